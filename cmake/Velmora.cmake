@@ -1,0 +1,86 @@
+# Build conventions shared by every component.
+
+# The program folder as the program expects to find itself.
+set(VX_STAGE_DIR ${CMAKE_BINARY_DIR}/stage CACHE INTERNAL "staged program folder")
+file(MAKE_DIRECTORY ${VX_STAGE_DIR})
+
+# Deliverables find each other beside themselves, as the program folder is moved whole.
+set(CMAKE_BUILD_RPATH_USE_ORIGIN ON)
+
+# vx_stage(target): put a deliverable (program, library, module) into the program folder.
+function(vx_stage target)
+  set_target_properties(${target} PROPERTIES
+    LIBRARY_OUTPUT_DIRECTORY ${VX_STAGE_DIR}
+    RUNTIME_OUTPUT_DIRECTORY ${VX_STAGE_DIR}
+    BUILD_RPATH "$ORIGIN"
+    INSTALL_RPATH "$ORIGIN")
+endfunction()
+
+# vx_stage_file(target file [dest-name]): copy a data file into the program folder when target builds.
+function(vx_stage_file target file)
+  if(ARGC GREATER 2)
+    set(dest ${ARGV2})
+  else()
+    get_filename_component(dest ${file} NAME)
+  endif()
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${file} ${VX_STAGE_DIR}/${dest})
+endfunction()
+
+# vx_add_resources(target file.rc [INCLUDES dir...]): compile a resource script with our own
+# resource compiler and link the result into target, where the layer finds it by instance handle.
+function(vx_add_resources target rcfile)
+  cmake_parse_arguments(ARG "" "" "INCLUDES" ${ARGN})
+  get_filename_component(rcabs ${rcfile} ABSOLUTE)
+  get_filename_component(rcdir ${rcabs} DIRECTORY)
+  set(out ${CMAKE_CURRENT_BINARY_DIR}/${target}_resources.cpp)
+  set(incs -I ${rcdir})
+  foreach(d IN LISTS ARG_INCLUDES)
+    list(APPEND incs -I ${d})
+  endforeach()
+  add_custom_command(OUTPUT ${out}
+    COMMAND vxrc ${incs} -o ${out} -d ${out}.d ${rcabs}
+    DEPENDS vxrc ${rcabs}
+    DEPFILE ${out}.d
+    COMMENT "Compiling resources ${rcfile}"
+    VERBATIM)
+  target_sources(${target} PRIVATE ${out})
+endfunction()
+
+# vx_add_module(name KIND ext SOURCES ... [RC file.rc] [LIBS ...]): an extension module, driver or
+# plug-in: a shared object named <name>.<ext> in the program folder, exporting module_entry.
+function(vx_add_module name)
+  cmake_parse_arguments(ARG "" "KIND;RC" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} MODULE ${ARG_SOURCES})
+  set_target_properties(${name} PROPERTIES PREFIX "" SUFFIX ".${ARG_KIND}")
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  vx_stage(${name})
+  if(ARG_RC)
+    vx_add_resources(${name} ${ARG_RC})
+  endif()
+endfunction()
+
+# vx_add_tests(component [LIBS ...] [DIR dir]): one test executable per <area>_test.cpp in the
+# component's tests/ folder, named <component>_<area>, registered with CTest test by test.
+function(vx_add_tests component)
+  cmake_parse_arguments(ARG "" "DIR" "LIBS" ${ARGN})
+  if(NOT ARG_DIR)
+    set(ARG_DIR ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+  endif()
+  file(GLOB tests CONFIGURE_DEPENDS ${ARG_DIR}/*_test.cpp)
+  foreach(src IN LISTS tests)
+    get_filename_component(stem ${src} NAME_WE)
+    string(REGEX REPLACE "_test$" "" area ${stem})
+    set(exe ${component}_${area})
+    add_executable(${exe} ${src})
+    target_link_libraries(${exe} PRIVATE vxtest ${ARG_LIBS})
+    target_compile_definitions(${exe} PRIVATE
+      VX_TEST_DATA_DIR="${ARG_DIR}/data"
+      VX_STAGE_DIR="${VX_STAGE_DIR}")
+    set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    gtest_discover_tests(${exe}
+      TEST_PREFIX "${exe}."
+      DISCOVERY_MODE PRE_TEST
+      PROPERTIES ENVIRONMENT "VELMORA_DISPLAY=headless")
+  endforeach()
+endfunction()

@@ -1,0 +1,5 @@
+#pragma once
+// The Windows-compatible layer: what the program asks of Windows, mapped onto Linux.
+// Code-page ("A") forms only; strings are code page 1252.
+
+#include "vxwin/types.h"
