@@ -3,3 +3,6 @@
 // Code-page ("A") forms only; strings are code page 1252.
 
 #include "vxwin/types.h"
+#include "vxwin/errors.h"
+#include "vxwin/kernelobj.h"
+#include "vxwin/path.h"
