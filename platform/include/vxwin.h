@@ -6,3 +6,4 @@
 #include "vxwin/errors.h"
 #include "vxwin/kernelobj.h"
 #include "vxwin/path.h"
+#include "vxwin/gdi.h"
