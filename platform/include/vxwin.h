@@ -6,4 +6,8 @@
 #include "vxwin/errors.h"
 #include "vxwin/kernelobj.h"
 #include "vxwin/path.h"
+#include "vxwin/memory.h"
+#include "vxwin/system.h"
+#include "vxwin/strings.h"
+#include "vxwin/threads.h"
 #include "vxwin/gdi.h"
