@@ -153,7 +153,7 @@ private:
     }
 
     std::mutex mutex_;
-    std::vector<std::optional<Entry>> slots_;       // atom - 0xC000 -> entry
+    std::vector<std::optional<Entry>> slots_;          // atom - 0xC000 -> entry
     std::unordered_map<std::string, unsigned> index_;  // folded name -> slot
     std::vector<unsigned> free_;
 };
@@ -170,12 +170,28 @@ AtomTable& local_table() {
 
 }  // namespace
 
-ATOM GlobalAddAtom(LPCSTR lpString) { return global_table().add(lpString); }
-ATOM GlobalFindAtom(LPCSTR lpString) { return global_table().find(lpString); }
-UINT GlobalGetAtomName(ATOM nAtom, LPSTR lpBuffer, int nSize) { return global_table().name(nAtom, lpBuffer, nSize); }
-ATOM GlobalDeleteAtom(ATOM nAtom) { return global_table().remove(nAtom); }
+ATOM GlobalAddAtom(LPCSTR lpString) {
+    return global_table().add(lpString);
+}
+ATOM GlobalFindAtom(LPCSTR lpString) {
+    return global_table().find(lpString);
+}
+UINT GlobalGetAtomName(ATOM nAtom, LPSTR lpBuffer, int nSize) {
+    return global_table().name(nAtom, lpBuffer, nSize);
+}
+ATOM GlobalDeleteAtom(ATOM nAtom) {
+    return global_table().remove(nAtom);
+}
 
-ATOM AddAtom(LPCSTR lpString) { return local_table().add(lpString); }
-ATOM FindAtom(LPCSTR lpString) { return local_table().find(lpString); }
-UINT GetAtomName(ATOM nAtom, LPSTR lpBuffer, int nSize) { return local_table().name(nAtom, lpBuffer, nSize); }
-ATOM DeleteAtom(ATOM nAtom) { return local_table().remove(nAtom); }
+ATOM AddAtom(LPCSTR lpString) {
+    return local_table().add(lpString);
+}
+ATOM FindAtom(LPCSTR lpString) {
+    return local_table().find(lpString);
+}
+UINT GetAtomName(ATOM nAtom, LPSTR lpBuffer, int nSize) {
+    return local_table().name(nAtom, lpBuffer, nSize);
+}
+ATOM DeleteAtom(ATOM nAtom) {
+    return local_table().remove(nAtom);
+}

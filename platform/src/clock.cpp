@@ -61,8 +61,10 @@ void to_systemtime(int64_t wall_ms, bool local, SYSTEMTIME* st) {
     if (ms < 0) ms += 1000, --secs;
     const time_t t = static_cast<time_t>(secs);
     struct tm tm {};
-    if (local) localtime_r(&t, &tm);
-    else gmtime_r(&t, &tm);
+    if (local)
+        localtime_r(&t, &tm);
+    else
+        gmtime_r(&t, &tm);
     st->wYear = static_cast<WORD>(tm.tm_year + 1900);
     st->wMonth = static_cast<WORD>(tm.tm_mon + 1);
     st->wDayOfWeek = static_cast<WORD>(tm.tm_wday);
@@ -89,8 +91,12 @@ DWORD GetTickCount() {
     return c.tick();
 }
 
-void GetLocalTime(LPSYSTEMTIME lpSystemTime) { to_systemtime(wall_now(), true, lpSystemTime); }
-void GetSystemTime(LPSYSTEMTIME lpSystemTime) { to_systemtime(wall_now(), false, lpSystemTime); }
+void GetLocalTime(LPSYSTEMTIME lpSystemTime) {
+    to_systemtime(wall_now(), true, lpSystemTime);
+}
+void GetSystemTime(LPSYSTEMTIME lpSystemTime) {
+    to_systemtime(wall_now(), false, lpSystemTime);
+}
 
 void Sleep(DWORD dwMilliseconds) {
     if (dwMilliseconds != INFINITE && vxwin_clock_is_manual()) {
@@ -158,16 +164,20 @@ BOOL vxwin_clock_set_local_time(const SYSTEMTIME* local) {
     const int64_t wall = int64_t(t) * 1000 + local->wMilliseconds;
     Clock& c = layer_clock();
     std::lock_guard lock(c.mutex);
-    if (c.manual) c.manual_wall_ms = wall;
-    else c.wall_offset = wall - Clock::realtime_ms();
+    if (c.manual)
+        c.manual_wall_ms = wall;
+    else
+        c.wall_offset = wall - Clock::realtime_ms();
     return TRUE;
 }
 
 void vxwin_clock_set_tick_count(DWORD ticks) {
     Clock& c = layer_clock();
     std::lock_guard lock(c.mutex);
-    if (c.manual) c.manual_tick = ticks;
-    else c.tick_offset = int64_t(ticks) - Clock::monotonic_ms();
+    if (c.manual)
+        c.manual_tick = ticks;
+    else
+        c.tick_offset = int64_t(ticks) - Clock::monotonic_ms();
 }
 
 void vxwin_clock_reset() {

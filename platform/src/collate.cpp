@@ -23,8 +23,19 @@ enum class Cat : uint8_t {
 
 // Secondary weights, in the order accents sort.
 enum Accent : uint8_t {
-    kPlain, kAcute, kGrave, kCircumflex, kCaron, kRing, kDiaeresis, kTilde, kCedilla, kStroke,
-    kHook, kOrdinal, kLigature,
+    kPlain,
+    kAcute,
+    kGrave,
+    kCircumflex,
+    kCaron,
+    kRing,
+    kDiaeresis,
+    kTilde,
+    kCedilla,
+    kStroke,
+    kHook,
+    kOrdinal,
+    kLigature,
 };
 
 struct Coll {
@@ -35,7 +46,9 @@ struct Coll {
 };
 
 constexpr uint16_t kSymbolBase = 0x100, kDigitBase = 0x300, kLetterBase = 0x400;
-constexpr uint16_t letter(char c) { return kLetterBase + uint16_t(c - 'a'); }
+constexpr uint16_t letter(char c) {
+    return kLetterBase + uint16_t(c - 'a');
+}
 constexpr uint16_t kThorn = kLetterBase + 26, kMicro = kLetterBase + 27;
 
 // Symbols in their sort order: spaces, then punctuation, quotes, brackets, marks, maths, currency.
@@ -52,19 +65,20 @@ struct Accented {
 };
 
 constexpr Accented kAccented[] = {
-    {0xC0, 'a', kGrave}, {0xC1, 'a', kAcute}, {0xC2, 'a', kCircumflex}, {0xC3, 'a', kTilde},
-    {0xC4, 'a', kDiaeresis}, {0xC5, 'a', kRing}, {0xC7, 'c', kCedilla}, {0xC8, 'e', kGrave},
-    {0xC9, 'e', kAcute}, {0xCA, 'e', kCircumflex}, {0xCB, 'e', kDiaeresis}, {0xCC, 'i', kGrave},
-    {0xCD, 'i', kAcute}, {0xCE, 'i', kCircumflex}, {0xCF, 'i', kDiaeresis}, {0xD0, 'd', kStroke},
-    {0xD1, 'n', kTilde}, {0xD2, 'o', kGrave}, {0xD3, 'o', kAcute}, {0xD4, 'o', kCircumflex},
-    {0xD5, 'o', kTilde}, {0xD6, 'o', kDiaeresis}, {0xD8, 'o', kStroke}, {0xD9, 'u', kGrave},
-    {0xDA, 'u', kAcute}, {0xDB, 'u', kCircumflex}, {0xDC, 'u', kDiaeresis}, {0xDD, 'y', kAcute},
+    {0xC0, 'a', kGrave},     {0xC1, 'a', kAcute},      {0xC2, 'a', kCircumflex}, {0xC3, 'a', kTilde},
+    {0xC4, 'a', kDiaeresis}, {0xC5, 'a', kRing},       {0xC7, 'c', kCedilla},    {0xC8, 'e', kGrave},
+    {0xC9, 'e', kAcute},     {0xCA, 'e', kCircumflex}, {0xCB, 'e', kDiaeresis},  {0xCC, 'i', kGrave},
+    {0xCD, 'i', kAcute},     {0xCE, 'i', kCircumflex}, {0xCF, 'i', kDiaeresis},  {0xD0, 'd', kStroke},
+    {0xD1, 'n', kTilde},     {0xD2, 'o', kGrave},      {0xD3, 'o', kAcute},      {0xD4, 'o', kCircumflex},
+    {0xD5, 'o', kTilde},     {0xD6, 'o', kDiaeresis},  {0xD8, 'o', kStroke},     {0xD9, 'u', kGrave},
+    {0xDA, 'u', kAcute},     {0xDB, 'u', kCircumflex}, {0xDC, 'u', kDiaeresis},  {0xDD, 'y', kAcute},
 };
 
 constexpr std::array<Coll, 256> make_table() {
     std::array<Coll, 256> t{};
     uint16_t rank = 0;
-    for (char c : kSymbolOrder) t[static_cast<unsigned char>(c)] = {Cat::Symbol, uint16_t(kSymbolBase + rank++)};
+    for (char c : kSymbolOrder)
+        t[static_cast<unsigned char>(c)] = {Cat::Symbol, uint16_t(kSymbolBase + rank++)};
     for (unsigned c = 0; c < 256; ++c) {
         // Symbols missing from the list sort after it, in code order.
         if (t[c].p1 == 0) t[c] = {Cat::Symbol, uint16_t(kSymbolBase + rank++)};
@@ -76,7 +90,8 @@ constexpr std::array<Coll, 256> make_table() {
         t[up] = w;
     };
     for (char c = 'a'; c <= 'z'; ++c) cased(unsigned(c - 0x20), unsigned(c), {Cat::Letter, letter(c)});
-    for (const Accented& a : kAccented) cased(a.upper, a.upper + 0x20u, {Cat::Letter, letter(a.base), 0, a.accent});
+    for (const Accented& a : kAccented)
+        cased(a.upper, a.upper + 0x20u, {Cat::Letter, letter(a.base), 0, a.accent});
     cased(0xC6, 0xE6, {Cat::Letter, letter('a'), letter('e'), kLigature});  // Æ æ
     cased(0x8C, 0x9C, {Cat::Letter, letter('o'), letter('e'), kLigature});  // Œ œ
     cased(0x8A, 0x9A, {Cat::Letter, letter('s'), 0, kCaron});               // Š š
@@ -150,7 +165,9 @@ private:
     bool second_ = false;
 };
 
-int sign(int v) { return (v > 0) - (v < 0); }
+int sign(int v) {
+    return (v > 0) - (v < 0);
+}
 
 // -1, 0 or 1 at one level (0: primary, 1: secondary, 2: tertiary).
 int compare_level(std::string_view a, std::string_view b, DWORD flags, int level) {
@@ -159,7 +176,9 @@ int compare_level(std::string_view a, std::string_view b, DWORD flags, int level
     for (;;) {
         const bool more_a = ea.next(x), more_b = eb.next(y);
         if (!more_a || !more_b) return int(more_a) - int(more_b);
-        const int d = level == 0 ? x.primary - y.primary : level == 1 ? x.secondary - y.secondary : x.tertiary - y.tertiary;
+        const int d = level == 0   ? x.primary - y.primary
+                      : level == 1 ? x.secondary - y.secondary
+                                   : x.tertiary - y.tertiary;
         if (d) return sign(d);
     }
 }
@@ -215,7 +234,9 @@ int CompareStringA(LCID, DWORD dwCmpFlags, PCSTR lpString1, int cchCount1, PCSTR
     return compare(a, b, dwCmpFlags) + CSTR_EQUAL;
 }
 
-int lstrcmpA(LPCSTR lpString1, LPCSTR lpString2) { return compare_terminated(lpString1, lpString2, 0); }
+int lstrcmpA(LPCSTR lpString1, LPCSTR lpString2) {
+    return compare_terminated(lpString1, lpString2, 0);
+}
 int lstrcmpiA(LPCSTR lpString1, LPCSTR lpString2) {
     return compare_terminated(lpString1, lpString2, NORM_IGNORECASE);
 }

@@ -62,10 +62,12 @@ void emit_number(Writer& w, const Spec& spec, uint64_t magnitude, bool negative,
     size_t len = 0;
     const char* set = upper ? "0123456789ABCDEF" : "0123456789abcdef";
     for (uint64_t v = magnitude; v != 0; v /= base) digits[sizeof digits - 1 - len++] = set[v % base];
-    if (magnitude == 0 && spec.precision != 0) digits[sizeof digits - 1 - len++] = '0';  // C prints none at .0
+    if (magnitude == 0 && spec.precision != 0)
+        digits[sizeof digits - 1 - len++] = '0';  // C prints none at .0
     const char* body = digits + sizeof digits - len;
     const char* prefix = negative ? "-" : (base == 16 && spec.alt && magnitude) ? (upper ? "0X" : "0x") : "";
-    const size_t zeros = spec.precision > 0 && size_t(spec.precision) > len ? size_t(spec.precision) - len : 0;
+    const size_t zeros =
+        spec.precision > 0 && size_t(spec.precision) > len ? size_t(spec.precision) - len : 0;
     emit(w, spec, prefix, std::strlen(prefix), zeros, body, len, true);
 }
 
@@ -83,7 +85,8 @@ void emit_string(Writer& w, const Spec& spec, const char* s) {
 void emit_wide_string(Writer& w, const Spec& spec, const WCHAR* s) {
     if (!s) return emit_string(w, spec, nullptr);
     std::string text;
-    for (size_t i = 0; s[i] && text.size() < kMaxOutput && (spec.precision < 0 || i < size_t(spec.precision)); ++i)
+    for (size_t i = 0; s[i] && text.size() < kMaxOutput && (spec.precision < 0 || i < size_t(spec.precision));
+         ++i)
         text.push_back(narrow(s[i]));
     emit(w, spec, "", 0, 0, text.data(), text.size(), false);
 }
@@ -103,20 +106,28 @@ int wvsprintfA(LPSTR lpOut, LPCSTR lpFmt, va_list arglist) {
         ++p;
         Spec spec;
         for (;; ++p) {
-            if (*p == '-') spec.left = true;
-            else if (*p == '#') spec.alt = true;
-            else if (*p == '0') spec.zero = true;
-            else break;
+            if (*p == '-')
+                spec.left = true;
+            else if (*p == '#')
+                spec.alt = true;
+            else if (*p == '0')
+                spec.zero = true;
+            else
+                break;
         }
         spec.width = parse_count(p);
         if (*p == '.') {
             ++p;
             spec.precision = static_cast<int>(parse_count(p));
         }
-        if (*p == 'h') spec.size = Spec::Short, ++p;
-        else if (*p == 'l') spec.size = Spec::Long, ++p;
-        else if (*p == 'w') spec.size = Spec::Wide, ++p;
-        else if (p[0] == 'I' && p[1] == '6' && p[2] == '4') spec.size = Spec::Int64, p += 3;
+        if (*p == 'h')
+            spec.size = Spec::Short, ++p;
+        else if (*p == 'l')
+            spec.size = Spec::Long, ++p;
+        else if (*p == 'w')
+            spec.size = Spec::Wide, ++p;
+        else if (p[0] == 'I' && p[1] == '6' && p[2] == '4')
+            spec.size = Spec::Int64, p += 3;
         const bool wide = spec.size == Spec::Long || spec.size == Spec::Wide;
 
         switch (*p) {
@@ -134,8 +145,10 @@ int wvsprintfA(LPSTR lpOut, LPCSTR lpFmt, va_list arglist) {
             case 's':
             case 'S': {
                 const bool wide_text = *p == 'S' ? spec.size != Spec::Short : wide;
-                if (wide_text) emit_wide_string(w, spec, va_arg(ap, const WCHAR*));
-                else emit_string(w, spec, va_arg(ap, const char*));
+                if (wide_text)
+                    emit_wide_string(w, spec, va_arg(ap, const WCHAR*));
+                else
+                    emit_string(w, spec, va_arg(ap, const char*));
                 break;
             }
             case 'd':

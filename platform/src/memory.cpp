@@ -61,7 +61,9 @@ R with_block(HGLOBAL hmem, R failed, F&& fn) {
     return fn(h, *b);
 }
 
-bool is_discardable_flag(UINT flags) { return (flags & LMEM_DISCARDABLE) != 0; }
+bool is_discardable_flag(UINT flags) {
+    return (flags & LMEM_DISCARDABLE) != 0;
+}
 
 void* allocate(size_t bytes, bool zero) {
     const size_t n = std::max<size_t>(bytes, 1);
@@ -266,13 +268,20 @@ Figures read_figures() {
     while (meminfo >> key >> kb) {
         meminfo.ignore(64, '\n');  // the unit
         const uint64_t bytes = kb * 1024;
-        if (key == "MemTotal:") f.total_phys = bytes;
-        else if (key == "MemAvailable:") f.avail_phys = bytes, have_available = true;
-        else if (key == "MemFree:") mem_free = bytes;
-        else if (key == "Buffers:") buffers = bytes;
-        else if (key == "Cached:") cached = bytes;
-        else if (key == "SwapTotal:") f.total_swap = bytes;
-        else if (key == "SwapFree:") f.avail_swap = bytes;
+        if (key == "MemTotal:")
+            f.total_phys = bytes;
+        else if (key == "MemAvailable:")
+            f.avail_phys = bytes, have_available = true;
+        else if (key == "MemFree:")
+            mem_free = bytes;
+        else if (key == "Buffers:")
+            buffers = bytes;
+        else if (key == "Cached:")
+            cached = bytes;
+        else if (key == "SwapTotal:")
+            f.total_swap = bytes;
+        else if (key == "SwapFree:")
+            f.avail_swap = bytes;
     }
     if (!have_available) f.avail_phys = mem_free + buffers + cached;
     if (f.total_phys == 0) {
@@ -303,27 +312,61 @@ DWORD memory_load(uint64_t total, uint64_t avail) {
     return total == 0 ? 0 : static_cast<DWORD>((total - avail) * 100 / total);
 }
 
-DWORD clamp32(uint64_t v) { return static_cast<DWORD>(std::min<uint64_t>(v, 0xFFFFFFFFu)); }
+DWORD clamp32(uint64_t v) {
+    return static_cast<DWORD>(std::min<uint64_t>(v, 0xFFFFFFFFu));
+}
 
 }  // namespace
 
-HGLOBAL GlobalAlloc(UINT uFlags, SIZE_T dwBytes) { return alloc_block(uFlags, dwBytes); }
-HGLOBAL GlobalReAlloc(HGLOBAL hMem, SIZE_T dwBytes, UINT uFlags) { return realloc_block(hMem, dwBytes, uFlags); }
-HGLOBAL GlobalFree(HGLOBAL hMem) { return free_block(hMem); }
-LPVOID GlobalLock(HGLOBAL hMem) { return lock_block(hMem); }
-BOOL GlobalUnlock(HGLOBAL hMem) { return unlock_block(hMem); }
-SIZE_T GlobalSize(HGLOBAL hMem) { return block_size(hMem); }
-HGLOBAL GlobalHandle(LPCVOID pMem) { return block_handle(pMem); }
-UINT GlobalFlags(HGLOBAL hMem) { return block_flags(hMem, GMEM_DISCARDABLE); }
+HGLOBAL GlobalAlloc(UINT uFlags, SIZE_T dwBytes) {
+    return alloc_block(uFlags, dwBytes);
+}
+HGLOBAL GlobalReAlloc(HGLOBAL hMem, SIZE_T dwBytes, UINT uFlags) {
+    return realloc_block(hMem, dwBytes, uFlags);
+}
+HGLOBAL GlobalFree(HGLOBAL hMem) {
+    return free_block(hMem);
+}
+LPVOID GlobalLock(HGLOBAL hMem) {
+    return lock_block(hMem);
+}
+BOOL GlobalUnlock(HGLOBAL hMem) {
+    return unlock_block(hMem);
+}
+SIZE_T GlobalSize(HGLOBAL hMem) {
+    return block_size(hMem);
+}
+HGLOBAL GlobalHandle(LPCVOID pMem) {
+    return block_handle(pMem);
+}
+UINT GlobalFlags(HGLOBAL hMem) {
+    return block_flags(hMem, GMEM_DISCARDABLE);
+}
 
-HLOCAL LocalAlloc(UINT uFlags, SIZE_T uBytes) { return alloc_block(uFlags, uBytes); }
-HLOCAL LocalReAlloc(HLOCAL hMem, SIZE_T uBytes, UINT uFlags) { return realloc_block(hMem, uBytes, uFlags); }
-HLOCAL LocalFree(HLOCAL hMem) { return free_block(hMem); }
-LPVOID LocalLock(HLOCAL hMem) { return lock_block(hMem); }
-BOOL LocalUnlock(HLOCAL hMem) { return unlock_block(hMem); }
-SIZE_T LocalSize(HLOCAL hMem) { return block_size(hMem); }
-HLOCAL LocalHandle(LPCVOID pMem) { return block_handle(pMem); }
-UINT LocalFlags(HLOCAL hMem) { return block_flags(hMem, LMEM_DISCARDABLE); }
+HLOCAL LocalAlloc(UINT uFlags, SIZE_T uBytes) {
+    return alloc_block(uFlags, uBytes);
+}
+HLOCAL LocalReAlloc(HLOCAL hMem, SIZE_T uBytes, UINT uFlags) {
+    return realloc_block(hMem, uBytes, uFlags);
+}
+HLOCAL LocalFree(HLOCAL hMem) {
+    return free_block(hMem);
+}
+LPVOID LocalLock(HLOCAL hMem) {
+    return lock_block(hMem);
+}
+BOOL LocalUnlock(HLOCAL hMem) {
+    return unlock_block(hMem);
+}
+SIZE_T LocalSize(HLOCAL hMem) {
+    return block_size(hMem);
+}
+HLOCAL LocalHandle(LPCVOID pMem) {
+    return block_handle(pMem);
+}
+UINT LocalFlags(HLOCAL hMem) {
+    return block_flags(hMem, LMEM_DISCARDABLE);
+}
 
 BOOL GlobalMemoryStatusEx(LPMEMORYSTATUSEX lpBuffer) {
     if (!lpBuffer || lpBuffer->dwLength != sizeof(MEMORYSTATUSEX)) {
@@ -334,9 +377,9 @@ BOOL GlobalMemoryStatusEx(LPMEMORYSTATUSEX lpBuffer) {
         std::lock_guard lock(g_status_mutex);
         if (g_fixed_status) {
             const MEMORYSTATUS& s = *g_fixed_status;
-            *lpBuffer = MEMORYSTATUSEX{sizeof(MEMORYSTATUSEX), s.dwMemoryLoad, s.dwTotalPhys, s.dwAvailPhys,
-                                       s.dwTotalPageFile, s.dwAvailPageFile, s.dwTotalVirtual,
-                                       s.dwAvailVirtual, 0};
+            *lpBuffer = MEMORYSTATUSEX{sizeof(MEMORYSTATUSEX), s.dwMemoryLoad,    s.dwTotalPhys,
+                                       s.dwAvailPhys,          s.dwTotalPageFile, s.dwAvailPageFile,
+                                       s.dwTotalVirtual,       s.dwAvailVirtual,  0};
             return TRUE;
         }
     }
@@ -364,10 +407,10 @@ void GlobalMemoryStatus(LPMEMORYSTATUS lpBuffer) {
     MEMORYSTATUSEX ex{};
     ex.dwLength = sizeof ex;
     GlobalMemoryStatusEx(&ex);
-    *lpBuffer = MEMORYSTATUS{sizeof(MEMORYSTATUS), ex.dwMemoryLoad, clamp32(ex.ullTotalPhys),
-                             clamp32(ex.ullAvailPhys), clamp32(ex.ullTotalPageFile),
-                             clamp32(ex.ullAvailPageFile), clamp32(ex.ullTotalVirtual),
-                             clamp32(ex.ullAvailVirtual)};
+    *lpBuffer = MEMORYSTATUS{sizeof(MEMORYSTATUS),         ex.dwMemoryLoad,
+                             clamp32(ex.ullTotalPhys),     clamp32(ex.ullAvailPhys),
+                             clamp32(ex.ullTotalPageFile), clamp32(ex.ullAvailPageFile),
+                             clamp32(ex.ullTotalVirtual),  clamp32(ex.ullAvailVirtual)};
 }
 
 void vxwin_set_memory_status(const MEMORYSTATUS* status) {

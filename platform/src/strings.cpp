@@ -60,7 +60,9 @@ constexpr CaseTables make_case_tables() {
 
 constexpr CaseTables kCase = make_case_tables();
 
-uint8_t byte(CHAR ch) { return static_cast<uint8_t>(ch); }
+uint8_t byte(CHAR ch) {
+    return static_cast<uint8_t>(ch);
+}
 
 // A CharUpper/CharLower argument is either a string or, with its upper bits zero, one character.
 LPSTR map_case(LPSTR s, const std::array<uint8_t, 256>& table) {
@@ -138,8 +140,12 @@ int unicode_to_cp1252(char32_t u) {
     return -1;
 }
 
-unsigned char cp1252_toupper(unsigned char c) { return kCase.upper[c]; }
-unsigned char cp1252_tolower(unsigned char c) { return kCase.lower[c]; }
+unsigned char cp1252_toupper(unsigned char c) {
+    return kCase.upper[c];
+}
+unsigned char cp1252_tolower(unsigned char c) {
+    return kCase.lower[c];
+}
 
 std::string cp1252_to_utf8(std::string_view text) {
     std::string out;
@@ -161,22 +167,42 @@ std::string utf8_to_cp1252(std::string_view text, char fallback) {
 
 }  // namespace vxwin
 
-LPSTR CharUpperA(LPSTR lpsz) { return map_case(lpsz, kCase.upper); }
-LPSTR CharLowerA(LPSTR lpsz) { return map_case(lpsz, kCase.lower); }
-DWORD CharUpperBuffA(LPSTR lpsz, DWORD cchLength) { return map_case_buff(lpsz, cchLength, kCase.upper); }
-DWORD CharLowerBuffA(LPSTR lpsz, DWORD cchLength) { return map_case_buff(lpsz, cchLength, kCase.lower); }
+LPSTR CharUpperA(LPSTR lpsz) {
+    return map_case(lpsz, kCase.upper);
+}
+LPSTR CharLowerA(LPSTR lpsz) {
+    return map_case(lpsz, kCase.lower);
+}
+DWORD CharUpperBuffA(LPSTR lpsz, DWORD cchLength) {
+    return map_case_buff(lpsz, cchLength, kCase.upper);
+}
+DWORD CharLowerBuffA(LPSTR lpsz, DWORD cchLength) {
+    return map_case_buff(lpsz, cchLength, kCase.lower);
+}
 
-LPSTR CharNextA(LPCSTR lpsz) { return const_cast<LPSTR>(*lpsz ? lpsz + 1 : lpsz); }
+LPSTR CharNextA(LPCSTR lpsz) {
+    return const_cast<LPSTR>(lpsz && *lpsz ? lpsz + 1 : lpsz);
+}
 LPSTR CharPrevA(LPCSTR lpszStart, LPCSTR lpszCurrent) {
     return const_cast<LPSTR>(lpszCurrent > lpszStart ? lpszCurrent - 1 : lpszStart);
 }
 
-BOOL IsCharAlphaA(CHAR ch) { return (kCase.cls[byte(ch)] & (kUpper | kLower | kOtherLetter)) != 0; }
-BOOL IsCharAlphaNumericA(CHAR ch) { return kCase.cls[byte(ch)] != 0; }
-BOOL IsCharUpperA(CHAR ch) { return kCase.cls[byte(ch)] == kUpper; }
-BOOL IsCharLowerA(CHAR ch) { return kCase.cls[byte(ch)] == kLower; }
+BOOL IsCharAlphaA(CHAR ch) {
+    return (kCase.cls[byte(ch)] & (kUpper | kLower | kOtherLetter)) != 0;
+}
+BOOL IsCharAlphaNumericA(CHAR ch) {
+    return kCase.cls[byte(ch)] != 0;
+}
+BOOL IsCharUpperA(CHAR ch) {
+    return kCase.cls[byte(ch)] == kUpper;
+}
+BOOL IsCharLowerA(CHAR ch) {
+    return kCase.cls[byte(ch)] == kLower;
+}
 
-int lstrlenA(LPCSTR lpString) { return lpString ? static_cast<int>(std::strlen(lpString)) : 0; }
+int lstrlenA(LPCSTR lpString) {
+    return lpString ? static_cast<int>(std::strlen(lpString)) : 0;
+}
 
 LPSTR lstrcpyA(LPSTR lpString1, LPCSTR lpString2) {
     if (!lpString1 || !lpString2) return nullptr;

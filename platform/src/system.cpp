@@ -49,17 +49,17 @@ struct LocaleId {
 };
 
 constexpr LocaleId kLocales[] = {
-    {"de", "", 0x0407}, {"de", "CH", 0x0807}, {"de", "AT", 0x0C07}, {"de", "LU", 0x1007},
-    {"de", "LI", 0x1407}, {"en", "", 0x0409}, {"en", "GB", 0x0809}, {"en", "AU", 0x0C09},
+    {"de", "", 0x0407},   {"de", "CH", 0x0807}, {"de", "AT", 0x0C07}, {"de", "LU", 0x1007},
+    {"de", "LI", 0x1407}, {"en", "", 0x0409},   {"en", "GB", 0x0809}, {"en", "AU", 0x0C09},
     {"en", "CA", 0x1009}, {"en", "NZ", 0x1409}, {"en", "IE", 0x1809}, {"en", "ZA", 0x1C09},
-    {"fr", "", 0x040C}, {"fr", "BE", 0x080C}, {"fr", "CA", 0x0C0C}, {"fr", "CH", 0x100C},
-    {"fr", "LU", 0x140C}, {"it", "", 0x0410}, {"it", "CH", 0x0810}, {"es", "", 0x0C0A},
-    {"es", "MX", 0x080A}, {"nl", "", 0x0413}, {"nl", "BE", 0x0813}, {"pt", "", 0x0816},
-    {"pt", "BR", 0x0416}, {"sv", "", 0x041D}, {"sv", "FI", 0x081D}, {"da", "", 0x0406},
-    {"nb", "", 0x0414}, {"no", "", 0x0414}, {"nn", "", 0x0814}, {"fi", "", 0x040B},
-    {"is", "", 0x040F}, {"ca", "", 0x0403}, {"pl", "", 0x0415}, {"cs", "", 0x0405},
-    {"hu", "", 0x040E}, {"ru", "", 0x0419}, {"tr", "", 0x041F}, {"el", "", 0x0408},
-    {"ja", "", 0x0411}, {"ko", "", 0x0412}, {"zh", "", 0x0804}, {"zh", "TW", 0x0404},
+    {"fr", "", 0x040C},   {"fr", "BE", 0x080C}, {"fr", "CA", 0x0C0C}, {"fr", "CH", 0x100C},
+    {"fr", "LU", 0x140C}, {"it", "", 0x0410},   {"it", "CH", 0x0810}, {"es", "", 0x0C0A},
+    {"es", "MX", 0x080A}, {"nl", "", 0x0413},   {"nl", "BE", 0x0813}, {"pt", "", 0x0816},
+    {"pt", "BR", 0x0416}, {"sv", "", 0x041D},   {"sv", "FI", 0x081D}, {"da", "", 0x0406},
+    {"nb", "", 0x0414},   {"no", "", 0x0414},   {"nn", "", 0x0814},   {"fi", "", 0x040B},
+    {"is", "", 0x040F},   {"ca", "", 0x0403},   {"pl", "", 0x0415},   {"cs", "", 0x0405},
+    {"hu", "", 0x040E},   {"ru", "", 0x0419},   {"tr", "", 0x041F},   {"el", "", 0x0408},
+    {"ja", "", 0x0411},   {"ko", "", 0x0412},   {"zh", "", 0x0804},   {"zh", "TW", 0x0404},
 };
 
 // "de_CH.UTF-8@euro" -> language "de", country "CH".
@@ -134,11 +134,21 @@ BOOL GetComputerNameA(LPSTR lpBuffer, LPDWORD nSize) {
     return TRUE;
 }
 
-LANGID GetSystemDefaultLangID() { return locale_langid(); }
-LANGID GetUserDefaultLangID() { return locale_langid(); }
-LCID GetSystemDefaultLCID() { return MAKELCID(locale_langid(), SORT_DEFAULT); }
-LCID GetUserDefaultLCID() { return MAKELCID(locale_langid(), SORT_DEFAULT); }
-UINT GetACP() { return 1252; }
+LANGID GetSystemDefaultLangID() {
+    return locale_langid();
+}
+LANGID GetUserDefaultLangID() {
+    return locale_langid();
+}
+LCID GetSystemDefaultLCID() {
+    return MAKELCID(locale_langid(), SORT_DEFAULT);
+}
+LCID GetUserDefaultLCID() {
+    return MAKELCID(locale_langid(), SORT_DEFAULT);
+}
+UINT GetACP() {
+    return 1252;
+}
 
 void OutputDebugStringA(LPCSTR lpOutputString) {
     if (!lpOutputString || !env("VELMORA_DEBUG")) return;

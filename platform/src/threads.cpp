@@ -4,10 +4,10 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <algorithm>
 #include <memory>
 #include <mutex>
 
@@ -21,7 +21,8 @@ thread_local DWORD t_thread_id = 0;
 
 DWORD new_thread_id() {
     DWORD id;
-    do id = g_next_thread_id.fetch_add(1); while (id == 0);
+    do id = g_next_thread_id.fetch_add(1);
+    while (id == 0);
     return id;
 }
 
@@ -38,8 +39,9 @@ public:
             done_cv_.wait(lock, [this] { return done_; });
             return WAIT_OBJECT_0;
         }
-        return done_cv_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return done_; }) ? WAIT_OBJECT_0
-                                                                                               : WAIT_TIMEOUT;
+        return done_cv_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return done_; })
+                   ? WAIT_OBJECT_0
+                   : WAIT_TIMEOUT;
     }
 
     DWORD exit_code() {
@@ -132,4 +134,6 @@ DWORD GetCurrentThreadId() {
     return t_thread_id;
 }
 
-DWORD GetCurrentProcessId() { return static_cast<DWORD>(getpid()); }
+DWORD GetCurrentProcessId() {
+    return static_cast<DWORD>(getpid());
+}

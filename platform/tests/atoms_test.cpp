@@ -65,7 +65,8 @@ TEST_P(AtomTest, IntegerAtoms) {
     EXPECT_EQ(t.remove(123), 0);
     EXPECT_EQ(t.find("#123"), 123);  // never stored, never gone
 
-    for (LPCSTR bad : std::initializer_list<LPCSTR>{"#0", "#49152", "#99999999999999999999", MAKEINTATOM(0), MAKEINTATOM(0xC000)}) {
+    for (LPCSTR bad : std::initializer_list<LPCSTR>{"#0", "#49152", "#99999999999999999999", MAKEINTATOM(0),
+                                                    MAKEINTATOM(0xC000)}) {
         SetLastError(0);
         EXPECT_EQ(t.add(bad), 0);
         EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
@@ -109,11 +110,11 @@ TEST_P(AtomTest, ConcurrentAddsAreAllCounted) {
     EXPECT_EQ(t.find("shared by threads"), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Tables, AtomTest,
-                         testing::Values(Table{"Global", GlobalAddAtom, GlobalFindAtom, GlobalGetAtomName,
-                                               GlobalDeleteAtom},
-                                         Table{"Local", AddAtom, FindAtom, GetAtomName, DeleteAtom}),
-                         [](const testing::TestParamInfo<Table>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Tables, AtomTest,
+    testing::Values(Table{"Global", GlobalAddAtom, GlobalFindAtom, GlobalGetAtomName, GlobalDeleteAtom},
+                    Table{"Local", AddAtom, FindAtom, GetAtomName, DeleteAtom}),
+    [](const testing::TestParamInfo<Table>& info) { return std::string(info.param.name); });
 
 TEST(AtomTablesTest, GlobalAndLocalTablesAreSeparate) {
     const ATOM g = GlobalAddAtom("only global");

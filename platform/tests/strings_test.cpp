@@ -41,7 +41,8 @@ TEST(CodePageTest, EveryByteSurvivesTheRoundTripThroughUtf16AndUtf8) {
 
         std::string back(256, '\0');
         BOOL used_default = TRUE;
-        ASSERT_EQ(WideCharToMultiByte(cp, 0, wide.data(), 256, back.data(), 256, nullptr, &used_default), 256);
+        ASSERT_EQ(WideCharToMultiByte(cp, 0, wide.data(), 256, back.data(), 256, nullptr, &used_default),
+                  256);
         EXPECT_EQ(back, bytes);
         EXPECT_FALSE(used_default);
     }
@@ -64,14 +65,17 @@ TEST(CodePageTest, Utf8HelpersReplaceWhatTheCodePageLacks) {
         const char* expected;
     };
     const Case cases[] = {
-        {"Stra\xC3\x9F" "e", "Stra\xDF" "e"},
+        {"Stra\xC3\x9F"
+         "e",
+         "Stra\xDF"
+         "e"},
         {"\xE2\x80\x9Eq\xE2\x80\x9C", "\x84q\x93"},  // „q“
-        {"\xC4\x80", "?"},                          // U+0100: not in the code page
-        {"\xF0\x9D\x84\x9E", "?"},                  // outside the BMP
-        {"a\xC3", "a?"},                            // cut short
-        {"\xE2\x82x", "?x"},                        // cut short inside, next character kept
-        {"\xC0\xAF", "??"},                         // overlong
-        {"\xED\xA0\x80", "???"},                    // an encoded surrogate
+        {"\xC4\x80", "?"},                           // U+0100: not in the code page
+        {"\xF0\x9D\x84\x9E", "?"},                   // outside the BMP
+        {"a\xC3", "a?"},                             // cut short
+        {"\xE2\x82x", "?x"},                         // cut short inside, next character kept
+        {"\xC0\xAF", "??"},                          // overlong
+        {"\xED\xA0\x80", "???"},                     // an encoded surrogate
         {"\xFF", "?"},
     };
     for (const Case& c : cases) EXPECT_EQ(vxwin::utf8_to_cp1252(c.utf8), c.expected) << c.utf8;
@@ -118,25 +122,60 @@ TEST(CodePageTest, ConversionSizesAndErrors) {
         DWORD error;
     };
     const ErrorCase errors[] = {
-        {"unknown code page", [] { char16_t o[8]; return MultiByteToWideChar(437, 0, "a", 1, o, 8); },
+        {"unknown code page",
+         [] {
+             char16_t o[8];
+             return MultiByteToWideChar(437, 0, "a", 1, o, 8);
+         },
          ERROR_INVALID_PARAMETER},
-        {"composite", [] { char16_t o[8]; return MultiByteToWideChar(CP_ACP, MB_COMPOSITE, "a", 1, o, 8); },
+        {"composite",
+         [] {
+             char16_t o[8];
+             return MultiByteToWideChar(CP_ACP, MB_COMPOSITE, "a", 1, o, 8);
+         },
          ERROR_INVALID_FLAGS},
-        {"flags with UTF-8", [] { char16_t o[8]; return MultiByteToWideChar(CP_UTF8, MB_PRECOMPOSED, "a", 1, o, 8); },
+        {"flags with UTF-8",
+         [] {
+             char16_t o[8];
+             return MultiByteToWideChar(CP_UTF8, MB_PRECOMPOSED, "a", 1, o, 8);
+         },
          ERROR_INVALID_FLAGS},
-        {"empty input", [] { char16_t o[8]; return MultiByteToWideChar(CP_ACP, 0, "a", 0, o, 8); },
+        {"empty input",
+         [] {
+             char16_t o[8];
+             return MultiByteToWideChar(CP_ACP, 0, "a", 0, o, 8);
+         },
          ERROR_INVALID_PARAMETER},
-        {"no input", [] { char16_t o[8]; return MultiByteToWideChar(CP_ACP, 0, nullptr, 1, o, 8); },
+        {"no input",
+         [] {
+             char16_t o[8];
+             return MultiByteToWideChar(CP_ACP, 0, nullptr, 1, o, 8);
+         },
          ERROR_INVALID_PARAMETER},
         {"default flag with UTF-8",
-         [] { BOOL used; char o[8]; return WideCharToMultiByte(CP_UTF8, 0, u"abc", 3, o, 8, nullptr, &used); },
+         [] {
+             BOOL used;
+             char o[8];
+             return WideCharToMultiByte(CP_UTF8, 0, u"abc", 3, o, 8, nullptr, &used);
+         },
          ERROR_INVALID_PARAMETER},
         {"composite check",
-         [] { char o[8]; return WideCharToMultiByte(CP_ACP, WC_COMPOSITECHECK, u"abc", 3, o, 8, nullptr, nullptr); },
+         [] {
+             char o[8];
+             return WideCharToMultiByte(CP_ACP, WC_COMPOSITECHECK, u"abc", 3, o, 8, nullptr, nullptr);
+         },
          ERROR_INVALID_FLAGS},
-        {"bad length", [] { char o[8]; return WideCharToMultiByte(CP_ACP, 0, u"abc", -2, o, 8, nullptr, nullptr); },
+        {"bad length",
+         [] {
+             char o[8];
+             return WideCharToMultiByte(CP_ACP, 0, u"abc", -2, o, 8, nullptr, nullptr);
+         },
          ERROR_INVALID_PARAMETER},
-        {"short buffer", [] { char o[8]; return WideCharToMultiByte(CP_ACP, 0, u"abc", 3, o, 2, nullptr, nullptr); },
+        {"short buffer",
+         [] {
+             char o[8];
+             return WideCharToMultiByte(CP_ACP, 0, u"abc", 3, o, 2, nullptr, nullptr);
+         },
          ERROR_INSUFFICIENT_BUFFER},
     };
     for (const ErrorCase& e : errors) {
@@ -158,7 +197,7 @@ TEST(CaseTest, PairsOfTheCodePage) {
     struct Pair {
         unsigned char lower, upper;
     };
-    const Pair pairs[] = {{'a', 'A'}, {'z', 'Z'}, {0xE4, 0xC4}, {0xE0, 0xC0}, {0xFE, 0xDE},
+    const Pair pairs[] = {{'a', 'A'},   {'z', 'Z'},   {0xE4, 0xC4}, {0xE0, 0xC0}, {0xFE, 0xDE},
                           {0xFF, 0x9F}, {0x9A, 0x8A}, {0x9C, 0x8C}, {0x9E, 0x8E}};
     for (const Pair& p : pairs) {
         EXPECT_EQ(upper(p.lower), p.upper) << int(p.lower);
@@ -186,11 +225,17 @@ TEST(CaseTest, PairsOfTheCodePage) {
 }
 
 TEST(CaseTest, StringAndBufferForms) {
-    char text[] = "stra\xDF" "e \xE4pfel \xFF!";
+    char text[] =
+        "stra\xDF"
+        "e \xE4pfel \xFF!";
     EXPECT_EQ(CharUpper(text), text);
-    EXPECT_STREQ(text, "STRA\xDF" "E \xC4PFEL \x9F!");
+    EXPECT_STREQ(text,
+                 "STRA\xDF"
+                 "E \xC4PFEL \x9F!");
     EXPECT_EQ(CharLower(text), text);
-    EXPECT_STREQ(text, "stra\xDF" "e \xE4pfel \xFF!");
+    EXPECT_STREQ(text,
+                 "stra\xDF"
+                 "e \xE4pfel \xFF!");
 
     char buf[] = {'a', 'b', '\0', 'c', 'd'};
     EXPECT_EQ(CharUpperBuff(buf, 4), 4u);  // a counted buffer goes past a NUL
@@ -205,9 +250,10 @@ TEST(CaseTest, CharacterClasses) {
         unsigned char c;
         bool alpha, alnum;
     };
-    const Case cases[] = {{'a', true, true},   {'Z', true, true},   {'5', false, true},  {' ', false, false},
-                          {'_', false, false}, {0xE4, true, true},  {0xDF, true, true},  {0x8A, true, true},
-                          {0xAA, true, true},  {0xB5, true, true},  {0xD7, false, false}, {0xF7, false, false},
+    const Case cases[] = {{'a', true, true},    {'Z', true, true},    {'5', false, true},
+                          {' ', false, false},  {'_', false, false},  {0xE4, true, true},
+                          {0xDF, true, true},   {0x8A, true, true},   {0xAA, true, true},
+                          {0xB5, true, true},   {0xD7, false, false}, {0xF7, false, false},
                           {0x80, false, false}, {0xB2, false, false}, {0xA0, false, false}};
     for (const Case& c : cases) {
         EXPECT_EQ(bool(IsCharAlpha(static_cast<CHAR>(c.c))), c.alpha) << int(c.c);
@@ -247,12 +293,20 @@ TEST(CompareTest, WordSortTable) {
         {"\xC4pfel", "apfel", NORM_IGNORECASE, CSTR_GREATER_THAN},
         {"\xC4pfel", "Apfel", NORM_IGNORENONSPACE, CSTR_EQUAL},
         {"\xC4pfel", "Zebra", 0, CSTR_LESS_THAN},
-        {"\x8A" "ar", "sb", 0, CSTR_LESS_THAN},  // Š with s
-        {"Stra\xDF" "e", "strasse", NORM_IGNORECASE | NORM_IGNORENONSPACE, CSTR_EQUAL},  // ß as ss
-        {"stra\xDF" "e", "strasse", 0, CSTR_GREATER_THAN},
-        {"stra\xDF" "e", "strasze", 0, CSTR_LESS_THAN},
+        {"\x8A"
+         "ar",
+         "sb", 0, CSTR_LESS_THAN},  // Š with s
+        {"Stra\xDF"
+         "e",
+         "strasse", NORM_IGNORECASE | NORM_IGNORENONSPACE, CSTR_EQUAL},  // ß as ss
+        {"stra\xDF"
+         "e",
+         "strasse", 0, CSTR_GREATER_THAN},
+        {"stra\xDF"
+         "e",
+         "strasze", 0, CSTR_LESS_THAN},
         {"\xE6", "ae", NORM_IGNORENONSPACE, CSTR_EQUAL},
-        {"\xFE", "z", 0, CSTR_GREATER_THAN},  // þ after z
+        {"\xFE", "z", 0, CSTR_GREATER_THAN},   // þ after z
         {"coop", "co-op", 0, CSTR_LESS_THAN},  // hyphen set aside, decides last
         {"co-op", "cop", 0, CSTR_LESS_THAN},
         {"co-op", "coop", SORT_STRINGSORT, CSTR_LESS_THAN},
@@ -263,8 +317,12 @@ TEST(CompareTest, WordSortTable) {
         {"\xB2", "2", NORM_IGNORENONSPACE, CSTR_EQUAL},  // superscript two with two
         {"a!b", "ab", NORM_IGNORESYMBOLS, CSTR_EQUAL},
         {"a!b", "ab", 0, CSTR_LESS_THAN},
-        {"a\x01" "c", "ab", 0, CSTR_GREATER_THAN},  // a control code has no letter weight
-        {"a\x01" "b", "ab", 0, CSTR_GREATER_THAN},
+        {"a\x01"
+         "c",
+         "ab", 0, CSTR_GREATER_THAN},  // a control code has no letter weight
+        {"a\x01"
+         "b",
+         "ab", 0, CSTR_GREATER_THAN},
         {"abc", "ab", 0, CSTR_GREATER_THAN},
         {"", "a", 0, CSTR_LESS_THAN},
         {"", "", 0, CSTR_EQUAL},
@@ -293,12 +351,12 @@ TEST(CompareTest, CountedLengthsAndErrors) {
 }
 
 TEST(CompareTest, LstrcmpiSortsWordsAsUsersExpect) {
-    std::vector<std::string> words = {"Zebra", "Co-op", "bar", "\xC4pfel", "Arm", "B\xE4r", "coop", "apfel",
-                                      "\xE4hnlich"};
+    std::vector<std::string> words = {"Zebra",  "Co-op", "bar",   "\xC4pfel",  "Arm",
+                                      "B\xE4r", "coop",  "apfel", "\xE4hnlich"};
     std::sort(words.begin(), words.end(),
               [](const std::string& a, const std::string& b) { return lstrcmpi(a.c_str(), b.c_str()) < 0; });
-    const std::vector<std::string> expected = {"\xE4hnlich", "apfel", "\xC4pfel", "Arm", "bar",
-                                               "B\xE4r",      "coop",  "Co-op",    "Zebra"};
+    const std::vector<std::string> expected = {"\xE4hnlich", "apfel", "\xC4pfel", "Arm",  "bar",
+                                               "B\xE4r",     "coop",  "Co-op",    "Zebra"};
     EXPECT_EQ(words, expected);
 
     EXPECT_EQ(lstrcmpi("ABC", "abc"), 0);
@@ -357,7 +415,8 @@ TEST(WsprintfTest, WindowsFormatSubset) {
     EXPECT_EQ(format("[%s][%.2s][%5.1s][%-4s]", "abc", "abc", "abc", "ab"), "[abc][ab][    a][ab  ]");
     EXPECT_EQ(format("%s", static_cast<const char*>(nullptr)), "(null)");
     EXPECT_EQ(format("%S|%ls|%C|%hs", u"Gr\u00FC\u00DFe", u"\u20AC\u0100", u'\u0161', "narrow"),
-              "Gr\xFC\xDF" "e|\x80?|\x9A|narrow");
+              "Gr\xFC\xDF"
+              "e|\x80?|\x9A|narrow");
     EXPECT_EQ(format("100%% %y %"), "100% y ");
 }
 

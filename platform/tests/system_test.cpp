@@ -205,10 +205,14 @@ TEST(SystemTest, DebugOutputOnlyWhenAskedForAndInUtf8) {
     OutputDebugString("silent\n");
     {
         vxtest::ScopedEnv debug("VELMORA_DEBUG", "1");
-        OutputDebugString("Gr\xF6\xDF" "e \x80\n");
+        OutputDebugString(
+            "Gr\xF6\xDF"
+            "e \x80\n");
     }
     OutputDebugString("silent again\n");
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Gr\xC3\xB6\xC3\x9F" "e \xE2\x82\xAC\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Gr\xC3\xB6\xC3\x9F"
+              "e \xE2\x82\xAC\n");
 }
 
 TEST(SystemTest, MulDivRoundsHalfAwayFromZero) {
@@ -216,10 +220,10 @@ TEST(SystemTest, MulDivRoundsHalfAwayFromZero) {
         int number, numerator, denominator, expected;
     };
     const Case cases[] = {
-        {10, 3, 4, 8},            // 7.5
-        {-10, 3, 4, -8},          // -7.5
+        {10, 3, 4, 8},    // 7.5
+        {-10, 3, 4, -8},  // -7.5
         {10, -3, 4, -8},
-        {5, 3, -2, -8},           // -7.5 by a negative divisor
+        {5, 3, -2, -8},  // -7.5 by a negative divisor
         {-5, -3, -2, -8},
         {-5, 3, -2, 8},
         {1, 1, 3, 0},
@@ -230,9 +234,9 @@ TEST(SystemTest, MulDivRoundsHalfAwayFromZero) {
         {0, 5, 7, 0},
         {INT_MAX, INT_MAX, INT_MAX, INT_MAX},  // the product needs 64 bits
         {INT_MIN, 1, 1, INT_MIN},
-        {INT_MAX, 2, 1, -1},                   // overflow
+        {INT_MAX, 2, 1, -1},  // overflow
         {INT_MIN, -1, 1, -1},
-        {5, 5, 0, -1},                         // division by zero
+        {5, 5, 0, -1},  // division by zero
         {0, 0, 0, -1},
     };
     for (const Case& c : cases)
