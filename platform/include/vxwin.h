@@ -11,3 +11,5 @@
 #include "vxwin/strings.h"
 #include "vxwin/threads.h"
 #include "vxwin/gdi.h"
+#include "vxwin/files.h"
+#include "vxwin/registry.h"

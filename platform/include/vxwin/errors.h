@@ -23,6 +23,7 @@
 #define ERROR_WRITE_PROTECT 19L
 #define ERROR_BAD_UNIT 20L
 #define ERROR_NOT_READY 21L
+#define ERROR_BAD_LENGTH 24L
 #define ERROR_SEEK 25L
 #define ERROR_NOT_DOS_DISK 26L
 #define ERROR_SECTOR_NOT_FOUND 27L
@@ -65,6 +66,7 @@
 #define ERROR_CANTREAD 1012L
 #define ERROR_CANTWRITE 1013L
 #define ERROR_REGISTRY_CORRUPT 1015L
+#define ERROR_REGISTRY_IO_FAILED 1016L
 #define ERROR_KEY_DELETED 1018L
 #define ERROR_NO_UNICODE_TRANSLATION 1113L
 #define ERROR_INVALID_WINDOW_HANDLE 1400L
@@ -72,6 +74,33 @@
 #define ERROR_RESOURCE_TYPE_NOT_FOUND 1813L
 #define ERROR_RESOURCE_NAME_NOT_FOUND 1814L
 #define ERROR_RESOURCE_LANG_NOT_FOUND 1815L
+#define ERROR_CANT_RESOLVE_FILENAME 1921L
 
 DWORD GetLastError();
 void SetLastError(DWORD code);
+
+namespace vxwin {
+
+// The Windows code for an errno value, as the program's file-status tables expect it:
+//   ENOENT 2 (see the path form below)      ENOTDIR 3            EMFILE/ENFILE 4
+//   EACCES/EPERM/EISDIR 5                   EBADF 6              ENOMEM 8
+//   ENODEV/ENXIO 15                         EXDEV 17             EROFS 19
+//   ENOMEDIUM 21                            ESPIPE 25            EIO 31
+//   EBUSY/ETXTBSY 32                        ENOLCK/EDEADLK 33    ENOSYS/EOPNOTSUPP 50
+//   EEXIST 80                               EINVAL 87            EPIPE 109
+//   ENOSPC/EDQUOT/EFBIG 112                 EILSEQ 123           ENOTEMPTY 145
+//   ENAMETOOLONG 206                        EFAULT 998           ELOOP 1921
+//   anything else 31 (general failure).
+// Callers that know better set the specific code themselves: reads report EIO as 30 and writes
+// as 29, CreateDirectory and MoveFile report an existing target as 183, and operations that want
+// a folder report a file in its place as 267.
+DWORD error_from_errno(int err);
+
+// As above, with the Linux path the failing call was given: ENOENT becomes 3 (path not found)
+// when the folder that should hold the last component is missing, else 2 (file not found).
+DWORD error_from_errno(int err, const char* native_path);
+
+// SetLastError(error_from_errno(...)) in one step; returns the code.
+DWORD set_error_from_errno(int err, const char* native_path = nullptr);
+
+}  // namespace vxwin
