@@ -34,10 +34,12 @@ function(vx_add_resources target rcfile)
   get_filename_component(rcabs ${rcfile} ABSOLUTE)
   get_filename_component(rcdir ${rcabs} DIRECTORY)
   set(out ${CMAKE_CURRENT_BINARY_DIR}/${target}_resources.cpp)
+  # The script's folder, the caller's folders, then the layer's headers (vxwin/rcdefs.h).
   set(incs -I ${rcdir})
   foreach(d IN LISTS ARG_INCLUDES)
     list(APPEND incs -I ${d})
   endforeach()
+  list(APPEND incs -I ${PROJECT_SOURCE_DIR}/platform/include)
   add_custom_command(OUTPUT ${out}
     COMMAND vxrc ${incs} -o ${out} -d ${out}.d ${rcabs}
     DEPENDS vxrc ${rcabs}
@@ -45,6 +47,8 @@ function(vx_add_resources target rcfile)
     COMMENT "Compiling resources ${rcfile}"
     VERBATIM)
   target_sources(${target} PRIVATE ${out})
+  # The generated table registers itself with the layer.
+  target_link_libraries(${target} PRIVATE vxplatform)
 endfunction()
 
 # vx_add_module(name KIND ext SOURCES ... [RC file.rc] [LIBS ...]): an extension module, driver or

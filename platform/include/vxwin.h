@@ -13,3 +13,6 @@
 #include "vxwin/gdi.h"
 #include "vxwin/files.h"
 #include "vxwin/registry.h"
+#include "vxwin/library.h"
+#include "vxwin/resources.h"
+#include "vxwin/rcdefs.h"
