@@ -22,6 +22,7 @@
 #include <langinfo.h>
 #include <locale.h>
 #include <mutex>
+#include <signal.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -409,6 +410,20 @@ void set_aside(State& st, int line, const std::string& reason) {
     }
 }
 
+// Removes new files that a process which has since ended was still writing.
+void remove_stale_new_files(const State& st) {
+    const std::string dir = st.file.substr(0, st.file.rfind('/'));
+    const std::string prefix = st.file.substr(st.file.rfind('/') + 1) + ".new-";
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(dir, ec)) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind(prefix, 0) != 0) continue;
+        const std::string pid = name.substr(prefix.size());
+        if (pid.empty() || pid.size() > 9 || pid.find_first_not_of("0123456789") != std::string::npos) continue;
+        if (kill(pid_t(std::stol(pid)), 0) != 0 && errno == ESRCH) unlink(e.path().c_str());
+    }
+}
+
 void load(State& st) {
     reset(st);
     st.write_blocked = false;
@@ -440,6 +455,7 @@ void load(State& st) {
             }
         }
     }
+    remove_stale_new_files(st);
     add_system_answers(st);
 }
 

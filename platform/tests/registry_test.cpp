@@ -362,8 +362,11 @@ TEST_F(Registry, AFailedWriteLeavesTheOldFileWholeAndChangesNothing) {
     EXPECT_EQ(RegOpenKeyExA(k, std::string(100, 'k').c_str(), 0, KEY_READ, &none), ERROR_FILE_NOT_FOUND);
 
     RegCloseKey(k);
+    // What a process that died while writing left behind goes at the next start.
+    vxtest::write_file(file().string() + ".new-99999999", before.substr(0, 20));
     vxwin_registry_reload();
     EXPECT_EQ(get(HKEY_LOCAL_MACHINE, "SOFTWARE\\NRV\\Velmora", "MemoryUsage").second, lit("\x32\0\0\0"));
+    EXPECT_FALSE(fs::exists(file().string() + ".new-99999999"));
 }
 
 // A locale whose decimal separator is a comma: an installed one, else one compiled for the test.
