@@ -1,27 +1,27 @@
 // Files and folders: handles with share modes, reading and writing, deleting, moving, copying,
 // attributes and searches.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
-#include <fcntl.h>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 #include "fileutil.h"
 #include "kobject.h"
 #include "pathtext.h"
-#include "vxwin/strings.h"
 #include "vxwin/errors.h"
 #include "vxwin/files.h"
 #include "vxwin/kernelobj.h"
 #include "vxwin/path.h"
+#include "vxwin/strings.h"
 
 namespace vxwin {
 
@@ -59,7 +59,8 @@ public:
         }
         if (delete_on_close) {
             struct stat st;
-            if (lstat(native.c_str(), &st) == 0 && st.st_dev == dev && st.st_ino == ino) unlink(native.c_str());
+            if (lstat(native.c_str(), &st) == 0 && st.st_dev == dev && st.st_ino == ino)
+                unlink(native.c_str());
         }
         if (fd >= 0) close(fd);
     }
@@ -90,7 +91,9 @@ bool open_against_delete(const struct stat& st) {
     return share_conflict(st, false, false, true, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
 }
 
-bool read_only(const struct stat& st) { return S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR); }
+bool read_only(const struct stat& st) {
+    return S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR);
+}
 
 BOOL fail(DWORD code) {
     SetLastError(code);
@@ -231,7 +234,8 @@ bool glob_match(std::string_view pat, std::string_view name) {
 bool name_matches(std::string_view pat, std::string_view name) {
     if (glob_match(pat, name)) return true;
     // "x.*" also names "x", and "x." names "x" when it has no extension.
-    if (pat.size() >= 2 && pat.substr(pat.size() - 2) == ".*" && glob_match(pat.substr(0, pat.size() - 2), name))
+    if (pat.size() >= 2 && pat.substr(pat.size() - 2) == ".*" &&
+        glob_match(pat.substr(0, pat.size() - 2), name))
         return true;
     if (!pat.empty() && pat.back() == '.' && name.find('.') == std::string_view::npos)
         return glob_match(pat.substr(0, pat.size() - 1), name);
@@ -277,8 +281,10 @@ bool native_for(LPCSTR name, std::string& native, bool wildcards) {
 
 DWORD attributes_of(std::string_view native, const struct stat& st) {
     DWORD a = 0;
-    if (S_ISDIR(st.st_mode)) a |= FILE_ATTRIBUTE_DIRECTORY;
-    else a |= FILE_ATTRIBUTE_ARCHIVE;
+    if (S_ISDIR(st.st_mode))
+        a |= FILE_ATTRIBUTE_DIRECTORY;
+    else
+        a |= FILE_ATTRIBUTE_ARCHIVE;
     if (read_only(st)) a |= FILE_ATTRIBUTE_READONLY;
     const std::string_view name = native.substr(native.rfind('/') + 1);
     if (name.size() > 1 && name[0] == '.' && name != "..") a |= FILE_ATTRIBUTE_HIDDEN;
@@ -298,220 +304,254 @@ using namespace vxwin;
 
 HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode, LPSECURITY_ATTRIBUTES,
                    DWORD dwCreationDisposition, DWORD dwFlagsAndAttributes, HANDLE) {
-    if (dwFlagsAndAttributes & FILE_FLAG_OVERLAPPED) {
-        SetLastError(ERROR_NOT_SUPPORTED);
-        return INVALID_HANDLE_VALUE;
-    }
-    const bool want_read = dwDesiredAccess & (GENERIC_READ | GENERIC_ALL);
-    const bool want_write = dwDesiredAccess & (GENERIC_WRITE | GENERIC_ALL);
-    const DWORD disp = dwCreationDisposition;
-    if (disp < CREATE_NEW || disp > TRUNCATE_EXISTING || (disp == TRUNCATE_EXISTING && !want_write)) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return INVALID_HANDLE_VALUE;
-    }
-    std::string native;
-    if (!native_for(lpFileName, native)) return INVALID_HANDLE_VALUE;
-
-    const bool truncate = disp == CREATE_ALWAYS || disp == TRUNCATE_EXISTING;
-    int flags = O_CLOEXEC | O_NOCTTY;
-    if (want_write || truncate) flags |= want_read || !want_write ? O_RDWR : O_WRONLY;
-    else flags |= O_RDONLY;
-    if (dwFlagsAndAttributes & FILE_FLAG_WRITE_THROUGH) flags |= O_DSYNC;
-
-    // Open an existing file first, so that share modes and the read-only attribute are checked
-    // before anything is truncated, and so that we know whether the file was there.
-    int fd = -1;
-    bool created = false;
-    for (int attempt = 0; fd < 0 && attempt < 8; ++attempt) {
-        if (disp != CREATE_NEW) {
-            fd = open(native.c_str(), flags);
-            if (fd >= 0 || errno != ENOENT || disp == OPEN_EXISTING || disp == TRUNCATE_EXISTING) break;
+    return guarded(INVALID_HANDLE_VALUE, [&]() -> HANDLE {
+        if (dwFlagsAndAttributes & FILE_FLAG_OVERLAPPED) {
+            SetLastError(ERROR_NOT_SUPPORTED);
+            return INVALID_HANDLE_VALUE;
         }
-        fd = open(native.c_str(), flags | O_CREAT | O_EXCL, 0666);
-        if (fd >= 0) created = true;
-        else if (errno != EEXIST || disp == CREATE_NEW) break;
-    }
-    if (fd < 0) {
-        if (errno == EEXIST) SetLastError(ERROR_FILE_EXISTS);
-        else set_error_from_errno(errno, native.c_str());
-        return INVALID_HANDLE_VALUE;
-    }
-    struct stat st;
-    if (fstat(fd, &st) != 0) {
-        const int err = errno;
-        close(fd);
-        set_error_from_errno(err);
-        return INVALID_HANDLE_VALUE;
-    }
-    auto refuse = [&](DWORD code) {
-        close(fd);
-        SetLastError(code);
-        return INVALID_HANDLE_VALUE;
-    };
-    if (S_ISDIR(st.st_mode) && !(dwFlagsAndAttributes & FILE_FLAG_BACKUP_SEMANTICS)) return refuse(ERROR_ACCESS_DENIED);
-    if (!created && (want_write || truncate) && read_only(st)) return refuse(ERROR_ACCESS_DENIED);
+        const bool want_read = dwDesiredAccess & (GENERIC_READ | GENERIC_ALL);
+        const bool want_write = dwDesiredAccess & (GENERIC_WRITE | GENERIC_ALL);
+        const DWORD disp = dwCreationDisposition;
+        if (disp < CREATE_NEW || disp > TRUNCATE_EXISTING || (disp == TRUNCATE_EXISTING && !want_write)) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return INVALID_HANDLE_VALUE;
+        }
+        std::string native;
+        if (!native_for(lpFileName, native)) return INVALID_HANDLE_VALUE;
 
-    auto file = std::make_shared<FileObject>();
-    file->can_read = want_read;
-    file->can_write = want_write;
-    file->share = dwShareMode;
-    file->delete_on_close = dwFlagsAndAttributes & FILE_FLAG_DELETE_ON_CLOSE;
-    file->dev = st.st_dev;
-    file->ino = st.st_ino;
-    file->native = native;
-    {
-        OpenFiles& o = open_files();
-        std::lock_guard lock(o.mutex);
-        if (share_conflict(st, want_read, want_write || truncate, file->delete_on_close, dwShareMode)) {
+        const bool truncate = disp == CREATE_ALWAYS || disp == TRUNCATE_EXISTING;
+        int flags = O_CLOEXEC | O_NOCTTY;
+        if (want_write || truncate)
+            flags |= want_read || !want_write ? O_RDWR : O_WRONLY;
+        else
+            flags |= O_RDONLY;
+        if (dwFlagsAndAttributes & FILE_FLAG_WRITE_THROUGH) flags |= O_DSYNC;
+
+        // Open an existing file first, so that share modes and the read-only attribute are checked
+        // before anything is truncated, and so that we know whether the file was there.
+        int fd = -1;
+        bool created = false;
+        for (int attempt = 0; fd < 0 && attempt < 8; ++attempt) {
+            if (disp != CREATE_NEW) {
+                fd = open(native.c_str(), flags);
+                if (fd >= 0 || errno != ENOENT || disp == OPEN_EXISTING || disp == TRUNCATE_EXISTING) break;
+            }
+            fd = open(native.c_str(), flags | O_CREAT | O_EXCL, 0666);
+            if (fd >= 0)
+                created = true;
+            else if (errno != EEXIST || disp == CREATE_NEW)
+                break;
+        }
+        if (fd < 0) {
+            if (errno == EEXIST)
+                SetLastError(ERROR_FILE_EXISTS);
+            else
+                set_error_from_errno(errno, native.c_str());
+            return INVALID_HANDLE_VALUE;
+        }
+        struct stat st;
+        if (fstat(fd, &st) != 0) {
+            const int err = errno;
+            close(fd);
+            set_error_from_errno(err);
+            return INVALID_HANDLE_VALUE;
+        }
+        auto refuse = [&](DWORD code) {
+            close(fd);
+            SetLastError(code);
+            return INVALID_HANDLE_VALUE;
+        };
+        if (S_ISDIR(st.st_mode) && !(dwFlagsAndAttributes & FILE_FLAG_BACKUP_SEMANTICS))
+            return refuse(ERROR_ACCESS_DENIED);
+        if (!created && (want_write || truncate) && read_only(st)) return refuse(ERROR_ACCESS_DENIED);
+
+        auto file = std::make_shared<FileObject>();
+        file->can_read = want_read;
+        file->can_write = want_write;
+        file->share = dwShareMode;
+        file->delete_on_close = dwFlagsAndAttributes & FILE_FLAG_DELETE_ON_CLOSE;
+        file->dev = st.st_dev;
+        file->ino = st.st_ino;
+        file->native = native;
+        {
+            OpenFiles& o = open_files();
+            std::lock_guard lock(o.mutex);
+            if (share_conflict(st, want_read, want_write || truncate, file->delete_on_close, dwShareMode)) {
+                file->delete_on_close = false;
+                return refuse(ERROR_SHARING_VIOLATION);
+            }
+            o.files.push_back(file.get());
+        }
+        file->fd = fd;
+        if (truncate && !created && ftruncate(fd, 0) != 0) {
+            set_error_from_errno(errno);
             file->delete_on_close = false;
-            return refuse(ERROR_SHARING_VIOLATION);
+            return INVALID_HANDLE_VALUE;  // the file object closes fd
         }
-        o.files.push_back(file.get());
-    }
-    file->fd = fd;
-    if (truncate && !created && ftruncate(fd, 0) != 0) {
-        set_error_from_errno(errno);
-        file->delete_on_close = false;
-        return INVALID_HANDLE_VALUE;  // the file object closes fd
-    }
-    if ((created || disp == CREATE_ALWAYS) && (dwFlagsAndAttributes & FILE_ATTRIBUTE_READONLY))
-        fchmod(fd, st.st_mode & 07777 & ~mode_t(0222));
-    if (dwFlagsAndAttributes & FILE_FLAG_SEQUENTIAL_SCAN) posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-    if (dwFlagsAndAttributes & FILE_FLAG_RANDOM_ACCESS) posix_fadvise(fd, 0, 0, POSIX_FADV_RANDOM);
+        if ((created || disp == CREATE_ALWAYS) && (dwFlagsAndAttributes & FILE_ATTRIBUTE_READONLY))
+            fchmod(fd, st.st_mode & 07777 & ~mode_t(0222));
+        if (dwFlagsAndAttributes & FILE_FLAG_SEQUENTIAL_SCAN) posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+        if (dwFlagsAndAttributes & FILE_FLAG_RANDOM_ACCESS) posix_fadvise(fd, 0, 0, POSIX_FADV_RANDOM);
 
-    const HANDLE h = kobject_add(std::move(file));
-    SetLastError(!created && (disp == CREATE_ALWAYS || disp == OPEN_ALWAYS) ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
-    return h;
+        const HANDLE h = kobject_add(std::move(file));
+        SetLastError(!created && (disp == CREATE_ALWAYS || disp == OPEN_ALWAYS) ? ERROR_ALREADY_EXISTS
+                                                                                : ERROR_SUCCESS);
+        return h;
+    });
 }
 
 BOOL ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, LPDWORD lpNumberOfBytesRead,
               LPOVERLAPPED lpOverlapped) {
-    const auto f = io_file(hFile, false, lpBuffer, nNumberOfBytesToRead, lpNumberOfBytesRead, lpOverlapped);
-    if (!f) return FALSE;
-    char* p = static_cast<char*>(lpBuffer);
-    return transfer(nNumberOfBytesToRead, lpNumberOfBytesRead, ERROR_READ_FAULT,
-                    [&](DWORD done) { return read(f->fd, p + done, nNumberOfBytesToRead - done); });
+    return guarded(FALSE, [&]() -> BOOL {
+        const auto f =
+            io_file(hFile, false, lpBuffer, nNumberOfBytesToRead, lpNumberOfBytesRead, lpOverlapped);
+        if (!f) return FALSE;
+        char* p = static_cast<char*>(lpBuffer);
+        return transfer(nNumberOfBytesToRead, lpNumberOfBytesRead, ERROR_READ_FAULT,
+                        [&](DWORD done) { return read(f->fd, p + done, nNumberOfBytesToRead - done); });
+    });
 }
 
 BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite, LPDWORD lpNumberOfBytesWritten,
                LPOVERLAPPED lpOverlapped) {
-    const auto f = io_file(hFile, true, lpBuffer, nNumberOfBytesToWrite, lpNumberOfBytesWritten, lpOverlapped);
-    if (!f) return FALSE;
-    const char* p = static_cast<const char*>(lpBuffer);
-    return transfer(nNumberOfBytesToWrite, lpNumberOfBytesWritten, ERROR_WRITE_FAULT, [&](DWORD done) -> ssize_t {
-        const ssize_t n = write(f->fd, p + done, nNumberOfBytesToWrite - done);
-        if (n == 0) errno = ENOSPC;  // no progress: the medium is full
-        return n == 0 ? -1 : n;
+    return guarded(FALSE, [&]() -> BOOL {
+        const auto f =
+            io_file(hFile, true, lpBuffer, nNumberOfBytesToWrite, lpNumberOfBytesWritten, lpOverlapped);
+        if (!f) return FALSE;
+        const char* p = static_cast<const char*>(lpBuffer);
+        return transfer(nNumberOfBytesToWrite, lpNumberOfBytesWritten, ERROR_WRITE_FAULT,
+                        [&](DWORD done) -> ssize_t {
+                            const ssize_t n = write(f->fd, p + done, nNumberOfBytesToWrite - done);
+                            if (n == 0) errno = ENOSPC;  // no progress: the medium is full
+                            return n == 0 ? -1 : n;
+                        });
     });
 }
 
 DWORD SetFilePointer(HANDLE hFile, LONG lDistanceToMove, PLONG lpDistanceToMoveHigh, DWORD dwMoveMethod) {
-    const auto f = file_of(hFile);
-    if (!f) return INVALID_SET_FILE_POINTER;
-    const int64_t dist = lpDistanceToMoveHigh
-                             ? int64_t((uint64_t(uint32_t(*lpDistanceToMoveHigh)) << 32) | uint32_t(lDistanceToMove))
-                             : int64_t(lDistanceToMove);
-    int64_t base;
-    if (dwMoveMethod == FILE_BEGIN) {
-        base = 0;
-    } else if (dwMoveMethod == FILE_CURRENT) {
-        base = lseek(f->fd, 0, SEEK_CUR);
-    } else if (dwMoveMethod == FILE_END) {
-        struct stat st;
-        base = fstat(f->fd, &st) == 0 ? int64_t(st.st_size) : -1;
-    } else {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return INVALID_SET_FILE_POINTER;
-    }
-    if (base < 0) {
-        set_error_from_errno(errno);
-        return INVALID_SET_FILE_POINTER;
-    }
-    const int64_t pos = base + dist;
-    if (pos < 0) {
-        SetLastError(ERROR_NEGATIVE_SEEK);
-        return INVALID_SET_FILE_POINTER;
-    }
-    if (!lpDistanceToMoveHigh && pos > int64_t(0xFFFFFFFE)) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return INVALID_SET_FILE_POINTER;
-    }
-    if (lseek(f->fd, off_t(pos), SEEK_SET) < 0) {
-        set_error_from_errno(errno);
-        return INVALID_SET_FILE_POINTER;
-    }
-    if (lpDistanceToMoveHigh) *lpDistanceToMoveHigh = LONG(uint64_t(pos) >> 32);
-    // A low part of all ones is also the failure value: the last error tells them apart.
-    if (DWORD(pos) == INVALID_SET_FILE_POINTER) SetLastError(NO_ERROR);
-    return DWORD(pos);
+    return guarded(INVALID_SET_FILE_POINTER, [&]() -> DWORD {
+        const auto f = file_of(hFile);
+        if (!f) return INVALID_SET_FILE_POINTER;
+        const int64_t dist =
+            lpDistanceToMoveHigh
+                ? int64_t((uint64_t(uint32_t(*lpDistanceToMoveHigh)) << 32) | uint32_t(lDistanceToMove))
+                : int64_t(lDistanceToMove);
+        int64_t base;
+        if (dwMoveMethod == FILE_BEGIN) {
+            base = 0;
+        } else if (dwMoveMethod == FILE_CURRENT) {
+            base = lseek(f->fd, 0, SEEK_CUR);
+        } else if (dwMoveMethod == FILE_END) {
+            struct stat st;
+            base = fstat(f->fd, &st) == 0 ? int64_t(st.st_size) : -1;
+        } else {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return INVALID_SET_FILE_POINTER;
+        }
+        if (base < 0) {
+            set_error_from_errno(errno);
+            return INVALID_SET_FILE_POINTER;
+        }
+        const int64_t pos = base + dist;
+        if (pos < 0) {
+            SetLastError(ERROR_NEGATIVE_SEEK);
+            return INVALID_SET_FILE_POINTER;
+        }
+        if (!lpDistanceToMoveHigh && pos > int64_t(0xFFFFFFFE)) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return INVALID_SET_FILE_POINTER;
+        }
+        if (lseek(f->fd, off_t(pos), SEEK_SET) < 0) {
+            set_error_from_errno(errno);
+            return INVALID_SET_FILE_POINTER;
+        }
+        if (lpDistanceToMoveHigh) *lpDistanceToMoveHigh = LONG(uint64_t(pos) >> 32);
+        // A low part of all ones is also the failure value: the last error tells them apart.
+        if (DWORD(pos) == INVALID_SET_FILE_POINTER) SetLastError(NO_ERROR);
+        return DWORD(pos);
+    });
 }
 
 DWORD GetFileSize(HANDLE hFile, LPDWORD lpFileSizeHigh) {
-    const auto f = file_of(hFile);
-    if (!f) return INVALID_FILE_SIZE;
-    struct stat st;
-    if (fstat(f->fd, &st) != 0) {
-        set_error_from_errno(errno);
-        return INVALID_FILE_SIZE;
-    }
-    if (lpFileSizeHigh) *lpFileSizeHigh = DWORD(uint64_t(st.st_size) >> 32);
-    if (DWORD(st.st_size) == INVALID_FILE_SIZE) SetLastError(NO_ERROR);
-    return DWORD(st.st_size);
+    return guarded(INVALID_FILE_SIZE, [&]() -> DWORD {
+        const auto f = file_of(hFile);
+        if (!f) return INVALID_FILE_SIZE;
+        struct stat st;
+        if (fstat(f->fd, &st) != 0) {
+            set_error_from_errno(errno);
+            return INVALID_FILE_SIZE;
+        }
+        if (lpFileSizeHigh) *lpFileSizeHigh = DWORD(uint64_t(st.st_size) >> 32);
+        if (DWORD(st.st_size) == INVALID_FILE_SIZE) SetLastError(NO_ERROR);
+        return DWORD(st.st_size);
+    });
 }
 
 BOOL FlushFileBuffers(HANDLE hFile) {
-    const auto f = file_of(hFile);
-    if (!f) return FALSE;
-    if (!f->can_write) return fail(ERROR_ACCESS_DENIED);
-    if (fsync(f->fd) != 0 && errno != EINVAL) return fail_errno(errno);
-    return TRUE;
+    return guarded(FALSE, [&]() -> BOOL {
+        const auto f = file_of(hFile);
+        if (!f) return FALSE;
+        if (!f->can_write) return fail(ERROR_ACCESS_DENIED);
+        if (fsync(f->fd) != 0 && errno != EINVAL) return fail_errno(errno);
+        return TRUE;
+    });
 }
 
 BOOL SetEndOfFile(HANDLE hFile) {
-    const auto f = file_of(hFile);
-    if (!f) return FALSE;
-    if (!f->can_write) return fail(ERROR_ACCESS_DENIED);
-    const off_t pos = lseek(f->fd, 0, SEEK_CUR);
-    if (pos < 0 || ftruncate(f->fd, pos) != 0) return fail_errno(errno);
-    return TRUE;
+    return guarded(FALSE, [&]() -> BOOL {
+        const auto f = file_of(hFile);
+        if (!f) return FALSE;
+        if (!f->can_write) return fail(ERROR_ACCESS_DENIED);
+        const off_t pos = lseek(f->fd, 0, SEEK_CUR);
+        if (pos < 0 || ftruncate(f->fd, pos) != 0) return fail_errno(errno);
+        return TRUE;
+    });
 }
 
-BOOL GetFileTime(HANDLE hFile, LPFILETIME lpCreationTime, LPFILETIME lpLastAccessTime, LPFILETIME lpLastWriteTime) {
-    const auto f = file_of(hFile);
-    if (!f) return FALSE;
-    struct stat st;
-    if (fstat(f->fd, &st) != 0) return fail_errno(errno);
-    if (lpCreationTime) *lpCreationTime = filetime_from_timespec(st.st_mtim);
-    if (lpLastAccessTime) *lpLastAccessTime = filetime_from_timespec(st.st_atim);
-    if (lpLastWriteTime) *lpLastWriteTime = filetime_from_timespec(st.st_mtim);
-    return TRUE;
+BOOL GetFileTime(HANDLE hFile, LPFILETIME lpCreationTime, LPFILETIME lpLastAccessTime,
+                 LPFILETIME lpLastWriteTime) {
+    return guarded(FALSE, [&]() -> BOOL {
+        const auto f = file_of(hFile);
+        if (!f) return FALSE;
+        struct stat st;
+        if (fstat(f->fd, &st) != 0) return fail_errno(errno);
+        if (lpCreationTime) *lpCreationTime = filetime_from_timespec(st.st_mtim);
+        if (lpLastAccessTime) *lpLastAccessTime = filetime_from_timespec(st.st_atim);
+        if (lpLastWriteTime) *lpLastWriteTime = filetime_from_timespec(st.st_mtim);
+        return TRUE;
+    });
 }
 
-BOOL SetFileTime(HANDLE hFile, const FILETIME*, const FILETIME* lpLastAccessTime, const FILETIME* lpLastWriteTime) {
-    const auto f = file_of(hFile);
-    if (!f) return FALSE;
-    if (!f->can_write) return fail(ERROR_ACCESS_DENIED);
-    // Null, zero and all-ones leave a time as it is.
-    auto pick = [](const FILETIME* ft) {
-        if (!ft || (ft->dwLowDateTime == 0 && ft->dwHighDateTime == 0) ||
-            (ft->dwLowDateTime == 0xFFFFFFFFu && ft->dwHighDateTime == 0xFFFFFFFFu))
-            return timespec{0, UTIME_OMIT};
-        return timespec_from_filetime(*ft);
-    };
-    const timespec times[2] = {pick(lpLastAccessTime), pick(lpLastWriteTime)};
-    if (futimens(f->fd, times) != 0) return fail_errno(errno);
-    return TRUE;
+BOOL SetFileTime(HANDLE hFile, const FILETIME*, const FILETIME* lpLastAccessTime,
+                 const FILETIME* lpLastWriteTime) {
+    return guarded(FALSE, [&]() -> BOOL {
+        const auto f = file_of(hFile);
+        if (!f) return FALSE;
+        if (!f->can_write) return fail(ERROR_ACCESS_DENIED);
+        // Null, zero and all-ones leave a time as it is.
+        auto pick = [](const FILETIME* ft) {
+            if (!ft || (ft->dwLowDateTime == 0 && ft->dwHighDateTime == 0) ||
+                (ft->dwLowDateTime == 0xFFFFFFFFu && ft->dwHighDateTime == 0xFFFFFFFFu))
+                return timespec{0, UTIME_OMIT};
+            return timespec_from_filetime(*ft);
+        };
+        const timespec times[2] = {pick(lpLastAccessTime), pick(lpLastWriteTime)};
+        if (futimens(f->fd, times) != 0) return fail_errno(errno);
+        return TRUE;
+    });
 }
 
 BOOL DeleteFileA(LPCSTR lpFileName) {
-    std::string native;
-    if (!native_for(lpFileName, native)) return FALSE;
-    struct stat st;
-    if (lstat(native.c_str(), &st) != 0) return fail_errno(errno, &native);
-    if (S_ISDIR(st.st_mode) || read_only(st)) return fail(ERROR_ACCESS_DENIED);
-    if (open_against_delete(st)) return fail(ERROR_SHARING_VIOLATION);
-    if (unlink(native.c_str()) != 0) return fail_errno(errno, &native);
-    return TRUE;
+    return guarded(FALSE, [&]() -> BOOL {
+        std::string native;
+        if (!native_for(lpFileName, native)) return FALSE;
+        struct stat st;
+        if (lstat(native.c_str(), &st) != 0) return fail_errno(errno, &native);
+        if (S_ISDIR(st.st_mode) || read_only(st)) return fail(ERROR_ACCESS_DENIED);
+        if (open_against_delete(st)) return fail(ERROR_SHARING_VIOLATION);
+        if (unlink(native.c_str()) != 0) return fail_errno(errno, &native);
+        return TRUE;
+    });
 }
 
 BOOL MoveFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName) {
@@ -519,205 +559,234 @@ BOOL MoveFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName) {
 }
 
 BOOL MoveFileExA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD dwFlags) {
-    if (dwFlags & MOVEFILE_DELAY_UNTIL_REBOOT) return fail(ERROR_NOT_SUPPORTED);
-    std::string src, dst;
-    if (!native_for(lpExistingFileName, src) || !native_for(lpNewFileName, dst)) return FALSE;
-    struct stat sst, dst_st;
-    if (lstat(src.c_str(), &sst) != 0) return fail_errno(errno, &src);
-    if (open_against_delete(sst)) return fail(ERROR_SHARING_VIOLATION);
-    const bool replace = dwFlags & MOVEFILE_REPLACE_EXISTING;
-    bool target_exists = lstat(dst.c_str(), &dst_st) == 0;
-    if (target_exists && dst_st.st_dev == sst.st_dev && dst_st.st_ino == sst.st_ino) {
-        // The target was found as the source itself without regard to case: a change of case only.
-        const std::string written = cp1252_to_utf8(path_filename(lpNewFileName));
-        dst = dst.substr(0, dst.rfind('/') + 1) + written;
-        if (dst == src) return TRUE;
-        target_exists = false;
-    }
-    if (target_exists) {
-        if (!replace) return fail(ERROR_ALREADY_EXISTS);
-        if (S_ISDIR(dst_st.st_mode) || S_ISDIR(sst.st_mode) || read_only(dst_st)) return fail(ERROR_ACCESS_DENIED);
-        if (open_against_delete(dst_st)) return fail(ERROR_SHARING_VIOLATION);
-    }
-    const int rc = replace ? rename(src.c_str(), dst.c_str())
-                           : renameat2(AT_FDCWD, src.c_str(), AT_FDCWD, dst.c_str(), RENAME_NOREPLACE);
-    if (rc != 0) {
-        const int err = errno;
-        if (err == EEXIST) return fail(ERROR_ALREADY_EXISTS);
-        if (err != EXDEV || !(dwFlags & MOVEFILE_COPY_ALLOWED) || !S_ISREG(sst.st_mode)) return fail_errno(err, &dst);
-        const int fd = open(src.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) return fail_errno(errno, &src);
-        const bool copied = copy_contents(fd, sst, dst, replace);
-        close(fd);
-        if (!copied) return FALSE;
-        if (unlink(src.c_str()) != 0) return fail_errno(errno, &src);
-    }
-    if (dwFlags & MOVEFILE_WRITE_THROUGH) sync_folder(parent_of(dst));
-    return TRUE;
+    return guarded(FALSE, [&]() -> BOOL {
+        if (dwFlags & MOVEFILE_DELAY_UNTIL_REBOOT) return fail(ERROR_NOT_SUPPORTED);
+        std::string src, dst;
+        if (!native_for(lpExistingFileName, src) || !native_for(lpNewFileName, dst)) return FALSE;
+        struct stat sst, dst_st;
+        if (lstat(src.c_str(), &sst) != 0) return fail_errno(errno, &src);
+        if (open_against_delete(sst)) return fail(ERROR_SHARING_VIOLATION);
+        const bool replace = dwFlags & MOVEFILE_REPLACE_EXISTING;
+        bool target_exists = lstat(dst.c_str(), &dst_st) == 0;
+        if (target_exists && dst_st.st_dev == sst.st_dev && dst_st.st_ino == sst.st_ino) {
+            // The target was found as the source itself without regard to case: a change of case only.
+            const std::string written = cp1252_to_utf8(path_filename(lpNewFileName));
+            dst = dst.substr(0, dst.rfind('/') + 1) + written;
+            if (dst == src) return TRUE;
+            target_exists = false;
+        }
+        if (target_exists) {
+            if (!replace) return fail(ERROR_ALREADY_EXISTS);
+            if (S_ISDIR(dst_st.st_mode) || S_ISDIR(sst.st_mode) || read_only(dst_st))
+                return fail(ERROR_ACCESS_DENIED);
+            if (open_against_delete(dst_st)) return fail(ERROR_SHARING_VIOLATION);
+        }
+        const int rc = replace ? rename(src.c_str(), dst.c_str())
+                               : renameat2(AT_FDCWD, src.c_str(), AT_FDCWD, dst.c_str(), RENAME_NOREPLACE);
+        if (rc != 0) {
+            const int err = errno;
+            if (err == EEXIST) return fail(ERROR_ALREADY_EXISTS);
+            if (err != EXDEV || !(dwFlags & MOVEFILE_COPY_ALLOWED) || !S_ISREG(sst.st_mode))
+                return fail_errno(err, &dst);
+            const int fd = open(src.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0) return fail_errno(errno, &src);
+            const bool copied = copy_contents(fd, sst, dst, replace);
+            close(fd);
+            if (!copied) return FALSE;
+            if (unlink(src.c_str()) != 0) return fail_errno(errno, &src);
+        }
+        if (dwFlags & MOVEFILE_WRITE_THROUGH) sync_folder(parent_of(dst));
+        return TRUE;
+    });
 }
 
 BOOL CopyFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, BOOL bFailIfExists) {
-    std::string src, dst;
-    if (!native_for(lpExistingFileName, src) || !native_for(lpNewFileName, dst)) return FALSE;
-    const int fd = open(src.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return fail_errno(errno, &src);
-    struct stat sst, dst_st;
-    BOOL ok = FALSE;
-    if (fstat(fd, &sst) != 0) {
-        fail_errno(errno);
-    } else if (S_ISDIR(sst.st_mode)) {
-        fail(ERROR_ACCESS_DENIED);
-    } else {
-        bool busy;
-        {
-            OpenFiles& o = open_files();
-            std::lock_guard lock(o.mutex);
-            busy = share_conflict(sst, true, false, false, FILE_SHARE_READ | FILE_SHARE_DELETE);
-        }
-        if (busy) {
-            fail(ERROR_SHARING_VIOLATION);
-        } else if (lstat(dst.c_str(), &dst_st) == 0) {
-            if (bFailIfExists) fail(ERROR_FILE_EXISTS);
-            else if (dst_st.st_dev == sst.st_dev && dst_st.st_ino == sst.st_ino) fail(ERROR_SHARING_VIOLATION);
-            else if (S_ISDIR(dst_st.st_mode) || read_only(dst_st)) fail(ERROR_ACCESS_DENIED);
-            else if (open_against_delete(dst_st)) fail(ERROR_SHARING_VIOLATION);
-            else ok = copy_contents(fd, sst, dst, true);
+    return guarded(FALSE, [&]() -> BOOL {
+        std::string src, dst;
+        if (!native_for(lpExistingFileName, src) || !native_for(lpNewFileName, dst)) return FALSE;
+        const int fd = open(src.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return fail_errno(errno, &src);
+        struct stat sst, dst_st;
+        BOOL ok = FALSE;
+        if (fstat(fd, &sst) != 0) {
+            fail_errno(errno);
+        } else if (S_ISDIR(sst.st_mode)) {
+            fail(ERROR_ACCESS_DENIED);
         } else {
-            ok = copy_contents(fd, sst, dst, !bFailIfExists);
+            bool busy;
+            {
+                OpenFiles& o = open_files();
+                std::lock_guard lock(o.mutex);
+                busy = share_conflict(sst, true, false, false, FILE_SHARE_READ | FILE_SHARE_DELETE);
+            }
+            if (busy) {
+                fail(ERROR_SHARING_VIOLATION);
+            } else if (lstat(dst.c_str(), &dst_st) == 0) {
+                if (bFailIfExists)
+                    fail(ERROR_FILE_EXISTS);
+                else if (dst_st.st_dev == sst.st_dev && dst_st.st_ino == sst.st_ino)
+                    fail(ERROR_SHARING_VIOLATION);
+                else if (S_ISDIR(dst_st.st_mode) || read_only(dst_st))
+                    fail(ERROR_ACCESS_DENIED);
+                else if (open_against_delete(dst_st))
+                    fail(ERROR_SHARING_VIOLATION);
+                else
+                    ok = copy_contents(fd, sst, dst, true);
+            } else {
+                ok = copy_contents(fd, sst, dst, !bFailIfExists);
+            }
         }
-    }
-    close(fd);
-    return ok;
+        close(fd);
+        return ok;
+    });
 }
 
 BOOL CreateDirectoryA(LPCSTR lpPathName, LPSECURITY_ATTRIBUTES) {
-    std::string native;
-    if (!native_for(lpPathName, native)) return FALSE;
-    if (mkdir(native.c_str(), 0777) != 0) {
-        if (errno == EEXIST) return fail(ERROR_ALREADY_EXISTS);
-        if (errno == ENOENT) return fail(ERROR_PATH_NOT_FOUND);
-        return fail_errno(errno, &native);
-    }
-    return TRUE;
+    return guarded(FALSE, [&]() -> BOOL {
+        std::string native;
+        if (!native_for(lpPathName, native)) return FALSE;
+        if (mkdir(native.c_str(), 0777) != 0) {
+            if (errno == EEXIST) return fail(ERROR_ALREADY_EXISTS);
+            if (errno == ENOENT) return fail(ERROR_PATH_NOT_FOUND);
+            return fail_errno(errno, &native);
+        }
+        return TRUE;
+    });
 }
 
 BOOL RemoveDirectoryA(LPCSTR lpPathName) {
-    std::string native;
-    if (!native_for(lpPathName, native)) return FALSE;
-    struct stat st;
-    if (lstat(native.c_str(), &st) != 0) return fail_errno(errno, &native);
-    if (!S_ISDIR(st.st_mode)) return fail(ERROR_DIRECTORY);
-    if (rmdir(native.c_str()) != 0) {
-        if (errno == ENOTEMPTY || errno == EEXIST) return fail(ERROR_DIR_NOT_EMPTY);
-        return fail_errno(errno, &native);
-    }
-    return TRUE;
+    return guarded(FALSE, [&]() -> BOOL {
+        std::string native;
+        if (!native_for(lpPathName, native)) return FALSE;
+        struct stat st;
+        if (lstat(native.c_str(), &st) != 0) return fail_errno(errno, &native);
+        if (!S_ISDIR(st.st_mode)) return fail(ERROR_DIRECTORY);
+        if (rmdir(native.c_str()) != 0) {
+            if (errno == ENOTEMPTY || errno == EEXIST) return fail(ERROR_DIR_NOT_EMPTY);
+            return fail_errno(errno, &native);
+        }
+        return TRUE;
+    });
 }
 
 DWORD GetFileAttributesA(LPCSTR lpFileName) {
-    std::string native;
-    if (!native_for(lpFileName, native)) return INVALID_FILE_ATTRIBUTES;
-    struct stat st;
-    if (stat(native.c_str(), &st) != 0 && lstat(native.c_str(), &st) != 0) {
-        set_error_from_errno(errno, native.c_str());
-        return INVALID_FILE_ATTRIBUTES;
-    }
-    return attributes_of(native, st);
+    return guarded(INVALID_FILE_ATTRIBUTES, [&]() -> DWORD {
+        std::string native;
+        if (!native_for(lpFileName, native)) return INVALID_FILE_ATTRIBUTES;
+        struct stat st;
+        if (stat(native.c_str(), &st) != 0 && lstat(native.c_str(), &st) != 0) {
+            set_error_from_errno(errno, native.c_str());
+            return INVALID_FILE_ATTRIBUTES;
+        }
+        return attributes_of(native, st);
+    });
 }
 
 BOOL SetFileAttributesA(LPCSTR lpFileName, DWORD dwFileAttributes) {
-    std::string native;
-    if (!native_for(lpFileName, native)) return FALSE;
-    struct stat st;
-    if (stat(native.c_str(), &st) != 0) return fail_errno(errno, &native);
-    if (!S_ISREG(st.st_mode)) return TRUE;
-    mode_t mode = st.st_mode & 07777;
-    if (dwFileAttributes & FILE_ATTRIBUTE_READONLY) mode &= ~mode_t(0222);
-    else if (!(mode & S_IWUSR)) mode |= S_IWUSR;
-    if (mode != (st.st_mode & 07777) && chmod(native.c_str(), mode) != 0) return fail_errno(errno, &native);
-    return TRUE;
+    return guarded(FALSE, [&]() -> BOOL {
+        std::string native;
+        if (!native_for(lpFileName, native)) return FALSE;
+        struct stat st;
+        if (stat(native.c_str(), &st) != 0) return fail_errno(errno, &native);
+        if (!S_ISREG(st.st_mode)) return TRUE;
+        mode_t mode = st.st_mode & 07777;
+        if (dwFileAttributes & FILE_ATTRIBUTE_READONLY)
+            mode &= ~mode_t(0222);
+        else if (!(mode & S_IWUSR))
+            mode |= S_IWUSR;
+        if (mode != (st.st_mode & 07777) && chmod(native.c_str(), mode) != 0)
+            return fail_errno(errno, &native);
+        return TRUE;
+    });
 }
 
 HANDLE FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileData) {
-    if (!lpFindFileData || !lpFileName) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return INVALID_HANDLE_VALUE;
-    }
-    const std::string_view spec = lpFileName;
-    const std::string_view pattern = path_filename(spec);
-    const std::string dir_part(path_dirname(spec));
-    std::string dir = ".";
-    if (!dir_part.empty() && !native_for(dir_part.c_str(), dir)) {
-        if (GetLastError() == ERROR_INVALID_NAME) SetLastError(ERROR_PATH_NOT_FOUND);
-        return INVALID_HANDLE_VALUE;
-    }
-    for (char c : pattern) {
-        if (static_cast<unsigned char>(c) < 32) {
-            SetLastError(ERROR_INVALID_NAME);
+    return guarded(INVALID_HANDLE_VALUE, [&]() -> HANDLE {
+        if (!lpFindFileData || !lpFileName) {
+            SetLastError(ERROR_INVALID_PARAMETER);
             return INVALID_HANDLE_VALUE;
         }
-    }
-    struct stat st;
-    if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        SetLastError(ERROR_PATH_NOT_FOUND);
-        return INVALID_HANDLE_VALUE;
-    }
-    if (pattern.empty()) {
-        SetLastError(ERROR_FILE_NOT_FOUND);
-        return INVALID_HANDLE_VALUE;
-    }
-    DIR* d = opendir(dir.c_str());
-    if (!d) {
-        set_error_from_errno(errno);
-        return INVALID_HANDLE_VALUE;
-    }
-    const std::string prefix = dir == "/" ? "/" : dir + "/";
-    auto search = std::make_shared<FindObject>();
-    std::vector<std::pair<std::string, std::string>> found;  // program name, native name
-    while (const dirent* e = readdir(d)) {
-        const std::string_view n = e->d_name;
-        if (n == "." || n == "..") continue;
-        std::string pn = name_for_program(n);
-        if (name_matches(pattern, pn)) found.emplace_back(std::move(pn), std::string(n));
-    }
-    closedir(d);
-    std::sort(found.begin(), found.end(),
-              [](const auto& a, const auto& b) {
-                  const int c = cp1252_icompare(a.first, b.first);
-                  return c != 0 ? c < 0 : a.second < b.second;
-              });
+        const std::string_view spec = lpFileName;
+        const std::string_view pattern = path_filename(spec);
+        const std::string dir_part(path_dirname(spec));
+        std::string dir = ".";
+        if (!dir_part.empty() && !native_for(dir_part.c_str(), dir)) {
+            if (GetLastError() == ERROR_INVALID_NAME) SetLastError(ERROR_PATH_NOT_FOUND);
+            return INVALID_HANDLE_VALUE;
+        }
+        for (char c : pattern) {
+            if (static_cast<unsigned char>(c) < 32) {
+                SetLastError(ERROR_INVALID_NAME);
+                return INVALID_HANDLE_VALUE;
+            }
+        }
+        struct stat st;
+        if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+            SetLastError(ERROR_PATH_NOT_FOUND);
+            return INVALID_HANDLE_VALUE;
+        }
+        if (pattern.empty()) {
+            SetLastError(ERROR_FILE_NOT_FOUND);
+            return INVALID_HANDLE_VALUE;
+        }
+        DIR* d = opendir(dir.c_str());
+        if (!d) {
+            set_error_from_errno(errno);
+            return INVALID_HANDLE_VALUE;
+        }
+        const std::string prefix = dir == "/" ? "/" : dir + "/";
+        auto search = std::make_shared<FindObject>();
+        std::vector<std::pair<std::string, std::string>> found;  // program name, native name
+        while (const dirent* e = readdir(d)) {
+            const std::string_view n = e->d_name;
+            if (n == "." || n == "..") continue;
+            std::string pn = name_for_program(n);
+            if (name_matches(pattern, pn)) found.emplace_back(std::move(pn), std::string(n));
+        }
+        closedir(d);
+        std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
+            const int c = cp1252_icompare(a.first, b.first);
+            return c != 0 ? c < 0 : a.second < b.second;
+        });
 
-    // A drive's root has no "." and "..", as on Windows.
-    const std::string_view rest = dir_part.size() >= 2 && dir_part[1] == ':' ? std::string_view(dir_part).substr(2)
-                                                                             : std::string_view(dir_part);
-    const bool drive_root = dir == "/" || (!dir_part.empty() && std::all_of(rest.begin(), rest.end(), path_is_sep));
-    WIN32_FIND_DATAA data;
-    if (!drive_root) {
-        for (const char* dot : {".", ".."})
-            if (name_matches(pattern, dot) && fill_find_data(data, dot, prefix + dot, true))
-                search->entries.push_back(data);
-    }
-    for (const auto& [pn, nn] : found)
-        if (fill_find_data(data, pn, prefix + nn, false)) search->entries.push_back(data);
-    if (search->entries.empty()) {
-        SetLastError(ERROR_FILE_NOT_FOUND);
-        return INVALID_HANDLE_VALUE;
-    }
-    *lpFindFileData = search->entries[0];
-    search->next = 1;
-    return kobject_add(std::move(search));
+        // A drive's root has no "." and "..", as on Windows.
+        const std::string_view rest = dir_part.size() >= 2 && dir_part[1] == ':'
+                                          ? std::string_view(dir_part).substr(2)
+                                          : std::string_view(dir_part);
+        const bool drive_root =
+            dir == "/" || (!dir_part.empty() && std::all_of(rest.begin(), rest.end(), path_is_sep));
+        WIN32_FIND_DATAA data;
+        if (!drive_root) {
+            for (const char* dot : {".", ".."})
+                if (name_matches(pattern, dot) && fill_find_data(data, dot, prefix + dot, true))
+                    search->entries.push_back(data);
+        }
+        for (const auto& [pn, nn] : found)
+            if (fill_find_data(data, pn, prefix + nn, false)) search->entries.push_back(data);
+        if (search->entries.empty()) {
+            SetLastError(ERROR_FILE_NOT_FOUND);
+            return INVALID_HANDLE_VALUE;
+        }
+        *lpFindFileData = search->entries[0];
+        search->next = 1;
+        return kobject_add(std::move(search));
+    });
 }
 
 BOOL FindNextFileA(HANDLE hFindFile, LPWIN32_FIND_DATAA lpFindFileData) {
-    const auto search = kobject_as<FindObject>(hFindFile);
-    if (!search) return fail(ERROR_INVALID_HANDLE);
-    if (!lpFindFileData) return fail(ERROR_INVALID_PARAMETER);
-    if (search->next >= search->entries.size()) return fail(ERROR_NO_MORE_FILES);
-    *lpFindFileData = search->entries[search->next++];
-    return TRUE;
+    return guarded(FALSE, [&]() -> BOOL {
+        const auto search = kobject_as<FindObject>(hFindFile);
+        if (!search) return fail(ERROR_INVALID_HANDLE);
+        if (!lpFindFileData) return fail(ERROR_INVALID_PARAMETER);
+        if (search->next >= search->entries.size()) return fail(ERROR_NO_MORE_FILES);
+        *lpFindFileData = search->entries[search->next++];
+        return TRUE;
+    });
 }
 
 BOOL FindClose(HANDLE hFindFile) {
-    if (!kobject_as<FindObject>(hFindFile)) return fail(ERROR_INVALID_HANDLE);
-    return CloseHandle(hFindFile);
+    return guarded(FALSE, [&]() -> BOOL {
+        if (!kobject_as<FindObject>(hFindFile)) return fail(ERROR_INVALID_HANDLE);
+        return CloseHandle(hFindFile);
+    });
 }

@@ -1,17 +1,17 @@
 // The current directory, full path names, the layer's special folders, temporary names, drives
 // and volumes.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <fcntl.h>
 #include <filesystem>
 #include <string>
-#include <sys/stat.h>
-#include <sys/statfs.h>
-#include <sys/statvfs.h>
-#include <unistd.h>
 #include <vector>
 
 #include "fileutil.h"
@@ -79,13 +79,20 @@ struct FsKind {
     UINT drive_type;
 };
 constexpr FsKind kFsKinds[] = {
-    {0xEF53, "ext4", DRIVE_FIXED},          {0x9123683E, "btrfs", DRIVE_FIXED},
-    {0x58465342, "xfs", DRIVE_FIXED},       {0x2FC12FC1, "zfs", DRIVE_FIXED},
-    {0x01021994, "tmpfs", DRIVE_FIXED},     {0x794C7630, "overlay", DRIVE_FIXED},
-    {0x4D44, "vfat", DRIVE_FIXED},          {0x5346544E, "ntfs", DRIVE_FIXED},
-    {0x65735546, "fuse", DRIVE_FIXED},      {0x6969, "nfs", DRIVE_REMOTE},
-    {0x517B, "smb", DRIVE_REMOTE},          {long(0xFF534D42), "cifs", DRIVE_REMOTE},
-    {long(0xFE534D42), "smb2", DRIVE_REMOTE}, {0x9660, "iso9660", DRIVE_CDROM},
+    {0xEF53, "ext4", DRIVE_FIXED},
+    {0x9123683E, "btrfs", DRIVE_FIXED},
+    {0x58465342, "xfs", DRIVE_FIXED},
+    {0x2FC12FC1, "zfs", DRIVE_FIXED},
+    {0x01021994, "tmpfs", DRIVE_FIXED},
+    {0x794C7630, "overlay", DRIVE_FIXED},
+    {0x4D44, "vfat", DRIVE_FIXED},
+    {0x5346544E, "ntfs", DRIVE_FIXED},
+    {0x65735546, "fuse", DRIVE_FIXED},
+    {0x6969, "nfs", DRIVE_REMOTE},
+    {0x517B, "smb", DRIVE_REMOTE},
+    {long(0xFF534D42), "cifs", DRIVE_REMOTE},
+    {long(0xFE534D42), "smb2", DRIVE_REMOTE},
+    {0x9660, "iso9660", DRIVE_CDROM},
     {0x15013346, "udf", DRIVE_CDROM},
 };
 
@@ -107,7 +114,9 @@ bool string_out(const std::string& s, LPSTR buffer, DWORD size) {
     return true;
 }
 
-DWORD clamp32(unsigned long long v) { return v > 0xFFFFFFFFull ? 0xFFFFFFFFu : DWORD(v); }
+DWORD clamp32(unsigned long long v) {
+    return v > 0xFFFFFFFFull ? 0xFFFFFFFFu : DWORD(v);
+}
 
 // The lexical absolute form of a program path: drive, backslashes, "." and ".." folded; a
 // trailing separator is kept.
@@ -122,7 +131,8 @@ bool full_path(std::string_view name, std::string& out) {
         if (!current_native(cwd)) return false;
         const std::string cur = path_from_native(cwd);
         drive = cur.substr(0, 2);
-        rest = !name.empty() && path_is_sep(name[0]) ? std::string(name) : cur.substr(2) + "\\" + std::string(name);
+        rest = !name.empty() && path_is_sep(name[0]) ? std::string(name)
+                                                     : cur.substr(2) + "\\" + std::string(name);
     }
     const std::vector<std::string_view> comps = path_components(rest, true);
     out = drive;
@@ -140,149 +150,178 @@ bool full_path(std::string_view name, std::string& out) {
 using namespace vxwin;
 
 DWORD GetCurrentDirectoryA(DWORD nBufferLength, LPSTR lpBuffer) {
-    std::string cwd;
-    if (!current_native(cwd)) return 0;
-    return copy_out(path_from_native(cwd), nBufferLength, lpBuffer);
+    return guarded(0, [&]() -> DWORD {
+        std::string cwd;
+        if (!current_native(cwd)) return 0;
+        return copy_out(path_from_native(cwd), nBufferLength, lpBuffer);
+    });
 }
 
 BOOL SetCurrentDirectoryA(LPCSTR lpPathName) {
-    std::string native;
-    if (!native_for(lpPathName, native)) return FALSE;
-    if (chdir(native.c_str()) != 0) {
-        struct stat st;
-        if (errno == ENOTDIR && stat(native.c_str(), &st) == 0) return fail(ERROR_DIRECTORY);
-        set_error_from_errno(errno, native.c_str());
-        return FALSE;
-    }
-    return TRUE;
+    return guarded(FALSE, [&]() -> BOOL {
+        std::string native;
+        if (!native_for(lpPathName, native)) return FALSE;
+        if (chdir(native.c_str()) != 0) {
+            struct stat st;
+            if (errno == ENOTDIR && stat(native.c_str(), &st) == 0) return fail(ERROR_DIRECTORY);
+            set_error_from_errno(errno, native.c_str());
+            return FALSE;
+        }
+        return TRUE;
+    });
 }
 
 DWORD GetFullPathNameA(LPCSTR lpFileName, DWORD nBufferLength, LPSTR lpBuffer, LPSTR* lpFilePart) {
-    if (lpFilePart) *lpFilePart = nullptr;
-    if (!lpFileName || !*lpFileName) return fail(ERROR_INVALID_NAME);
-    std::string full;
-    if (!full_path(lpFileName, full)) return 0;
-    const DWORD n = copy_out(full, nBufferLength, lpBuffer);
-    if (n < nBufferLength && lpFilePart && full.back() != '\\') *lpFilePart = lpBuffer + full.rfind('\\') + 1;
-    return n;
+    return guarded(0, [&]() -> DWORD {
+        if (lpFilePart) *lpFilePart = nullptr;
+        if (!lpFileName || !*lpFileName) return fail(ERROR_INVALID_NAME);
+        std::string full;
+        if (!full_path(lpFileName, full)) return 0;
+        const DWORD n = copy_out(full, nBufferLength, lpBuffer);
+        if (n < nBufferLength && lpFilePart && full.back() != '\\')
+            *lpFilePart = lpBuffer + full.rfind('\\') + 1;
+        return n;
+    });
 }
 
-UINT GetWindowsDirectoryA(LPSTR lpBuffer, UINT uSize) { return folder_out("/windows", lpBuffer, uSize); }
+UINT GetWindowsDirectoryA(LPSTR lpBuffer, UINT uSize) {
+    return folder_out("/windows", lpBuffer, uSize);
+}
 
-UINT GetSystemDirectoryA(LPSTR lpBuffer, UINT uSize) { return folder_out("/windows/system", lpBuffer, uSize); }
+UINT GetSystemDirectoryA(LPSTR lpBuffer, UINT uSize) {
+    return folder_out("/windows/system", lpBuffer, uSize);
+}
 
 DWORD GetTempPathA(DWORD nBufferLength, LPSTR lpBuffer) {
-    const char* t = std::getenv("TMPDIR");
-    std::string dir = path_from_native(t && *t == '/' ? t : "/tmp");
-    if (dir.back() != '\\') dir += '\\';
-    return copy_out(dir, nBufferLength, lpBuffer);
+    return guarded(0, [&]() -> UINT {
+        const char* t = std::getenv("TMPDIR");
+        std::string dir = path_from_native(t && *t == '/' ? t : "/tmp");
+        if (dir.back() != '\\') dir += '\\';
+        return copy_out(dir, nBufferLength, lpBuffer);
+    });
 }
 
 UINT GetTempFileNameA(LPCSTR lpPathName, LPCSTR lpPrefixString, UINT uUnique, LPSTR lpTempFileName) {
-    if (!lpTempFileName) return fail(ERROR_INVALID_PARAMETER);
-    std::string dir;
-    if (!native_for(lpPathName, dir)) return 0;
-    struct stat st;
-    if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return fail(ERROR_DIRECTORY);
-    const std::string prefix = std::string(lpPrefixString ? lpPrefixString : "").substr(0, 3);
-    auto name_for = [&](UINT u) {
-        char hex[8];
-        std::snprintf(hex, sizeof hex, "%X", u & 0xFFFFu);
-        return prefix + hex + ".TMP";
-    };
-    auto give = [&](UINT u) -> UINT {
-        const std::string name = path_join(lpPathName, name_for(u));
-        if (name.size() >= MAX_PATH) return fail(ERROR_BUFFER_OVERFLOW);
-        copy_out(name, MAX_PATH, lpTempFileName);
-        return u;
-    };
-    if (uUnique != 0) return give(uUnique & 0xFFFFu);
-    // Reserve a fresh name by creating the file, starting at a number that differs between runs.
-    const UINT start = UINT(std::time(nullptr) ^ (getpid() << 4)) & 0xFFFFu;
-    for (UINT k = 0; k < 0x10000; ++k) {
-        const UINT u = (start + k) & 0xFFFFu;
-        if (u == 0) continue;
-        const std::string native = path_join(dir, name_for(u));
-        const int fd = open(native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            close(fd);
-            const UINT r = give(u);
-            if (r == 0) unlink(native.c_str());
-            return r;
+    return guarded(0, [&]() -> UINT {
+        if (!lpTempFileName) return fail(ERROR_INVALID_PARAMETER);
+        std::string dir;
+        if (!native_for(lpPathName, dir)) return 0;
+        struct stat st;
+        if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return fail(ERROR_DIRECTORY);
+        const std::string prefix = std::string(lpPrefixString ? lpPrefixString : "").substr(0, 3);
+        auto name_for = [&](UINT u) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "%X", u & 0xFFFFu);
+            return prefix + hex + ".TMP";
+        };
+        auto give = [&](UINT u) -> UINT {
+            const std::string name = path_join(lpPathName, name_for(u));
+            if (name.size() >= MAX_PATH) return fail(ERROR_BUFFER_OVERFLOW);
+            copy_out(name, MAX_PATH, lpTempFileName);
+            return u;
+        };
+        if (uUnique != 0) return give(uUnique & 0xFFFFu);
+        // Reserve a fresh name by creating the file, starting at a number that differs between runs.
+        const UINT start = UINT(std::time(nullptr) ^ (getpid() << 4)) & 0xFFFFu;
+        for (UINT k = 0; k < 0x10000; ++k) {
+            const UINT u = (start + k) & 0xFFFFu;
+            if (u == 0) continue;
+            const std::string native = path_join(dir, name_for(u));
+            const int fd = open(native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd >= 0) {
+                close(fd);
+                const UINT r = give(u);
+                if (r == 0) unlink(native.c_str());
+                return r;
+            }
+            if (errno != EEXIST) {
+                set_error_from_errno(errno, native.c_str());
+                return 0;
+            }
         }
-        if (errno != EEXIST) {
-            set_error_from_errno(errno, native.c_str());
-            return 0;
-        }
-    }
-    return fail(ERROR_FILE_EXISTS);
+        return fail(ERROR_FILE_EXISTS);
+    });
 }
 
 DWORD GetLogicalDrives() {
-    DWORD mask = 0;
-    for (int i = 0; i < 26; ++i)
-        if (!drive_root(char('A' + i)).empty()) mask |= 1u << i;
-    return mask;
+    return guarded(0, [&]() -> DWORD {
+        DWORD mask = 0;
+        for (int i = 0; i < 26; ++i)
+            if (!drive_root(char('A' + i)).empty()) mask |= 1u << i;
+        return mask;
+    });
 }
 
 DWORD GetLogicalDriveStringsA(DWORD nBufferLength, LPSTR lpBuffer) {
-    std::string all;
-    const DWORD mask = GetLogicalDrives();
-    for (int i = 0; i < 26; ++i)
-        if (mask & (1u << i)) all += std::string{char('A' + i), ':', '\\', '\0'};
-    if (!lpBuffer || nBufferLength < all.size() + 1) return DWORD(all.size() + 1);
-    all.copy(lpBuffer, all.size());
-    lpBuffer[all.size()] = '\0';
-    return DWORD(all.size());
+    return guarded(0, [&]() -> DWORD {
+        std::string all;
+        const DWORD mask = GetLogicalDrives();
+        for (int i = 0; i < 26; ++i)
+            if (mask & (1u << i)) all += std::string{char('A' + i), ':', '\\', '\0'};
+        if (!lpBuffer || nBufferLength < all.size() + 1) return DWORD(all.size() + 1);
+        all.copy(lpBuffer, all.size());
+        lpBuffer[all.size()] = '\0';
+        return DWORD(all.size());
+    });
 }
 
 UINT GetDriveTypeA(LPCSTR lpRootPathName) {
-    std::string native;
-    if (!volume_folder(lpRootPathName, native)) return DRIVE_NO_ROOT_DIR;
-    const FsKind* k = fs_kind(native);
-    return k ? k->drive_type : DRIVE_FIXED;
+    return guarded(0, [&]() -> UINT {
+        std::string native;
+        if (!volume_folder(lpRootPathName, native)) return DRIVE_NO_ROOT_DIR;
+        const FsKind* k = fs_kind(native);
+        return k ? k->drive_type : DRIVE_FIXED;
+    });
 }
 
 BOOL GetVolumeInformationA(LPCSTR lpRootPathName, LPSTR lpVolumeNameBuffer, DWORD nVolumeNameSize,
                            LPDWORD lpVolumeSerialNumber, LPDWORD lpMaximumComponentLength,
-                           LPDWORD lpFileSystemFlags, LPSTR lpFileSystemNameBuffer, DWORD nFileSystemNameSize) {
-    std::string native;
-    struct statvfs vfs;
-    if (!volume_stats(lpRootPathName, native, vfs)) return FALSE;
-    const FsKind* k = fs_kind(native);
-    if (!string_out("", lpVolumeNameBuffer, nVolumeNameSize) ||
-        !string_out(k ? k->name : "unknown", lpFileSystemNameBuffer, nFileSystemNameSize))
-        return FALSE;
-    if (lpVolumeSerialNumber) *lpVolumeSerialNumber = DWORD(vfs.f_fsid) ^ DWORD(uint64_t(vfs.f_fsid) >> 32);
-    if (lpMaximumComponentLength) *lpMaximumComponentLength = DWORD(vfs.f_namemax);
-    // Names are found without regard to case by the layer, so the volume answers as case-blind.
-    if (lpFileSystemFlags) *lpFileSystemFlags = FILE_CASE_PRESERVED_NAMES | FILE_UNICODE_ON_DISK;
-    return TRUE;
+                           LPDWORD lpFileSystemFlags, LPSTR lpFileSystemNameBuffer,
+                           DWORD nFileSystemNameSize) {
+    return guarded(FALSE, [&]() -> BOOL {
+        std::string native;
+        struct statvfs vfs;
+        if (!volume_stats(lpRootPathName, native, vfs)) return FALSE;
+        const FsKind* k = fs_kind(native);
+        if (!string_out("", lpVolumeNameBuffer, nVolumeNameSize) ||
+            !string_out(k ? k->name : "unknown", lpFileSystemNameBuffer, nFileSystemNameSize))
+            return FALSE;
+        if (lpVolumeSerialNumber)
+            *lpVolumeSerialNumber = DWORD(vfs.f_fsid) ^ DWORD(uint64_t(vfs.f_fsid) >> 32);
+        if (lpMaximumComponentLength) *lpMaximumComponentLength = DWORD(vfs.f_namemax);
+        // Names are found without regard to case by the layer, so the volume answers as case-blind.
+        if (lpFileSystemFlags) *lpFileSystemFlags = FILE_CASE_PRESERVED_NAMES | FILE_UNICODE_ON_DISK;
+        return TRUE;
+    });
 }
 
 BOOL GetDiskFreeSpaceA(LPCSTR lpRootPathName, LPDWORD lpSectorsPerCluster, LPDWORD lpBytesPerSector,
                        LPDWORD lpNumberOfFreeClusters, LPDWORD lpTotalNumberOfClusters) {
-    std::string native;
-    struct statvfs vfs;
-    if (!volume_stats(lpRootPathName, native, vfs)) return FALSE;
-    const unsigned long long block = vfs.f_frsize ? vfs.f_frsize : vfs.f_bsize;
-    const unsigned long long sectors = block >= 512 ? block / 512 : 1;
-    const unsigned long long cluster = sectors * 512;
-    if (lpSectorsPerCluster) *lpSectorsPerCluster = DWORD(sectors);
-    if (lpBytesPerSector) *lpBytesPerSector = 512;
-    if (lpNumberOfFreeClusters) *lpNumberOfFreeClusters = clamp32(vfs.f_bavail * block / cluster);
-    if (lpTotalNumberOfClusters) *lpTotalNumberOfClusters = clamp32(vfs.f_blocks * block / cluster);
-    return TRUE;
+    return guarded(FALSE, [&]() -> BOOL {
+        std::string native;
+        struct statvfs vfs;
+        if (!volume_stats(lpRootPathName, native, vfs)) return FALSE;
+        const unsigned long long block = vfs.f_frsize ? vfs.f_frsize : vfs.f_bsize;
+        const unsigned long long sectors = block >= 512 ? block / 512 : 1;
+        const unsigned long long cluster = sectors * 512;
+        if (lpSectorsPerCluster) *lpSectorsPerCluster = DWORD(sectors);
+        if (lpBytesPerSector) *lpBytesPerSector = 512;
+        if (lpNumberOfFreeClusters) *lpNumberOfFreeClusters = clamp32(vfs.f_bavail * block / cluster);
+        if (lpTotalNumberOfClusters) *lpTotalNumberOfClusters = clamp32(vfs.f_blocks * block / cluster);
+        return TRUE;
+    });
 }
 
 BOOL GetDiskFreeSpaceExA(LPCSTR lpDirectoryName, PULARGE_INTEGER lpFreeBytesAvailableToCaller,
                          PULARGE_INTEGER lpTotalNumberOfBytes, PULARGE_INTEGER lpTotalNumberOfFreeBytes) {
-    std::string native;
-    struct statvfs vfs;
-    if (!volume_stats(lpDirectoryName, native, vfs)) return FALSE;
-    const unsigned long long block = vfs.f_frsize ? vfs.f_frsize : vfs.f_bsize;
-    if (lpFreeBytesAvailableToCaller) lpFreeBytesAvailableToCaller->QuadPart = vfs.f_bavail * block;
-    if (lpTotalNumberOfBytes) lpTotalNumberOfBytes->QuadPart = vfs.f_blocks * block;
-    if (lpTotalNumberOfFreeBytes) lpTotalNumberOfFreeBytes->QuadPart = vfs.f_bfree * block;
-    return TRUE;
+    return guarded(FALSE, [&]() -> BOOL {
+        std::string native;
+        struct statvfs vfs;
+        if (!volume_stats(lpDirectoryName, native, vfs)) return FALSE;
+        const unsigned long long block = vfs.f_frsize ? vfs.f_frsize : vfs.f_bsize;
+        if (lpFreeBytesAvailableToCaller) lpFreeBytesAvailableToCaller->QuadPart = vfs.f_bavail * block;
+        if (lpTotalNumberOfBytes) lpTotalNumberOfBytes->QuadPart = vfs.f_blocks * block;
+        if (lpTotalNumberOfFreeBytes) lpTotalNumberOfFreeBytes->QuadPart = vfs.f_bfree * block;
+        return TRUE;
+    });
 }

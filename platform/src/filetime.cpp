@@ -11,11 +11,15 @@ namespace {
 constexpr int64_t kTicksPerSecond = 10000000;
 constexpr int64_t kTicksPerDay = kTicksPerSecond * 86400;
 constexpr int64_t kUnixEpochTicks = 116444736000000000;  // 1970-01-01 in ticks since 1601-01-01
-constexpr int64_t kDaysTo1970 = 134774;                   // days from 1601-01-01 to 1970-01-01
+constexpr int64_t kDaysTo1970 = 134774;                  // days from 1601-01-01 to 1970-01-01
 
-uint64_t ticks(const FILETIME& ft) { return (uint64_t(ft.dwHighDateTime) << 32) | ft.dwLowDateTime; }
+uint64_t ticks(const FILETIME& ft) {
+    return (uint64_t(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
+}
 
-FILETIME from_ticks(uint64_t t) { return FILETIME{DWORD(t), DWORD(t >> 32)}; }
+FILETIME from_ticks(uint64_t t) {
+    return FILETIME{DWORD(t), DWORD(t >> 32)};
+}
 
 // Days since 1970-01-01 of a proleptic Gregorian date, and back.
 int64_t days_from_civil(int64_t y, unsigned m, unsigned d) {
@@ -49,7 +53,9 @@ int64_t local_offset_at(int64_t unix_seconds) {
     return tm.tm_gmtoff;
 }
 
-int64_t floor_div(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+int64_t floor_div(int64_t a, int64_t b) {
+    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
+}
 }  // namespace
 
 FILETIME filetime_from_timespec(const timespec& ts) {

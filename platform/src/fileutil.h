@@ -1,11 +1,14 @@
 #pragma once
 // Pieces shared by the file, folder and drive functions.
 
-#include <string>
-#include <string_view>
 #include <sys/stat.h>
 #include <time.h>
+#include <new>
+#include <string>
+#include <string_view>
+#include <type_traits>
 
+#include "vxwin/errors.h"
 #include "vxwin/types.h"
 
 namespace vxwin {
@@ -24,5 +27,17 @@ timespec timespec_from_filetime(const FILETIME& ft);
 // Copies s with its terminating zero when it fits in `size` bytes and returns its length;
 // otherwise writes nothing and returns the size needed, zero included (the Windows rule).
 DWORD copy_out(std::string_view s, DWORD size, LPSTR buffer);
+
+// Runs a file function's body; running out of memory fails it with ERROR_NOT_ENOUGH_MEMORY
+// instead of letting the exception leave the layer.
+template <class F>
+std::invoke_result_t<F&> guarded(std::invoke_result_t<F&> fail_value, F&& body) {
+    try {
+        return body();
+    } catch (const std::bad_alloc&) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return fail_value;
+    }
+}
 
 }  // namespace vxwin

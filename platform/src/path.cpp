@@ -1,12 +1,12 @@
 #include "vxwin/path.h"
 
-#include <array>
-#include <cstdlib>
 #include <dirent.h>
-#include <mutex>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <array>
+#include <cstdlib>
+#include <mutex>
 
 #include "pathtext.h"
 #include "vxwin/strings.h"
@@ -85,9 +85,13 @@ bool exists_native(const std::string& p) {
 
 }  // namespace
 
-bool path_is_sep(char c) { return c == '\\' || c == '/'; }
+bool path_is_sep(char c) {
+    return c == '\\' || c == '/';
+}
 
-size_t path_last_sep(std::string_view path) { return path.find_last_of("\\/"); }
+size_t path_last_sep(std::string_view path) {
+    return path.find_last_of("\\/");
+}
 
 std::string_view path_filename(std::string_view path) {
     const size_t sep = path_last_sep(path);
@@ -115,8 +119,10 @@ std::string_view path_extension(std::string_view path) {
 std::string path_join(std::string_view dir, std::string_view name) {
     if (dir.empty()) return std::string(name);
     char sep = '/';
-    if (const size_t s = path_last_sep(dir); s != std::string_view::npos) sep = dir[s];
-    else if (has_drive(dir)) sep = '\\';
+    if (const size_t s = path_last_sep(dir); s != std::string_view::npos)
+        sep = dir[s];
+    else if (has_drive(dir))
+        sep = '\\';
     std::string out(dir);
     const bool bare_drive = dir.size() == 2 && has_drive(dir);
     if (!path_is_sep(out.back()) || bare_drive) {
@@ -139,8 +145,10 @@ std::vector<std::string_view> path_components(std::string_view path, bool absolu
         i = j;
         if (c.empty() || c == ".") continue;
         if (c == "..") {
-            if (!comps.empty() && comps.back() != "..") comps.pop_back();
-            else if (!absolute) comps.push_back(c);
+            if (!comps.empty() && comps.back() != "..")
+                comps.pop_back();
+            else if (!absolute)
+                comps.push_back(c);
             continue;
         }
         comps.push_back(c);
@@ -175,8 +183,10 @@ std::string path_to_native(std::string_view path) {
         std::string next = join_native(cur, written);
         if (looking && c != ".." && !exists_native(next)) {
             const std::string found = find_entry_nocase(cur, c);
-            if (found.empty()) looking = false;
-            else next = join_native(cur, found);
+            if (found.empty())
+                looking = false;
+            else
+                next = join_native(cur, found);
         }
         cur = std::move(next);
     }

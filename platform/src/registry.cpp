@@ -10,35 +10,37 @@
 //   "odd" = type 7 610000                        any other type or shape: type number and bytes
 //   END
 // The END line makes a cut-off file detectable.
+#include <fcntl.h>
+#include <langinfo.h>
+#include <locale.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
-#include <cstdint>
 #include <clocale>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <fcntl.h>
 #include <filesystem>
-#include <langinfo.h>
-#include <locale.h>
 #include <mutex>
-#include <signal.h>
+#include <new>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <unordered_map>
 #include <vector>
 
 #include "pathtext.h"
-#include "vxwin/strings.h"
 #include "vxwin/errors.h"
 #include "vxwin/path.h"
 #include "vxwin/registry.h"
+#include "vxwin/strings.h"
 
 namespace vxwin {
 namespace {
 
 constexpr const char* kHeader = "VELMORA-REGISTRY 1";
+constexpr size_t kMaxFileSize = size_t(64) << 20;  // far beyond what settings need
 constexpr const char* kRootNames[2] = {"HKEY_LOCAL_MACHINE", "HKEY_CURRENT_USER"};
 enum Root { kMachine = 0, kUser = 1 };
 
@@ -52,7 +54,7 @@ struct Value {
 struct Key {
     std::string name;
     uint64_t id = 0;
-    std::vector<Key> subkeys;  // in case-blind name order
+    std::vector<Key> subkeys;   // in case-blind name order
     std::vector<Value> values;  // in the order first set
 };
 
@@ -131,7 +133,8 @@ std::string locale_decimal() {
 void add_system_answers(State& st) {
     walk_create(st, st.roots[kMachine], {"SOFTWARE", "Classes"});
     Key& intl = walk_create(st, st.roots[kUser], {"Control Panel", "International"});
-    if (!find_value(intl, "sDecimal")) intl.values.push_back(Value{"sDecimal", REG_SZ, locale_decimal() + '\0', true});
+    if (!find_value(intl, "sDecimal"))
+        intl.values.push_back(Value{"sDecimal", REG_SZ, locale_decimal() + '\0', true});
 }
 
 void reset(State& st) {
@@ -140,7 +143,9 @@ void reset(State& st) {
 
 // ---- the text file ----
 
-bool plain(unsigned char c) { return c >= 0x20 && c < 0x7F && c != '"' && c != '%'; }
+bool plain(unsigned char c) {
+    return c >= 0x20 && c < 0x7F && c != '"' && c != '%';
+}
 
 std::string escape(std::string_view s) {
     static const char* hex = "0123456789ABCDEF";
@@ -179,7 +184,8 @@ void write_key(const Key& k, const std::string& path, std::string& out) {
     for (const Value& v : k.values) {
         if (v.derived) continue;
         out += '"' + escape(v.name) + "\" = ";
-        const bool one_zero = !v.data.empty() && v.data.back() == '\0' && v.data.find('\0') == v.data.size() - 1;
+        const bool one_zero =
+            !v.data.empty() && v.data.back() == '\0' && v.data.find('\0') == v.data.size() - 1;
         if ((v.type == REG_SZ || v.type == REG_EXPAND_SZ) && one_zero) {
             out += v.type == REG_SZ ? "sz \"" : "expand_sz \"";
             out += escape(std::string_view(v.data).substr(0, v.data.size() - 1)) + '"';
@@ -331,7 +337,8 @@ private:
         comps.erase(comps.begin());
         Key* parent = &st_.roots[root];
         for (size_t i = 0; i + 1 < comps.size(); ++i)
-            if (!(parent = find_subkey(*parent, comps[i]))) return bad("key listed before its parent"), nullptr;
+            if (!(parent = find_subkey(*parent, comps[i])))
+                return bad("key listed before its parent"), nullptr;
         if (comps.empty()) {
             if (seen_root_[root]) return bad("key listed twice"), nullptr;
             seen_root_[root] = true;
@@ -403,10 +410,11 @@ void set_aside(State& st, int line, const std::string& reason) {
     } else {
         // Never write over a file we could neither read nor move away.
         st.write_blocked = true;
-        std::fprintf(stderr,
-                     "velmora: the registry file %s is damaged (line %d: %s) and could not be set aside (%s); "
-                     "the registry starts empty and changes will not be saved\n",
-                     st.file.c_str(), line, reason.c_str(), std::strerror(errno));
+        std::fprintf(
+            stderr,
+            "velmora: the registry file %s is damaged (line %d: %s) and could not be set aside (%s); "
+            "the registry starts empty and changes will not be saved\n",
+            st.file.c_str(), line, reason.c_str(), std::strerror(errno));
     }
 }
 
@@ -419,7 +427,8 @@ void remove_stale_new_files(const State& st) {
         const std::string name = e.path().filename().string();
         if (name.rfind(prefix, 0) != 0) continue;
         const std::string pid = name.substr(prefix.size());
-        if (pid.empty() || pid.size() > 9 || pid.find_first_not_of("0123456789") != std::string::npos) continue;
+        if (pid.empty() || pid.size() > 9 || pid.find_first_not_of("0123456789") != std::string::npos)
+            continue;
         if (kill(pid_t(std::stol(pid)), 0) != 0 && errno == ESRCH) unlink(e.path().c_str());
     }
 }
@@ -439,14 +448,23 @@ void load(State& st) {
     if (fd >= 0) {
         char buf[8192];
         ssize_t n;
-        while ((n = read(fd, buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR))
+        bool too_big = false;
+        while ((n = read(fd, buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR)) {
             if (n > 0) text.append(buf, size_t(n));
+            if (text.size() > kMaxFileSize) {
+                too_big = true;
+                break;
+            }
+        }
         const int err = errno;
         close(fd);
         if (n < 0) {
             st.write_blocked = true;
-            std::fprintf(stderr, "velmora: cannot read the registry file %s (%s); changes will not be saved\n",
+            std::fprintf(stderr,
+                         "velmora: cannot read the registry file %s (%s); changes will not be saved\n",
                          st.file.c_str(), std::strerror(err));
+        } else if (too_big) {
+            set_aside(st, 0, "larger than any registry we write");
         } else {
             Parser p(st, text);
             if (!p.parse()) {
@@ -473,9 +491,12 @@ LONG save(State& st) {
     int err = 0;
     for (size_t done = 0; done < text.size() && !err;) {
         const ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n > 0) done += size_t(n);
-        else if (n == 0) err = ENOSPC;
-        else if (errno != EINTR) err = errno;
+        if (n > 0)
+            done += size_t(n);
+        else if (n == 0)
+            err = ENOSPC;
+        else if (errno != EINTR)
+            err = errno;
     }
     if (!err && fsync(fd) != 0) err = errno;
     if (close(fd) != 0 && !err) err = errno;
@@ -508,15 +529,29 @@ LONG change(State& st, F&& f) {
     return r;
 }
 
+// Runs a registry function's body; running out of memory answers ERROR_NOT_ENOUGH_MEMORY instead
+// of letting the exception leave the layer.
+template <class F>
+LONG reg_guarded(F&& body) {
+    try {
+        return body();
+    } catch (const std::bad_alloc&) {
+        return ERROR_NOT_ENOUGH_MEMORY;
+    }
+}
+
 // ---- handles ----
 
 bool predefined(HKEY h, OpenKey& out) {
     const auto v = reinterpret_cast<uintptr_t>(h);
-    if (v == reinterpret_cast<uintptr_t>(HKEY_LOCAL_MACHINE)) out = {kMachine, {}, 0, KEY_ALL_ACCESS};
-    else if (v == reinterpret_cast<uintptr_t>(HKEY_CURRENT_USER)) out = {kUser, {}, 0, KEY_ALL_ACCESS};
+    if (v == reinterpret_cast<uintptr_t>(HKEY_LOCAL_MACHINE))
+        out = {kMachine, {}, 0, KEY_ALL_ACCESS};
+    else if (v == reinterpret_cast<uintptr_t>(HKEY_CURRENT_USER))
+        out = {kUser, {}, 0, KEY_ALL_ACCESS};
     else if (v == reinterpret_cast<uintptr_t>(HKEY_CLASSES_ROOT))
         out = {kMachine, {"SOFTWARE", "Classes"}, 0, KEY_ALL_ACCESS};
-    else return false;
+    else
+        return false;
     return true;
 }
 
@@ -615,118 +650,136 @@ LONG copy_name(const std::string& name, LPSTR buf, LPDWORD cch) {
 
 using namespace vxwin;
 
-LONG RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, LPSTR, DWORD, REGSAM samDesired, LPSECURITY_ATTRIBUTES,
-                     PHKEY phkResult, LPDWORD lpdwDisposition) {
-    if (!phkResult) return ERROR_INVALID_PARAMETER;
-    Session s;
-    std::vector<std::string> sub;
-    if (LONG r = s.open(hKey); r != ERROR_SUCCESS) return r;
-    if (LONG r = split_subkey(lpSubKey, sub); r != ERROR_SUCCESS) return r;
-    const bool exists = walk(*s.key, sub) != nullptr;
-    if (!exists) {
-        if (!(s.ok.access & KEY_CREATE_SUB_KEY)) return ERROR_ACCESS_DENIED;
-        const LONG r = change(s.st, [&] {
-            walk_create(s.st, *s.key, sub);
-            return LONG(ERROR_SUCCESS);
-        });
-        if (r != ERROR_SUCCESS) return r;
-    }
-    *phkResult = add_handle(s.st, child_of(s.ok, sub, *walk(*s.key, sub), samDesired));
-    if (lpdwDisposition) *lpdwDisposition = exists ? REG_OPENED_EXISTING_KEY : REG_CREATED_NEW_KEY;
-    return ERROR_SUCCESS;
+LONG RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, LPSTR, DWORD, REGSAM samDesired,
+                     LPSECURITY_ATTRIBUTES, PHKEY phkResult, LPDWORD lpdwDisposition) {
+    return reg_guarded([&]() -> LONG {
+        if (!phkResult) return ERROR_INVALID_PARAMETER;
+        Session s;
+        std::vector<std::string> sub;
+        if (LONG r = s.open(hKey); r != ERROR_SUCCESS) return r;
+        if (LONG r = split_subkey(lpSubKey, sub); r != ERROR_SUCCESS) return r;
+        const bool exists = walk(*s.key, sub) != nullptr;
+        if (!exists) {
+            if (!(s.ok.access & KEY_CREATE_SUB_KEY)) return ERROR_ACCESS_DENIED;
+            const LONG r = change(s.st, [&] {
+                walk_create(s.st, *s.key, sub);
+                return LONG(ERROR_SUCCESS);
+            });
+            if (r != ERROR_SUCCESS) return r;
+        }
+        *phkResult = add_handle(s.st, child_of(s.ok, sub, *walk(*s.key, sub), samDesired));
+        if (lpdwDisposition) *lpdwDisposition = exists ? REG_OPENED_EXISTING_KEY : REG_CREATED_NEW_KEY;
+        return ERROR_SUCCESS;
+    });
 }
 
 LONG RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, REGSAM samDesired, PHKEY phkResult) {
-    if (!phkResult) return ERROR_INVALID_PARAMETER;
-    Session s;
-    std::vector<std::string> sub;
-    if (LONG r = s.open(hKey); r != ERROR_SUCCESS) return r;
-    if (LONG r = split_subkey(lpSubKey, sub); r != ERROR_SUCCESS) return r;
-    const Key* found = walk(*s.key, sub);
-    if (!found) return ERROR_FILE_NOT_FOUND;
-    *phkResult = add_handle(s.st, child_of(s.ok, sub, *found, samDesired));
-    return ERROR_SUCCESS;
+    return reg_guarded([&]() -> LONG {
+        if (!phkResult) return ERROR_INVALID_PARAMETER;
+        Session s;
+        std::vector<std::string> sub;
+        if (LONG r = s.open(hKey); r != ERROR_SUCCESS) return r;
+        if (LONG r = split_subkey(lpSubKey, sub); r != ERROR_SUCCESS) return r;
+        const Key* found = walk(*s.key, sub);
+        if (!found) return ERROR_FILE_NOT_FOUND;
+        *phkResult = add_handle(s.st, child_of(s.ok, sub, *found, samDesired));
+        return ERROR_SUCCESS;
+    });
 }
 
 LONG RegQueryValueExA(HKEY hKey, LPCSTR lpValueName, LPDWORD lpReserved, LPDWORD lpType, LPBYTE lpData,
                       LPDWORD lpcbData) {
-    if (lpReserved) return ERROR_INVALID_PARAMETER;
-    Session s;
-    if (LONG r = s.open(hKey, KEY_QUERY_VALUE); r != ERROR_SUCCESS) return r;
-    const Value* v = find_value(*s.key, lpValueName ? lpValueName : "");
-    if (!v) return ERROR_FILE_NOT_FOUND;
-    return copy_data(*v, lpType, lpData, lpcbData);
+    return reg_guarded([&]() -> LONG {
+        if (lpReserved) return ERROR_INVALID_PARAMETER;
+        Session s;
+        if (LONG r = s.open(hKey, KEY_QUERY_VALUE); r != ERROR_SUCCESS) return r;
+        const Value* v = find_value(*s.key, lpValueName ? lpValueName : "");
+        if (!v) return ERROR_FILE_NOT_FOUND;
+        return copy_data(*v, lpType, lpData, lpcbData);
+    });
 }
 
-LONG RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD Reserved, DWORD dwType, const BYTE* lpData, DWORD cbData) {
-    if (Reserved) return ERROR_INVALID_PARAMETER;
-    if (!lpData && cbData) return ERROR_NOACCESS;
-    Session s;
-    if (LONG r = s.open(hKey, KEY_SET_VALUE); r != ERROR_SUCCESS) return r;
-    const std::string name = lpValueName ? lpValueName : "";
-    return change(s.st, [&] {
-        Value* v = find_value(*s.key, name);
-        if (!v) v = &s.key->values.emplace_back(Value{name, 0, {}, false});
-        v->type = dwType;
-        v->data.assign(reinterpret_cast<const char*>(lpData), cbData);
-        v->derived = false;
-        return LONG(ERROR_SUCCESS);
+LONG RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD Reserved, DWORD dwType, const BYTE* lpData,
+                    DWORD cbData) {
+    return reg_guarded([&]() -> LONG {
+        if (Reserved) return ERROR_INVALID_PARAMETER;
+        if (!lpData && cbData) return ERROR_NOACCESS;
+        Session s;
+        if (LONG r = s.open(hKey, KEY_SET_VALUE); r != ERROR_SUCCESS) return r;
+        const std::string name = lpValueName ? lpValueName : "";
+        return change(s.st, [&] {
+            Value* v = find_value(*s.key, name);
+            if (!v) v = &s.key->values.emplace_back(Value{name, 0, {}, false});
+            v->type = dwType;
+            v->data.assign(reinterpret_cast<const char*>(lpData), cbData);
+            v->derived = false;
+            return LONG(ERROR_SUCCESS);
+        });
     });
 }
 
 LONG RegDeleteValueA(HKEY hKey, LPCSTR lpValueName) {
-    Session s;
-    if (LONG r = s.open(hKey, KEY_SET_VALUE); r != ERROR_SUCCESS) return r;
-    const std::string name = lpValueName ? lpValueName : "";
-    std::vector<Value>& values = s.key->values;
-    const auto it = std::find_if(values.begin(), values.end(), [&](const Value& v) { return cp1252_iequal(v.name, name); });
-    if (it == values.end()) return ERROR_FILE_NOT_FOUND;
-    return change(s.st, [&] {
-        values.erase(it);
-        return LONG(ERROR_SUCCESS);
+    return reg_guarded([&]() -> LONG {
+        Session s;
+        if (LONG r = s.open(hKey, KEY_SET_VALUE); r != ERROR_SUCCESS) return r;
+        const std::string name = lpValueName ? lpValueName : "";
+        std::vector<Value>& values = s.key->values;
+        const auto it = std::find_if(values.begin(), values.end(),
+                                     [&](const Value& v) { return cp1252_iequal(v.name, name); });
+        if (it == values.end()) return ERROR_FILE_NOT_FOUND;
+        return change(s.st, [&] {
+            values.erase(it);
+            return LONG(ERROR_SUCCESS);
+        });
     });
 }
 
 LONG RegDeleteKeyA(HKEY hKey, LPCSTR lpSubKey) {
-    Session s;
-    std::vector<std::string> sub;
-    if (LONG r = s.open(hKey); r != ERROR_SUCCESS) return r;
-    if (LONG r = split_subkey(lpSubKey, sub); r != ERROR_SUCCESS) return r;
-    if (sub.empty()) return ERROR_INVALID_PARAMETER;
-    const std::string last = sub.back();
-    sub.pop_back();
-    Key* parent = walk(*s.key, sub);
-    Key* victim = parent ? find_subkey(*parent, last) : nullptr;
-    if (!victim) return ERROR_FILE_NOT_FOUND;
-    if (!victim->subkeys.empty()) return ERROR_ACCESS_DENIED;
-    return change(s.st, [&] {
-        parent->subkeys.erase(parent->subkeys.begin() + (victim - parent->subkeys.data()));
-        return LONG(ERROR_SUCCESS);
+    return reg_guarded([&]() -> LONG {
+        Session s;
+        std::vector<std::string> sub;
+        if (LONG r = s.open(hKey); r != ERROR_SUCCESS) return r;
+        if (LONG r = split_subkey(lpSubKey, sub); r != ERROR_SUCCESS) return r;
+        if (sub.empty()) return ERROR_INVALID_PARAMETER;
+        const std::string last = sub.back();
+        sub.pop_back();
+        Key* parent = walk(*s.key, sub);
+        Key* victim = parent ? find_subkey(*parent, last) : nullptr;
+        if (!victim) return ERROR_FILE_NOT_FOUND;
+        if (!victim->subkeys.empty()) return ERROR_ACCESS_DENIED;
+        return change(s.st, [&] {
+            parent->subkeys.erase(parent->subkeys.begin() + (victim - parent->subkeys.data()));
+            return LONG(ERROR_SUCCESS);
+        });
     });
 }
 
 LONG RegEnumValueA(HKEY hKey, DWORD dwIndex, LPSTR lpValueName, LPDWORD lpcchValueName, LPDWORD lpReserved,
                    LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData) {
-    if (lpReserved) return ERROR_INVALID_PARAMETER;
-    Session s;
-    if (LONG r = s.open(hKey, KEY_QUERY_VALUE); r != ERROR_SUCCESS) return r;
-    if (dwIndex >= s.key->values.size()) return ERROR_NO_MORE_ITEMS;
-    const Value& v = s.key->values[dwIndex];
-    if (LONG r = copy_name(v.name, lpValueName, lpcchValueName); r != ERROR_SUCCESS) return r;
-    return copy_data(v, lpType, lpData, lpcbData);
+    return reg_guarded([&]() -> LONG {
+        if (lpReserved) return ERROR_INVALID_PARAMETER;
+        Session s;
+        if (LONG r = s.open(hKey, KEY_QUERY_VALUE); r != ERROR_SUCCESS) return r;
+        if (dwIndex >= s.key->values.size()) return ERROR_NO_MORE_ITEMS;
+        const Value& v = s.key->values[dwIndex];
+        if (LONG r = copy_name(v.name, lpValueName, lpcchValueName); r != ERROR_SUCCESS) return r;
+        return copy_data(v, lpType, lpData, lpcbData);
+    });
 }
 
-LONG RegEnumKeyExA(HKEY hKey, DWORD dwIndex, LPSTR lpName, LPDWORD lpcchName, LPDWORD lpReserved, LPSTR lpClass,
-                   LPDWORD lpcchClass, LPFILETIME lpftLastWriteTime) {
-    if (lpReserved) return ERROR_INVALID_PARAMETER;
-    Session s;
-    if (LONG r = s.open(hKey, KEY_ENUMERATE_SUB_KEYS); r != ERROR_SUCCESS) return r;
-    if (dwIndex >= s.key->subkeys.size()) return ERROR_NO_MORE_ITEMS;
-    if (LONG r = copy_name(s.key->subkeys[dwIndex].name, lpName, lpcchName); r != ERROR_SUCCESS) return r;
-    if (lpClass && lpcchClass && *lpcchClass > 0) *lpClass = '\0';
-    if (lpcchClass) *lpcchClass = 0;
-    if (lpftLastWriteTime) *lpftLastWriteTime = FILETIME{0, 0};
-    return ERROR_SUCCESS;
+LONG RegEnumKeyExA(HKEY hKey, DWORD dwIndex, LPSTR lpName, LPDWORD lpcchName, LPDWORD lpReserved,
+                   LPSTR lpClass, LPDWORD lpcchClass, LPFILETIME lpftLastWriteTime) {
+    return reg_guarded([&]() -> LONG {
+        if (lpReserved) return ERROR_INVALID_PARAMETER;
+        Session s;
+        if (LONG r = s.open(hKey, KEY_ENUMERATE_SUB_KEYS); r != ERROR_SUCCESS) return r;
+        if (dwIndex >= s.key->subkeys.size()) return ERROR_NO_MORE_ITEMS;
+        if (LONG r = copy_name(s.key->subkeys[dwIndex].name, lpName, lpcchName); r != ERROR_SUCCESS) return r;
+        if (lpClass && lpcchClass && *lpcchClass > 0) *lpClass = '\0';
+        if (lpcchClass) *lpcchClass = 0;
+        if (lpftLastWriteTime) *lpftLastWriteTime = FILETIME{0, 0};
+        return ERROR_SUCCESS;
+    });
 }
 
 LONG RegEnumKeyA(HKEY hKey, DWORD dwIndex, LPSTR lpName, DWORD cchName) {
@@ -734,21 +787,27 @@ LONG RegEnumKeyA(HKEY hKey, DWORD dwIndex, LPSTR lpName, DWORD cchName) {
 }
 
 LONG RegFlushKey(HKEY hKey) {
-    Session s;
-    return s.open(hKey);  // every change is on disk already
+    return reg_guarded([&]() -> LONG {
+        Session s;
+        return s.open(hKey);  // every change is on disk already
+    });
 }
 
 LONG RegCloseKey(HKEY hKey) {
-    OpenKey ok;
-    if (predefined(hKey, ok)) return ERROR_SUCCESS;
-    State& st = state();
-    std::lock_guard lock(st.mutex);
-    return st.handles.erase(reinterpret_cast<uintptr_t>(hKey)) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
+    return reg_guarded([&]() -> LONG {
+        OpenKey ok;
+        if (predefined(hKey, ok)) return ERROR_SUCCESS;
+        State& st = state();
+        std::lock_guard lock(st.mutex);
+        return st.handles.erase(reinterpret_cast<uintptr_t>(hKey)) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
+    });
 }
 
 LONG RegCreateKeyA(HKEY hKey, LPCSTR lpSubKey, PHKEY phkResult) {
-    return RegCreateKeyExA(hKey, lpSubKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, phkResult,
-                           nullptr);
+    return reg_guarded([&]() -> LONG {
+        return RegCreateKeyExA(hKey, lpSubKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
+                               phkResult, nullptr);
+    });
 }
 
 LONG RegOpenKeyA(HKEY hKey, LPCSTR lpSubKey, PHKEY phkResult) {
@@ -756,36 +815,47 @@ LONG RegOpenKeyA(HKEY hKey, LPCSTR lpSubKey, PHKEY phkResult) {
 }
 
 LONG RegQueryValueA(HKEY hKey, LPCSTR lpSubKey, LPSTR lpData, PLONG lpcbData) {
-    if (lpData && !lpcbData) return ERROR_INVALID_PARAMETER;
-    HKEY k;
-    if (LONG r = RegOpenKeyExA(hKey, lpSubKey, 0, KEY_QUERY_VALUE, &k); r != ERROR_SUCCESS) return r;
-    DWORD type = REG_SZ;
-    DWORD size = lpcbData ? DWORD(*lpcbData) : 0;
-    LONG r = RegQueryValueExA(k, "", nullptr, &type, reinterpret_cast<LPBYTE>(lpData), lpcbData ? &size : nullptr);
-    RegCloseKey(k);
-    if (r == ERROR_FILE_NOT_FOUND) {  // a key without a default value answers an empty string
-        r = lpData && size < 1 ? ERROR_MORE_DATA : ERROR_SUCCESS;
-        if (lpData && size >= 1) *lpData = '\0';
-        size = 1;
-    } else if (r == ERROR_SUCCESS && type != REG_SZ) {
-        r = ERROR_INVALID_DATA;
-    }
-    if (lpcbData) *lpcbData = LONG(size);
-    return r;
+    return reg_guarded([&]() -> LONG {
+        if (lpData && !lpcbData) return ERROR_INVALID_PARAMETER;
+        HKEY k;
+        if (LONG r = RegOpenKeyExA(hKey, lpSubKey, 0, KEY_QUERY_VALUE, &k); r != ERROR_SUCCESS) return r;
+        DWORD type = REG_SZ;
+        DWORD size = lpcbData ? DWORD(*lpcbData) : 0;
+        LONG r = RegQueryValueExA(k, "", nullptr, &type, reinterpret_cast<LPBYTE>(lpData),
+                                  lpcbData ? &size : nullptr);
+        RegCloseKey(k);
+        if (r == ERROR_FILE_NOT_FOUND) {  // a key without a default value answers an empty string
+            r = lpData && size < 1 ? ERROR_MORE_DATA : ERROR_SUCCESS;
+            if (lpData && size >= 1) *lpData = '\0';
+            size = 1;
+        } else if (r == ERROR_SUCCESS && type != REG_SZ) {
+            r = ERROR_INVALID_DATA;
+        }
+        if (lpcbData) *lpcbData = LONG(size);
+        return r;
+    });
 }
 
 LONG RegSetValueA(HKEY hKey, LPCSTR lpSubKey, DWORD dwType, LPCSTR lpData, DWORD) {
-    if (dwType != REG_SZ || !lpData) return ERROR_INVALID_PARAMETER;
-    HKEY k;
-    if (LONG r = RegCreateKeyExA(hKey, lpSubKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &k, nullptr); r != ERROR_SUCCESS)
+    return reg_guarded([&]() -> LONG {
+        if (dwType != REG_SZ || !lpData) return ERROR_INVALID_PARAMETER;
+        HKEY k;
+        if (LONG r = RegCreateKeyExA(hKey, lpSubKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &k, nullptr);
+            r != ERROR_SUCCESS)
+            return r;
+        const LONG r = RegSetValueExA(k, "", 0, REG_SZ, reinterpret_cast<const BYTE*>(lpData),
+                                      DWORD(std::strlen(lpData) + 1));
+        RegCloseKey(k);
         return r;
-    const LONG r = RegSetValueExA(k, "", 0, REG_SZ, reinterpret_cast<const BYTE*>(lpData), DWORD(std::strlen(lpData) + 1));
-    RegCloseKey(k);
-    return r;
+    });
 }
 
 void vxwin_registry_reload() {
     State& st = state();
     std::lock_guard lock(st.mutex);
-    load(st);
+    try {
+        load(st);
+    } catch (const std::bad_alloc&) {
+        st.loaded = false;  // tried again at the next call
+    }
 }

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <ctime>
 #include <fcntl.h>
-#include <filesystem>
-#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "vxtest/support.h"
@@ -26,7 +26,9 @@ protected:
     void TearDown() override { vxwin::drive_set('Q', ""); }
 
     fs::path at(const std::string& rel) const { return dir_ / rel; }
-    void make(const std::string& rel, const std::string& content) const { vxtest::write_file(at(rel), content); }
+    void make(const std::string& rel, const std::string& content) const {
+        vxtest::write_file(at(rel), content);
+    }
 
     static HANDLE open(const char* name, DWORD access, DWORD share, DWORD disposition, DWORD flags = 0) {
         return CreateFileA(name, access, share, nullptr, disposition, flags, nullptr);
@@ -59,7 +61,8 @@ TEST_F(Files, CreationDispositions) {
         {TRUNCATE_EXISTING, true, true, 0, ""},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "disposition " << c.disposition << (c.exists ? " on a file" : " on nothing"));
+        SCOPED_TRACE(testing::Message()
+                     << "disposition " << c.disposition << (c.exists ? " on a file" : " on nothing"));
         fs::remove(at("f.txt"));
         if (c.exists) make("f.txt", "old");
         SetLastError(1234);
@@ -98,7 +101,7 @@ TEST_F(Files, ShareModesBetweenHandles) {
     };
     const Case cases[] = {
         {GENERIC_READ, FILE_SHARE_READ, GENERIC_READ, FILE_SHARE_READ, true},
-        {GENERIC_READ, 0, GENERIC_READ, FILE_SHARE_READ, false},          // first shares nothing
+        {GENERIC_READ, 0, GENERIC_READ, FILE_SHARE_READ, false},                 // first shares nothing
         {GENERIC_READ, FILE_SHARE_READ, GENERIC_WRITE, FILE_SHARE_READ, false},  // first refuses writers
         {GENERIC_WRITE, FILE_SHARE_READ, GENERIC_READ, FILE_SHARE_READ, false},  // second refuses the writer
         {GENERIC_WRITE, FILE_SHARE_READ, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, true},
@@ -106,7 +109,8 @@ TEST_F(Files, ShareModesBetweenHandles) {
     };
     make("s.txt", "data");
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << std::hex << c.access1 << "/" << c.share1 << " then " << c.access2 << "/" << c.share2);
+        SCOPED_TRACE(testing::Message()
+                     << std::hex << c.access1 << "/" << c.share1 << " then " << c.access2 << "/" << c.share2);
         const HANDLE a = open("Q:\\s.txt", c.access1, c.share1, OPEN_EXISTING);
         ASSERT_NE(a, INVALID_HANDLE_VALUE);
         const HANDLE b = open("Q:\\s.txt", c.access2, c.share2, OPEN_EXISTING);
@@ -151,13 +155,16 @@ TEST_F(Files, ReadWriteSeekAndSize) {
         DWORD error;  // checked on failure only
     };
     const Seek seeks[] = {
-        {3, FILE_BEGIN, 3, 0},  {2, FILE_CURRENT, 5, 0},  {-1, FILE_END, 9, 0},
+        {3, FILE_BEGIN, 3, 0},
+        {2, FILE_CURRENT, 5, 0},
+        {-1, FILE_END, 9, 0},
         {-10, FILE_CURRENT, INVALID_SET_FILE_POINTER, ERROR_NEGATIVE_SEEK},
         {20, FILE_BEGIN, 20, 0},  // beyond the end is allowed
         {0, 7, INVALID_SET_FILE_POINTER, ERROR_INVALID_PARAMETER},
     };
     for (const Seek& s : seeks) {
-        EXPECT_EQ(SetFilePointer(h, s.distance, nullptr, s.method), s.result) << s.distance << "/" << s.method;
+        EXPECT_EQ(SetFilePointer(h, s.distance, nullptr, s.method), s.result)
+            << s.distance << "/" << s.method;
         if (s.result == INVALID_SET_FILE_POINTER) {
             EXPECT_EQ(GetLastError(), s.error);
         }
@@ -348,8 +355,9 @@ TEST_F(Files, FindDataCarriesAttributesSizesAndTimes) {
     EXPECT_EQ(fd.nFileSizeHigh, 0u);
     SYSTEMTIME st;
     ASSERT_TRUE(FileTimeToSystemTime(&fd.ftLastWriteTime, &st));
-    EXPECT_EQ(std::vector<int>({st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute, st.wSecond, st.wDayOfWeek}),
-              std::vector<int>({2001, 9, 9, 1, 46, 40, 0}));
+    EXPECT_EQ(
+        std::vector<int>({st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute, st.wSecond, st.wDayOfWeek}),
+        std::vector<int>({2001, 9, 9, 1, 46, 40, 0}));
 
     h = FindFirstFileA("Q:\\t\\*", &fd);
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
@@ -389,7 +397,9 @@ TEST(FileTimes, CalendarConversions) {
         ASSERT_TRUE(FileTimeToSystemTime(&ft, &back));
         EXPECT_EQ(std::memcmp(&back, &c.st, sizeof back), 0) << "weekday " << back.wDayOfWeek;
     }
-    const SYSTEMTIME bad[] = {{2001, 2, 0, 29, 0, 0, 0, 0}, {1600, 12, 0, 31, 0, 0, 0, 0}, {2000, 13, 0, 1, 0, 0, 0, 0},
+    const SYSTEMTIME bad[] = {{2001, 2, 0, 29, 0, 0, 0, 0},
+                              {1600, 12, 0, 31, 0, 0, 0, 0},
+                              {2000, 13, 0, 1, 0, 0, 0, 0},
                               {2000, 1, 0, 1, 24, 0, 0, 0}};
     for (const SYSTEMTIME& s : bad) {
         FILETIME ft;
@@ -444,12 +454,9 @@ TEST_F(Files, CurrentDirectoryAndFullPaths) {
         const char* file_part;  // null: none
     };
     const Case cases[] = {
-        {"doc.vdc", cwd + "\\doc.vdc", "doc.vdc"},
-        {"sub\\..\\.\\doc.vdc", cwd + "\\doc.vdc", "doc.vdc"},
-        {"\\tmp\\x.txt", "Z:\\tmp\\x.txt", "x.txt"},
-        {"/tmp/x.txt", "Z:\\tmp\\x.txt", "x.txt"},
-        {"c:\\a\\..\\..\\b", "C:\\b", "b"},
-        {"C:", "C:\\", nullptr},
+        {"doc.vdc", cwd + "\\doc.vdc", "doc.vdc"},   {"sub\\..\\.\\doc.vdc", cwd + "\\doc.vdc", "doc.vdc"},
+        {"\\tmp\\x.txt", "Z:\\tmp\\x.txt", "x.txt"}, {"/tmp/x.txt", "Z:\\tmp\\x.txt", "x.txt"},
+        {"c:\\a\\..\\..\\b", "C:\\b", "b"},          {"C:", "C:\\", nullptr},
         {"D:\\dir\\", "D:\\dir\\", nullptr},  // lexical: drive D: need not exist
     };
     for (const Case& c : cases) {
@@ -513,7 +520,8 @@ TEST_F(Files, DrivesAndVolumes) {
 
     DWORD serial = 0, max_len = 0, flags = 0;
     char fs_name[32];
-    EXPECT_TRUE(GetVolumeInformationA("Q:\\", nullptr, 0, &serial, &max_len, &flags, fs_name, sizeof fs_name));
+    EXPECT_TRUE(
+        GetVolumeInformationA("Q:\\", nullptr, 0, &serial, &max_len, &flags, fs_name, sizeof fs_name));
     EXPECT_EQ(max_len, 255u);
     EXPECT_FALSE(flags & FILE_CASE_SENSITIVE_SEARCH);
     EXPECT_FALSE(GetVolumeInformationA("Q:\\", nullptr, 0, nullptr, nullptr, nullptr, fs_name, 1));
@@ -533,11 +541,18 @@ TEST_F(Files, DrivesAndVolumes) {
 }
 
 TEST_F(Files, ProgramNamesAreCodePage1252) {
-    const HANDLE h = open("Q:\\Gr\xFC\xDF" "e.txt", kRW, 0, CREATE_NEW);  // "Grüße"
+    const HANDLE h = open(
+        "Q:\\Gr\xFC\xDF"
+        "e.txt",
+        kRW, 0, CREATE_NEW);  // "Grüße"
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
     CloseHandle(h);
-    EXPECT_TRUE(fs::exists(at("Gr\xC3\xBC\xC3\x9F" "e.txt"))) << "UTF-8 on disk";
-    EXPECT_EQ(find_all("Q:\\GR\xDC*"), std::vector<std::string>{"Gr\xFC\xDF" "e.txt"});
+    EXPECT_TRUE(
+        fs::exists(at("Gr\xC3\xBC\xC3\x9F"
+                      "e.txt")))
+        << "UTF-8 on disk";
+    EXPECT_EQ(find_all("Q:\\GR\xDC*"), std::vector<std::string>{"Gr\xFC\xDF"
+                                                                "e.txt"});
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 
 #include "vxtest/support.h"
 #include "vxwin/path.h"
@@ -50,12 +50,17 @@ TEST(PathSplit, JoinKeepsTheSeparatorKindAndNeverDoublesIt) {
         const char* joined;
     };
     const Case cases[] = {
-        {"C:\\docs", "a.vdc", "C:\\docs\\a.vdc"}, {"C:\\docs\\", "a.vdc", "C:\\docs\\a.vdc"},
-        {"C:\\docs\\", "\\a.vdc", "C:\\docs\\a.vdc"}, {"/home/ann", "a.vdc", "/home/ann/a.vdc"},
-        {"/", "a.vdc", "/a.vdc"}, {"C:", "a.vdc", "C:\\a.vdc"}, {"docs", "a.vdc", "docs/a.vdc"},
+        {"C:\\docs", "a.vdc", "C:\\docs\\a.vdc"},
+        {"C:\\docs\\", "a.vdc", "C:\\docs\\a.vdc"},
+        {"C:\\docs\\", "\\a.vdc", "C:\\docs\\a.vdc"},
+        {"/home/ann", "a.vdc", "/home/ann/a.vdc"},
+        {"/", "a.vdc", "/a.vdc"},
+        {"C:", "a.vdc", "C:\\a.vdc"},
+        {"docs", "a.vdc", "docs/a.vdc"},
         {"", "a.vdc", "a.vdc"},
     };
-    for (const Case& c : cases) EXPECT_EQ(vxwin::path_join(c.dir, c.name), c.joined) << c.dir << " + " << c.name;
+    for (const Case& c : cases)
+        EXPECT_EQ(vxwin::path_join(c.dir, c.name), c.joined) << c.dir << " + " << c.name;
 }
 
 TEST(DriveTable, DefaultsAndChanges) {
@@ -79,8 +84,8 @@ class PathLookup : public ::testing::Test {
 protected:
     void SetUp() override {
         vxtest::write_file(dir_ / "docs" / "page.vxm", "p");
-        vxtest::write_file(dir_ / "docs" / "M\xC3\xBCller.txt", "m");    // "Müller" in UTF-8
-        vxtest::write_file(dir_ / "docs" / "\xE6\x97\xA5.txt", "j");     // a character code page 1252 lacks
+        vxtest::write_file(dir_ / "docs" / "M\xC3\xBCller.txt", "m");  // "Müller" in UTF-8
+        vxtest::write_file(dir_ / "docs" / "\xE6\x97\xA5.txt", "j");   // a character code page 1252 lacks
         vxtest::write_file(dir_ / "twins" / "Case.txt", "1");
         vxtest::write_file(dir_ / "twins" / "case.txt", "2");
         vxwin::drive_set('Q', dir_.str());
@@ -109,8 +114,8 @@ TEST_F(PathLookup, FindsNamesWithoutRegardToCase) {
         {"Q:\\DOCS\\", "/docs"},
         {"Q:\\docs\\M\xDCLLER.TXT", "/docs/M\xC3\xBCller.txt"},  // code page 1252 upper case
         {"Q:\\docs\\_.txt", "/docs/\xE6\x97\xA5.txt"},           // as listed to the program
-        {"Q:\\twins\\case.txt", "/twins/case.txt"},             // as written wins
-        {"Q:\\twins\\CASE.TXT", "/twins/Case.txt"},             // else the first by bytes
+        {"Q:\\twins\\case.txt", "/twins/case.txt"},              // as written wins
+        {"Q:\\twins\\CASE.TXT", "/twins/Case.txt"},              // else the first by bytes
     };
     for (const Case& c : cases) EXPECT_EQ(path_to_native(c.path), root() + c.native) << c.path;
     EXPECT_EQ(path_to_native("Q:"), root());

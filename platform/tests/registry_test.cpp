@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <locale.h>
+#include <sys/resource.h>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
-#include <locale.h>
 #include <string>
-#include <sys/resource.h>
 #include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -48,7 +48,8 @@ protected:
     }
 
     static LONG set(HKEY k, const char* name, DWORD type, const std::string& data) {
-        return RegSetValueExA(k, name, 0, type, reinterpret_cast<const BYTE*>(data.data()), DWORD(data.size()));
+        return RegSetValueExA(k, name, 0, type, reinterpret_cast<const BYTE*>(data.data()),
+                              DWORD(data.size()));
     }
 
     // Type and bytes of a value, through the size query first, as callers do.
@@ -59,7 +60,8 @@ protected:
         std::string data;
         if (RegQueryValueExA(k, name, nullptr, &type, nullptr, &size) == ERROR_SUCCESS) {
             data.resize(size);
-            if (RegQueryValueExA(k, name, nullptr, &type, reinterpret_cast<BYTE*>(data.data()), &size) != ERROR_SUCCESS)
+            if (RegQueryValueExA(k, name, nullptr, &type, reinterpret_cast<BYTE*>(data.data()), &size) !=
+                ERROR_SUCCESS)
                 data = "<read failed>";
         } else {
             type = ~0u;
@@ -85,16 +87,22 @@ const std::vector<Stored>& every_kind() {
     std::string all_bytes;
     for (int i = 0; i < 256; ++i) all_bytes += char(i);
     static const std::vector<Stored> values = {
-        {HKEY_LOCAL_MACHINE, "SOFTWARE\\NRV\\Velmora\\kernel", "setupName", REG_SZ, lit("Z:\\home\\ann\\VELMORA.VSF\0")},
-        {HKEY_LOCAL_MACHINE, "SOFTWARE\\NRV\\Velmora\\kernel\\VELMORA.VSF", "xModPos", REG_DWORD, lit("\x02\0\0\0")},
-        {HKEY_LOCAL_MACHINE, "SOFTWARE\\NRV\\Velmora\\kernel\\VELMORA.VSF", "Userinterface Colors", REG_BINARY, all_bytes},
+        {HKEY_LOCAL_MACHINE, "SOFTWARE\\NRV\\Velmora\\kernel", "setupName", REG_SZ,
+         lit("Z:\\home\\ann\\VELMORA.VSF\0")},
+        {HKEY_LOCAL_MACHINE, "SOFTWARE\\NRV\\Velmora\\kernel\\VELMORA.VSF", "xModPos", REG_DWORD,
+         lit("\x02\0\0\0")},
+        {HKEY_LOCAL_MACHINE, "SOFTWARE\\NRV\\Velmora\\kernel\\VELMORA.VSF", "Userinterface Colors",
+         REG_BINARY, all_bytes},
         {HKEY_LOCAL_MACHINE, "SOFTWARE\\NRV\\Velmora\\kernel\\VELMORA.VSF", "empty", REG_BINARY, ""},
-        {HKEY_LOCAL_MACHINE, "SOFTWARE\\NRV\\Velmora\\kernel\\VELMORA.VSF", "CacheLimit", REG_DWORD, "abc"},  // odd size
-        {HKEY_CURRENT_USER, "Odd [keys] \"quoted\" %20 M\xFCller", "", REG_SZ, lit("100% \"sure\"\t\xE9\n\0")},
+        {HKEY_LOCAL_MACHINE, "SOFTWARE\\NRV\\Velmora\\kernel\\VELMORA.VSF", "CacheLimit", REG_DWORD,
+         "abc"},  // odd size
+        {HKEY_CURRENT_USER, "Odd [keys] \"quoted\" %20 M\xFCller", "", REG_SZ,
+         lit("100% \"sure\"\t\xE9\n\0")},
         {HKEY_CURRENT_USER, "Odd [keys] \"quoted\" %20 M\xFCller", "path", REG_EXPAND_SZ, lit("%TEMP%\\x\0")},
         {HKEY_CURRENT_USER, "Odd [keys] \"quoted\" %20 M\xFCller", "list", REG_MULTI_SZ, lit("a\0bc\0\0")},
         {HKEY_CURRENT_USER, "Odd [keys] \"quoted\" %20 M\xFCller", "no zero", REG_SZ, "abc"},
-        {HKEY_CURRENT_USER, "Odd [keys] \"quoted\" %20 M\xFCller", "big", REG_DWORD_BIG_ENDIAN, lit("\0\0\0\x07")},
+        {HKEY_CURRENT_USER, "Odd [keys] \"quoted\" %20 M\xFCller", "big", REG_DWORD_BIG_ENDIAN,
+         lit("\0\0\0\x07")},
     };
     return values;
 }
@@ -129,8 +137,8 @@ TEST_F(Registry, NamesIgnoreCaseAndPathsTolerateALeadingBackslash) {
     EXPECT_EQ(get(HKEY_CURRENT_USER, "\\SOFTWARE\\nrv\\EDITOR", "tabs").second, lit("\x08\0\0\0"));
 
     DWORD disposition = 0;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "software\\NRV\\editor\\", 0, nullptr, 0, KEY_READ, nullptr, &k,
-                              &disposition),
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "software\\NRV\\editor\\", 0, nullptr, 0, KEY_READ, nullptr,
+                              &k, &disposition),
               ERROR_SUCCESS);
     EXPECT_EQ(disposition, DWORD(REG_OPENED_EXISTING_KEY));
     char name[32];
@@ -161,11 +169,13 @@ TEST_F(Registry, QueryAnswersAsWindowsDoes) {
 
     char buf[8] = "-------";
     size = 3;
-    EXPECT_EQ(RegQueryValueExA(k, "RecentFile0", nullptr, nullptr, reinterpret_cast<BYTE*>(buf), &size), ERROR_MORE_DATA);
+    EXPECT_EQ(RegQueryValueExA(k, "RecentFile0", nullptr, nullptr, reinterpret_cast<BYTE*>(buf), &size),
+              ERROR_MORE_DATA);
     EXPECT_EQ(size, 6u) << "the size needed";
 
     size = sizeof buf;  // a string stored without its zero is terminated when there is room
-    EXPECT_EQ(RegQueryValueExA(k, "bare", nullptr, nullptr, reinterpret_cast<BYTE*>(buf), &size), ERROR_SUCCESS);
+    EXPECT_EQ(RegQueryValueExA(k, "bare", nullptr, nullptr, reinterpret_cast<BYTE*>(buf), &size),
+              ERROR_SUCCESS);
     EXPECT_EQ(size, 3u);
     EXPECT_STREQ(buf, "xyz");
 
@@ -173,7 +183,8 @@ TEST_F(Registry, QueryAnswersAsWindowsDoes) {
     EXPECT_EQ(RegQueryValueExA(k, "RecentFile0", nullptr, nullptr, reinterpret_cast<BYTE*>(buf), nullptr),
               ERROR_INVALID_PARAMETER);
     HKEY none;
-    EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Nobody", 0, KEY_READ, &none), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Nobody", 0, KEY_READ, &none),
+              ERROR_FILE_NOT_FOUND);
     RegCloseKey(k);
     EXPECT_EQ(RegCloseKey(k), ERROR_INVALID_HANDLE);
     EXPECT_EQ(RegQueryValueExA(k, "RecentFile0", nullptr, nullptr, nullptr, &size), ERROR_INVALID_HANDLE);
@@ -182,7 +193,8 @@ TEST_F(Registry, QueryAnswersAsWindowsDoes) {
 TEST_F(Registry, EnumeratesValuesInOrderAndKeysByName) {
     HKEY k = create(HKEY_CURRENT_USER, "Enum");
     for (const char* sub : {"zeta", "Alpha", "beta"}) RegCloseKey(create(k, sub));
-    for (const char* name : {"second", "first", "a-rather-long-name"}) set(k, name, REG_DWORD, lit("\1\0\0\0"));
+    for (const char* name : {"second", "first", "a-rather-long-name"})
+        set(k, name, REG_DWORD, lit("\1\0\0\0"));
 
     std::vector<std::string> keys, values;
     char name[64];
@@ -242,10 +254,12 @@ TEST_F(Registry, DeletingValuesAndKeys) {
 TEST_F(Registry, AccessGivenAtOpeningIsEnforced) {
     RegCloseKey(create(HKEY_LOCAL_MACHINE, "SOFTWARE\\NRV\\Velmora\\kernel"));
     HKEY k;
-    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\NRV\\Velmora\\kernel", 0, KEY_QUERY_VALUE, &k), ERROR_SUCCESS);
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\NRV\\Velmora\\kernel", 0, KEY_QUERY_VALUE, &k),
+              ERROR_SUCCESS);
     EXPECT_EQ(set(k, "x", REG_DWORD, lit("\1\0\0\0")), ERROR_ACCESS_DENIED);
     HKEY sub;
-    EXPECT_EQ(RegCreateKeyExA(k, "new", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &sub, nullptr), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(RegCreateKeyExA(k, "new", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &sub, nullptr),
+              ERROR_ACCESS_DENIED);
     char name[8];
     EXPECT_EQ(RegEnumKeyA(k, 0, name, sizeof name), ERROR_ACCESS_DENIED);
     RegCloseKey(k);
@@ -268,7 +282,8 @@ TEST_F(Registry, ShortForms) {
 }
 
 TEST_F(Registry, DamagedFileIsSetAsideAndReplaced) {
-    const std::string good = "VELMORA-REGISTRY 1\n[HKEY_CURRENT_USER]\n[HKEY_CURRENT_USER\\App]\n\"v\" = dword 7\n";
+    const std::string good =
+        "VELMORA-REGISTRY 1\n[HKEY_CURRENT_USER]\n[HKEY_CURRENT_USER\\App]\n\"v\" = dword 7\n";
     struct Case {
         const char* what;
         std::string text;
@@ -350,14 +365,15 @@ TEST_F(Registry, AFailedWriteLeavesTheOldFileWholeAndChangesNothing) {
         FileSizeLimit limit(before.size() + 16);
         EXPECT_EQ(set(k, "infPrinter", REG_BINARY, std::string(520, '\x5A')), ERROR_DISK_FULL);
         HKEY sub;
-        EXPECT_EQ(RegCreateKeyExA(k, std::string(100, 'k').c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &sub,
-                                  nullptr),
+        EXPECT_EQ(RegCreateKeyExA(k, std::string(100, 'k').c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                  &sub, nullptr),
                   ERROR_DISK_FULL);
     }
     EXPECT_EQ(vxtest::read_file(file()), before);
     for (const auto& e : fs::directory_iterator(dir_ / "velmora"))
         EXPECT_EQ(e.path().filename(), "registry.txt") << "no partial file left behind";
-    EXPECT_EQ(get(HKEY_LOCAL_MACHINE, "SOFTWARE\\NRV\\Velmora", "infPrinter").first, ~0u) << "the change was undone";
+    EXPECT_EQ(get(HKEY_LOCAL_MACHINE, "SOFTWARE\\NRV\\Velmora", "infPrinter").first, ~0u)
+        << "the change was undone";
     HKEY none;
     EXPECT_EQ(RegOpenKeyExA(k, std::string(100, 'k').c_str(), 0, KEY_READ, &none), ERROR_FILE_NOT_FOUND);
 
@@ -377,7 +393,8 @@ std::string comma_locale(const fs::path& scratch, std::optional<vxtest::ScopedEn
             return name;
         }
     }
-    const std::string cmd = "localedef -i de_DE -f UTF-8 '" + (scratch / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
+    const std::string cmd =
+        "localedef -i de_DE -f UTF-8 '" + (scratch / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
     if (std::system(cmd.c_str()) != 0) return {};
     locpath.emplace("LOCPATH", scratch.string());
     return "de_DE.UTF-8";

@@ -60,7 +60,7 @@ std::string path_from_native(std::string_view native);
 
 // Drive table: letter -> Linux folder. Z: is "/" unless changed.
 void drive_set(char letter, std::string_view root);  // empty root removes the drive
-std::string drive_root(char letter);                  // "" when the drive does not exist
+std::string drive_root(char letter);                 // "" when the drive does not exist
 
 // The layer's settings folder: $XDG_CONFIG_HOME/velmora, else ~/.config/velmora (native form,
 // not created here).
