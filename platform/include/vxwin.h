@@ -11,6 +11,7 @@
 #include "vxwin/strings.h"
 #include "vxwin/threads.h"
 #include "vxwin/gdi.h"
+#include "vxwin/gdifont.h"
 #include "vxwin/files.h"
 #include "vxwin/registry.h"
 #include "vxwin/library.h"
