@@ -1,0 +1,20 @@
+#pragma once
+// Object cache lists: cache entries (OCA, purgeable blocks) listed under a key in an object cache
+// list (OCL) that hangs in the document tree. The memory manager may purge an unprotected entry
+// at any time and then removes it from its list, so every use starts with cma_find.
+
+#include <cstdint>
+
+#include "vxk/records.h"
+
+// cma_find and cma_rel search modes.
+constexpr int16_t CMA_BYKEY = 0;
+constexpr int16_t CMA_BYHANDLE = 1;
+constexpr int16_t CMA_BYINDEX = 2;
+
+int32_t cma_alloc(int32_t hocl, const void* pc, int32_t hcache, uint32_t* pidx);
+int32_t cma_find(int32_t hocl, int16_t mode, void* pc, int32_t* phcache, uint32_t* pidx);
+int32_t cma_rel(int32_t hocl, int16_t mode, void* pc, int32_t hcache, uint32_t idx);
+void cma_timer(OCA* poca, int16_t mode);
+int32_t cma_protect(int32_t hcache);
+int32_t cma_unprotect(int32_t hcache);

@@ -1,0 +1,926 @@
+// The memory manager: object memory (slot table, blocks, lock states, purgeable cache blocks) and
+// the emm_ interface on top of it.
+
+#include "vxk/memory.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "access.h"
+#include "seam.h"
+#include "vxk/debug.h"
+#include "vxwin/memory.h"
+
+uint32_t dwCacheLimit = 0x400000;
+
+namespace {
+
+constexpr int32_t kInitialSlots = 8192;
+constexpr int32_t kMinGrowth = 2048;
+constexpr int32_t kMaxSlots = 1 << 29;  // slot * 4 | 3 must stay a positive 32-bit value
+constexpr uint32_t kHead = sizeof(mem_head);
+constexpr uint32_t kMaxData = 0x7FFFFFFF - kHead - MEM_RESERVE;
+
+// The slot table. Beside it two bit maps make the lowest empty slot and the purgeable blocks
+// cheap to find: one bit per slot that is empty, one bit per word of that map that has an empty
+// slot, and one bit per slot that holds a purgeable block.
+mem_head** om_phtab = nullptr;
+int32_t om_hcnt = 0;
+int32_t om_delta = 0;
+uint64_t* empty_bits = nullptr;
+uint64_t* empty_words = nullptr;
+uint64_t* cache_bits = nullptr;
+int32_t empty_hint = 0;  // no word of empty_bits below this one has an empty slot
+uint32_t cache_size = 0;
+
+vxk_seam::AllocFault alloc_fault = nullptr;
+
+int32_t words_for(int32_t slots) { return (slots + 63) / 64; }
+
+void set_bit(uint64_t* map, int32_t i) { map[i / 64] |= uint64_t{1} << (i % 64); }
+void clear_bit(uint64_t* map, int32_t i) { map[i / 64] &= ~(uint64_t{1} << (i % 64)); }
+bool test_bit(const uint64_t* map, int32_t i) { return (map[i / 64] >> (i % 64)) & 1; }
+
+void mark_empty(int32_t slot)
+{
+    set_bit(empty_bits, slot);
+    set_bit(empty_words, slot / 64);
+    empty_hint = std::min(empty_hint, slot / 64);
+}
+
+void mark_used(int32_t slot)
+{
+    clear_bit(empty_bits, slot);
+    if (empty_bits[slot / 64] == 0)
+        clear_bit(empty_words, slot / 64);
+}
+
+bool is_cache_type(int32_t type) { return type == 17 || type == 18; }
+
+uint8_t* data_of(mem_head* b) { return reinterpret_cast<uint8_t*>(b) + kHead; }
+
+uint32_t avail_phys()
+{
+    MEMORYSTATUS ms{};
+    ms.dwLength = sizeof(ms);
+    GlobalMemoryStatus(&ms);
+    return ms.dwAvailPhys;
+}
+
+void free_table()
+{
+    if (om_phtab) {
+        for (int32_t i = 0; i < om_hcnt; ++i)
+            std::free(om_phtab[i]);
+    }
+    std::free(om_phtab);
+    std::free(empty_bits);
+    std::free(empty_words);
+    std::free(cache_bits);
+    om_phtab = nullptr;
+    empty_bits = empty_words = cache_bits = nullptr;
+    om_hcnt = 0;
+    empty_hint = 0;
+}
+
+// Makes the table `slots` long, keeping the entries it has.
+bool resize_table(int32_t slots)
+{
+    int32_t words = words_for(slots);
+    auto* tab = static_cast<mem_head**>(std::calloc(slots, sizeof(mem_head*)));
+    auto* eb = static_cast<uint64_t*>(std::calloc(words, sizeof(uint64_t)));
+    auto* ew = static_cast<uint64_t*>(std::calloc(words_for(words), sizeof(uint64_t)));
+    auto* cb = static_cast<uint64_t*>(std::calloc(words, sizeof(uint64_t)));
+    if (!tab || !eb || !ew || !cb) {
+        std::free(tab);
+        std::free(eb);
+        std::free(ew);
+        std::free(cb);
+        return false;
+    }
+    int32_t old = om_hcnt;
+    if (om_phtab) {
+        std::memcpy(tab, om_phtab, sizeof(mem_head*) * old);
+        std::memcpy(eb, empty_bits, sizeof(uint64_t) * words_for(old));
+        std::memcpy(ew, empty_words, sizeof(uint64_t) * words_for(words_for(old)));
+        std::memcpy(cb, cache_bits, sizeof(uint64_t) * words_for(old));
+    }
+    std::free(om_phtab);
+    std::free(empty_bits);
+    std::free(empty_words);
+    std::free(cache_bits);
+    om_phtab = tab;
+    empty_bits = eb;
+    empty_words = ew;
+    cache_bits = cb;
+    om_hcnt = slots;
+    for (int32_t s = old; s < slots; ++s)
+        mark_empty(s);
+    return true;
+}
+
+// The lowest empty slot; grows the table when every slot is taken. The slot stays empty until the
+// caller stores a block in it.
+int32_t find_free(int32_t* pslot)
+{
+    if (!om_phtab && om_init(32, 0, nullptr, nullptr) < 0)
+        return OM_ENOMEM;
+    int32_t nwords = words_for(om_hcnt);
+    for (int32_t sw = empty_hint / 64; sw < words_for(nwords); ++sw) {
+        if (empty_words[sw] == 0)
+            continue;
+        int32_t w = sw * 64 + std::countr_zero(empty_words[sw]);
+        empty_hint = w;
+        int32_t slot = w * 64 + std::countr_zero(empty_bits[w]);
+        if (slot < om_hcnt) {
+            *pslot = slot;
+            return OM_OK;
+        }
+    }
+    empty_hint = nwords;
+    if (om_delta == 0 || om_hcnt >= kMaxSlots)
+        return OM_ENOMEM;
+    // Growth by a part of the table keeps a million allocations from copying the table a
+    // quadratic number of times.
+    int32_t grow = std::max(kMinGrowth, (om_hcnt / 2 + 63) / 64 * 64);
+    int32_t slots = static_cast<int32_t>(std::min<int64_t>(int64_t{om_hcnt} + grow, kMaxSlots));
+    db_outstr("Resizing handle table. New size: %d\n", slots);
+    int32_t first = om_hcnt;
+    if (!resize_table(slots))
+        return OM_ENOMEM;
+    *pslot = first;
+    return OM_OK;
+}
+
+int32_t check_handle(int32_t handle, int32_t* pslot, mem_head** pb)
+{
+    if (handle == 0) {
+        db_outstr("Null handle given!\n");
+        return OM_ENULL;
+    }
+    int32_t slot = handle >> 2;
+    if (slot < 0 || slot >= om_hcnt || !om_phtab[slot]) {
+        db_outstr("Invalid handle value (%d)\n", handle);
+        return OM_EHANDLE;
+    }
+    mem_head* b = om_phtab[slot];
+    if (static_cast<uint32_t>(b->magic) != MEM_MAGIC) {
+        db_outstr("Invalid magic value (0x%08x) of handle (%d)\n", static_cast<uint32_t>(b->magic), handle);
+        return OM_EDAMAGED;
+    }
+    *pslot = slot;
+    *pb = b;
+    return OM_OK;
+}
+
+int32_t allocate(uint32_t size, mem_head** pb)
+{
+    if (size > kMaxData)
+        return OM_ENOMEM;
+    if (alloc_fault && alloc_fault())
+        return OM_ENOMEM;
+    size_t total = kHead + size + MEM_RESERVE;
+    void* p = std::calloc(1, total);
+    if (!p)
+        p = std::calloc(1, total);
+    if (!p)
+        return OM_ENOMEM;
+    auto* b = static_cast<mem_head*>(p);
+    b->total = static_cast<int32_t>(total);
+    b->size = static_cast<int32_t>(size);
+    b->type = MT_PLAIN;
+    b->magic = static_cast<int32_t>(MEM_MAGIC);
+    *pb = b;
+    return OM_OK;
+}
+
+int32_t rd32(const uint8_t* p)
+{
+    int32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+void wr32(uint8_t* p, int32_t v) { std::memcpy(p, &v, 4); }
+
+// Removes a purged cache entry from the object cache list that owns it. The list is reached
+// through the slot table without a lock; anything that does not look like a list of that shape
+// is left alone.
+void unlink_cache(int32_t slot, mem_head* b)
+{
+    int32_t own = rd32(data_of(b) + 4);
+    int32_t oslot = own >> 2;
+    if (own == 0 || oslot < 0 || oslot >= om_hcnt || oslot == slot || !om_phtab[oslot])
+        return;
+    mem_head* ob = om_phtab[oslot];
+    uint8_t* d = data_of(ob);
+    if (static_cast<uint32_t>(ob->magic) != MEM_MAGIC || ob->size < 24 || d[0] != 26)
+        return;
+    uint32_t nentry = static_cast<uint32_t>(rd32(d + 12));
+    uint32_t noc = static_cast<uint32_t>(rd32(d + 16));
+    uint32_t rsize = static_cast<uint32_t>(rd32(d + 20));
+    if (24 + (uint64_t{rsize} + 4) * nentry > static_cast<uint64_t>(ob->size))
+        return;
+    uint8_t* handles = d + 24;
+    uint8_t* recs = handles + 4 * nentry;
+    bool holes = (d[3] & 0x40) != 0;
+    uint32_t n = holes ? nentry : std::min(noc, nentry);
+    for (uint32_t i = 0; i < n; ++i) {
+        int32_t h = rd32(handles + 4 * i);
+        if (h == 0 || (h >> 2) != slot)
+            continue;
+        if (holes) {
+            wr32(handles + 4 * i, 0);
+        } else {
+            std::memmove(handles + 4 * i, handles + 4 * (i + 1), 4 * (n - i - 1));
+            if (rsize)
+                std::memmove(recs + rsize * i, recs + rsize * (i + 1), size_t{rsize} * (n - i - 1));
+            wr32(handles + 4 * (n - 1), 0);
+        }
+        if (noc > 0)
+            wr32(d + 16, static_cast<int32_t>(noc - 1));
+        return;
+    }
+}
+
+void kill_slot(int32_t slot)
+{
+    mem_head* b = om_phtab[slot];
+    if (is_cache_type(b->type))
+        cache_size -= std::min<uint32_t>(cache_size, static_cast<uint32_t>(b->size));
+    std::free(b);
+    om_phtab[slot] = nullptr;
+    clear_bit(cache_bits, slot);
+    mark_empty(slot);
+}
+
+// Purges unlocked, unprotected cache blocks, least used first, until `target` bytes are freed.
+// Freeing one block changes no other block's order, so one sorted pass gives the order of
+// picking the smallest each time.
+void del_caches(uint64_t target, int32_t keep1, int32_t keep2)
+{
+    struct Candidate {
+        int32_t ustime;
+        int32_t slot;
+    };
+    std::vector<Candidate> cands;
+    try {
+        for (int32_t w = 0; w < words_for(om_hcnt); ++w) {
+            for (uint64_t bits = cache_bits[w]; bits; bits &= bits - 1) {
+                int32_t slot = w * 64 + std::countr_zero(bits);
+                mem_head* b = om_phtab[slot];
+                if (b->type != 17 || slot == keep1 || slot == keep2)
+                    continue;
+                // The reserve keeps the 24 bytes of a cache record readable even in a smaller block.
+                uint8_t* d = data_of(b);
+                int32_t ustime = rd32(d + 12);
+                if ((d[2] & 0x10) || ustime == 0x7FFFFFFF)
+                    continue;
+                cands.push_back({ustime, slot});
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    std::sort(cands.begin(), cands.end(), [](const Candidate& a, const Candidate& b) {
+        return a.ustime != b.ustime ? a.ustime < b.ustime : a.slot < b.slot;
+    });
+    uint64_t freed = 0;
+    for (const Candidate& c : cands) {
+        if (freed >= target)
+            break;
+        mem_head* b = om_phtab[c.slot];
+        unlink_cache(c.slot, b);
+        freed += static_cast<uint32_t>(b->size);
+        kill_slot(c.slot);
+    }
+}
+
+// Makes room for `n` more bytes of purgeable blocks; the two slots are never purged here (the
+// block being made or resized and its source).
+void check_cache(int64_t n, int32_t keep1, int32_t keep2)
+{
+    int64_t want = int64_t{cache_size} + n - int64_t{dwCacheLimit};
+    if (want > 0)
+        del_caches(static_cast<uint64_t>(want), keep1, keep2);
+}
+
+void account_cache(int64_t n)
+{
+    int64_t v = int64_t{cache_size} + n;
+    cache_size = static_cast<uint32_t>(std::clamp<int64_t>(v, 0, 0xFFFFFFFF));
+}
+
+int32_t init_type(int32_t type)
+{
+    switch (type) {
+    case 11:
+    case 12: return 10;
+    case 14: return 13;
+    case 16: return 15;
+    case 18: return 17;
+    default: return type;
+    }
+}
+
+bool is_locked(int32_t type) { return type == 11 || type == 12 || type == 14 || type == 16 || type == 18; }
+bool is_unlocked(int32_t type) { return type == 10 || type == 13 || type == 15 || type == 17; }
+
+enum class LockOp { read, write, endread, endwrite };
+
+// The state after a lock operation, or -1 when the state does not allow it.
+int32_t lock_next(int32_t type, LockOp op, bool take)
+{
+    bool write_locked = type == 12 || type == 14 || type == 16 || type == 18;
+    switch (op) {
+    case LockOp::read:
+        if (take)
+            return is_unlocked(type) ? type + 1 : -1;
+        return is_locked(type) ? type : -1;
+    case LockOp::write:
+        if (take)
+            return type == 10 ? 12 : (type == 13 || type == 15 || type == 17) ? type + 1 : -1;
+        return write_locked ? type : -1;
+    case LockOp::endread:
+        if (take)
+            return type == 12 ? 10 : (type == 11 || type == 14 || type == 16 || type == 18) ? type - 1 : -1;
+        return is_locked(type) ? type : -1;
+    case LockOp::endwrite:
+        if (take)
+            return type == 12 ? 10 : (type == 14 || type == 16 || type == 18) ? type - 1 : -1;
+        return write_locked ? type : -1;
+    }
+    return -1;
+}
+
+int32_t lock_op(int32_t handle, LockOp op, void** pdata, uint32_t* psize, int32_t* ptype)
+{
+    int32_t slot;
+    mem_head* b;
+    int32_t r = check_handle(handle, &slot, &b);
+    if (r < 0)
+        return r;
+    int32_t next = lock_next(b->type, op, (handle & 2) != 0);
+    if (next < 0)
+        return OM_ELOCK;
+    b->type = next;
+    if (pdata)
+        *pdata = data_of(b);
+    if (psize)
+        *psize = static_cast<uint32_t>(b->size);
+    if (ptype)
+        *ptype = b->type;
+    return OM_OK;
+}
+
+// Object-memory code to memory-manager code.
+int32_t x_emmsconv(int32_t r)
+{
+    switch (r) {
+    case -4: return EMM_EDAMAGED;
+    case -5: return EMM_EHANDLE;
+    case -6: return EMM_ENULL;
+    case -7: return EMM_ENOMEM;
+    case -10: return EMM_ELOCK;
+    case -11: return EMM_ERANGE;
+    default: return r;
+    }
+}
+
+int32_t alloc_type(uint16_t group, bool locked)
+{
+    int32_t t = (group & 0xF) == 5 ? 15 : (group & 0xF) == 2 ? 17 : (group & 0x40) ? 13 : 10;
+    if (!locked)
+        return t;
+    return t == 10 ? 12 : t + 1;
+}
+
+uint16_t get_group(int32_t type)
+{
+    switch (type) {
+    case 13:
+    case 14: return 0x40;
+    case 15:
+    case 16: return 0x45;
+    case 17:
+    case 18: return 0x42;
+    default: return 3;
+    }
+}
+
+}  // namespace
+
+namespace vxk_seam {
+void set_alloc_fault(AllocFault fault) { alloc_fault = fault; }
+}  // namespace vxk_seam
+
+// ---- object memory ----
+
+int32_t om_init(int32_t delta, int32_t, void*, void*)
+{
+    // A second initialisation starts afresh; blocks of the old table would be unreachable.
+    free_table();
+    if (!resize_table(kInitialSlots))
+        return OM_ENOMEM;
+    om_delta = delta;
+    cache_size = 0;
+    return OM_OK;
+}
+
+int32_t om_new(int32_t hsrc, int32_t, uint32_t new_size, int32_t new_type, void** padr, uint32_t* psize,
+               int32_t* ptype, int32_t* phandle)
+{
+    int32_t slot;
+    int32_t r = find_free(&slot);
+    if (r < 0)
+        return r;
+    int32_t sslot = -1;
+    mem_head* src = nullptr;
+    if (hsrc) {
+        r = check_handle(hsrc, &sslot, &src);
+        if (r < 0)
+            return r;
+        new_size = static_cast<uint32_t>(src->size);
+        new_type = init_type(src->type);
+    }
+    if (is_cache_type(new_type))
+        check_cache(new_size, sslot, -1);
+    mem_head* b;
+    r = allocate(new_size, &b);
+    if (r < 0)
+        return r;
+    om_phtab[slot] = b;
+    mark_used(slot);
+    b->type = new_type;
+    if (src)
+        std::memcpy(data_of(b), data_of(src), new_size);
+    if (is_cache_type(new_type)) {
+        set_bit(cache_bits, slot);
+        account_cache(new_size);
+    }
+    if (padr)
+        *padr = data_of(b);
+    if (psize)
+        *psize = new_size;
+    if (ptype)
+        *ptype = new_type;
+    if (phandle)
+        *phandle = slot * 4 | 3;
+    return OM_OK;
+}
+
+int32_t om_kill(int32_t handle, int32_t)
+{
+    int32_t slot;
+    mem_head* b;
+    int32_t r = check_handle(handle, &slot, &b);
+    if (r < 0)
+        return r;
+    kill_slot(slot);
+    return OM_OK;
+}
+
+int32_t om_size(int32_t handle, int32_t options, uint32_t offset, uint32_t size, void** new_pos, uint32_t* new_size)
+{
+    int32_t slot;
+    mem_head* b;
+    int32_t r = check_handle(handle, &slot, &b);
+    if (r < 0)
+        return r;
+    uint64_t old = static_cast<uint32_t>(b->size);
+    uint64_t nsize;
+    bool ins = false, del = false;
+    if (options & OMS_SETSIZE) {
+        nsize = offset;
+    } else {
+        if (offset > old)
+            return OM_ERANGE;
+        if (options) {
+            if (old - offset < size)
+                return OM_ERANGE;
+            nsize = old - size;
+            del = true;
+        } else {
+            nsize = old + size;
+            ins = true;
+        }
+    }
+    if (nsize > kMaxData)
+        return OM_ENOMEM;
+    bool keep = !(options & OMS_NOKEEP);
+    bool cache = is_cache_type(b->type);
+    int64_t diff = static_cast<int64_t>(nsize) - static_cast<int64_t>(old);
+    if (cache)
+        check_cache(diff, slot, -1);
+    uint8_t* d = data_of(b);
+    if (kHead + nsize <= static_cast<uint32_t>(b->total)) {
+        if (del && keep && (options & OMS_CLOSE))
+            std::memmove(d + offset, d + offset + size, old - offset - size);
+        if (ins) {
+            if (keep)
+                std::memmove(d + offset + size, d + offset, old - offset);
+            std::memset(d + offset, 0, size);
+        } else if (nsize > old) {
+            std::memset(d + old, 0, nsize - old);
+        }
+        b->size = static_cast<int32_t>(nsize);
+        r = OM_OK;
+    } else {
+        // Only growth moves: a deletion always fits where the block is.
+        mem_head* nb;
+        r = allocate(static_cast<uint32_t>(nsize), &nb);
+        if (r < 0)
+            return r;
+        nb->type = b->type;
+        uint8_t* nd = data_of(nb);
+        if (keep) {
+            if (ins) {
+                std::memcpy(nd, d, offset);
+                std::memcpy(nd + offset + size, d + offset, old - offset);
+            } else {
+                std::memcpy(nd, d, old);
+            }
+        }
+        std::free(b);
+        om_phtab[slot] = b = nb;
+        r = OM_MOVED;
+    }
+    if (cache)
+        account_cache(diff);
+    if (new_pos)
+        *new_pos = data_of(b);
+    if (new_size)
+        *new_size = static_cast<uint32_t>(nsize);
+    return r;
+}
+
+int32_t om_swaph(int32_t handle1, int32_t handle2)
+{
+    int32_t s1, s2;
+    mem_head *b1, *b2;
+    int32_t r = check_handle(handle1, &s1, &b1);
+    if (r == OM_OK)
+        r = check_handle(handle2, &s2, &b2);
+    if (r < 0)
+        return r;
+    std::swap(om_phtab[s1], om_phtab[s2]);
+    bool c1 = test_bit(cache_bits, s1), c2 = test_bit(cache_bits, s2);
+    if (c1 != c2) {
+        if (c1) {
+            clear_bit(cache_bits, s1);
+            set_bit(cache_bits, s2);
+        } else {
+            clear_bit(cache_bits, s2);
+            set_bit(cache_bits, s1);
+        }
+    }
+    return OM_OK;
+}
+
+int32_t om_read(int32_t handle, int32_t, void** pdata, uint32_t* psize, int32_t* ptype)
+{
+    return lock_op(handle, LockOp::read, pdata, psize, ptype);
+}
+
+int32_t om_write(int32_t handle, int32_t, void** pdata, uint32_t* psize, int32_t* ptype)
+{
+    return lock_op(handle, LockOp::write, pdata, psize, ptype);
+}
+
+int32_t om_endread(int32_t handle) { return lock_op(handle, LockOp::endread, nullptr, nullptr, nullptr); }
+
+int32_t om_endwrite(int32_t handle) { return lock_op(handle, LockOp::endwrite, nullptr, nullptr, nullptr); }
+
+int32_t om_info(int32_t handle, void** pdata, uint32_t* psize, int32_t* ptype)
+{
+    int32_t slot;
+    mem_head* b;
+    int32_t r = check_handle(handle, &slot, &b);
+    if (r < 0)
+        return r;
+    if (!is_locked(b->type))
+        return OM_ELOCK;
+    if (pdata)
+        *pdata = data_of(b);
+    if (psize)
+        *psize = static_cast<uint32_t>(b->size);
+    if (ptype)
+        *ptype = b->type;
+    return OM_OK;
+}
+
+int32_t omf_tfindb(int32_t, uint32_t, uint32_t* size, int32_t* segment)
+{
+    if (size)
+        *size = avail_phys();
+    if (segment)
+        *segment = 0;
+    return OM_ENOMEM;
+}
+
+int32_t om_tbegin(int32_t, int32_t*) { return OM_OK; }
+int32_t om_tconfirm(int32_t) { return OM_OK; }
+int32_t om_tabort(int32_t) { return -4; }
+
+// ---- memory manager ----
+
+int32_t emm_init(uint32_t scrsz, uint32_t, uint32_t, void** pres)
+{
+    if (om_init(32, 0, nullptr, nullptr) < 0) {
+        emm_exit();
+        return EMM_ENOMEM;
+    }
+    void* scratch = std::calloc(1, scrsz);
+    if (pres)
+        *pres = scratch;
+    else
+        std::free(scratch);
+    return EMM_OK;
+}
+
+int32_t emm_exit() { return EMM_OK; }
+
+int32_t emm_alloc(uint32_t size, uint16_t group, int32_t* phandle, void** padr)
+{
+    int32_t h = 0;
+    void* a = nullptr;
+    int32_t r = om_new(0, 0, size, alloc_type(group, padr != nullptr), &a, nullptr, nullptr, &h);
+    if (r < 0) {
+        h = 0;
+        a = nullptr;
+    }
+    if (phandle)
+        *phandle = h;
+    if (padr)
+        *padr = a;
+    return x_emmsconv(r);
+}
+
+int32_t emm_alfb(uint32_t minsize, uint32_t* psize, uint16_t group, int32_t* phandle, void** padr)
+{
+    uint32_t avail = 0;
+    emm_free(group, &avail);
+    if (phandle)
+        *phandle = 0;
+    if (padr)
+        *padr = nullptr;
+    if (avail < minsize) {
+        if (psize)
+            *psize = 0;
+        return EMM_ENOMEM;
+    }
+    // "All of it" is capped at the largest block a header can describe.
+    uint32_t size = std::min(avail, kMaxData);
+    int32_t r = emm_alloc(size, group, phandle, padr);
+    if (psize)
+        *psize = r < 0 ? 0 : size;
+    return r;
+}
+
+int32_t emm_rel(int32_t handle) { return x_emmsconv(om_kill(handle, 0)); }
+
+int32_t emm_read(int32_t handle, void** padr, uint32_t* psize)
+{
+    void* a = nullptr;
+    uint32_t s = 0;
+    int32_t r = om_read(handle, 0, &a, &s, nullptr);
+    if (padr)
+        *padr = r < 0 ? nullptr : a;
+    if (psize)
+        *psize = r < 0 ? 0 : s;
+    return x_emmsconv(r);
+}
+
+int32_t emm_write(int32_t handle, void** padr, uint32_t* psize)
+{
+    void* a = nullptr;
+    uint32_t s = 0;
+    int32_t r = om_write(handle, 0, &a, &s, nullptr);
+    if (padr)
+        *padr = r < 0 ? nullptr : a;
+    if (psize)
+        *psize = r < 0 ? 0 : s;
+    return x_emmsconv(r);
+}
+
+int32_t emm_eread(int32_t handle) { return x_emmsconv(om_endread(handle)); }
+
+int32_t emm_ewrite(int32_t handle) { return x_emmsconv(om_endwrite(handle)); }
+
+int32_t emm_size(int32_t handle, uint32_t* psize)
+{
+    uint32_t s = 0;
+    int32_t r = om_info(handle, nullptr, &s, nullptr);
+    if (r == OM_ELOCK) {
+        r = om_read(handle, 0, nullptr, &s, nullptr);
+        if (r == OM_OK)
+            r = om_endread(handle);
+    }
+    if (psize)
+        *psize = r < 0 ? 0 : s;
+    return x_emmsconv(r);
+}
+
+int32_t emm_info(int32_t handle, int32_t, void** padr, uint32_t* psize, uint16_t* group)
+{
+    void* a = nullptr;
+    uint32_t s = 0;
+    int32_t t = 0;
+    int32_t r = om_info(handle, &a, &s, &t);
+    if (padr)
+        *padr = r < 0 ? nullptr : a;
+    if (psize)
+        *psize = r < 0 ? 0 : s;
+    if (group)
+        *group = r < 0 ? 0 : get_group(t);
+    return x_emmsconv(r);
+}
+
+int32_t emm_resz(int32_t handle, uint32_t newsize, void** padr)
+{
+    return emm_xresz(handle, OMS_SETSIZE, newsize, 0, padr);
+}
+
+int32_t emm_ins(int32_t handle, uint32_t offset, uint32_t amount, void** padr)
+{
+    return emm_xresz(handle, 0, offset, amount, padr);
+}
+
+int32_t emm_del(int32_t handle, uint32_t offset, uint32_t amount)
+{
+    return emm_xresz(handle, 0x80 | OMS_CLOSE, offset, amount, nullptr);
+}
+
+int32_t emm_indel(int32_t handle, uint32_t offset, int32_t amount, void** padr)
+{
+    if (amount > 0)
+        return emm_ins(handle, offset, static_cast<uint32_t>(amount), padr);
+    return emm_xresz(handle, 0x80 | OMS_CLOSE, offset, static_cast<uint32_t>(-static_cast<int64_t>(amount)), padr);
+}
+
+int32_t emm_xresz(int32_t handle, int32_t flags, uint32_t offset, uint32_t size, void** padr)
+{
+    int32_t type = 0;
+    int32_t r = om_info(handle, nullptr, nullptr, &type);
+    bool unlocked = r == OM_ELOCK;
+    if (unlocked)
+        r = padr ? om_write(handle, 0, nullptr, nullptr, nullptr) : OM_OK;
+    else if (r == OM_OK && type == 11)
+        r = OM_ELOCK;
+    if (r < 0) {
+        if (padr)
+            *padr = nullptr;
+        return x_emmsconv(r);
+    }
+    void* a = nullptr;
+    r = om_size(handle, flags, offset, size, &a, nullptr);
+    if (r < 0) {
+        if (padr)
+            *padr = nullptr;
+        if (unlocked && padr && om_endwrite(handle) < 0)
+            return EMM_EDAMAGED;
+        return x_emmsconv(r);
+    }
+    if (padr)
+        *padr = a;
+    return x_emmsconv(r);
+}
+
+int32_t emm_dup(int32_t handle, int32_t* pcopyh)
+{
+    int32_t h = 0;
+    int32_t r = om_new(handle, 0, 0, 0, nullptr, nullptr, nullptr, &h);
+    if (pcopyh)
+        *pcopyh = r < 0 ? 0 : h;
+    return x_emmsconv(r);
+}
+
+int32_t emm_copy(int32_t source, uint32_t offset, uint32_t size, uint16_t group, int32_t* phdst)
+{
+    if (phdst)
+        *phdst = 0;
+    // The source stays locked while the copy is made, so a purge cannot take it away.
+    vxk_store::Block src;
+    int32_t r = src.open(source, false);
+    if (r < 0)
+        return r;
+    if (offset >= src.size() || size > src.size() - offset)
+        return EMM_ERANGE;
+    int32_t h;
+    void* a;
+    r = emm_alloc(size, group, &h, &a);
+    if (r < 0)
+        return r;
+    std::memcpy(a, src.p() + offset, size);
+    r = emm_ewrite(h);
+    if (r < 0)
+        return emm_rel(h) < 0 ? EMM_ECLEANUP : r;
+    if (phdst)
+        *phdst = h;
+    return EMM_OK;
+}
+
+int32_t emm_cut(int32_t source, uint32_t offset, uint32_t size, uint16_t group, int32_t* phdst)
+{
+    int32_t h = 0;
+    int32_t r = emm_copy(source, offset, size, group, &h);
+    if (r == EMM_OK) {
+        r = emm_del(source, offset, size);
+        if (r < 0) {
+            if (emm_rel(h) < 0)
+                r = EMM_ECLEANUP;
+            h = 0;
+        } else {
+            r = EMM_OK;
+        }
+    }
+    if (phdst)
+        *phdst = h;
+    return r;
+}
+
+int32_t emm_paste(int32_t source, int32_t dest, uint32_t from, uint32_t size, uint32_t to, int16_t delflag)
+{
+    try {
+        // The range is taken out first, so that nothing changes when it is not there.
+        std::vector<uint8_t> bytes(size);
+        int32_t r = emm_get(source, from, size, bytes.data());
+        if (r < 0)
+            return r;
+        bool took = om_info(dest, nullptr, nullptr, nullptr) == OM_ELOCK;
+        void* a;
+        r = emm_ins(dest, to, size, &a);
+        if (r < 0)
+            return r;
+        std::memcpy(static_cast<uint8_t*>(a) + to, bytes.data(), size);
+        if (took)
+            r = emm_ewrite(dest);
+        if (r >= 0 && delflag > 0) {
+            bool same = (source >> 2) == (dest >> 2);
+            r = emm_del(source, same && to <= from ? from + size : from, size);
+        } else if (r >= 0 && delflag < 0) {
+            r = emm_rel(source);
+        }
+        if (r < 0) {
+            if (took && om_info(dest, nullptr, nullptr, nullptr) == OM_OK && emm_ewrite(dest) < 0)
+                return EMM_ECLEANUP;
+            return emm_del(dest, to, size) < 0 ? EMM_ECLEANUP : r;
+        }
+        return EMM_OK;
+    } catch (const std::bad_alloc&) {
+        return EMM_ENOMEM;
+    }
+}
+
+int32_t emm_get(int32_t handle, uint32_t offset, uint32_t size, void* buffer)
+{
+    vxk_store::Block b;
+    int32_t r = b.open(handle, false);
+    if (r < 0)
+        return r;
+    if (offset >= b.size() || size > b.size() - offset)
+        return EMM_ERANGE;
+    std::memcpy(buffer, b.p() + offset, size);
+    return EMM_OK;
+}
+
+int32_t emm_put(int32_t handle, uint32_t offset, uint32_t size, const void* buffer)
+{
+    vxk_store::Block b;
+    int32_t r = b.open(handle, true);
+    if (r < 0)
+        return r;
+    if (offset >= b.size() || size > b.size() - offset)
+        return EMM_ERANGE;
+    std::memcpy(b.p() + offset, buffer, size);
+    return EMM_OK;
+}
+
+int32_t emm_free(uint16_t, uint32_t* psize)
+{
+    uint32_t avail = avail_phys();
+    if (psize)
+        *psize = avail > 256 ? avail - 256 : 0;
+    return EMM_OK;
+}
+
+int32_t emm_swap(int32_t h1, int32_t h2) { return x_emmsconv(om_swaph(h1, h2)); }
+
+int32_t emm_tbegin(int32_t, int32_t, int32_t*) { return EMM_OK; }
+int32_t emm_tconfirm(int32_t, int32_t) { return EMM_OK; }
+int32_t emm_tabort(int32_t, int32_t) { return EMM_EDAMAGED; }
+
+int32_t emm_group(int32_t, uint16_t) { return EMM_ENOMEM; }
+int32_t emm_statist(EMMSB*) { return EMM_ENOMEM; }
+int32_t emm_vmopen(const char*, uint32_t) { return EMM_ENOMEM; }
+int32_t emm_vmclose() { return EMM_ENOMEM; }
+int32_t emm_clear() { return EMM_ENOMEM; }
+int32_t emm_vinit(uint32_t) { return EMM_ENOMEM; }
+int16_t emm_diag() { return EMM_ENOMEM; }
+
+void emm_context() {}
+void emm_mcsem(int16_t) {}

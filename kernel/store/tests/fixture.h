@@ -1,0 +1,69 @@
+#pragma once
+// Shared by the store tests: a fresh memory manager for every test and a refusing allocator.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "../seam.h"
+#include "vxkernel.h"
+
+namespace vxt {
+
+inline int g_fail_at = 0;  // refuse the allocation with this number; 0: none
+inline int g_allocs = 0;
+
+inline bool count_and_fail() { return ++g_allocs == g_fail_at; }
+
+// Refuses the n-th block allocation from now on (1: the next one); 0 lets every one through.
+inline void fail_allocation(int n)
+{
+    g_allocs = 0;
+    g_fail_at = n;
+    vxk_seam::set_alloc_fault(n ? count_and_fail : nullptr);
+}
+
+// Every test starts with an empty slot table (the first handle is 3 again) and the default
+// cache limit.
+class StoreTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        void* scratch = nullptr;
+        ASSERT_EQ(emm_init(0, 0, 0, &scratch), 0);
+        std::free(scratch);
+        dwCacheLimit = 0x400000;
+        fail_allocation(0);
+    }
+    void TearDown() override { fail_allocation(0); }
+};
+
+// The data bytes of a block, whatever its lock state.
+inline std::string bytes_of(int32_t h)
+{
+    uint32_t size = 0;
+    if (emm_size(h, &size) < 0)
+        return "<invalid>";
+    std::string s(size, '\0');
+    if (size)
+        emm_get(h, 0, size, s.data());
+    return s;
+}
+
+template <class T>
+T read_rec(int32_t h)
+{
+    T t{};
+    EXPECT_EQ(emm_get(h, 0, sizeof(T), &t), 0);
+    return t;
+}
+
+inline int32_t u32_at(int32_t h, uint32_t off)
+{
+    int32_t v = 0;
+    EXPECT_EQ(emm_get(h, off, 4, &v), 0);
+    return v;
+}
+
+}  // namespace vxt
