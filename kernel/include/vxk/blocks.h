@@ -24,8 +24,9 @@ void FILL(int32_t pattern, uint32_t size, void* pbuf);
 // Complements every bit of size bytes.
 void INVERT(uint32_t size, void* pbuf);
 
-// Compresses scanw * nplanes * height bytes into pdst (header and packets; the room is the
-// caller's: at most 16 + n + n / 128 + 1 bytes). y and x are not used. Result 0.
+// Compresses n = scanw * nplanes * height bytes into pdst (header and packets). The room is the
+// caller's: a literal packet of one byte costs two, but one always follows a run of two bytes or
+// more, so at most 16 + n + n / 3 + 2 bytes. y and x are not used. Result 0.
 int32_t pic_rcomp(void* pdst, int32_t nplanes, int32_t height, int32_t width, int32_t y, int32_t x,
                   const void* psrc, int32_t scanw);
 // Expands the packets of ppic into pdst (the room is the caller's); only pdst and ppic are used.
