@@ -10,17 +10,12 @@
 
 namespace {
 
+using vxt::alive;
 using vxt::bytes_of;
+using vxt::make;
 using vxt::read_rec;
 
 class Cache : public vxt::StoreTest {};
-
-int32_t make(uint8_t kind, uint8_t stype = 0)
-{
-    int32_t h = 0;
-    EXPECT_EQ(dsm_ocreate(kind, stype, &h), 0);
-    return h;
-}
 
 // A cache entry with the given use figures, unprotected unless asked.
 int32_t entry(int32_t crtime, int32_t ustime, bool protect = false)
@@ -46,8 +41,6 @@ ListState state(int32_t ocl)
     OCL o = read_rec<OCL>(ocl);
     return {o.nentry, o.noc, static_cast<uint32_t>(bytes_of(ocl).size())};
 }
-
-bool alive(int32_t h) { return emm_size(h, nullptr) == 0; }
 
 TEST_F(Cache, ListGrowsBySixteenEntriesAndShrinksBackWhenSixteenStayFree)
 {

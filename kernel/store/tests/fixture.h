@@ -51,6 +51,17 @@ inline std::string bytes_of(int32_t h)
     return s;
 }
 
+// A new store object.
+inline int32_t make(uint8_t kind, uint8_t stype = 0)
+{
+    int32_t h = 0;
+    EXPECT_EQ(dsm_ocreate(kind, stype, &h), 0) << int(kind);
+    return h;
+}
+
+// Whether a handle still names a block.
+inline bool alive(int32_t h) { return emm_size(h, nullptr) == 0; }
+
 template <class T>
 T read_rec(int32_t h)
 {

@@ -8,6 +8,7 @@
 
 namespace {
 
+using vxt::alive;
 using vxt::bytes_of;
 using vxt::fail_allocation;
 
@@ -364,8 +365,6 @@ int32_t cache_block(int32_t ustime, uint8_t gstat = 0, uint32_t size = 100)
     emm_ewrite(h);
     return h;
 }
-
-bool alive(int32_t h) { return emm_size(h, nullptr) == 0; }
 
 TEST_F(Memory, PurgeTakesTheLeastUsedFirstAndSparesProtectedAndLockedBlocks)
 {

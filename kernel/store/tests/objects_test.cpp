@@ -11,18 +11,12 @@
 namespace {
 
 using vxt::bytes_of;
+using vxt::make;
 using vxt::fail_allocation;
 using vxt::read_rec;
 using vxt::u32_at;
 
 class Objects : public vxt::StoreTest {};
-
-int32_t make(uint8_t kind, uint8_t stype = 0)
-{
-    int32_t h = 0;
-    EXPECT_EQ(dsm_ocreate(kind, stype, &h), 0) << int(kind);
-    return h;
-}
 
 GSH gsh(int32_t h) { return read_rec<GSH>(h); }
 
