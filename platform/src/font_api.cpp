@@ -342,7 +342,22 @@ DWORD GetGlyphOutlineA(HDC hdc, UINT uChar, UINT fuFormat, LPGLYPHMETRICS lpgm, 
         std::vector<uint8_t> bits(static_cast<size_t>(pitch) * box.height, 0);
         o.transform(gdi::Affine{1, 0, 0, -1, 0, 0});  // rows run downwards
         if (!o.rasterize(library(), box.left, -box.top, box.width, box.height, pitch, bits.data())) return GDI_ERROR;
-        size = copy_bitmap(bits.data(), pitch, box.width, box.height, pvBuffer ? cjBuffer : 0, pvBuffer, fits);
+        // The black box of a bitmap is the box of its pixels, which pixel-centre sampling may
+        // leave inside the outline's bounds.
+        auto on = [&](int x, int y) { return (bits[static_cast<size_t>(y) * pitch + x / 8] >> (7 - x % 8)) & 1; };
+        int x0 = box.width, y0 = box.height, x1 = -1, y1 = -1;
+        for (int y = 0; y < box.height; ++y)
+            for (int x = 0; x < box.width; ++x)
+                if (on(x, y)) x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+        if (x1 < 0) return 0;
+        GlyphBox g{box.left + x0, box.top - y0, x1 - x0 + 1, y1 - y0 + 1};
+        set_metrics(*lpgm, g, inc_x, inc_y);
+        int tight_pitch = (g.width + 7) / 8;
+        std::vector<uint8_t> tight(static_cast<size_t>(tight_pitch) * g.height, 0);
+        for (int y = 0; y < g.height; ++y)
+            for (int x = 0; x < g.width; ++x)
+                if (on(x0 + x, y0 + y)) tight[static_cast<size_t>(y) * tight_pitch + x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+        size = copy_bitmap(tight.data(), tight_pitch, g.width, g.height, pvBuffer ? cjBuffer : 0, pvBuffer, fits);
     }
     if (!pvBuffer || cjBuffer == 0) return size;
     return fits ? size : GDI_ERROR;

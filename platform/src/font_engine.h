@@ -126,7 +126,8 @@ public:
 
     Face& face() const { return *res.face; }
     uint16_t glyph(uint8_t code) const { return res.face->glyph(code, res.map); }
-    // Advance of a glyph, unrounded and rounded to the logical grid.
+    // Advance of a glyph: unhinted, and as text is set (whole units; at hinted sizes the hinted
+    // advance, so that glyph images and their spacing agree).
     double advance_exact(uint16_t gi) const;
     int advance(uint16_t gi) const;
     // The glyph outline in logical units, y up, origin at the pen; with synthetic styles applied.
@@ -140,15 +141,16 @@ public:
         int left = 0, top = 0;  // from the pen position: left edge, rows above the baseline
         int width = 0, rows = 0, pitch = 0;
         std::vector<uint8_t> bits;  // MSB first, top row first
+        int advance = 0;            // hinted advance
     };
-    const Bitmap& bitmap(uint16_t gi);
+    const Bitmap& bitmap(uint16_t gi) const;
     // Whether text of this font is drawn from hinted glyph images (small sizes) or outlines.
     bool hinted() const;
 
 private:
     int bold_units() const;
     double bold_extra() const;
-    std::unordered_map<uint16_t, Bitmap> bitmaps_;
+    mutable std::unordered_map<uint16_t, Bitmap> bitmaps_;  // filled on demand, under the engine lock
 };
 
 }  // namespace vxwin::font

@@ -108,7 +108,10 @@ double Instance::bold_extra() const { return bold_units() * sx; }
 
 double Instance::advance_exact(uint16_t gi) const { return face().advance(gi) * sx + bold_extra(); }
 
-int Instance::advance(uint16_t gi) const { return static_cast<int>(round_half_up(advance_exact(gi))); }
+int Instance::advance(uint16_t gi) const {
+    if (hinted()) return bitmap(gi).advance;
+    return static_cast<int>(round_half_up(advance_exact(gi)));
+}
 
 Outline Instance::outline(uint16_t gi) const {
     Outline o;
@@ -133,15 +136,17 @@ void Instance::strikeout_band(double& top, double& size) const {
 
 bool Instance::hinted() const { return ppem <= kMaxHintedEm && sx / sy * ppem <= kMaxHintedEm; }
 
-const Instance::Bitmap& Instance::bitmap(uint16_t gi) {
+const Instance::Bitmap& Instance::bitmap(uint16_t gi) const {
     auto it = bitmaps_.find(gi);
     if (it != bitmaps_.end()) return it->second;
     Bitmap& b = bitmaps_[gi];
+    b.advance = static_cast<int>(round_half_up(advance_exact(gi)));
     FT_Face ft = face().ft;
     double em_x = ppem * sx / sy;
     if (FT_Set_Char_Size(ft, std::max(1L, std::lround(em_x * 64)), std::max(1L, std::lround(ppem * 64)), 72, 72)) return b;
     if (FT_Load_Glyph(ft, gi, FT_LOAD_TARGET_MONO | FT_LOAD_NO_BITMAP) || ft->glyph->format != FT_GLYPH_FORMAT_OUTLINE)
         return b;
+    b.advance = static_cast<int>((ft->glyph->advance.x + 32) >> 6) + static_cast<int>(round_half_up(bold_extra()));
     FT_Outline& o = ft->glyph->outline;
     if (res.synth_bold) {
         FT_Outline_EmboldenXY(&o, std::lround(bold_extra() * 64), 0);
