@@ -21,8 +21,10 @@
 //     ... paint_span / fill_polygons / blend_span ...
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "vxwin/gdi.h"
@@ -111,6 +113,11 @@ public:
     static Region combine(const Region& a, const Region& b, int mode);
     // From rows of spans: spans[y - top] holds sorted, disjoint [x0, x1) pairs of that row.
     static Region from_rows(int top, const std::vector<std::vector<int>>& spans);
+    // From spans [x0, x1) of rows y, ordered by y then x, disjoint (touching ones are merged).
+    struct Span {
+        int y, x0, x1;
+    };
+    static Region from_spans(const std::vector<Span>& spans);
     // From any rectangles (may overlap, any order).
     static Region from_rects(const std::vector<RECT>& rects);
 
@@ -231,10 +238,23 @@ public:
     virtual void end_access(const RECT& changed) { (void)changed; }
 };
 
-// Plain owned 32-bit memory, top-down. bpp 1 makes it a monochrome surface (filled white).
+// Plain owned 32-bit memory, top-down, filled black. bpp 1 makes it a monochrome surface.
 std::shared_ptr<Surface> make_memory_surface(int width, int height, int bpp = 32);
 
 // ---------------------------------------------------------------- pens, brushes, bitmaps, palettes
+
+class RegionObj : public GdiObject {
+public:
+    DWORD type() const override { return OBJ_REGION; }
+    Region rgn;
+};
+
+// Pixel rows of a rectangle of pixels [l, r) x [t, b) with corners rounded by an ellipse of ew x eh
+// pixels (an ellipse: ew = r - l, eh = b - t). The outline runs through the centres of the pixels
+// l .. r - 1 and t .. b - 1. closed: pixels on or inside the outline (what a one-pixel pen and the
+// brush cover together, and what regions cover); else the top-left rule leaves the right and
+// bottom out (the brush alone). rows[y - t] = {x0, x1}; x0 >= x1 is an empty row.
+std::vector<std::pair<int, int>> round_rect_rows(int l, int t, int r, int b, int ew, int eh, bool closed);
 
 class PaletteObj : public GdiObject {
 public:
@@ -382,6 +402,7 @@ public:
     COLORREF resolve_color(COLORREF c) const;  // PALETTEINDEX/PALETTERGB -> plain RGB
 
     bool in_path() const { return st.path_state == 1; }
+    int draw_depth = 0;  // nesting of DrawScope: only the outermost one accesses the surface
     bool mono() const { return surface && surface->bpp == 1; }
 
 private:
@@ -395,6 +416,10 @@ std::shared_ptr<Dc> dc_from_handle(HDC hdc);
 // space; clipped to the surface). Window DCs and printer DCs are made with this.
 HDC create_dc(DcKind kind, std::shared_ptr<Surface> surface, POINT origin, const Region& vis,
               const DeviceCaps& caps);
+// The 1 x 1 monochrome bitmap new memory DCs select, and zero-sized bitmaps are.
+std::shared_ptr<BitmapObj> default_bitmap();
+// A memory DC's surface follows its selected bitmap (SelectObject, RestoreDC).
+void set_memory_dc_bitmap(Dc& dc);
 // Moves or re-clips an existing DC (a window moved or its visible area changed).
 void set_dc_surface_area(Dc& dc, POINT origin, const Region& vis);
 // Resets all state to the defaults of a new DC (GetDC on a window DC, ReleaseDC).
@@ -412,6 +437,10 @@ void set_printer_dc_maker(PrinterDcMaker maker);
 using SysColorFn = COLORREF (*)(int index);
 void set_sys_color_fn(SysColorFn fn);
 COLORREF sys_color(int index);
+
+// Combines the DC's user clip with a device-space region (RGN_COPY with null removes the clip);
+// returns the complexity of the resulting clip.
+int combine_dc_clip(Dc& dc, const Region* rgn, int mode);
 
 // Begin/end surface access around one drawing call and report the dirty area afterwards.
 class DrawScope {
@@ -471,6 +500,64 @@ Region polygons_to_region(const Polygons& polys, int fill_mode);
 void stroke_figures(Dc& dc, const std::vector<Path::Figure>& figs);
 // Widens figures (device space) with a pen into outlines (device space), filled with WINDING.
 Polygons widen_figures(const Dc& dc, const PenObj& pen, const std::vector<Path::Figure>& figs);
+
+// ---------------------------------------------------------------- blits
+
+// What a blit reads: rows of 32-bit pixels and how they turn into destination pixels.
+struct BlitSource {
+    int width = 0;
+    int height = 0;
+    std::function<const uint32_t*(int y)> row;  // picture row y (0 = top), `width` pixels
+    enum class Conv {
+        none,              // same kind of surface
+        mono_to_color,     // black -> c0 (destination text colour), white -> c1 (background colour)
+        color_to_mono_bk,  // the source DC's background pixel c0 -> white, everything else black
+        color_to_mono_near // nearest of black and white (DIBs onto monochrome surfaces)
+    } conv = Conv::none;
+    uint32_t c0 = 0, c1 = 0;
+};
+
+// The source of a DC (its surface seen from `dst`, with the colour conversion rules).
+BlitSource dc_blit_source(const Dc& src, const Dc& dst);
+
+// Blits source pixels (sx, sy, sw, sh) onto destination device pixels (dx, dy, dw, dh) through the
+// ternary raster operation rop (its high byte for mask bits 0 when mask is given, as MaskBlt).
+// A negative extent runs from x + w + 1 to x; differing signs mirror. Stretching follows
+// stretch_mode. The DC's brush is the pattern. src may be null when rop does not read it.
+bool blit(Dc& dst, int dx, int dy, int dw, int dh, const BlitSource* src, int sx, int sy, int sw, int sh, DWORD rop,
+          int stretch_mode, const BlitSource* mask = nullptr, int mx = 0, int my = 0);
+
+// ---------------------------------------------------------------- device-independent bitmaps
+
+// A DIB described by a BITMAPINFO (or BITMAPCOREINFO), checked before use.
+struct DibDesc {
+    int width = 0;
+    int height = 0;  // always positive
+    bool top_down = false;
+    int bpp = 0;
+    DWORD compression = BI_RGB;
+    DWORD masks[3] = {0, 0, 0};  // 16 and 32 bits: red, green, blue
+    size_t stride = 0;           // bytes per row, a multiple of 4
+    size_t header_bytes = 0;     // header and colour table
+    size_t image_bytes = 0;      // stride * height, or biSizeImage for RLE
+    std::vector<RGBQUAD> colors;  // DIB_RGB_COLORS colour table
+    std::vector<WORD> indices;    // DIB_PAL_COLORS colour table
+    bool pal_colors = false;
+};
+
+// Reads and checks the header and colour table at `bmi`, of which `avail` bytes may be read.
+// False for anything malformed or unsupported (sizes, counts, bit depths, compression).
+bool parse_dib(const void* bmi, size_t avail, UINT usage, DibDesc& out);
+// Pixels (0x00RRGGBB) of the colour table entries; DIB_PAL_COLORS through the DC's palette.
+std::vector<uint32_t> dib_lut(const DibDesc& d, const Dc* dc);
+// Decodes picture row y (0 = top) of uncompressed bits into 32-bit pixels.
+void dib_decode_row(const DibDesc& d, const uint8_t* bits, int y, const uint32_t* lut, uint32_t* out);
+// Uncompressed bits of an RLE4/RLE8 DIB (as 8 bits per pixel, bottom-up; d turns into that
+// format). False when the data is damaged beyond use; runs past the edges are dropped.
+bool dib_decode_rle(DibDesc& d, const uint8_t* bits, std::vector<uint8_t>& out);
+// Pixels of a whole packed DIB (header, table, bits) top-down; false when malformed.
+bool packed_dib_pixels(const void* packed, size_t avail, UINT usage, const Dc* dc, int& w, int& h,
+                       std::vector<uint32_t>& pixels, DibDesc* desc = nullptr);
 
 // ---------------------------------------------------------------- icons
 

@@ -44,6 +44,8 @@
 #define GDI_ERROR 0xFFFFFFFFu
 #define HGDI_ERROR (reinterpret_cast<HGDIOBJ>(static_cast<LONG_PTR>(-1)))
 #define CLR_INVALID 0xFFFFFFFFu
+// Last error of path calls out of their order (same spelling as errors.h would give it).
+#define ERROR_CAN_NOT_COMPLETE 1003L
 
 // ---- Pens ----
 #define PS_SOLID 0
