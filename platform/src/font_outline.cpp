@@ -14,12 +14,13 @@ namespace {
 Pt mid(Pt a, Pt b) { return {(a.x + b.x) / 2, (a.y + b.y) / 2}; }
 Pt lerp(Pt a, Pt b, double t) { return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t}; }
 
-// Cubic to quadratics: one quadratic where it is close enough, else halves.
+// Cubic to quadratics: one quadratic where it strays less than an eighth of a unit (of the
+// size asked for), else the halves.
 void cubic_to_quads(Pt p0, Pt c1, Pt c2, Pt p3, int depth, std::vector<Segment>& out) {
     // Distance between the cubic and its best single quadratic grows with the third difference.
     double ex = p3.x - 3 * c2.x + 3 * c1.x - p0.x, ey = p3.y - 3 * c2.y + 3 * c1.y - p0.y;
     double err = std::sqrt(ex * ex + ey * ey) * std::sqrt(3.0) / 36;
-    if (err <= 1.0 / 64 || depth >= 8) {
+    if (err <= 1.0 / 8 || depth >= 8) {
         Segment s;
         s.kind = SegKind::Quad;
         s.c1 = {(3 * (c1.x + c2.x) - p0.x - p3.x) / 4, (3 * (c1.y + c2.y) - p0.y - p3.y) / 4};
