@@ -47,7 +47,7 @@ INSTANTIATE_TEST_SUITE_P(
                     NameCase{"No Such Face", DEFAULT_CHARSET, FIXED_PITCH, "Liberation Mono"},
                     NameCase{"", DEFAULT_CHARSET, FF_MODERN, "Liberation Mono"}));
 
-TEST(FontTest, HeightAsksForTheCellOrTheCharacter) {
+TEST(FontTest, HeightAndWidthSetTheSize) {
     Canvas cv(4, 4);
     {
         UseFont f(cv.dc(), "Arial", 100);
@@ -65,6 +65,26 @@ TEST(FontTest, HeightAsksForTheCellOrTheCharacter) {
         UseFont f(cv.dc(), "Arial", 0);
         EXPECT_GT(metrics_of(cv.dc()).tmHeight, 8);
     }
+    // A width stretches the glyphs to that average character width; the height stays.
+    int normal_w = 0, wide_w = 0;
+    TEXTMETRICA normal{}, wide{};
+    {
+        UseFont f(cv.dc(), "Arial", -1000);
+        normal = metrics_of(cv.dc());
+        GetCharWidthA(cv.dc(), 'W', 'W', &normal_w);
+    }
+    {
+        LOGFONTA lf{};
+        lf.lfHeight = -1000;
+        lf.lfWidth = 2 * normal.tmAveCharWidth;
+        std::strcpy(lf.lfFaceName, "Arial");
+        UseFont f(cv.dc(), lf);
+        wide = metrics_of(cv.dc());
+        GetCharWidthA(cv.dc(), 'W', 'W', &wide_w);
+    }
+    EXPECT_EQ(wide.tmAveCharWidth, 2 * normal.tmAveCharWidth);
+    EXPECT_EQ(wide.tmHeight, normal.tmHeight);
+    EXPECT_NEAR(wide_w, 2 * normal_w, 2);
 }
 
 TEST(FontTest, StylesComeFromTheFamily) {

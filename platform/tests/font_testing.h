@@ -45,17 +45,6 @@ public:
     HDC dc() const { return dc_; }
     void clear() { std::memset(bits_, 0xFF, static_cast<size_t>(w_) * h_ * 4); }
     uint32_t at(int x, int y) const { return bits_[static_cast<size_t>(y) * w_ + x] & 0xFFFFFF; }
-    // Bounding box of the pixels of one colour (0x00RRGGBB), or an empty rectangle.
-    RECT box_of(uint32_t pixel) const {
-        RECT r{w_, h_, 0, 0};
-        for (int y = 0; y < h_; ++y)
-            for (int x = 0; x < w_; ++x)
-                if (at(x, y) == pixel) {
-                    r.left = std::min<LONG>(r.left, x), r.top = std::min<LONG>(r.top, y);
-                    r.right = std::max<LONG>(r.right, x + 1), r.bottom = std::max<LONG>(r.bottom, y + 1);
-                }
-        return r.left < r.right ? r : RECT{0, 0, 0, 0};
-    }
     // Bounding box of everything that is not white.
     RECT ink() const {
         RECT r{w_, h_, 0, 0};
