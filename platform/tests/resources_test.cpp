@@ -117,6 +117,14 @@ TEST_F(ModuleResources, MenuAndAcceleratorTables) {
     menu.w(0x4080).w(IDM_HELP).s(u"&Help");                  // MF_HELP|MF_END
     EXPECT_EQ(bytes_of(module, MAKEINTRESOURCE(IDM_MAIN), RT_MENU), menu.b);
 
+    Layout ex;
+    ex.w(1).w(4).d(0);                                       // version 1, items 4 bytes on, help id
+    ex.d(0).d(0).d(0).w(0x01).s(u"&Edit").pad().d(9);        // type, state, id, popup; then its help id
+    ex.d(0).d(0x08).d(IDM_OPEN).w(0).s(u"&Undo").pad();      // MFS_CHECKED
+    ex.d(0x800).d(0).d(0).w(0x80).s(u"");                    // MFT_SEPARATOR, last of the popup
+    ex.d(0).d(0x03).d(IDM_QUIT).w(0x80).s(u"&Go").pad();     // MFS_GRAYED, last
+    EXPECT_EQ(bytes_of(module, MAKEINTRESOURCE(IDM_EX), RT_MENU), ex.b);
+
     Layout accel;  // ACCEL entries: flags, key, command, padding; the last flagged 0x80
     accel.w(0x00).w(0x0F).w(IDM_OPEN).w(0);                  // "^O"
     accel.w(0x0D).w('S').w(IDM_SAVE).w(0);                   // VIRTKEY|SHIFT|CONTROL, letter made upper case
@@ -250,8 +258,8 @@ TEST_F(ModuleResources, EnumeratesNamesUntilTheCallbackStops) {
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_RESOURCE_ENUM_USER_STOP));
     EXPECT_EQ(names, (std::vector<std::string>{"#700", "#701"}));
     names.clear();
-    EXPECT_TRUE(EnumResourceNamesA(module, RT_MENU, collect, reinterpret_cast<LONG_PTR>(&names)));
-    EXPECT_EQ(names, (std::vector<std::string>{"#200"}));
+    EXPECT_TRUE(EnumResourceNamesA(module, RT_ACCELERATOR, collect, reinterpret_cast<LONG_PTR>(&names)));
+    EXPECT_EQ(names, (std::vector<std::string>{"#300"}));
 }
 
 TEST_F(ModuleResources, EachInstanceHasItsOwnResources) {

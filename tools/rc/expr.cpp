@@ -75,20 +75,27 @@ private:
         else if (o == ">=") r = x >= y;
         else if (o == "<<") r = static_cast<int64_t>(static_cast<uint64_t>(x) << (y & 63));
         else if (o == ">>") r = x >> (y & 63);
-        else if (o == "+") r = x + y;
-        else if (o == "-") r = x - y;
-        else if (o == "*") r = x * y;
+        // Wrapping arithmetic, as the 32-bit values of scripts overflow it without harm.
+        else if (o == "+") r = static_cast<int64_t>(static_cast<uint64_t>(x) + static_cast<uint64_t>(y));
+        else if (o == "-") r = static_cast<int64_t>(static_cast<uint64_t>(x) - static_cast<uint64_t>(y));
+        else if (o == "*") r = static_cast<int64_t>(static_cast<uint64_t>(x) * static_cast<uint64_t>(y));
+        else if (y == -1) r = o == "/" ? static_cast<int64_t>(0 - static_cast<uint64_t>(x)) : 0;
         else if (o == "/") r = x / y;
         else r = x % y;
         return {r, l};
     }
 
     Value unary() {
+        if (++depth_ > kMaxDepth) throw Error(ts_.peek().loc, "expression nested too deeply");
+        struct Leave {
+            int& d;
+            ~Leave() { --d; }
+        } leave{depth_};
         const Token& t = ts_.peek();
         if (t.kind == Tok::Punct && (t.text == "-" || t.text == "~" || t.text == "+" || t.text == "!")) {
             const std::string op = ts_.next().text;
             Value v = unary();
-            if (op == "-") v.v = -v.v;
+            if (op == "-") v.v = static_cast<int64_t>(0 - static_cast<uint64_t>(v.v));
             else if (op == "~") v.v = ~v.v;
             else if (op == "!") v.v = !v.v;
             return v;
@@ -118,8 +125,10 @@ private:
         }
     }
 
+    static constexpr int kMaxDepth = 256;
     TokenStream& ts_;
     bool directive_;
+    int depth_ = 0;
 };
 
 }  // namespace

@@ -107,7 +107,7 @@ int main(int argc, char** argv) {
             }
         }
     } catch (const vxrc::Error& e) {
-        std::cerr << (e.loc.file ? *e.loc.file : script) << ":" << e.loc.line << ": " << e.what() << "\n";
+        std::cerr << (e.file.empty() ? script : e.file) << ":" << e.line << ": " << e.what() << "\n";
         return 1;
     }
     return 0;

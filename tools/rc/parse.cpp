@@ -457,7 +457,8 @@ private:
 
     // ---- menus ----
 
-    std::vector<MenuItem> menu_items(bool ex, Loc owner) {
+    std::vector<MenuItem> menu_items(bool ex, Loc owner, int depth = 0) {
+        if (depth > 16) throw Error(owner, "menus nested too deeply");
         const Loc begin = expect_begin();
         std::vector<MenuItem> items;
         while (!at_end(begin)) {
@@ -484,7 +485,7 @@ private:
                 item.text = text("the popup's text");
                 if (ex) ex_fields(item, true);
                 else item.flags = options(kMenuOptions, "menu");
-                item.children = menu_items(ex, t.loc);
+                item.children = menu_items(ex, t.loc, depth + 1);
             } else {
                 fail(t, "unknown menu statement " + describe(t) + (t.kind == Tok::Ident ? "" : " (missing END?)"));
             }

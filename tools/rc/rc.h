@@ -20,9 +20,11 @@ struct Loc {
     int line = 0;
 };
 
+// Keeps its own copy of the file name: the preprocessor holding the names is gone when it is shown.
 struct Error : std::runtime_error {
-    Loc loc;
-    Error(Loc l, const std::string& what) : std::runtime_error(what), loc(l) {}
+    std::string file;
+    int line;
+    Error(Loc l, const std::string& what) : std::runtime_error(what), file(l.file ? *l.file : ""), line(l.line) {}
 };
 
 enum class Tok { Eof, Newline, Ident, Number, String, Punct };

@@ -10,6 +10,7 @@
 #define IDM_SAVE 202
 #define IDM_QUIT 203
 #define IDM_HELP 204
+#define IDM_EX 205
 
 #define IDA_MAIN 300
 
