@@ -36,8 +36,8 @@ inline uint32_t rop3(uint8_t r, uint32_t p, uint32_t s, uint32_t d) {
     case 0x11: return ~(s | d);
     case 0x22: return ~s & d;
     case 0x99: return ~(s ^ d);
-    case 0xB8: return (p & s) | (~s & d);
-    case 0xE2: return (s & d) | (~s & p);
+    case 0xB8: return (s & d) | (~s & p);  // source picks destination, else pattern
+    case 0xE2: return (s & p) | (~s & d);  // source picks pattern, else destination
     default: break;
     }
     uint32_t res = 0;
@@ -212,7 +212,12 @@ bool blit(Dc& dst, int dx, int dy, int dw, int dh, const BlitSource* src, int sx
                 uint32_t s = 0;
                 if (need_s) s = shrink_combine ? srow[static_cast<size_t>(i)] : convert(*src, sp[xmap[static_cast<size_t>(i)]]);
                 uint32_t p = pat.pixel;
-                if (prow) p = prow[((x - pat.ox) % pat.pw + pat.pw) % pat.pw];
+                if (prow) {
+                    const int px = ((x - pat.ox) % pat.pw + pat.pw) % pat.pw;
+                    // Hatch gaps of a transparent background leave the destination alone.
+                    if (pat.mask && !pat.mask[static_cast<size_t>(py) * pat.pw + px]) continue;
+                    p = prow[px];
+                }
                 const uint8_t r = mrow && !(mrow[mx + i] & kPixelMask) ? back : fore;
                 drow[x] = rop3(r, p, s, drow[x]) & kPixelMask;
             }

@@ -594,3 +594,29 @@ BOOL DeleteObject(HGDIOBJ obj) {
     // Pens, brushes and fonts still selected somewhere live on until deselected.
     return obj_remove(obj);
 }
+
+HPALETTE SelectPalette(HDC hdc, HPALETTE pal, BOOL) {
+    GdiLock lock;
+    auto dc = dc_from_handle(hdc);
+    auto p = obj_as<PaletteObj>(pal);
+    if (!dc || !p) return SetLastError(ERROR_INVALID_HANDLE), nullptr;
+    HGDIOBJ old = dc->st.palette ? dc->st.palette->handle : nullptr;
+    dc->st.palette = p;
+    return static_cast<HPALETTE>(old);
+}
+
+UINT RealizePalette(HDC hdc) {
+    GdiLock lock;
+    auto dc = dc_from_handle(hdc);
+    if (!dc) return GDI_ERROR;
+    // A true-colour device shows every entry as it is.
+    auto p = std::dynamic_pointer_cast<PaletteObj>(dc->st.palette);
+    return p && !p->stock ? static_cast<UINT>(p->entries.size()) : 0;
+}
+
+COLORREF GetNearestColor(HDC hdc, COLORREF color) {
+    GdiLock lock;
+    auto dc = dc_from_handle(hdc);
+    if (!dc) return CLR_INVALID;
+    return colorref_from_pixel(dc->device_pixel(color));
+}
