@@ -18,9 +18,9 @@ namespace {
 
 using Entry = int32_t (*)(int16_t, intptr_t);
 
-// As the program casts GetProcAddress's answer; through void (*)() so that the compiler accepts it.
+// As the program casts GetProcAddress's answer.
 Entry as_entry(FARPROC p) {
-    return reinterpret_cast<Entry>(reinterpret_cast<void (*)()>(p));
+    return reinterpret_cast<Entry>(p);
 }
 
 HMODULE base_of(const void* address) {

@@ -114,8 +114,9 @@ using HLOCAL = HANDLE;
 using PHKEY = HKEY*;
 using HFILE = int32_t;
 
-using FARPROC = INT_PTR (*)();
-using PROC = INT_PTR (*)();
+// The generic function pointer, so that casting an entry point to its real type is warning-free.
+using FARPROC = void (*)();
+using PROC = void (*)();
 
 #define INVALID_HANDLE_VALUE (reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-1)))
 
