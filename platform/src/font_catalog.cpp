@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <tuple>
 
 #include "font_engine.h"
 #include "gdi_internal.h"
@@ -254,9 +255,11 @@ Resolved resolve(const LOGFONTA& lf) {
         }
     }
     if (!m.entry) {
-        // Unknown or missing: by the character set, pitch and family asked for.
+        // Unknown: by the character set, pitch and family asked for; a known name whose stand-ins
+        // are missing keeps its kind.
         int pitch = lf.lfPitchAndFamily & 3, fam = lf.lfPitchAndFamily & 0xF0;
-        kind = lf.lfCharSet == SYMBOL_CHARSET ? 3 : (pitch == FIXED_PITCH || fam == FF_MODERN) ? 2 : fam == FF_ROMAN ? 1 : 0;
+        if (kind < 0)
+            kind = lf.lfCharSet == SYMBOL_CHARSET ? 3 : (pitch == FIXED_PITCH || fam == FF_MODERN) ? 2 : fam == FF_ROMAN ? 1 : 0;
         for (const char* f : kKindFamilies[kind])
             if ((m = find_name(c, f, want)).entry) break;
         if (!m.entry) {
