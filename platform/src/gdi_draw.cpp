@@ -175,13 +175,13 @@ void paint_round_shape(Dc& dc, const Box& bx, int ew, int eh, bool with_pen) {
     const Paint brush = cur_brush(dc);
     if (!with_pen) {
         // Without a pen only the brush paints, one pixel short on the right and bottom.
-        const auto rows = round_rect_rows(bx.l, bx.t, bx.r, bx.b, ew, eh, false);
+        const auto rows = round_rect_rows(bx.l, bx.t, bx.r - 1, bx.b - 1, ew, eh);
         for (size_t i = 0; i < rows.size(); ++i)
             paint_span(dc, bx.t + static_cast<int>(i) + o.y, rows[i].first + o.x, rows[i].second + o.x, brush);
         return;
     }
     const Paint pen = cur_pen_solid(dc);
-    const auto rows = round_rect_rows(bx.l, bx.t, bx.r, bx.b, ew, eh, true);
+    const auto rows = round_rect_rows(bx.l, bx.t, bx.r, bx.b, ew, eh);
     const size_t n = rows.size();
     for (size_t i = 0; i < n; ++i) {
         const auto [x0, x1] = rows[i];
@@ -206,9 +206,9 @@ void paint_round_shape(Dc& dc, const Box& bx, int ew, int eh, bool with_pen) {
 // The outline pixels of the ellipse of the box whose angle lies on the arc.
 void paint_arc_pixels(Dc& dc, const Box& bx, double a0, double sweep) {
     const Paint pen = cur_pen_solid(dc);
-    const auto rows = round_rect_rows(bx.l, bx.t, bx.r, bx.b, bx.r - bx.l, bx.b - bx.t, true);
+    const auto rows = round_rect_rows(bx.l, bx.t, bx.r, bx.b, bx.r - bx.l, bx.b - bx.t);
     const double cx = (bx.l + bx.r - 1) / 2.0, cy = (bx.t + bx.b - 1) / 2.0;
-    const double rx = std::max((bx.r - 1 - bx.l) / 2.0, 1e-9), ry = std::max((bx.b - 1 - bx.t) / 2.0, 1e-9);
+    const double rx = std::max((bx.r - bx.l) / 2.0, 1e-9), ry = std::max((bx.b - bx.t) / 2.0, 1e-9);
     const bool full = std::abs(sweep) >= 2 * kPi - 1e-9;
     auto on_arc = [&](int x, int y) {
         if (full) return true;
@@ -296,38 +296,29 @@ void paint_region(Dc& dc, const Region& rgn, const Paint& paint) {
 
 }  // namespace
 
-// round_rect_rows with the closed/half-open choice lives here beside its users.
-std::vector<std::pair<int, int>> round_rect_rows(int l, int t, int r, int b, int ew, int eh, bool closed) {
+std::vector<std::pair<int, int>> round_rect_rows(int l, int t, int r, int b, int ew, int eh) {
     std::vector<std::pair<int, int>> rows;
     if (r <= l || b <= t) return rows;
     rows.resize(static_cast<size_t>(b - t), {0, 0});
-    // The outline runs through pixel centres l .. r-1 and t .. b-1.
-    const double R = r - 1, B = b - 1;
-    const double a = std::max(0.0, (std::min(std::abs(ew), r - l) - 1) / 2.0);
-    const double bb = std::max(0.0, (std::min(std::abs(eh), b - t) - 1) / 2.0);
+    const double a = std::min(std::abs(ew), r - l) / 2.0, bb = std::min(std::abs(eh), b - t) / 2.0;
     const double eps = 1e-9;
     for (int y = t; y < b; ++y) {
+        // Distance of the row's centre into a corner zone.
+        const double yc = y + 0.5;
         double dy = 0;
-        if (y < t + bb) dy = t + bb - y;
-        else if (y > B - bb) dy = y - (B - bb);
-        double xl = l, xr = R;
+        if (yc < t + bb) dy = t + bb - yc;
+        else if (yc > b - bb) dy = yc - (b - bb);
+        double xl = l, xr = r;
         if (dy > 0) {
             const double q = 1.0 - (dy / bb) * (dy / bb);
-            if (q < -eps) continue;
-            const double dx = a * std::sqrt(std::max(q, 0.0));
+            if (q < 0) continue;
+            const double dx = a * std::sqrt(q);
             xl = l + a - dx;
-            xr = R - a + dx;
+            xr = r - a + dx;
         }
-        int x0, x1;
-        if (closed) {
-            x0 = static_cast<int>(std::ceil(xl - eps));
-            x1 = static_cast<int>(std::floor(xr + eps)) + 1;
-        } else {
-            // Top-left rule: the bottom row and right edge stay outside.
-            if (y >= B && b - t > 1) continue;
-            x0 = static_cast<int>(std::ceil(xl - eps));
-            x1 = static_cast<int>(std::ceil(xr - eps));
-        }
+        // Pixels whose centres lie inside or on the outline.
+        const int x0 = static_cast<int>(std::ceil(xl - 0.5 - eps));
+        const int x1 = static_cast<int>(std::floor(xr - 0.5 + eps)) + 1;
         rows[static_cast<size_t>(y - t)] = {x0, x1};
     }
     return rows;

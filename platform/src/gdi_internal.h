@@ -249,12 +249,11 @@ public:
     Region rgn;
 };
 
-// Pixel rows of a rectangle of pixels [l, r) x [t, b) with corners rounded by an ellipse of ew x eh
-// pixels (an ellipse: ew = r - l, eh = b - t). The outline runs through the centres of the pixels
-// l .. r - 1 and t .. b - 1. closed: pixels on or inside the outline (what a one-pixel pen and the
-// brush cover together, and what regions cover); else the top-left rule leaves the right and
-// bottom out (the brush alone). rows[y - t] = {x0, x1}; x0 >= x1 is an empty row.
-std::vector<std::pair<int, int>> round_rect_rows(int l, int t, int r, int b, int ew, int eh, bool closed);
+// Pixel rows of the rectangle [l, r] x [t, b] (pixel (x, y) covering [x, x + 1) x [y, y + 1))
+// with corners rounded by an ellipse of ew x eh (an ellipse: ew = r - l, eh = b - t): the pixels
+// whose centres lie inside or on the outline, what a one-pixel pen and the brush cover together.
+// rows[y - t] = {x0, x1}; x0 >= x1 is an empty row.
+std::vector<std::pair<int, int>> round_rect_rows(int l, int t, int r, int b, int ew, int eh);
 
 class PaletteObj : public GdiObject {
 public:

@@ -316,7 +316,7 @@ HRGN CreateRectRgnIndirect(const RECT* rc) {
 HRGN CreateRoundRectRgn(int left, int top, int right, int bottom, int wellipse, int hellipse) {
     GdiLock lock;
     const RECT r = rect_normalized(left, top, right, bottom);
-    return insert_region(rows_to_region(r.top, round_rect_rows(r.left, r.top, r.right, r.bottom, wellipse, hellipse, true)));
+    return insert_region(rows_to_region(r.top, round_rect_rows(r.left, r.top, r.right, r.bottom, wellipse, hellipse)));
 }
 
 HRGN CreateEllipticRgn(int left, int top, int right, int bottom) {

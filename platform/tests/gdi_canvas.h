@@ -3,6 +3,7 @@
 // character per pixel, chosen by a legend of colours.
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,7 @@ inline const Legend kBlackWhite{{kWhite, '.'}, {kBlack, '#'}};
 // A memory DC with a bitmap of its own, filled with one colour.
 class Canvas {
 public:
-    Canvas(int width, int height, COLORREF fill = kWhite, bool mono = false) : w(width), h(height) {
+    Canvas(int width, int height, COLORREF fill = kWhite, bool mono = false) : w(width), h(height), mono_(mono) {
         dc = CreateCompatibleDC(nullptr);
         bitmap = CreateBitmap(width, height, 1, mono ? 1 : 32, nullptr);
         old = SelectObject(dc, bitmap);
@@ -42,13 +43,14 @@ public:
         FillRect(dc, &r, b);
         DeleteObject(b);
     }
-    // The pixel whatever the DC's clip (GetPixel answers CLR_INVALID outside it).
+    // The pixel in device space, read from the bitmap whatever the DC's clip and mapping.
     COLORREF at(int x, int y) const {
-        const int saved = SaveDC(dc);
-        SelectClipRgn(dc, nullptr);
-        const COLORREF c = GetPixel(dc, x, y);
-        RestoreDC(dc, saved);
-        return c;
+        std::vector<unsigned char> bits(static_cast<size_t>(GetBitmapBits(bitmap, 0, nullptr)));
+        GetBitmapBits(bitmap, static_cast<LONG>(bits.size()), bits.data());
+        const size_t stride = bits.size() / static_cast<size_t>(h);
+        const unsigned char* row = bits.data() + stride * static_cast<size_t>(y);
+        if (mono_) return (row[x / 8] >> (7 - x % 8)) & 1 ? kWhite : kBlack;
+        return RGB(row[4 * x + 2], row[4 * x + 1], row[4 * x]);
     }
 
     // The picture as text rows; '?' marks a colour the legend lacks.
@@ -68,7 +70,20 @@ public:
     HBITMAP bitmap = nullptr;
     HGDIOBJ old = nullptr;
     int w, h;
+
+private:
+    bool mono_;
 };
+
+// The black pixels of a canvas.
+using Pixels = std::set<std::pair<int, int>>;
+inline Pixels lit(const Canvas& c) {
+    Pixels out;
+    for (int y = 0; y < c.h; ++y)
+        for (int x = 0; x < c.w; ++x)
+            if (c.at(x, y) == kBlack) out.insert({x, y});
+    return out;
+}
 
 // Rows joined into one string, as Canvas::picture gives them.
 inline std::string rows(std::initializer_list<const char*> lines) {

@@ -4,24 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <set>
-#include <utility>
 
 #include "gdi_canvas.h"
 
 using namespace gditest;
 
 namespace {
-
-using Pixels = std::set<std::pair<int, int>>;
-
-Pixels lit(const Canvas& c) {
-    Pixels out;
-    for (int y = 0; y < c.h; ++y)
-        for (int x = 0; x < c.w; ++x)
-            if (c.at(x, y) == kBlack) out.insert({x, y});
-    return out;
-}
 
 Pixels line_pixels(POINT a, POINT b) {
     Canvas c(21, 21);
@@ -131,11 +119,11 @@ TEST(GdiShapes, EllipseWithPenAndBrushAndWithoutPen) {
     Canvas c(7, 7);
     Selected brush(c.dc, CreateSolidBrush(kRed));
     Ellipse(c.dc, 0, 0, 7, 7);
-    EXPECT_EQ(c.picture(lg), rows({"...#...", ".##r##.", ".#rrr#.", "#rrrrr#", ".#rrr#.", ".##r##.", "...#..."}));
+    EXPECT_EQ(c.picture(lg), rows({"..###..", ".#rrr#.", "#rrrrr#", "#rrrrr#", "#rrrrr#", ".#rrr#.", "..###.."}));
     c.clear(kWhite);
     SelectObject(c.dc, GetStockObject(NULL_PEN));
     Ellipse(c.dc, 0, 0, 7, 7);
-    EXPECT_EQ(c.picture(lg), rows({".......", ".rrrrr.", ".rrrrr.", "rrrrrr.", ".rrrrr.", ".rrrrr.", "......."}));
+    EXPECT_EQ(c.picture(lg), rows({".rrrr..", "rrrrrr.", "rrrrrr.", "rrrrrr.", "rrrrrr.", ".rrrr..", "......."}));
 }
 
 TEST(GdiShapes, InsideFramePenStaysInTheBox) {

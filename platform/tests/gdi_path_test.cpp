@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <set>
-#include <utility>
 #include <vector>
 
 #include "gdi_canvas.h"
@@ -12,16 +10,6 @@
 using namespace gditest;
 
 namespace {
-
-using Pixels = std::set<std::pair<int, int>>;
-
-Pixels lit(const Canvas& c) {
-    Pixels out;
-    for (int y = 0; y < c.h; ++y)
-        for (int x = 0; x < c.w; ++x)
-            if (c.at(x, y) == kBlack) out.insert({x, y});
-    return out;
-}
 
 void add_rect(Pixels& p, int l, int t, int r, int b) {
     for (int y = t; y < b; ++y)
