@@ -290,3 +290,26 @@ TEST(GdiDib, SectionBitsAndDrawingStayInStep) {
         DeleteDC(dc);
     }
 }
+
+// The test module holds a 2 x 2 24-bit picture: blue, white over red, green.
+TEST(GdiDib, LoadBitmapFromModuleResources) {
+    HMODULE mod = LoadLibraryA(VX_RESTEST_MODULE);
+    ASSERT_NE(mod, nullptr);
+    HBITMAP bm = LoadBitmap(mod, MAKEINTRESOURCE(400));
+    ASSERT_NE(bm, nullptr);
+    BITMAP info{};
+    GetObject(bm, sizeof info, &info);
+    EXPECT_EQ(info.bmWidth, 2);
+    EXPECT_EQ(info.bmHeight, 2);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, bm);
+    EXPECT_EQ(GetPixel(dc, 0, 0), kBlue);
+    EXPECT_EQ(GetPixel(dc, 1, 0), kWhite);
+    EXPECT_EQ(GetPixel(dc, 0, 1), kRed);
+    EXPECT_EQ(GetPixel(dc, 1, 1), kGreen);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(bm);
+    EXPECT_EQ(LoadBitmap(mod, MAKEINTRESOURCE(401)), nullptr);
+    FreeLibrary(mod);
+}

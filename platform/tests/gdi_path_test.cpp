@@ -173,9 +173,14 @@ TEST(GdiPath, WidenPathOfADashedPolylineWithEachJoin) {
         ASSERT_FALSE(p.types.empty());
         int figures = 0;
         for (size_t i = 0; i < p.types.size(); ++i) {
-            if (p.types[i] == PT_MOVETO) ++figures;
-            else EXPECT_EQ(p.types[i] & ~PT_CLOSEFIGURE, PT_LINETO);
-            if (i + 1 == p.types.size() || p.types[i + 1] == PT_MOVETO) EXPECT_TRUE(p.types[i] & PT_CLOSEFIGURE);
+            if (p.types[i] == PT_MOVETO) {
+                ++figures;
+            } else {
+                EXPECT_EQ(p.types[i] & ~PT_CLOSEFIGURE, PT_LINETO);
+            }
+            if (i + 1 == p.types.size() || p.types[i + 1] == PT_MOVETO) {
+                EXPECT_TRUE(p.types[i] & PT_CLOSEFIGURE);
+            }
         }
         EXPECT_EQ(figures, 2);  // one outline per dash
         ASSERT_TRUE(FillPath(c.dc));
