@@ -99,15 +99,17 @@ bool blit(Dc& dst, int dx, int dy, int dw, int dh, const BlitSource* src, int sx
     const bool need_p = rop_uses_pattern(fore) || rop_uses_pattern(back);
     if (need_s && (!src || !src->row)) return false;
     if (dw == 0 || dh == 0) return true;
+    // GDI coordinates have 27 bits; larger extents are refused rather than overflowed.
+    constexpr int kLimit = 1 << 27;
+    for (int v : {dx, dy, dw, dh, sx, sy, sw, sh})
+        if (v < -kLimit || v > kLimit) return false;
 
     int dl, dt, adw, adh;
     range_of(dx + dst.origin.x, dw, dl, adw);
     range_of(dy + dst.origin.y, dh, dt, adh);
 
-    // Destination columns and rows mapped to source columns and rows (first source pixel of each).
     int sl = 0, st = 0, asw = adw, ash = adh;
     bool mirror_x = false, mirror_y = false;
-    std::vector<int> xmap, ymap;
     bool shrink_combine = false;
     if (need_s) {
         if (sw == 0 || sh == 0) return true;
@@ -121,29 +123,31 @@ bool blit(Dc& dst, int dx, int dy, int dw, int dh, const BlitSource* src, int sx
         const int k = nearest(i, n, m);
         return mirror ? m - 1 - k : k;
     };
-    // Restrict the destination to pixels whose source lies inside the source picture.
-    int i0 = 0, i1 = adw, j0 = 0, j1 = adh;
+    // Destination pixels i in [i0, i1), j in [j0, j1): those inside the clip box whose source lies
+    // inside the source picture.
+    const RECT cb = dst.clip().box();
+    int i0 = std::clamp(cb.left - dl, 0, adw), i1 = std::clamp(cb.right - dl, 0, adw);
+    int j0 = std::clamp(cb.top - dt, 0, adh), j1 = std::clamp(cb.bottom - dt, 0, adh);
+    std::vector<int> xmap, ymap;  // source column/row of destination index i - i0 / j - j0
     if (need_s) {
         auto valid = [](int v, int lo, int size) { return lo + v >= 0 && lo + v < size; };
         while (i0 < i1 && !valid(src_index(i0, adw, asw, mirror_x), sl, src->width)) ++i0;
         while (i1 > i0 && !valid(src_index(i1 - 1, adw, asw, mirror_x), sl, src->width)) --i1;
         while (j0 < j1 && !valid(src_index(j0, adh, ash, mirror_y), st, src->height)) ++j0;
         while (j1 > j0 && !valid(src_index(j1 - 1, adh, ash, mirror_y), st, src->height)) --j1;
-        xmap.resize(static_cast<size_t>(adw));
-        for (int i = i0; i < i1; ++i) xmap[static_cast<size_t>(i)] = sl + src_index(i, adw, asw, mirror_x);
-        ymap.resize(static_cast<size_t>(adh));
-        for (int j = j0; j < j1; ++j) ymap[static_cast<size_t>(j)] = st + src_index(j, adh, ash, mirror_y);
+        for (int i = i0; i < i1; ++i) xmap.push_back(sl + src_index(i, adw, asw, mirror_x));
+        for (int j = j0; j < j1; ++j) ymap.push_back(st + src_index(j, adh, ash, mirror_y));
     }
-    if (mask && (mx < 0 || my < 0 || mx + i1 > mask->width || my + j1 > mask->height)) return false;
+    if (i0 >= i1 || j0 >= j1) return true;
+    if (mask && (mx + i0 < 0 || my + j0 < 0 || mx + i1 > mask->width || my + j1 > mask->height)) return false;
 
-    const RECT area = rect_intersect({dl + i0, dt + j0, dl + i1, dt + j1}, dst.clip().box());
-    if (rect_empty(area)) return true;
+    const RECT area{dl + i0, dt + j0, dl + i1, dt + j1};
     const Paint pat = need_p ? brush_paint(dst, dst.st.brush.get(), R2_COPYPEN) : Paint{};
     if (need_p && pat.none) return true;  // a null brush has no pattern to paint
 
     const Surface& ds = *dst.surface;
     const bool plain_copy = need_s && !mask && fore == 0xCC && !mirror_x && asw == adw && src->conv == BlitSource::Conv::none;
-    std::vector<uint32_t> srow(static_cast<size_t>(adw));
+    std::vector<uint32_t> srow(static_cast<size_t>(i1 - i0));
     std::vector<uint64_t> acc;
 
     // Range of source pixels a destination pixel covers when shrinking.
@@ -159,46 +163,47 @@ bool blit(Dc& dst, int dx, int dy, int dw, int dh, const BlitSource* src, int sx
     for (int y = area.top; y < area.bottom; ++y) {
         const int j = y - dt;
         const uint32_t* sp = nullptr;
-        if (need_s && !shrink_combine) sp = src->row(ymap[static_cast<size_t>(j)]);
+        if (need_s && !shrink_combine) sp = src->row(ymap[static_cast<size_t>(j - j0)]);
         if (need_s && shrink_combine) {
             // Combine every source pixel under each destination pixel: AND, OR or average.
             int ra, rb;
             if (ash > adh) src_span(j, adh, ash, mirror_y, ra, rb);
-            else ra = ymap[static_cast<size_t>(j)] - st, rb = ra + 1;
+            else ra = ymap[static_cast<size_t>(j - j0)] - st, rb = ra + 1;
             const bool avg = stretch_mode == HALFTONE;
-            acc.assign(static_cast<size_t>(adw) * (avg ? 4 : 1), 0);
-            for (int i = i0; i < i1; ++i) acc[static_cast<size_t>(i) * (avg ? 4 : 1)] = stretch_mode == BLACKONWHITE ? kPixelMask : 0;
+            acc.assign(static_cast<size_t>(i1 - i0) * (avg ? 4 : 1), 0);
+            for (int i = i0; i < i1; ++i) acc[static_cast<size_t>(i - i0) * (avg ? 4 : 1)] = stretch_mode == BLACKONWHITE ? kPixelMask : 0;
             for (int r = ra; r < rb; ++r) {
                 if (st + r < 0 || st + r >= src->height) continue;
                 const uint32_t* row = src->row(st + r);
                 for (int i = i0; i < i1; ++i) {
                     int ca, cb;
                     if (asw > adw) src_span(i, adw, asw, mirror_x, ca, cb);
-                    else ca = xmap[static_cast<size_t>(i)] - sl, cb = ca + 1;
+                    else ca = xmap[static_cast<size_t>(i - i0)] - sl, cb = ca + 1;
                     for (int c = ca; c < cb; ++c) {
                         if (sl + c < 0 || sl + c >= src->width) continue;
                         const uint32_t v = convert(*src, row[sl + c]);
                         if (avg) {
-                            uint64_t* a = &acc[static_cast<size_t>(i) * 4];
+                            uint64_t* a = &acc[static_cast<size_t>(i - i0) * 4];
                             a[0] += v & 0xff, a[1] += (v >> 8) & 0xff, a[2] += (v >> 16) & 0xff, a[3] += 1;
                         } else if (stretch_mode == BLACKONWHITE) {
-                            acc[static_cast<size_t>(i)] &= v;
+                            acc[static_cast<size_t>(i - i0)] &= v;
                         } else {
-                            acc[static_cast<size_t>(i)] |= v;
+                            acc[static_cast<size_t>(i - i0)] |= v;
                         }
                     }
                 }
             }
-            for (int i = i0; i < i1; ++i)
-                srow[static_cast<size_t>(i)] = avg ? average(&acc[static_cast<size_t>(i) * 4], acc[static_cast<size_t>(i) * 4 + 3])
-                                                   : static_cast<uint32_t>(acc[static_cast<size_t>(i)]);
+            for (int i = i0; i < i1; ++i) {
+                const size_t k = static_cast<size_t>(i - i0);
+                srow[k] = avg ? average(&acc[k * 4], acc[k * 4 + 3]) : static_cast<uint32_t>(acc[k]);
+            }
         }
         const uint32_t* mrow = mask ? mask->row(my + j) : nullptr;
         uint32_t* drow = ds.row(y);
         dst.clip().clip_span(y, area.left, area.right, [&](int x0, int x1) {
             dst.touch(x0, y, x1, y + 1);
             if (plain_copy) {
-                std::memcpy(drow + x0, sp + xmap[static_cast<size_t>(x0 - dl)], static_cast<size_t>(x1 - x0) * 4);
+                std::memcpy(drow + x0, sp + xmap[static_cast<size_t>(x0 - dl - i0)], static_cast<size_t>(x1 - x0) * 4);
                 return;
             }
             if (!need_s && !mask && fore == 0xF0 && !pat.pattern) {
@@ -210,7 +215,10 @@ bool blit(Dc& dst, int dx, int dy, int dw, int dh, const BlitSource* src, int sx
             for (int x = x0; x < x1; ++x) {
                 const int i = x - dl;
                 uint32_t s = 0;
-                if (need_s) s = shrink_combine ? srow[static_cast<size_t>(i)] : convert(*src, sp[xmap[static_cast<size_t>(i)]]);
+                if (need_s) {
+                    const size_t k = static_cast<size_t>(i - i0);
+                    s = shrink_combine ? srow[k] : convert(*src, sp[xmap[k]]);
+                }
                 uint32_t p = pat.pixel;
                 if (prow) {
                     const int px = ((x - pat.ox) % pat.pw + pat.pw) % pat.pw;

@@ -68,10 +68,10 @@ void fix_isotropic(Dc& dc) {
     if (sx == sy) return;
     if (sx < sy) {
         const double cy = std::abs(double(s.window_ext.cy)) * sx / mmy;
-        s.viewport_ext.cy = static_cast<LONG>(std::lround(s.viewport_ext.cy < 0 ? -cy : cy));
+        s.viewport_ext.cy = round_coord(s.viewport_ext.cy < 0 ? -cy : cy);
     } else {
         const double cx = std::abs(double(s.window_ext.cx)) * sy / mmx;
-        s.viewport_ext.cx = static_cast<LONG>(std::lround(s.viewport_ext.cx < 0 ? -cx : cx));
+        s.viewport_ext.cx = round_coord(s.viewport_ext.cx < 0 ? -cx : cx);
     }
     if (!s.viewport_ext.cx) s.viewport_ext.cx = 1;
     if (!s.viewport_ext.cy) s.viewport_ext.cy = 1;
@@ -175,7 +175,7 @@ void Dc::touch(int x0, int y0, int x1, int y1) {
 
 POINT Dc::lp_to_dp_int(int x, int y) const {
     const PointD p = lp2dp.apply(x, y);
-    return {static_cast<LONG>(std::floor(p.x + 0.5)), static_cast<LONG>(std::floor(p.y + 0.5))};
+    return round_point(p);
 }
 
 COLORREF Dc::resolve_color(COLORREF c) const {
@@ -568,7 +568,7 @@ BOOL convert_points(HDC hdc, LPPOINT pts, int count, bool to_logical) {
         const Affine& a = to_logical ? dc.dp2lp : dc.lp2dp;
         for (int i = 0; i < count; ++i) {
             const PointD p = a.apply(pts[i].x, pts[i].y);
-            pts[i] = {static_cast<LONG>(std::floor(p.x + 0.5)), static_cast<LONG>(std::floor(p.y + 0.5))};
+            pts[i] = round_point(p);
         }
         return TRUE;
     }, FALSE);

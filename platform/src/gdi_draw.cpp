@@ -173,26 +173,30 @@ Path ellipse_path(const Box& bx, int direction) {
 void paint_round_shape(Dc& dc, const Box& bx, int ew, int eh, bool with_pen) {
     const POINT o = dc.origin;
     const Paint brush = cur_brush(dc);
+    // Only the rows the clip lets through (and their neighbours, for the outline) are made.
+    const int ylo = dc.clip().box().top - o.y - 1, yhi = dc.clip().box().bottom - o.y + 1;
     if (!with_pen) {
         // Without a pen only the brush paints, one pixel short on the right and bottom.
-        const auto rows = round_rect_rows(bx.l, bx.t, bx.r - 1, bx.b - 1, ew, eh);
-        for (size_t i = 0; i < rows.size(); ++i)
-            paint_span(dc, bx.t + static_cast<int>(i) + o.y, rows[i].first + o.x, rows[i].second + o.x, brush);
+        const RowSpans s = round_rect_rows(bx.l, bx.t, bx.r - 1, bx.b - 1, ew, eh, ylo, yhi);
+        for (size_t i = 0; i < s.rows.size(); ++i)
+            paint_span(dc, s.top + static_cast<int>(i) + o.y, s.rows[i].first + o.x, s.rows[i].second + o.x, brush);
         return;
     }
     const Paint pen = cur_pen_solid(dc);
-    const auto rows = round_rect_rows(bx.l, bx.t, bx.r, bx.b, ew, eh);
+    const RowSpans s = round_rect_rows(bx.l, bx.t, bx.r, bx.b, ew, eh, ylo, yhi);
+    const auto& rows = s.rows;
     const size_t n = rows.size();
     for (size_t i = 0; i < n; ++i) {
         const auto [x0, x1] = rows[i];
         if (x0 >= x1) continue;
         const std::pair<int, int> none{0, 0};
-        const auto& up = i > 0 ? rows[i - 1] : none;
-        const auto& dn = i + 1 < n ? rows[i + 1] : none;
+        // Rows cut off by the range stand in for the real ones beyond it: those are not drawn.
+        const auto& up = i > 0 ? rows[i - 1] : (s.top > bx.t ? rows[i] : none);
+        const auto& dn = i + 1 < n ? rows[i + 1] : (s.top + int(n) < bx.b ? rows[i] : none);
         // Interior: pixels whose four neighbours are all inside.
         int ia = std::max({x0 + 1, up.first, dn.first}), ib = std::min({x1 - 1, up.second, dn.second});
         if (up.first >= up.second || dn.first >= dn.second) ia = ib = x1;
-        const int y = bx.t + static_cast<int>(i) + o.y;
+        const int y = s.top + static_cast<int>(i) + o.y;
         if (ia >= ib) {
             paint_span(dc, y, x0 + o.x, x1 + o.x, pen);
         } else {
@@ -206,7 +210,9 @@ void paint_round_shape(Dc& dc, const Box& bx, int ew, int eh, bool with_pen) {
 // The outline pixels of the ellipse of the box whose angle lies on the arc.
 void paint_arc_pixels(Dc& dc, const Box& bx, double a0, double sweep) {
     const Paint pen = cur_pen_solid(dc);
-    const auto rows = round_rect_rows(bx.l, bx.t, bx.r, bx.b, bx.r - bx.l, bx.b - bx.t);
+    const int ylo = dc.clip().box().top - dc.origin.y - 1, yhi = dc.clip().box().bottom - dc.origin.y + 1;
+    const RowSpans s = round_rect_rows(bx.l, bx.t, bx.r, bx.b, bx.r - bx.l, bx.b - bx.t, ylo, yhi);
+    const auto& rows = s.rows;
     const double cx = (bx.l + bx.r - 1) / 2.0, cy = (bx.t + bx.b - 1) / 2.0;
     const double rx = std::max((bx.r - bx.l) / 2.0, 1e-9), ry = std::max((bx.b - bx.t) / 2.0, 1e-9);
     const bool full = std::abs(sweep) >= 2 * kPi - 1e-9;
@@ -222,9 +228,9 @@ void paint_arc_pixels(Dc& dc, const Box& bx, double a0, double sweep) {
     for (size_t i = 0; i < n; ++i) {
         const auto [x0, x1] = rows[i];
         const std::pair<int, int> none{0, 0};
-        const auto& up = i > 0 ? rows[i - 1] : none;
-        const auto& dn = i + 1 < n ? rows[i + 1] : none;
-        const int y = bx.t + static_cast<int>(i);
+        const auto& up = i > 0 ? rows[i - 1] : (s.top > bx.t ? rows[i] : none);
+        const auto& dn = i + 1 < n ? rows[i + 1] : (s.top + int(n) < bx.b ? rows[i] : none);
+        const int y = s.top + static_cast<int>(i);
         for (int x = x0; x < x1; ++x) {
             const bool inner = x > x0 && x < x1 - 1 && x >= up.first && x < up.second && x >= dn.first && x < dn.second;
             if (!inner && on_arc(x, y)) paint_span(dc, y + dc.origin.y, x + dc.origin.x, x + dc.origin.x + 1, pen);
@@ -296,13 +302,16 @@ void paint_region(Dc& dc, const Region& rgn, const Paint& paint) {
 
 }  // namespace
 
-std::vector<std::pair<int, int>> round_rect_rows(int l, int t, int r, int b, int ew, int eh) {
-    std::vector<std::pair<int, int>> rows;
-    if (r <= l || b <= t) return rows;
-    rows.resize(static_cast<size_t>(b - t), {0, 0});
+RowSpans round_rect_rows(int l, int t, int r, int b, int ew, int eh, int ylo, int yhi) {
+    RowSpans out;
+    if (r <= l || b <= t) return out;
+    out.top = std::max(t, ylo);
+    const int bottom = std::min(b, yhi);
+    if (out.top >= bottom) return out;
+    out.rows.resize(static_cast<size_t>(bottom - out.top), {0, 0});
     const double a = std::min(std::abs(ew), r - l) / 2.0, bb = std::min(std::abs(eh), b - t) / 2.0;
     const double eps = 1e-9;
-    for (int y = t; y < b; ++y) {
+    for (int y = out.top; y < bottom; ++y) {
         // Distance of the row's centre into a corner zone.
         const double yc = y + 0.5;
         double dy = 0;
@@ -319,9 +328,9 @@ std::vector<std::pair<int, int>> round_rect_rows(int l, int t, int r, int b, int
         // Pixels whose centres lie inside or on the outline.
         const int x0 = static_cast<int>(std::ceil(xl - 0.5 - eps));
         const int x1 = static_cast<int>(std::floor(xr - 0.5 + eps)) + 1;
-        rows[static_cast<size_t>(y - t)] = {x0, x1};
+        out.rows[static_cast<size_t>(y - out.top)] = {x0, x1};
     }
-    return rows;
+    return out;
 }
 
 }  // namespace vxwin::gdi
@@ -511,8 +520,8 @@ BOOL RoundRect(HDC hdc, int left, int top, int right, int bottom, int width, int
     return with_draw_dc(hdc, [&](Dc& dc) {
         const Box bx = shape_box(dc, left, top, right, bottom, inside_frame_inset(dc));
         if (!dc.in_path() && bx.pixel && (pen_is_null(dc) || pen_is_thin_solid(dc))) {
-            const int ew = static_cast<int>(std::lround(std::abs(width * dc.lp2dp.m11)));
-            const int eh = static_cast<int>(std::lround(std::abs(height * dc.lp2dp.m22)));
+            const int ew = round_coord(std::abs(width * dc.lp2dp.m11));
+            const int eh = round_coord(std::abs(height * dc.lp2dp.m22));
             paint_round_shape(dc, bx, ew, eh, !pen_is_null(dc));
             return TRUE;
         }
@@ -575,7 +584,7 @@ BOOL arc_call(HDC hdc, ArcKind kind, int l, int t, int r, int b, int xs, int ys,
                 stroke_figures(dc, shape.figures());
             }
             const PointD l2 = dc.dp2lp.apply(end);
-            dc.st.cur_pos = {static_cast<LONG>(std::lround(l2.x)), static_cast<LONG>(std::lround(l2.y))};
+            dc.st.cur_pos = round_point(l2);
             return TRUE;
         }
         if (kind == ArcKind::arc && dc.in_path()) {
@@ -623,7 +632,7 @@ BOOL AngleArc(HDC hdc, int x, int y, DWORD radius, FLOAT start, FLOAT sweep) {
         if (sw != 0) add_arc(*target, m, a0, sw, first);
         if (!dc.in_path()) stroke_figures(dc, shape.figures());
         const PointD l2 = dc.dp2lp.apply(last);
-        dc.st.cur_pos = {static_cast<LONG>(std::lround(l2.x)), static_cast<LONG>(std::lround(l2.y))};
+        dc.st.cur_pos = round_point(l2);
         return TRUE;
     });
 }
@@ -727,7 +736,7 @@ BOOL DrawEdge(HDC hdc, LPRECT rc, UINT edge, UINT flags) {
             POINT p[2] = {{r.left, r.top}, {r.right, r.bottom}};
             for (POINT& q : p) {
                 const PointD l2 = dc.dp2lp.apply(q.x, q.y);
-                q = {static_cast<LONG>(std::lround(l2.x)), static_cast<LONG>(std::lround(l2.y))};
+                q = round_point(l2);
             }
             *rc = rect_normalized(p[0].x, p[0].y, p[1].x, p[1].y);
         }

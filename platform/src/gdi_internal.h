@@ -20,6 +20,7 @@
 //     DrawScope scope(*dc);                      // surface access + dirty area report
 //     ... paint_span / fill_polygons / blend_span ...
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -80,6 +81,15 @@ struct Affine {
     // No rotation or shear: axis-aligned rectangles stay axis-aligned.
     bool axis_aligned() const { return m12 == 0 && m21 == 0; }
 };
+
+// A coordinate rounded half up, kept within 2^30 so that far-off values never overflow.
+inline LONG round_coord(double v) {
+    if (!(v == v)) return 0;  // NaN
+    if (v > 1073741824.0) v = 1073741824.0;
+    if (v < -1073741824.0) v = -1073741824.0;
+    return static_cast<LONG>(std::floor(v + 0.5));
+}
+inline POINT round_point(PointD p) { return {round_coord(p.x), round_coord(p.y)}; }
 
 inline bool rect_empty(const RECT& r) { return r.left >= r.right || r.top >= r.bottom; }
 RECT rect_intersect(const RECT& a, const RECT& b);
@@ -252,8 +262,12 @@ public:
 // Pixel rows of the rectangle [l, r] x [t, b] (pixel (x, y) covering [x, x + 1) x [y, y + 1))
 // with corners rounded by an ellipse of ew x eh (an ellipse: ew = r - l, eh = b - t): the pixels
 // whose centres lie inside or on the outline, what a one-pixel pen and the brush cover together.
-// rows[y - t] = {x0, x1}; x0 >= x1 is an empty row.
-std::vector<std::pair<int, int>> round_rect_rows(int l, int t, int r, int b, int ew, int eh);
+// Only rows in [ylo, yhi) are made: rows[i] = {x0, x1} is row top + i; x0 >= x1 is an empty row.
+struct RowSpans {
+    int top = 0;
+    std::vector<std::pair<int, int>> rows;
+};
+RowSpans round_rect_rows(int l, int t, int r, int b, int ew, int eh, int ylo, int yhi);
 
 class PaletteObj : public GdiObject {
 public:

@@ -214,7 +214,7 @@ int GetPath(HDC hdc, LPPOINT pts, LPBYTE types, int count) {
     if (count < n || !pts || !types) return SetLastError(ERROR_BUFFER_OVERFLOW), -1;
     for (int i = 0; i < n; ++i) {
         const PointD l = dc->dp2lp.apply(path.pts[static_cast<size_t>(i)]);
-        pts[i] = {static_cast<LONG>(std::floor(l.x + 0.5)), static_cast<LONG>(std::floor(l.y + 0.5))};
+        pts[i] = round_point(l);
         types[i] = path.types[static_cast<size_t>(i)];
     }
     return n;

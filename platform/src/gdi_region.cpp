@@ -236,12 +236,15 @@ Region Region::from_rects(const std::vector<RECT>& rects) {
 
 namespace {
 
-Region rows_to_region(int top, const std::vector<std::pair<int, int>>& rows) {
-    std::vector<std::vector<int>> spans(rows.size());
-    for (size_t i = 0; i < rows.size(); ++i)
-        if (rows[i].first < rows[i].second) spans[i] = {rows[i].first, rows[i].second};
-    return Region::from_rows(top, spans);
+Region rows_to_region(const RowSpans& s) {
+    std::vector<std::vector<int>> spans(s.rows.size());
+    for (size_t i = 0; i < s.rows.size(); ++i)
+        if (s.rows[i].first < s.rows[i].second) spans[i] = {s.rows[i].first, s.rows[i].second};
+    return Region::from_rows(s.top, spans);
 }
+
+// Rows beyond this distance from the origin are left out of regions made from shapes.
+constexpr int kRegionRows = 1 << 20;
 
 std::shared_ptr<RegionObj> region_of(HRGN h) {
     auto r = obj_as<RegionObj>(h);
@@ -316,7 +319,8 @@ HRGN CreateRectRgnIndirect(const RECT* rc) {
 HRGN CreateRoundRectRgn(int left, int top, int right, int bottom, int wellipse, int hellipse) {
     GdiLock lock;
     const RECT r = rect_normalized(left, top, right, bottom);
-    return insert_region(rows_to_region(r.top, round_rect_rows(r.left, r.top, r.right, r.bottom, wellipse, hellipse)));
+    return insert_region(rows_to_region(
+        round_rect_rows(r.left, r.top, r.right, r.bottom, wellipse, hellipse, -kRegionRows, kRegionRows)));
 }
 
 HRGN CreateEllipticRgn(int left, int top, int right, int bottom) {
@@ -364,7 +368,7 @@ HRGN ExtCreateRegion(const XFORM* xf, DWORD size, const RGNDATA* data) {
         return insert_region(polygons_to_region(polys, WINDING));
     }
     Region rgn = Region::from_rects(rects);
-    if (xf) rgn.offset(static_cast<int>(std::lround(xf->eDx)), static_cast<int>(std::lround(xf->eDy)));
+    if (xf) rgn.offset(round_coord(xf->eDx), round_coord(xf->eDy));
     return insert_region(std::move(rgn));
 }
 
@@ -479,7 +483,7 @@ int OffsetClipRgn(HDC hdc, int dx, int dy) {
     if (!dc) return ERROR;
     if (dc->st.has_clip) {
         const PointD d = dc->lp2dp.apply_vec(dx, dy);
-        dc->st.clip.offset(static_cast<int>(std::lround(d.x)), static_cast<int>(std::lround(d.y)));
+        dc->st.clip.offset(round_coord(d.x), round_coord(d.y));
         dc->clip_changed();
     }
     return clip_result(*dc);
@@ -503,8 +507,7 @@ int GetClipBox(HDC hdc, LPRECT rc) {
             const PointD p = dc->dp2lp.apply(x, y);
             x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
         }
-    *rc = {static_cast<LONG>(std::lround(x0)), static_cast<LONG>(std::lround(y0)), static_cast<LONG>(std::lround(x1)),
-           static_cast<LONG>(std::lround(y1))};
+    *rc = {round_coord(x0), round_coord(y0), round_coord(x1), round_coord(y1)};
     return dc->clip().complexity();
 }
 

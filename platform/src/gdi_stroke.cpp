@@ -89,8 +89,8 @@ void cosmetic_line(Dc& dc, POINT a, POINT b, const Paint& on, const Paint* off, 
 }
 
 POINT round_pt(PointD p, POINT origin) {
-    auto r = [](double v) { return static_cast<LONG>(std::floor(std::clamp(v, -1e9, 1e9) + 0.5)); };
-    return {r(p.x) + origin.x, r(p.y) + origin.y};
+    const POINT q = round_point(p);
+    return {q.x + origin.x, q.y + origin.y};
 }
 
 // ---- geometric outlines, in pen space ----
@@ -241,6 +241,8 @@ struct Outliner {
     }
 };
 
+constexpr size_t kMaxDashes = 1 << 18;
+
 // Splits a polyline into the "on" pieces of a dash pattern (lengths in pen space, not all zero).
 // A zero-length "on" entry leaves a one-point piece: a dot where the caps allow one.
 void dash_pieces(const std::vector<V>& p, bool closed, const std::vector<double>& dashes,
@@ -267,6 +269,13 @@ void dash_pieces(const std::vector<V>& p, bool closed, const std::vector<double>
             if ((k & 1) == 0) {
                 cur.push_back(pos);
                 pieces.push_back(cur);
+                // Dashes far finer than the figure would only eat memory: the rest stays solid.
+                if (pieces.size() >= kMaxDashes) {
+                    cur.assign(1, pos);
+                    for (size_t rest = i + 1; rest < pts.size(); ++rest) cur.push_back(pts[rest]);
+                    pieces.push_back(cur);
+                    return;
+                }
             }
             cur.assign(1, pos);
             k = (k + 1) % dashes.size();

@@ -296,3 +296,19 @@ TEST(GdiPixels, MonochromeSurfacesQuantise) {
     EXPECT_EQ(SetPixel(c.dc, 0, 0, RGB(200, 180, 100)), kWhite);
     EXPECT_EQ(SetPixel(c.dc, 1, 0, RGB(120, 100, 90)), kBlack);
 }
+
+// Shapes far larger than the bitmap draw only what shows, whatever their size.
+TEST(GdiShapes, FarOffCoordinatesDrawOnlyWhatShows) {
+    Canvas c(6, 4);
+    SelectObject(c.dc, GetStockObject(BLACK_BRUSH));
+    Ellipse(c.dc, -100000000, -100000000, 100000000, 100000000);
+    EXPECT_EQ(lit(c).size(), 24u);
+    c.clear(kWhite);
+    MoveToEx(c.dc, -2000000000, 2, nullptr);
+    LineTo(c.dc, 2000000000, 2);
+    EXPECT_EQ(c.picture(), rows({"......", "......", "######", "......"}));
+    Canvas src(2, 2, kBlack);
+    EXPECT_TRUE(StretchBlt(c.dc, 0, 0, 100000000, 100000000, src.dc, 0, 0, 2, 2, SRCCOPY));
+    EXPECT_EQ(lit(c).size(), 24u);
+    EXPECT_FALSE(StretchBlt(c.dc, 0, 0, 2000000000, 1, src.dc, 0, 0, 2, 2, SRCCOPY));
+}
