@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <list>
+#include <optional>
 
 #include "gdi_internal.h"
 #include "vxwin/errors.h"
@@ -296,8 +298,9 @@ BOOL stretch_blt(HDC hdst, int x, int y, int w, int h, HDC hsrc, int xs, int ys,
         }
     }
     BlitSource mb;
+    std::optional<SurfaceAccess> mask_access;
     if (mbm) {
-        mbm->surface->begin_access();
+        mask_access.emplace(*mbm->surface);
         const Surface* ms = mbm->surface.get();
         mb.width = ms->width;
         mb.height = ms->height;
@@ -356,8 +359,9 @@ bool draw_icon_bitmaps(HDC hdc, int x, int y, HBITMAP mask, HBITMAP color, int c
     dc->st.bk_color = RGB(255, 255, 255);
     int dx, dy, dw, dh;
     dp_rect(*dc, x, y, cx, cy, dx, dy, dw, dh);
+    std::list<SurfaceAccess> access;
     auto source_of = [&](const BitmapObj& bm) {
-        bm.surface->begin_access();
+        access.emplace_back(*bm.surface);
         BlitSource b;
         const Surface* s = bm.surface.get();
         b.width = s->width;

@@ -564,7 +564,7 @@ LONG GetBitmapBits(HBITMAP bitmap, LONG size, LPVOID bits) {
     const size_t stride = ddb_stride(s.width, bm->bpp);
     const size_t need = stride * s.height;
     if (!bits) return static_cast<LONG>(need);
-    s.begin_access();
+    SurfaceAccess access(s);
     const std::vector<uint32_t> table = bitmap_table(*bm);
     Nearest nearest(table);
     DWORD masks[3];
@@ -577,7 +577,6 @@ LONG GetBitmapBits(HBITMAP bitmap, LONG size, LPVOID bits) {
         std::memcpy(static_cast<uint8_t*>(bits) + done, row.data(), n);
         done += n;
     }
-    s.end_access({0, 0, 0, 0});
     return static_cast<LONG>(done);
 }
 
@@ -595,14 +594,14 @@ LONG SetBitmapBits(HBITMAP bitmap, DWORD size, const void* bits) {
     d.stride = ddb_stride(s.width, d.bpp);
     std::vector<uint32_t> lut = bitmap_table(*bm);
     lut.resize(256, 0);
-    s.begin_access();
+    SurfaceAccess access(s);
     const size_t rows = std::min<size_t>(s.height, size / d.stride);
     for (size_t y = 0; y < rows; ++y) {
         decode_pixels(d, static_cast<const uint8_t*>(bits) + d.stride * y, lut.data(), s.row(static_cast<int>(y)));
         if (s.bpp == 1)
             for (int x = 0; x < s.width; ++x) s.row(static_cast<int>(y))[x] = s.row(static_cast<int>(y))[x] ? kWhitePixel : 0;
     }
-    s.end_access({0, 0, s.width, static_cast<LONG>(rows)});
+    access.changed = {0, 0, s.width, static_cast<LONG>(rows)};
     return static_cast<LONG>(rows * d.stride);
 }
 
@@ -695,7 +694,8 @@ int SetDIBits(HDC hdc, HBITMAP bitmap, UINT start, UINT lines, const void* bits,
     rows->first = static_cast<int>(start);
     rows->count = static_cast<int>(lines);
     Surface& s = *bm->surface;
-    s.begin_access();
+    SurfaceAccess access(s);
+    access.changed = s.bounds();
     int done = 0;
     for (int y = 0; y < rows->d.height && y < s.height; ++y) {
         if (!rows->present(y)) continue;
@@ -707,7 +707,6 @@ int SetDIBits(HDC hdc, HBITMAP bitmap, UINT start, UINT lines, const void* bits,
         }
         ++done;
     }
-    s.end_access(s.bounds());
     return done;
 }
 
@@ -769,7 +768,7 @@ int GetDIBits(HDC hdc, HBITMAP bitmap, UINT start, UINT lines, LPVOID bits, LPBI
     if (!bits) return static_cast<int>(s.height);
     if (start >= UINT(s.height)) return 0;
     lines = std::min<UINT>(lines, UINT(s.height) - start);
-    s.begin_access();
+    SurfaceAccess access(s);
     Nearest nearest(table);
     for (UINT k = 0; k < lines; ++k) {
         // Scan k of the output counts from the bottom for bottom-up DIBs.
@@ -777,7 +776,6 @@ int GetDIBits(HDC hdc, HBITMAP bitmap, UINT start, UINT lines, LPVOID bits, LPBI
         const int y = top_down ? static_cast<int>(scan) : s.height - 1 - static_cast<int>(scan);
         encode_pixels(bpp, masks, s.row(y), s.width, &nearest, static_cast<uint8_t*>(bits) + stride * k);
     }
-    s.end_access({0, 0, 0, 0});
     return static_cast<int>(lines);
 }
 

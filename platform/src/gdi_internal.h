@@ -248,6 +248,20 @@ public:
     virtual void end_access(const RECT& changed) { (void)changed; }
 };
 
+// Access to a surface outside a DC's drawing call (a pattern, mask or icon bitmap, bitmap bits),
+// ended with the area written (nothing when only read).
+class SurfaceAccess {
+public:
+    explicit SurfaceAccess(Surface& s) : s_(s) { s_.begin_access(); }
+    ~SurfaceAccess() { s_.end_access(changed); }
+    SurfaceAccess(const SurfaceAccess&) = delete;
+    SurfaceAccess& operator=(const SurfaceAccess&) = delete;
+    RECT changed{0, 0, 0, 0};
+
+private:
+    Surface& s_;
+};
+
 // Plain owned 32-bit memory, top-down, filled black. bpp 1 makes it a monochrome surface.
 std::shared_ptr<Surface> make_memory_surface(int width, int height, int bpp = 32);
 

@@ -132,7 +132,7 @@ bool valid_hatch(int h) { return h >= HS_HORIZONTAL && h <= HS_DIAGCROSS; }
 // A pattern brush from a bitmap: its pixels, monochrome bitmaps as 0/1 bits.
 bool fill_pattern_from_bitmap(BrushObj& b, const BitmapObj& bm) {
     Surface& s = *bm.surface;
-    s.begin_access();
+    SurfaceAccess access(s);
     b.pat_w = s.width;
     b.pat_h = s.height;
     b.pat_mono = s.bpp == 1;

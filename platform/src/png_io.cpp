@@ -45,12 +45,11 @@ bool write_surface(const std::string& path, gdi::Surface& surface, const RECT* a
     RECT r = surface.bounds();
     if (area) r = gdi::rect_intersect(r, *area);
     if (gdi::rect_empty(r)) return false;
-    surface.begin_access();
+    gdi::SurfaceAccess access(surface);
     std::vector<uint32_t> px(static_cast<size_t>(r.right - r.left) * (r.bottom - r.top));
     for (int y = r.top; y < r.bottom; ++y)
         std::memcpy(px.data() + static_cast<size_t>(y - r.top) * (r.right - r.left), surface.row(y) + r.left,
                     static_cast<size_t>(r.right - r.left) * 4);
-    surface.end_access({0, 0, 0, 0});
     return write_pixels(path, px.data(), r.right - r.left, r.bottom - r.top, r.right - r.left);
 }
 
