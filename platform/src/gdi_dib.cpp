@@ -624,8 +624,10 @@ BOOL SetBitmapDimensionEx(HBITMAP bitmap, int width, int height, LPSIZE old) {
 
 // ---------------------------------------------------------------- DIB sections and DIB transfer
 
-HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* bmi, UINT usage, void** bits, HANDLE, DWORD) {
+HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* bmi, UINT usage, void** bits, HANDLE section, DWORD) {
     if (bits) *bits = nullptr;
+    // Bits in file-mapping sections are not supported: the layer always allocates them itself.
+    if (section) return SetLastError(ERROR_NOT_SUPPORTED), nullptr;
     GdiLock lock;
     DibDesc d;
     if (!parse_dib(bmi, SIZE_MAX, usage, d) || (d.compression != BI_RGB && d.compression != BI_BITFIELDS))

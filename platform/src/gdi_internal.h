@@ -357,7 +357,7 @@ struct DeviceCaps {
     int physical_offset_x = 0, physical_offset_y = 0;
     int numcolors = -1;  // -1 above 8 bits per pixel
     int rastercaps = RC_BITBLT | RC_BITMAP64 | RC_DI_BITMAP | RC_DIBTODEV | RC_STRETCHBLT | RC_STRETCHDIB |
-                     RC_GDI20_OUTPUT | RC_BIGFONT | RC_FLOODFILL;
+                     RC_GDI20_OUTPUT | RC_BIGFONT;
 };
 
 // What SaveDC saves and RestoreDC brings back.
