@@ -13,3 +13,8 @@
 #include "vxk/text.h"
 #include "vxk/keycode.h"
 #include "vxk/debug.h"
+#include "vxk/geometry.h"
+#include "vxk/output.h"
+#include "vxk/pages.h"
+#include "vxk/spread.h"
+#include "vxk/expr.h"

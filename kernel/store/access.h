@@ -4,9 +4,11 @@
 
 #include <cstdint>
 #include <cstring>
+#include <new>
 
 #include "vxk/memory.h"
 #include "vxk/records.h"
+#include "vxk/store.h"
 
 namespace vxk_store {
 
@@ -119,6 +121,26 @@ inline int32_t read_gsh(int32_t h, GSH* g)
     if (h == 0)
         return EMM_ENULL;
     return emm_get(h, 0, sizeof(GSH), g);
+}
+
+// Opens h as an object of record kind `kind` with at least `size` bytes; -20 for anything else.
+inline int32_t open_record(Block& b, int32_t h, uint8_t kind, uint32_t size, bool write)
+{
+    int32_t r = b.open(h, write);
+    if (r == 0 && (!b.has(0, size) || b.gsh()->type != kind))
+        r = DSM_EKIND;
+    return r;
+}
+
+// Runs f; an allocation failure inside becomes -4, so that no exception leaves the kernel.
+template <class F>
+int32_t guarded(F f)
+{
+    try {
+        return f();
+    } catch (const std::bad_alloc&) {
+        return EMM_ENOMEM;
+    }
 }
 
 }  // namespace vxk_store

@@ -1,0 +1,142 @@
+// Page queries: the current page, the pages that share a sub-page, the layouts that govern a page.
+
+#include "vxk/pages.h"
+#include "store/access.h"
+#include "store/pagerec.h"
+#include "vxk/store.h"
+
+using vxk_store::Block;
+using vxk_store::open_record;
+using vxk_store::read_gsh;
+using vxk_store::same_handle;
+
+namespace {
+
+constexpr uint16_t kOwnMode = 0xFFFF;
+
+// Among the pages of an owner list, the last one with the given side; side 0 falls back to the
+// first entry.
+int32_t side_page(int32_t hlst, int32_t side, int32_t* ppage) {
+    uint32_t n = 0;
+    int32_t r = dsm_lstnum(hlst, &n);
+    if (r < 0) return r;
+    for (uint32_t i = n; i-- > 0;) {
+        int32_t h;
+        PGH pg;
+        if ((r = dsm_lstsub(hlst, i, &h)) < 0) return r;
+        if (read_page(h, &pg) == 0 && pg.mpidx == side) {
+            *ppage = h;
+            return 0;
+        }
+    }
+    if (side != 0 || n == 0) return DSM_EINDEX;
+    return dsm_lstsub(hlst, 0, ppage);
+}
+
+}  // namespace
+
+int32_t read_page(int32_t h, PGH* pg) {
+    Block b;
+    int32_t r = open_record(b, h, RK_PGH, sizeof(PGH), false);
+    if (r < 0) return r;
+    *pg = *b.as<PGH>();
+    return 0;
+}
+
+int32_t first_subpage(int32_t hpgh, int32_t* psub) {
+    Block b;
+    int32_t r = open_record(b, hpgh, RK_PGH, sizeof(PGH), false);
+    if (r < 0) return r;
+    if (b.as<PGH>()->nsub == 0 || !b.has(sizeof(PGH), 4)) return DSM_ENOTFOUND;
+    *psub = b.i32(sizeof(PGH));
+    return 0;
+}
+
+// The open-document list is not part of the kernel yet: no document is open, so none is current
+// and there is no current page.
+int32_t pgm_gchdoc() {
+    return 0;
+}
+
+int32_t pgm_ghpgh(uint16_t, int32_t, int32_t, int32_t* phmpgh, int32_t* phspgh) {
+    if (phmpgh) *phmpgh = 0;
+    if (phspgh) *phspgh = 0;
+    return DSM_ENOTFOUND;
+}
+
+int32_t pgm_pinfo(int32_t hpgh, int32_t index, PINFO* pp) {
+    if (!pp) return DSM_EKIND;
+    int32_t r;
+    if (hpgh == 0 && (r = pgm_ghpgh(kOwnMode, 0, -1, &hpgh, nullptr)) < 0) return r;
+    PGH given;
+    if ((r = read_page(hpgh, &given)) < 0) return r;
+    PINFO pi{};
+    pi.stype = given.hd.stype;
+    bool sflag = given.hd.stype == 2;
+    int32_t sub = hpgh;
+    if (!sflag && (r = first_subpage(hpgh, &sub)) < 0) return r;
+    GSH sg;
+    if ((r = read_gsh(sub, &sg)) < 0) return r;
+    const int32_t owner = sg.own;
+    bool shared;
+    if (sflag) {
+        GSH og;
+        shared = owner != 0 && read_gsh(owner, &og) == 0 && og.type == RK_SBL;
+    } else {
+        shared = !same_handle(owner, hpgh);
+    }
+    uint32_t nmp = 1;
+    if (shared && (r = dsm_lstnum(owner, &nmp)) < 0) return r;
+
+    int32_t page = hpgh;
+    if (index >= 0) {
+        if (shared) {
+            if ((r = side_page(owner, index, &page)) < 0) return r;
+        } else {
+            if (index != 0) return DSM_EINDEX;
+            page = owner;
+        }
+        sflag = false;
+    } else if (sflag) {
+        // Described through its left side when two pages share it.
+        if (shared) {
+            if ((r = side_page(owner, 0, &page)) < 0) return r;
+        } else {
+            page = owner;
+        }
+    }
+    if (page == 0) return DSM_ENOTFOUND;
+    PGH pg;
+    if ((r = read_page(page, &pg)) < 0) return r;
+    if (!sflag && (r = pgm_hplo(page, &pi.hfplo, &pi.hlplo)) < 0) return r;
+
+    pi.hpgh = page;
+    pi.sflag = sflag;
+    pi.nmp = nmp;
+    pi.hspgh = sub;
+    pi.mflag = (pg.hd.sstat & 0x80) ? 1 : 0;
+    pi.hmpgr = (pi.mflag || sflag) ? 0 : pg.hmpg;
+    pi.mpidx = sflag ? -1 : pg.mpidx;
+    const int32_t master = pi.mflag ? page : pg.hmpg;
+    GSH mg;
+    if (master != 0) {
+        if ((r = read_gsh(master, &mg)) < 0) return r;
+        pi.dflag = mg.stype != 1;
+    }
+    *pp = pi;
+    return 0;
+}
+
+int32_t pgm_hplo(int32_t hmpgh, int32_t* phfplo, int32_t* phlplo) {
+    if (phfplo) *phfplo = 0;
+    if (phlplo) *phlplo = 0;
+    int32_t r;
+    if (hmpgh == 0 && (r = pgm_ghpgh(kOwnMode, 0, -1, &hmpgh, nullptr)) < 0) return r;
+    PGH pg;
+    if ((r = read_page(hmpgh, &pg)) < 0) return r;
+    // A layout page answers with the layouts of its master page.
+    if (!(pg.hd.sstat & 0x80) && (r = read_page(pg.hmpg, &pg)) < 0) return r;
+    if (phfplo) *phfplo = pg.hmpg;
+    if (phlplo) *phlplo = pg.loc;
+    return 0;
+}
