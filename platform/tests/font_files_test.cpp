@@ -44,8 +44,8 @@ private:
 
 TEST(KerningTest, LiberationPairsFromTheKernTable) {
     Canvas cv(4, 4);
-    UseFont f(cv.dc(), "Arial", 16384);
-    std::vector<KERNINGPAIR> v = pairs_of(cv.dc());
+    UseFont f(cv.dc, "Arial", 16384);
+    std::vector<KERNINGPAIR> v = pairs_of(cv.dc);
     ASSERT_FALSE(v.empty());
     EXPECT_LT(amount(v, 'A', 'V'), 0);
     EXPECT_LT(amount(v, 'T', 'o'), 0);
@@ -54,12 +54,12 @@ TEST(KerningTest, LiberationPairsFromTheKernTable) {
     }));
     // A short buffer takes what fits.
     KERNINGPAIR two[2];
-    EXPECT_EQ(GetKerningPairsA(cv.dc(), 2, two), 2u);
+    EXPECT_EQ(GetKerningPairsA(cv.dc, 2, two), 2u);
     EXPECT_EQ(two[0].wFirst, v[0].wFirst);
 
     // Amounts are in the units of the font's size.
-    UseFont half(cv.dc(), "Arial", 8192);
-    EXPECT_NEAR(amount(pairs_of(cv.dc()), 'A', 'V') * 2, amount(v, 'A', 'V'), 1);
+    UseFont half(cv.dc, "Arial", 8192);
+    EXPECT_NEAR(amount(pairs_of(cv.dc), 'A', 'V') * 2, amount(v, 'A', 'V'), 1);
 }
 
 TEST(KerningTest, GposPairsStandInForAMissingKernTable) {
@@ -69,13 +69,13 @@ TEST(KerningTest, GposPairsStandInForAMissingKernTable) {
     Canvas cv(4, 4);
     std::vector<KERNINGPAIR> from_kern;
     {
-        UseFont f(cv.dc(), "Liberation Sans", 16384);
-        from_kern = pairs_of(cv.dc());
+        UseFont f(cv.dc, "Liberation Sans", 16384);
+        from_kern = pairs_of(cv.dc);
     }
     ASSERT_EQ(AddFontResourceA(font.path()), 1);
     {
-        UseFont f(cv.dc(), "Liberation Sans", 16384);
-        std::vector<KERNINGPAIR> v = pairs_of(cv.dc());
+        UseFont f(cv.dc, "Liberation Sans", 16384);
+        std::vector<KERNINGPAIR> v = pairs_of(cv.dc);
         EXPECT_LT(amount(v, 'A', 'V'), 0);
         // Liberation carries the same design in both tables.
         ASSERT_EQ(v.size(), from_kern.size());
@@ -93,8 +93,8 @@ TEST(KerningTest, GposPairsStandInForAMissingKernTable) {
     bare.write();
     ASSERT_EQ(AddFontResourceA(bare.path()), 1);
     {
-        UseFont f(cv.dc(), "Liberation Sans", 16384);
-        EXPECT_EQ(GetKerningPairsA(cv.dc(), 0, nullptr), 0u);
+        UseFont f(cv.dc, "Liberation Sans", 16384);
+        EXPECT_EQ(GetKerningPairsA(cv.dc, 0, nullptr), 0u);
     }
     EXPECT_TRUE(RemoveFontResourceA(bare.path()));
 }
@@ -136,8 +136,8 @@ TEST(KerningTest, DamagedTablesAreReadSafely) {
         font.write();
         ASSERT_EQ(AddFontResourceA(font.path()), 1);
         {
-            UseFont f(cv.dc(), "Liberation Sans", 2048);
-            DWORD count = GetKerningPairsA(cv.dc(), 0, nullptr);
+            UseFont f(cv.dc, "Liberation Sans", 2048);
+            DWORD count = GetKerningPairsA(cv.dc, 0, nullptr);
             EXPECT_LE(count, 224u * 224u);
         }
         EXPECT_TRUE(RemoveFontResourceA(font.path()));
@@ -163,8 +163,8 @@ TEST(FontResourceTest, RegisteredFileIsFoundByItsNamesUntilRemoved) {
     vxtest::write_file(file, renamed_dejavu("DejaVu", "Vxtest"));
     Canvas cv(4, 4);
     auto face = [&](const char* name) {
-        UseFont f(cv.dc(), name, -20);
-        return face_of(cv.dc());
+        UseFont f(cv.dc, name, -20);
+        return face_of(cv.dc);
     };
     ASSERT_NE(face("Vxtest Sans"), "Vxtest Sans");
 
@@ -177,9 +177,9 @@ TEST(FontResourceTest, RegisteredFileIsFoundByItsNamesUntilRemoved) {
     EXPECT_EQ(face("Vxtest Sans"), "Vxtest Sans");
 
     // A font already selected sees the removal too.
-    UseFont kept(cv.dc(), "Vxtest Sans", -20);
+    UseFont kept(cv.dc, "Vxtest Sans", -20);
     EXPECT_TRUE(RemoveFontResourceExA(file.c_str(), FR_PRIVATE, nullptr));
-    EXPECT_NE(face_of(cv.dc()), "Vxtest Sans");
+    EXPECT_NE(face_of(cv.dc), "Vxtest Sans");
     EXPECT_NE(face("Vxtest Sans"), "Vxtest Sans");
     EXPECT_FALSE(RemoveFontResourceA(file.c_str()));
 }

@@ -24,8 +24,8 @@ class FaceNameTest : public testing::TestWithParam<NameCase> {};
 TEST_P(FaceNameTest, MapsToAnInstalledMetricCompatibleFace) {
     const NameCase& c = GetParam();
     Canvas cv(4, 4);
-    UseFont f(cv.dc(), c.request, -12, FW_NORMAL, c.charset, c.pitch_family);
-    EXPECT_EQ(face_of(cv.dc()), c.face);
+    UseFont f(cv.dc, c.request, -12, FW_NORMAL, c.charset, c.pitch_family);
+    EXPECT_EQ(face_of(cv.dc), c.face);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -50,37 +50,37 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(FontTest, HeightAndWidthSetTheSize) {
     Canvas cv(4, 4);
     {
-        UseFont f(cv.dc(), "Arial", 100);
-        TEXTMETRICA tm = metrics_of(cv.dc());
+        UseFont f(cv.dc, "Arial", 100);
+        TEXTMETRICA tm = metrics_of(cv.dc);
         EXPECT_EQ(tm.tmHeight, 100);
         EXPECT_EQ(tm.tmAscent + tm.tmDescent, 100);
     }
     {
-        UseFont f(cv.dc(), "Arial", -100);
-        TEXTMETRICA tm = metrics_of(cv.dc());
+        UseFont f(cv.dc, "Arial", -100);
+        TEXTMETRICA tm = metrics_of(cv.dc);
         EXPECT_EQ(tm.tmHeight - tm.tmInternalLeading, 100);
         EXPECT_GT(tm.tmInternalLeading, 0);
     }
     {
-        UseFont f(cv.dc(), "Arial", 0);
-        EXPECT_GT(metrics_of(cv.dc()).tmHeight, 8);
+        UseFont f(cv.dc, "Arial", 0);
+        EXPECT_GT(metrics_of(cv.dc).tmHeight, 8);
     }
     // A width stretches the glyphs to that average character width; the height stays.
     int normal_w = 0, wide_w = 0;
     TEXTMETRICA normal{}, wide{};
     {
-        UseFont f(cv.dc(), "Arial", -1000);
-        normal = metrics_of(cv.dc());
-        GetCharWidthA(cv.dc(), 'W', 'W', &normal_w);
+        UseFont f(cv.dc, "Arial", -1000);
+        normal = metrics_of(cv.dc);
+        GetCharWidthA(cv.dc, 'W', 'W', &normal_w);
     }
     {
         LOGFONTA lf{};
         lf.lfHeight = -1000;
         lf.lfWidth = 2 * normal.tmAveCharWidth;
         std::strcpy(lf.lfFaceName, "Arial");
-        UseFont f(cv.dc(), lf);
-        wide = metrics_of(cv.dc());
-        GetCharWidthA(cv.dc(), 'W', 'W', &wide_w);
+        UseFont f(cv.dc, lf);
+        wide = metrics_of(cv.dc);
+        GetCharWidthA(cv.dc, 'W', 'W', &wide_w);
     }
     EXPECT_EQ(wide.tmAveCharWidth, 2 * normal.tmAveCharWidth);
     EXPECT_EQ(wide.tmHeight, normal.tmHeight);
@@ -91,19 +91,19 @@ TEST(FontTest, StylesComeFromTheFamily) {
     Canvas cv(4, 4);
     int regular, bold;
     {
-        UseFont f(cv.dc(), "Arial", -100);
-        TEXTMETRICA tm = metrics_of(cv.dc());
+        UseFont f(cv.dc, "Arial", -100);
+        TEXTMETRICA tm = metrics_of(cv.dc);
         EXPECT_EQ(tm.tmWeight, FW_NORMAL);
         EXPECT_EQ(tm.tmItalic, 0);
-        GetCharWidthA(cv.dc(), 'n', 'n', &regular);
+        GetCharWidthA(cv.dc, 'n', 'n', &regular);
     }
     {
-        UseFont f(cv.dc(), "Arial", -100, FW_BOLD, DEFAULT_CHARSET, 0, 0, true);
-        TEXTMETRICA tm = metrics_of(cv.dc());
+        UseFont f(cv.dc, "Arial", -100, FW_BOLD, DEFAULT_CHARSET, 0, 0, true);
+        TEXTMETRICA tm = metrics_of(cv.dc);
         EXPECT_EQ(tm.tmWeight, FW_BOLD);
         EXPECT_NE(tm.tmItalic, 0);
-        EXPECT_EQ(face_of(cv.dc()), "Liberation Sans");
-        GetCharWidthA(cv.dc(), 'n', 'n', &bold);
+        EXPECT_EQ(face_of(cv.dc), "Liberation Sans");
+        GetCharWidthA(cv.dc, 'n', 'n', &bold);
     }
     EXPECT_GT(bold, regular);
 }
@@ -111,22 +111,22 @@ TEST(FontTest, StylesComeFromTheFamily) {
 TEST(FontTest, PitchAndCharacterSetAreReported) {
     Canvas cv(4, 4);
     {
-        UseFont f(cv.dc(), "Arial", -20);
-        TEXTMETRICA tm = metrics_of(cv.dc());
+        UseFont f(cv.dc, "Arial", -20);
+        TEXTMETRICA tm = metrics_of(cv.dc);
         EXPECT_EQ(tm.tmPitchAndFamily, FF_SWISS | TMPF_TRUETYPE | TMPF_VECTOR | TMPF_FIXED_PITCH);
         EXPECT_EQ(tm.tmCharSet, ANSI_CHARSET);
         EXPECT_EQ(tm.tmFirstChar, 32);
         EXPECT_EQ(tm.tmLastChar, 255);
     }
     {
-        UseFont f(cv.dc(), "Courier New", -20);
-        TEXTMETRICA tm = metrics_of(cv.dc());
+        UseFont f(cv.dc, "Courier New", -20);
+        TEXTMETRICA tm = metrics_of(cv.dc);
         EXPECT_EQ(tm.tmPitchAndFamily & 0xF1, FF_MODERN);  // fixed pitch: the low bit clear
         EXPECT_EQ(tm.tmAveCharWidth, tm.tmMaxCharWidth);
     }
     {
-        UseFont f(cv.dc(), "Symbol", -20, FW_NORMAL, SYMBOL_CHARSET);
-        EXPECT_EQ(metrics_of(cv.dc()).tmCharSet, SYMBOL_CHARSET);
+        UseFont f(cv.dc, "Symbol", -20, FW_NORMAL, SYMBOL_CHARSET);
+        EXPECT_EQ(metrics_of(cv.dc).tmCharSet, SYMBOL_CHARSET);
     }
 }
 
@@ -135,9 +135,9 @@ TEST(FontTest, SymbolCodesReachTheSymbolCharacters) {
     // not its own 'a' and yen sign.
     Canvas cv(4, 4);
     auto native_size = [&](const char* face, BYTE charset, UINT ch) {
-        UseFont f(cv.dc(), face, -100, FW_NORMAL, charset);
+        UseFont f(cv.dc, face, -100, FW_NORMAL, charset);
         GLYPHMETRICS gm;
-        return GetGlyphOutlineA(cv.dc(), ch, GGO_NATIVE, &gm, 0, nullptr, &kIdentity);
+        return GetGlyphOutlineA(cv.dc, ch, GGO_NATIVE, &gm, 0, nullptr, &kIdentity);
     };
     for (UINT ch : {UINT('a'), 0xA5u}) {
         DWORD sym = native_size("Symbol", SYMBOL_CHARSET, ch), plain = native_size("DejaVu Sans", ANSI_CHARSET, ch);
@@ -152,20 +152,20 @@ TEST(FontTest, MetricsAgreeAtTheMeasuringHeight) {
     Canvas cv(4, 4);
     for (const char* face : {"Arial", "Times New Roman", "Courier New"}) {
         SCOPED_TRACE(face);
-        UseFont f(cv.dc(), face, 16384);
-        TEXTMETRICA tm = metrics_of(cv.dc());
+        UseFont f(cv.dc, face, 16384);
+        TEXTMETRICA tm = metrics_of(cv.dc);
         ASSERT_EQ(tm.tmHeight, 16384);
         std::string all;
         long sum = 0;
         int top = -100000, bottom = 100000;
         for (int c = 32; c < 256; ++c) {
             GLYPHMETRICS gm{};
-            ASSERT_NE(GetGlyphOutlineA(cv.dc(), c, GGO_METRICS, &gm, 0, nullptr, &kIdentity), GDI_ERROR) << c;
+            ASSERT_NE(GetGlyphOutlineA(cv.dc, c, GGO_METRICS, &gm, 0, nullptr, &kIdentity), GDI_ERROR) << c;
             int width = 0;
-            ASSERT_TRUE(GetCharWidthA(cv.dc(), c, c, &width));
+            ASSERT_TRUE(GetCharWidthA(cv.dc, c, c, &width));
             SIZE one{};
             char ch = static_cast<char>(c);
-            ASSERT_TRUE(GetTextExtentPoint32A(cv.dc(), &ch, 1, &one));
+            ASSERT_TRUE(GetTextExtentPoint32A(cv.dc, &ch, 1, &one));
             EXPECT_EQ(gm.gmCellIncX, width) << c;
             EXPECT_EQ(gm.gmCellIncY, 0) << c;
             EXPECT_EQ(one.cx, width) << c;
@@ -183,14 +183,14 @@ TEST(FontTest, MetricsAgreeAtTheMeasuringHeight) {
         EXPECT_GE(bottom, -tm.tmDescent - 1);
         EXPECT_GT(top, tm.tmAscent - tm.tmHeight / 8);
         SIZE ext{};
-        ASSERT_TRUE(GetTextExtentPoint32A(cv.dc(), all.data(), static_cast<int>(all.size()), &ext));
+        ASSERT_TRUE(GetTextExtentPoint32A(cv.dc, all.data(), static_cast<int>(all.size()), &ext));
         EXPECT_EQ(ext.cx, sum);
 
         // The ABC widths of a glyph add up to its advance and match its black box.
         ABC abc{};
         GLYPHMETRICS gm{};
-        ASSERT_TRUE(GetCharABCWidthsA(cv.dc(), 'W', 'W', &abc));
-        GetGlyphOutlineA(cv.dc(), 'W', GGO_METRICS, &gm, 0, nullptr, &kIdentity);
+        ASSERT_TRUE(GetCharABCWidthsA(cv.dc, 'W', 'W', &abc));
+        GetGlyphOutlineA(cv.dc, 'W', GGO_METRICS, &gm, 0, nullptr, &kIdentity);
         EXPECT_EQ(abc.abcA, gm.gmptGlyphOrigin.x);
         EXPECT_EQ(abc.abcB, gm.gmBlackBoxX);
         EXPECT_EQ(abc.abcA + static_cast<int>(abc.abcB) + abc.abcC, gm.gmCellIncX);
@@ -200,9 +200,9 @@ TEST(FontTest, MetricsAgreeAtTheMeasuringHeight) {
 TEST(FontTest, UnhintedMetricsScaleExactly) {
     Canvas cv(4, 4);
     auto measure = [&](int height, int c, GLYPHMETRICS& gm) {
-        UseFont f(cv.dc(), "Times New Roman", height);
-        GetGlyphOutlineA(cv.dc(), c, GGO_METRICS, &gm, 0, nullptr, &kIdentity);
-        return metrics_of(cv.dc());
+        UseFont f(cv.dc, "Times New Roman", height);
+        GetGlyphOutlineA(cv.dc, c, GGO_METRICS, &gm, 0, nullptr, &kIdentity);
+        return metrics_of(cv.dc);
     };
     for (int c : {int('A'), int('g'), int('W'), 0xE9}) {
         GLYPHMETRICS big{}, half{};
@@ -254,29 +254,29 @@ TEST(FontTest, StockFontsAndTheDefaultFontOfANewDc) {
     }
     // A new DC measures with the system font.
     Canvas cv(4, 4);
-    TEXTMETRICA tm = metrics_of(cv.dc());
+    TEXTMETRICA tm = metrics_of(cv.dc);
     EXPECT_EQ(tm.tmHeight, 16);
     EXPECT_EQ(tm.tmWeight, FW_BOLD);
-    EXPECT_EQ(GetCurrentObject(cv.dc(), OBJ_FONT), GetStockObject(SYSTEM_FONT));
+    EXPECT_EQ(GetCurrentObject(cv.dc, OBJ_FONT), GetStockObject(SYSTEM_FONT));
 }
 
 TEST(FontTest, TextExtentsWithFitAndPartialWidths) {
     Canvas cv(4, 4);
-    UseFont f(cv.dc(), "Arial", -20);
+    UseFont f(cv.dc, "Arial", -20);
     const char* s = "Velmora";
     SIZE full{};
-    ASSERT_TRUE(GetTextExtentPoint32A(cv.dc(), s, 7, &full));
+    ASSERT_TRUE(GetTextExtentPoint32A(cv.dc, s, 7, &full));
     int dx[7] = {};
     int fit = -1;
     SIZE sz{};
-    ASSERT_TRUE(GetTextExtentExPointA(cv.dc(), s, 7, full.cx / 2, &fit, dx, &sz));
+    ASSERT_TRUE(GetTextExtentExPointA(cv.dc, s, 7, full.cx / 2, &fit, dx, &sz));
     EXPECT_EQ(sz.cx, full.cx);
     EXPECT_EQ(dx[6], full.cx);
     ASSERT_GT(fit, 0);
     ASSERT_LT(fit, 7);
     EXPECT_LE(dx[fit - 1], full.cx / 2);
     EXPECT_GT(dx[fit], full.cx / 2);
-    EXPECT_FALSE(GetTextExtentPoint32A(cv.dc(), s, -1, &sz));
+    EXPECT_FALSE(GetTextExtentPoint32A(cv.dc, s, -1, &sz));
 }
 
 }  // namespace

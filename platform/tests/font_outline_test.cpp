@@ -71,11 +71,11 @@ TEST(GlyphOutlineTest, NativeOutlinesAreClosedAndInsideTheBlackBox) {
         bool curves;
     } cases[] = {{'O', 2, true}, {'H', 1, false}};
     for (const char* face : {"Arial", "Times New Roman"}) {
-        UseFont f(cv.dc(), face, 16384);
+        UseFont f(cv.dc, face, 16384);
         for (auto& c : cases) {
             SCOPED_TRACE(std::string(face) + " " + c.ch);
             GLYPHMETRICS gm{};
-            std::vector<Contour> contours = parse_native(native(cv.dc(), c.ch, gm));
+            std::vector<Contour> contours = parse_native(native(cv.dc, c.ch, gm));
             ASSERT_EQ(contours.size(), c.contours);
             double x0 = gm.gmptGlyphOrigin.x, x1 = x0 + gm.gmBlackBoxX;
             double y1 = gm.gmptGlyphOrigin.y, y0 = y1 - gm.gmBlackBoxY;
@@ -108,40 +108,40 @@ TEST(GlyphOutlineTest, NativeOutlinesAreClosedAndInsideTheBlackBox) {
 
 TEST(GlyphOutlineTest, BufferSizeProtocolAndErrors) {
     Canvas cv(4, 4);
-    UseFont f(cv.dc(), "Arial", 2048);
+    UseFont f(cv.dc, "Arial", 2048);
     GLYPHMETRICS gm{};
-    DWORD size = GetGlyphOutlineA(cv.dc(), 'g', GGO_NATIVE, &gm, 0, nullptr, &kIdentity);
+    DWORD size = GetGlyphOutlineA(cv.dc, 'g', GGO_NATIVE, &gm, 0, nullptr, &kIdentity);
     ASSERT_NE(size, GDI_ERROR);
     ASSERT_GT(size, sizeof(TTPOLYGONHEADER));
     std::vector<uint8_t> buf(size + 16, 0xAB);
     // A buffer that is too small is refused and left alone.
-    EXPECT_EQ(GetGlyphOutlineA(cv.dc(), 'g', GGO_NATIVE, &gm, size - 1, buf.data(), &kIdentity), GDI_ERROR);
+    EXPECT_EQ(GetGlyphOutlineA(cv.dc, 'g', GGO_NATIVE, &gm, size - 1, buf.data(), &kIdentity), GDI_ERROR);
     EXPECT_EQ(buf[0], 0xAB);
-    EXPECT_EQ(GetGlyphOutlineA(cv.dc(), 'g', GGO_NATIVE, &gm, size + 16, buf.data(), &kIdentity), size);
+    EXPECT_EQ(GetGlyphOutlineA(cv.dc, 'g', GGO_NATIVE, &gm, size + 16, buf.data(), &kIdentity), size);
     EXPECT_EQ(buf[size], 0xAB);
 
     // A space has metrics but no outline.
-    EXPECT_EQ(GetGlyphOutlineA(cv.dc(), ' ', GGO_NATIVE, &gm, 0, nullptr, &kIdentity), 0u);
+    EXPECT_EQ(GetGlyphOutlineA(cv.dc, ' ', GGO_NATIVE, &gm, 0, nullptr, &kIdentity), 0u);
     int space = 0;
-    GetCharWidthA(cv.dc(), ' ', ' ', &space);
+    GetCharWidthA(cv.dc, ' ', ' ', &space);
     EXPECT_EQ(gm.gmCellIncX, space);
-    EXPECT_EQ(GetGlyphOutlineA(cv.dc(), ' ', GGO_BITMAP, &gm, 0, nullptr, &kIdentity), 0u);
+    EXPECT_EQ(GetGlyphOutlineA(cv.dc, ' ', GGO_BITMAP, &gm, 0, nullptr, &kIdentity), 0u);
 
-    EXPECT_EQ(GetGlyphOutlineA(cv.dc(), 'g', GGO_NATIVE, &gm, 0, nullptr, nullptr), GDI_ERROR);
-    EXPECT_EQ(GetGlyphOutlineA(cv.dc(), 'g', GGO_NATIVE, nullptr, 0, nullptr, &kIdentity), GDI_ERROR);
-    EXPECT_EQ(GetGlyphOutlineA(cv.dc(), 'g', GGO_GRAY8_BITMAP, &gm, 0, nullptr, &kIdentity), GDI_ERROR);
-    EXPECT_EQ(GetGlyphOutlineA(cv.dc(), 60000, GGO_METRICS | GGO_GLYPH_INDEX, &gm, 0, nullptr, &kIdentity), GDI_ERROR);
-    EXPECT_NE(GetGlyphOutlineA(cv.dc(), 36, GGO_METRICS | GGO_GLYPH_INDEX, &gm, 0, nullptr, &kIdentity), GDI_ERROR);
+    EXPECT_EQ(GetGlyphOutlineA(cv.dc, 'g', GGO_NATIVE, &gm, 0, nullptr, nullptr), GDI_ERROR);
+    EXPECT_EQ(GetGlyphOutlineA(cv.dc, 'g', GGO_NATIVE, nullptr, 0, nullptr, &kIdentity), GDI_ERROR);
+    EXPECT_EQ(GetGlyphOutlineA(cv.dc, 'g', GGO_GRAY8_BITMAP, &gm, 0, nullptr, &kIdentity), GDI_ERROR);
+    EXPECT_EQ(GetGlyphOutlineA(cv.dc, 60000, GGO_METRICS | GGO_GLYPH_INDEX, &gm, 0, nullptr, &kIdentity), GDI_ERROR);
+    EXPECT_NE(GetGlyphOutlineA(cv.dc, 36, GGO_METRICS | GGO_GLYPH_INDEX, &gm, 0, nullptr, &kIdentity), GDI_ERROR);
 }
 
 TEST(GlyphOutlineTest, MatrixTurnsTheGlyph) {
     Canvas cv(4, 4);
-    UseFont f(cv.dc(), "Arial", -1000);
+    UseFont f(cv.dc, "Arial", -1000);
     GLYPHMETRICS up{}, turned{};
-    GetGlyphOutlineA(cv.dc(), 'L', GGO_METRICS, &up, 0, nullptr, &kIdentity);
+    GetGlyphOutlineA(cv.dc, 'L', GGO_METRICS, &up, 0, nullptr, &kIdentity);
     // A quarter turn counter-clockwise: x' = -y, y' = x.
     const MAT2 quarter{{0, 0}, {0, 1}, {0, -1}, {0, 0}};
-    GetGlyphOutlineA(cv.dc(), 'L', GGO_METRICS, &turned, 0, nullptr, &quarter);
+    GetGlyphOutlineA(cv.dc, 'L', GGO_METRICS, &turned, 0, nullptr, &quarter);
     EXPECT_EQ(turned.gmBlackBoxX, up.gmBlackBoxY);
     EXPECT_EQ(turned.gmBlackBoxY, up.gmBlackBoxX);
     EXPECT_EQ(turned.gmCellIncX, 0);
@@ -150,7 +150,7 @@ TEST(GlyphOutlineTest, MatrixTurnsTheGlyph) {
 
     // Native points follow the matrix too.
     GLYPHMETRICS gm{};
-    std::vector<Contour> k = parse_native(native(cv.dc(), 'L', gm, quarter));
+    std::vector<Contour> k = parse_native(native(cv.dc, 'L', gm, quarter));
     ASSERT_FALSE(k.empty());
     EXPECT_LE(fx(k[0].start.x), 0.0);
 }
@@ -159,14 +159,14 @@ TEST(GlyphOutlineTest, BitmapsHaveRowsOf32BitsAndFillTheirBox) {
     Canvas cv(4, 4);
     for (int height : {-16, -300}) {  // drawn hinted, and scan-converted from the outline
         SCOPED_TRACE(height);
-        UseFont f(cv.dc(), "Arial", height);
+        UseFont f(cv.dc, "Arial", height);
         GLYPHMETRICS gm{};
-        DWORD size = GetGlyphOutlineA(cv.dc(), 'B', GGO_BITMAP, &gm, 0, nullptr, &kIdentity);
+        DWORD size = GetGlyphOutlineA(cv.dc, 'B', GGO_BITMAP, &gm, 0, nullptr, &kIdentity);
         ASSERT_NE(size, GDI_ERROR);
         const size_t stride = (gm.gmBlackBoxX + 31) / 32 * 4;
         ASSERT_EQ(size, stride * gm.gmBlackBoxY);
         std::vector<uint8_t> bits(size);
-        ASSERT_EQ(GetGlyphOutlineA(cv.dc(), 'B', GGO_BITMAP, &gm, size, bits.data(), &kIdentity), size);
+        ASSERT_EQ(GetGlyphOutlineA(cv.dc, 'B', GGO_BITMAP, &gm, size, bits.data(), &kIdentity), size);
         auto on = [&](UINT x, UINT y) { return (bits[y * stride + x / 8] >> (7 - x % 8)) & 1; };
         bool top = false, bottom = false, left = false, right = false;
         for (UINT x = 0; x < gm.gmBlackBoxX; ++x) top |= on(x, 0), bottom |= on(x, gm.gmBlackBoxY - 1);

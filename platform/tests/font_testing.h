@@ -1,14 +1,17 @@
 #pragma once
-// Shared pieces of the font and text tests: a memory DC over a 32-bit DIB section, fonts selected
-// for a scope, and font files prepared in a temporary folder.
+// Shared pieces of the font and text tests: the ink of a canvas, fonts selected for a scope, and
+// font files prepared in a temporary folder.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "gdi_canvas.h"
 #include "vxtest/support.h"
 #include "vxwin/gdi.h"
 #include "vxwin/gdifont.h"
@@ -17,58 +20,43 @@ namespace fonttest {
 
 inline const MAT2 kIdentity{{0, 1}, {0, 0}, {0, 0}, {0, 1}};
 
-// A white canvas in a memory DC.
-class Canvas {
-public:
-    Canvas(int w, int h) : w_(w), h_(h) {
-        dc_ = CreateCompatibleDC(nullptr);
-        BITMAPINFO bi{};
-        bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-        bi.bmiHeader.biWidth = w;
-        bi.bmiHeader.biHeight = -h;
-        bi.bmiHeader.biPlanes = 1;
-        bi.bmiHeader.biBitCount = 32;
-        void* bits = nullptr;
-        bmp_ = CreateDIBSection(dc_, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-        bits_ = static_cast<uint32_t*>(bits);
-        old_ = SelectObject(dc_, bmp_);
-        clear();
-    }
-    ~Canvas() {
-        SelectObject(dc_, old_);
-        DeleteObject(bmp_);
-        DeleteDC(dc_);
-    }
-    Canvas(const Canvas&) = delete;
-    Canvas& operator=(const Canvas&) = delete;
+using gditest::Canvas;
 
-    HDC dc() const { return dc_; }
-    void clear() { std::memset(bits_, 0xFF, static_cast<size_t>(w_) * h_ * 4); }
-    uint32_t at(int x, int y) const { return bits_[static_cast<size_t>(y) * w_ + x] & 0xFFFFFF; }
-    // Bounding box of everything that is not white.
-    RECT ink() const {
-        RECT r{w_, h_, 0, 0};
-        for (int y = 0; y < h_; ++y)
-            for (int x = 0; x < w_; ++x)
-                if (at(x, y) != 0xFFFFFF) {
-                    r.left = std::min<LONG>(r.left, x), r.top = std::min<LONG>(r.top, y);
-                    r.right = std::max<LONG>(r.right, x + 1), r.bottom = std::max<LONG>(r.bottom, y + 1);
-                }
-        return r.left < r.right ? r : RECT{0, 0, 0, 0};
-    }
-    int count(uint32_t pixel) const {
-        int n = 0;
-        for (int i = 0; i < w_ * h_; ++i) n += (bits_[i] & 0xFFFFFF) == pixel;
-        return n;
-    }
+// All pixels of a canvas as COLORREFs, rows from the top, read in one GetDIBits call (GetPixel
+// one by one is too slow for pictures of this size).
+inline std::vector<COLORREF> pixels_of(const Canvas& cv) {
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = cv.w;
+    bi.bmiHeader.biHeight = -cv.h;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    std::vector<uint32_t> px(static_cast<size_t>(cv.w) * cv.h);
+    HGDIOBJ bmp = SelectObject(cv.dc, cv.old);  // GetDIBits wants the bitmap free of DCs
+    EXPECT_EQ(GetDIBits(cv.dc, cv.bitmap, 0, cv.h, px.data(), &bi, DIB_RGB_COLORS), cv.h);
+    SelectObject(cv.dc, bmp);
+    std::vector<COLORREF> out(px.size());
+    for (size_t i = 0; i < px.size(); ++i) out[i] = RGB(px[i] >> 16 & 0xFF, px[i] >> 8 & 0xFF, px[i] & 0xFF);
+    return out;
+}
 
-private:
-    int w_, h_;
-    HDC dc_;
-    HBITMAP bmp_;
-    HGDIOBJ old_;
-    uint32_t* bits_ = nullptr;
-};
+// Bounding box of everything that is not white, or an empty rectangle.
+inline RECT ink_box(const Canvas& cv) {
+    std::vector<COLORREF> px = pixels_of(cv);
+    RECT r{cv.w, cv.h, 0, 0};
+    for (int y = 0; y < cv.h; ++y)
+        for (int x = 0; x < cv.w; ++x)
+            if (px[static_cast<size_t>(y) * cv.w + x] != gditest::kWhite) {
+                r.left = std::min<LONG>(r.left, x), r.top = std::min<LONG>(r.top, y);
+                r.right = std::max<LONG>(r.right, x + 1), r.bottom = std::max<LONG>(r.bottom, y + 1);
+            }
+    return r.left < r.right ? r : RECT{0, 0, 0, 0};
+}
+
+inline int count_of(const Canvas& cv, COLORREF c) {
+    std::vector<COLORREF> px = pixels_of(cv);
+    return static_cast<int>(std::count(px.begin(), px.end(), c));
+}
 
 // A font created and selected for one scope.
 class UseFont {
