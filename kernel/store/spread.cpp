@@ -446,7 +446,7 @@ int32_t relink_master(int32_t hpgh, const Handles& masters, int64_t idx) {
     if (idx < 0 || idx >= static_cast<int64_t>(masters.size())) return DSM_EINDEX;
     PGH pg;
     int32_t r = read_page(hpgh, &pg);
-    if (r < 0) return r;
+    if (r < 0 || same_handle(pg.hmpg, masters[static_cast<size_t>(idx)])) return r;
     r = dsm_overlink(pg.hmpg, masters[static_cast<size_t>(idx)], hpgh);
     return r < 0 ? r : 0;
 }
