@@ -17,3 +17,7 @@
 #include "vxwin/library.h"
 #include "vxwin/resources.h"
 #include "vxwin/rcdefs.h"
+#include "vxwin/rect.h"
+#include "vxwin/window.h"
+#include "vxwin/input.h"
+#include "vxwin/clipboard.h"

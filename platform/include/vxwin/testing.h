@@ -1,0 +1,71 @@
+#pragma once
+// Driving the desktop without a person: for tests and unattended runs, never for the program.
+//
+// Input posted here goes through the same path as input from the display: hit testing, capture,
+// activation, double clicks, hooks and the key state all apply when the loop takes it.
+
+#include "vxwin/types.h"
+#include "vxwin/window.h"
+
+// Takes and dispatches (with TranslateMessage) every message that is ready now on this thread:
+// posted messages, input, paints and due timers. Stops early at WM_QUIT, which stays queued.
+// Answers the number of messages dispatched.
+int vxwin_run_until_idle();
+// Switches the layer clock to manual and moves it on by ms, stopping at every timer that falls
+// due on the way to run the loop until idle, so that a timer of 100 ms fires ten times in 1000.
+void vxwin_run_for(DWORD ms);
+
+// ---- Input in screen coordinates ----
+void vxwin_input_mouse_move(int x, int y);
+// button: VK_LBUTTON, VK_RBUTTON or VK_MBUTTON, at the current pointer position.
+void vxwin_input_mouse_button(UINT button, BOOL down);
+void vxwin_input_mouse_wheel(int delta);
+// A key going down or up, with its scan code and extended bit from the US layout.
+void vxwin_input_key(UINT vk, BOOL down);
+// A character as the display's text input gives it: WM_CHAR to the focus, without a key.
+void vxwin_input_char(BYTE ch);
+// Key presses that type the text on the US layout (Shift as needed); other characters as
+// vxwin_input_char.
+void vxwin_input_text(const char* text);
+// Files dropped at a screen point (names in code page 1252).
+void vxwin_input_drop_files(int x, int y, const char* const* files, int count);
+
+// Screen points of a window's client and window coordinates.
+POINT vxwin_client_point(HWND hwnd, int x, int y);
+POINT vxwin_window_point(HWND hwnd, int x, int y);
+// Move, down, up at a screen point.
+void vxwin_input_click(POINT pt, UINT button);
+// Down at from, four moves on the way, up at to.
+void vxwin_input_drag(POINT from, POINT to, UINT button);
+
+// ---- Dialogs and message boxes ----
+#define VX_DIALOG_BOX 1
+#define VX_MESSAGE_BOX 2
+
+struct VxDialogInfo {
+    int kind;             // VX_DIALOG_BOX or VX_MESSAGE_BOX
+    HWND hwnd;            // the dialog, shown, before its modal loop runs
+    HWND owner;
+    const char* caption;
+    const char* text;     // message boxes: the message
+    UINT type;            // message boxes: the MB_ flags
+    HINSTANCE instance;   // dialogs: the template's module and name (may be an integer resource)
+    LPCSTR template_name;
+};
+
+// Called on the dialog's thread as each modal dialog or message box opens. It may read the
+// dialog, fill it and press a button (vxwin_dialog_press); what it posts runs in the dialog's loop.
+// Without a hook, on the headless display, a message box answers its default button at once and
+// writes its text to stderr, so that an unattended run never waits for a person.
+using VxDialogHook = void (*)(void* context, const VxDialogInfo* info);
+void vxwin_set_dialog_hook(VxDialogHook hook, void* context);
+// Posts the click of button id to an open dialog or message box (WM_COMMAND, BN_CLICKED).
+BOOL vxwin_dialog_press(HWND dialog, int id);
+
+// ---- The desktop ----
+// "headless" or "sdl".
+const char* vxwin_display_name();
+// Destroys this thread's windows and timers and drops its queued messages and input; releases
+// capture, focus and activation, clears the key state, the clipboard, hooks and the dialog hook,
+// puts the pointer at (0, 0) and repaints the desktop. For a fresh start between tests.
+void vxwin_reset();

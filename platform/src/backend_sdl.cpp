@@ -1,0 +1,281 @@
+// The SDL display: the desktop framebuffer in a real window (scaled when the window is resized),
+// mouse, keyboard with a scan-code-to-virtual-key table, text input, the desktop clipboard's text
+// and dropped files.
+#include <SDL.h>
+
+#include <cstring>
+#include <unordered_map>
+
+#include "vxwin/path.h"
+#include "vxwin/strings.h"
+#include "win_internal.h"
+
+namespace vxwin::win {
+namespace {
+
+struct KeyMap {
+    SDL_Scancode sc;
+    UINT vk;
+};
+
+// Keys whose virtual key does not follow from a range below. Numeric-pad keys are mapped by
+// hand, because Num Lock decides what they are.
+constexpr KeyMap kKeys[] = {
+    {SDL_SCANCODE_RETURN, VK_RETURN},     {SDL_SCANCODE_ESCAPE, VK_ESCAPE},      {SDL_SCANCODE_BACKSPACE, VK_BACK},
+    {SDL_SCANCODE_TAB, VK_TAB},           {SDL_SCANCODE_SPACE, VK_SPACE},        {SDL_SCANCODE_MINUS, VK_OEM_MINUS},
+    {SDL_SCANCODE_EQUALS, VK_OEM_PLUS},   {SDL_SCANCODE_LEFTBRACKET, VK_OEM_4}, {SDL_SCANCODE_RIGHTBRACKET, VK_OEM_6},
+    {SDL_SCANCODE_BACKSLASH, VK_OEM_5},   {SDL_SCANCODE_NONUSHASH, VK_OEM_5},   {SDL_SCANCODE_SEMICOLON, VK_OEM_1},
+    {SDL_SCANCODE_APOSTROPHE, VK_OEM_7},  {SDL_SCANCODE_GRAVE, VK_OEM_3},       {SDL_SCANCODE_COMMA, VK_OEM_COMMA},
+    {SDL_SCANCODE_PERIOD, VK_OEM_PERIOD}, {SDL_SCANCODE_SLASH, VK_OEM_2},       {SDL_SCANCODE_CAPSLOCK, VK_CAPITAL},
+    {SDL_SCANCODE_PRINTSCREEN, VK_SNAPSHOT}, {SDL_SCANCODE_SCROLLLOCK, VK_SCROLL}, {SDL_SCANCODE_PAUSE, VK_PAUSE},
+    {SDL_SCANCODE_INSERT, VK_INSERT},     {SDL_SCANCODE_HOME, VK_HOME},          {SDL_SCANCODE_PAGEUP, VK_PRIOR},
+    {SDL_SCANCODE_DELETE, VK_DELETE},     {SDL_SCANCODE_END, VK_END},            {SDL_SCANCODE_PAGEDOWN, VK_NEXT},
+    {SDL_SCANCODE_RIGHT, VK_RIGHT},       {SDL_SCANCODE_LEFT, VK_LEFT},          {SDL_SCANCODE_DOWN, VK_DOWN},
+    {SDL_SCANCODE_UP, VK_UP},             {SDL_SCANCODE_NUMLOCKCLEAR, VK_NUMLOCK}, {SDL_SCANCODE_KP_DIVIDE, VK_DIVIDE},
+    {SDL_SCANCODE_KP_MULTIPLY, VK_MULTIPLY}, {SDL_SCANCODE_KP_MINUS, VK_SUBTRACT}, {SDL_SCANCODE_KP_PLUS, VK_ADD},
+    {SDL_SCANCODE_NONUSBACKSLASH, 0xE2},  {SDL_SCANCODE_APPLICATION, VK_APPS},   {SDL_SCANCODE_LCTRL, VK_LCONTROL},
+    {SDL_SCANCODE_LSHIFT, VK_LSHIFT},     {SDL_SCANCODE_LALT, VK_LMENU},         {SDL_SCANCODE_LGUI, VK_LWIN},
+    {SDL_SCANCODE_RCTRL, VK_RCONTROL},    {SDL_SCANCODE_RSHIFT, VK_RSHIFT},      {SDL_SCANCODE_RALT, VK_RMENU},
+    {SDL_SCANCODE_RGUI, VK_RWIN},
+};
+
+// Numeric pad 1..9, 0 and the point: with Num Lock, and without (the cursor keys they carry).
+constexpr UINT kPadOn[] = {VK_NUMPAD1, VK_NUMPAD2, VK_NUMPAD3, VK_NUMPAD4, VK_NUMPAD5, VK_NUMPAD6,
+                           VK_NUMPAD7, VK_NUMPAD8, VK_NUMPAD9, VK_NUMPAD0, VK_DECIMAL};
+constexpr UINT kPadOff[] = {VK_END, VK_DOWN, VK_NEXT, VK_LEFT, VK_CLEAR, VK_RIGHT, VK_HOME, VK_UP, VK_PRIOR, VK_INSERT,
+                            VK_DELETE};
+constexpr BYTE kPadScan[] = {0x4F, 0x50, 0x51, 0x4B, 0x4C, 0x4D, 0x47, 0x48, 0x49, 0x52, 0x53};
+
+// The virtual key, scan code and extended flag of an SDL key.
+bool map_key(const SDL_Keysym& k, UINT& vk, UINT& scan, bool& ext) {
+    const SDL_Scancode sc = k.scancode;
+    ext = false;
+    vk = 0;
+    if (sc >= SDL_SCANCODE_A && sc <= SDL_SCANCODE_Z) vk = 'A' + (sc - SDL_SCANCODE_A);
+    else if (sc >= SDL_SCANCODE_1 && sc <= SDL_SCANCODE_9) vk = '1' + (sc - SDL_SCANCODE_1);
+    else if (sc == SDL_SCANCODE_0) vk = '0';
+    else if (sc >= SDL_SCANCODE_F1 && sc <= SDL_SCANCODE_F12) vk = VK_F1 + (sc - SDL_SCANCODE_F1);
+    else if (sc >= SDL_SCANCODE_F13 && sc <= SDL_SCANCODE_F24) vk = VK_F13 + (sc - SDL_SCANCODE_F13);
+    else if (sc >= SDL_SCANCODE_KP_1 && sc <= SDL_SCANCODE_KP_PERIOD) {
+        const int i = sc - SDL_SCANCODE_KP_1;
+        const bool num = (k.mod & KMOD_NUM) != 0;
+        vk = num ? kPadOn[i] : kPadOff[i];
+        scan = kPadScan[i];
+        return true;
+    } else if (sc == SDL_SCANCODE_KP_ENTER) {
+        vk = VK_RETURN, scan = 0x1C, ext = true;
+        return true;
+    } else {
+        for (const KeyMap& m : kKeys)
+            if (m.sc == sc) vk = m.vk;
+    }
+    if (!vk) return false;
+    scan = vk_to_scan(vk, &ext);
+    return true;
+}
+
+class SdlBackend : public Backend {
+public:
+    explicit SdlBackend(Desktop& d) : d_(d) {}
+
+    ~SdlBackend() override {
+        for (auto& [h, c] : cursors_) SDL_FreeCursor(c);
+        if (tex_) SDL_DestroyTexture(tex_);
+        if (ren_) SDL_DestroyRenderer(ren_);
+        if (win_) SDL_DestroyWindow(win_);
+        if (started_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+
+    bool open() {
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+        started_ = true;
+        win_ = SDL_CreateWindow("Velmora", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, d_.width, d_.height,
+                                SDL_WINDOW_RESIZABLE);
+        if (!win_) return false;
+        ren_ = SDL_CreateRenderer(win_, -1, 0);
+        if (!ren_) ren_ = SDL_CreateRenderer(win_, -1, SDL_RENDERER_SOFTWARE);
+        if (!ren_) return false;
+        SDL_RenderSetLogicalSize(ren_, d_.width, d_.height);
+        tex_ = SDL_CreateTexture(ren_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, d_.width, d_.height);
+        if (!tex_) return false;
+        wake_event_ = SDL_RegisterEvents(1);
+        SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
+        SDL_StartTextInput();
+        full_ = true;
+        return true;
+    }
+
+    const char* name() const override { return "sdl"; }
+
+    void pump(DWORD timeout) override {
+        SDL_Event e;
+        bool got;
+        if (!timeout) got = SDL_PollEvent(&e);
+        else if (timeout == INFINITE) got = SDL_WaitEvent(&e);
+        else got = SDL_WaitEventTimeout(&e, static_cast<int>(std::min<DWORD>(timeout, 0x7fffffff)));
+        while (got) {
+            handle(e);
+            got = SDL_PollEvent(&e);
+        }
+    }
+
+    void wake() override {
+        SDL_Event e{};
+        e.type = wake_event_;
+        SDL_PushEvent(&e);
+    }
+
+    void present() override {
+        RECT r = d_.surface->take_dirty();
+        if (full_) r = {0, 0, d_.width, d_.height}, full_ = false;
+        if (gdi::rect_empty(r)) return;
+        {
+            gdi::GdiLock lock;
+            const SDL_Rect sr{r.left, r.top, r.right - r.left, r.bottom - r.top};
+            SDL_UpdateTexture(tex_, &sr, d_.surface->row(r.top) + r.left, static_cast<int>(d_.surface->stride));
+        }
+        SDL_RenderClear(ren_);
+        SDL_RenderCopy(ren_, tex_, nullptr, nullptr);
+        SDL_RenderPresent(ren_);
+    }
+
+    void cursor_changed() override {
+        const HCURSOR c = current_cursor();
+        if (!c || cursor_show_count() < 0) {
+            SDL_ShowCursor(SDL_DISABLE);
+            return;
+        }
+        SDL_Cursor*& sc = cursors_[c];
+        if (!sc) {
+            std::vector<uint32_t> argb;
+            int w = 0, h = 0;
+            POINT hot{0, 0};
+            if (!cursor_image(c, argb, w, h, hot)) return;
+            SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(argb.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_ARGB8888);
+            if (!s) return;
+            sc = SDL_CreateColorCursor(s, hot.x, hot.y);
+            SDL_FreeSurface(s);
+            if (!sc) return;
+        }
+        SDL_SetCursor(sc);
+        SDL_ShowCursor(SDL_ENABLE);
+    }
+
+    void warp_pointer(int x, int y) override {
+        SDL_Rect vp;
+        float sx = 1, sy = 1;
+        SDL_RenderGetViewport(ren_, &vp);
+        SDL_RenderGetScale(ren_, &sx, &sy);
+        SDL_WarpMouseInWindow(win_, static_cast<int>((x + vp.x) * sx), static_cast<int>((y + vp.y) * sy));
+    }
+
+    bool get_clipboard_text(std::string& utf8) override {
+        if (!SDL_HasClipboardText()) return false;
+        char* t = SDL_GetClipboardText();
+        if (!t) return false;
+        utf8 = t;
+        SDL_free(t);
+        return true;
+    }
+
+    void set_clipboard_text(const std::string& utf8) override { SDL_SetClipboardText(utf8.c_str()); }
+
+private:
+    void handle(const SDL_Event& e) {
+        switch (e.type) {
+            case SDL_QUIT: request_close(); break;
+            case SDL_WINDOWEVENT:
+                if (e.window.event == SDL_WINDOWEVENT_CLOSE) request_close();
+                else if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+                    full_ = true;
+                break;
+            case SDL_MOUSEMOTION: vxwin_input_mouse_move(e.motion.x, e.motion.y); break;
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP: {
+                const UINT vk = e.button.button == SDL_BUTTON_RIGHT    ? VK_RBUTTON
+                                : e.button.button == SDL_BUTTON_MIDDLE ? VK_MBUTTON
+                                : e.button.button == SDL_BUTTON_LEFT   ? VK_LBUTTON
+                                                                       : 0;
+                if (!vk) break;
+                vxwin_input_mouse_move(e.button.x, e.button.y);
+                InputEvent ev;
+                ev.kind = InputEvent::MouseButton;
+                ev.vk = vk;
+                ev.down = e.type == SDL_MOUSEBUTTONDOWN;
+                post_input(ev);
+                break;
+            }
+            case SDL_MOUSEWHEEL: {
+                InputEvent ev;
+                ev.kind = InputEvent::MouseWheel;
+                ev.delta = e.wheel.y * WHEEL_DELTA;
+                if (ev.delta) post_input(ev);
+                break;
+            }
+            case SDL_KEYDOWN:
+            case SDL_KEYUP: {
+                InputEvent ev;
+                ev.kind = InputEvent::Key;
+                if (!map_key(e.key.keysym, ev.vk, ev.scan, ev.extended)) break;
+                ev.down = e.type == SDL_KEYDOWN;
+                ev.repeat = e.key.repeat != 0;
+                // Printable keys without Ctrl or left Alt type through SDL's text input.
+                const SDL_Keycode sym = e.key.keysym.sym;
+                const bool printable = (sym >= 32 && sym < 127) || (sym >= SDLK_KP_DIVIDE && sym <= SDLK_KP_PERIOD &&
+                                                                    sym != SDLK_KP_ENTER);
+                ev.gives_text = ev.down && printable && !(e.key.keysym.mod & (KMOD_CTRL | KMOD_LALT));
+                post_input(ev);
+                break;
+            }
+            case SDL_TEXTINPUT:
+                for (char c : utf8_to_cp1252(e.text.text, '\0')) {
+                    if (!c) continue;
+                    InputEvent ev;
+                    ev.kind = InputEvent::Char;
+                    ev.ch = static_cast<BYTE>(c);
+                    post_input(ev);
+                }
+                break;
+            case SDL_DROPBEGIN: drops_.clear(); break;
+            case SDL_DROPFILE:
+                if (e.drop.file) {
+                    drops_.push_back(path_from_native(e.drop.file));
+                    SDL_free(e.drop.file);
+                }
+                break;
+            case SDL_DROPCOMPLETE: {
+                if (drops_.empty()) break;
+                POINT p{0, 0};
+                GetCursorPos(&p);
+                InputEvent ev;
+                ev.kind = InputEvent::DropFiles;
+                ev.x = p.x, ev.y = p.y;
+                ev.files = std::move(drops_);
+                drops_.clear();
+                post_input(std::move(ev));
+                break;
+            }
+        }
+    }
+
+    Desktop& d_;
+    SDL_Window* win_ = nullptr;
+    SDL_Renderer* ren_ = nullptr;
+    SDL_Texture* tex_ = nullptr;
+    Uint32 wake_event_ = 0;
+    bool started_ = false;
+    bool full_ = false;
+    std::unordered_map<HCURSOR, SDL_Cursor*> cursors_;
+    std::vector<std::string> drops_;
+};
+
+}  // namespace
+
+std::unique_ptr<Backend> make_sdl_backend(Desktop& d) {
+    auto b = std::make_unique<SdlBackend>(d);
+    if (!b->open()) return nullptr;
+    return b;
+}
+
+}  // namespace vxwin::win

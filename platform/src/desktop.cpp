@@ -1,0 +1,206 @@
+// The desktop: its framebuffer, the display backend (headless or SDL), the desktop window,
+// screenshots, the dialog hook and the reset tests use between cases.
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "font_engine.h"
+#include "png_io.h"
+#include "vxwin/clipboard.h"
+#include "vxwin/errors.h"
+#include "vxwin/path.h"
+#include "vxwin/strings.h"
+#include "vxwin/threads.h"
+#include "win_internal.h"
+
+namespace vxwin::win {
+namespace {
+
+class Headless : public Backend {
+public:
+    const char* name() const override { return "headless"; }
+
+    void pump(DWORD timeout) override {
+        if (!timeout) return;
+        std::unique_lock lock(mutex_);
+        if (timeout == INFINITE) cv_.wait(lock, [&] { return woken_; });
+        else cv_.wait_for(lock, std::chrono::milliseconds(timeout), [&] { return woken_; });
+        woken_ = false;
+    }
+
+    void wake() override {
+        {
+            std::lock_guard lock(mutex_);
+            woken_ = true;
+        }
+        cv_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    bool woken_ = false;
+};
+
+Desktop* g_desktop = nullptr;
+WindowRef g_desktop_window;
+VxDialogHook g_dialog_hook = nullptr;
+void* g_dialog_context = nullptr;
+
+LRESULT CALLBACK desktop_proc(HWND, UINT msg, WPARAM, LPARAM) {
+    if (msg == WM_ERASEBKGND) {
+        paint_desktop(Region({0, 0, g_desktop->width, g_desktop->height}));
+        return 1;
+    }
+    return 0;
+}
+
+void font_changed() { PostMessageA(HWND_BROADCAST, WM_FONTCHANGE, 0, 0); }
+
+std::unique_ptr<Backend> choose_backend(Desktop& d) {
+    const char* want = std::getenv("VELMORA_DISPLAY");
+    const bool have_display = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
+    const bool sdl = want ? std::strcmp(want, "sdl") == 0 : have_display;
+    if (want && std::strcmp(want, "sdl") != 0 && std::strcmp(want, "headless") != 0)
+        std::fprintf(stderr, "vxwin: VELMORA_DISPLAY=%s is not known; using headless\n", want);
+    if (sdl) {
+        if (auto b = make_sdl_backend(d)) return b;
+        std::fprintf(stderr, "vxwin: no SDL display could be opened; using headless\n");
+    }
+    return make_headless_backend();
+}
+
+}  // namespace
+
+FrameSurface::FrameSurface(int w, int h) : pixels_(size_t(w) * h, 0) {
+    width = w;
+    height = h;
+    stride = static_cast<ptrdiff_t>(w) * 4;
+    bits = reinterpret_cast<uint8_t*>(pixels_.data());
+}
+
+void FrameSurface::end_access(const RECT& changed) { mark_dirty(changed); }
+
+void FrameSurface::mark_dirty(const RECT& r) {
+    const RECT c = gdi::rect_intersect(r, bounds());
+    if (gdi::rect_empty(c)) return;
+    std::lock_guard lock(dirty_mutex_);
+    dirty_ = gdi::rect_union(dirty_, c);
+}
+
+RECT FrameSurface::take_dirty() {
+    std::lock_guard lock(dirty_mutex_);
+    const RECT r = dirty_;
+    dirty_ = {0, 0, 0, 0};
+    return r;
+}
+
+std::unique_ptr<Backend> make_headless_backend() { return std::make_unique<Headless>(); }
+
+Desktop& desktop() {
+    static std::mutex init;
+    if (g_desktop) return *g_desktop;
+    std::lock_guard lock(init);
+    if (g_desktop) return *g_desktop;
+    auto* d = new Desktop;  // lives as long as the process: other threads may still post
+    const gdi::DeviceCaps caps = gdi::display_caps();
+    d->width = caps.horzres;
+    d->height = caps.vertres;
+    d->surface = std::make_shared<FrameSurface>(d->width, d->height);
+    d->gui_thread = GetCurrentThreadId();
+    d->backend = make_headless_backend();  // until the chosen one is up
+    gdi::set_display_surface(d->surface);
+    install_system_colors();
+    g_desktop = d;
+    g_desktop_window = make_desktop_window(desktop_proc, d->width, d->height);
+    d->backend = choose_backend(*d);
+    font::set_font_change_hook(font_changed);
+    paint_desktop(Region({0, 0, d->width, d->height}));
+    return *d;
+}
+
+bool desktop_exists() { return g_desktop != nullptr && g_desktop_window != nullptr; }
+
+Window* desktop_window() {
+    desktop();
+    return g_desktop_window.get();
+}
+
+void request_close() {
+    Window* target = active_window() ? top_level_of(active_window()) : nullptr;
+    while (target && target->owner) target = target->owner;
+    if (!target)
+        for (Window* w : desktop_window()->children)
+            if (w->visible_flag() && !w->owner) target = w;  // the oldest at the back
+    if (target) PostMessageA(target->handle, WM_CLOSE, 0, 0);
+    else PostQuitMessage(0);
+}
+
+bool notify_dialog_opened(const VxDialogInfo& info) {
+    if (!g_dialog_hook) return false;
+    g_dialog_hook(g_dialog_context, &info);
+    return true;
+}
+
+bool dialog_hook_installed() { return g_dialog_hook != nullptr; }
+
+bool unattended() { return !g_dialog_hook && std::strcmp(desktop().backend->name(), "headless") == 0; }
+
+}  // namespace vxwin::win
+
+using namespace vxwin::win;
+
+BOOL vxwin_screenshot(HWND hwnd, const char* png_path) {
+    if (!png_path) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    Desktop& d = desktop();
+    RECT area{0, 0, d.width, d.height};
+    if (hwnd) {
+        Window* w = window_from_handle(hwnd);
+        if (!w) return FALSE;
+        area = vxwin::gdi::rect_intersect(window_rect_screen(w), area);
+        if (vxwin::gdi::rect_empty(area)) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return FALSE;
+        }
+    }
+    vxwin::gdi::GdiLock lock;
+    if (!vxwin::png::write_surface(vxwin::path_to_native(png_path), *d.surface, &area)) {
+        SetLastError(ERROR_WRITE_FAULT);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+void vxwin_set_dialog_hook(VxDialogHook hook, void* context) {
+    g_dialog_hook = hook;
+    g_dialog_context = context;
+}
+
+BOOL vxwin_dialog_press(HWND dialog, int id) {
+    Window* w = window_from_handle(dialog);
+    if (!w) return FALSE;
+    Window* button = child_by_id(w, static_cast<UINT_PTR>(id));
+    return PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, 0), reinterpret_cast<LPARAM>(button ? button->handle : nullptr));
+}
+
+const char* vxwin_display_name() { return desktop().backend->name(); }
+
+void vxwin_reset() {
+    Desktop& d = desktop();
+    if (tracking_active()) end_tracking(true);
+    const DWORD me = GetCurrentThreadId();
+    for (HWND h : top_level_handles())
+        if (Window* w = window_from_handle(h); w && w->thread_id == me) DestroyWindow(h);
+    DestroyCaret();
+    queue_reset();
+    clear_input_state();
+    clipboard_reset();
+    g_dialog_hook = nullptr;
+    g_dialog_context = nullptr;
+    SetCursor(nullptr);
+    paint_desktop(Region({0, 0, d.width, d.height}));
+}
