@@ -1,9 +1,11 @@
-// Text-flow chains: walking from a text frame to its neighbours and to the ends of its chain.
+// Text-flow chains: walking from a text frame to its neighbours and to the ends of its chain, and
+// marking a range of a chain as changed.
 
 #include <new>
 #include <unordered_set>
 
 #include "frames.h"
+#include "vxk/document.h"
 #include "vxk/memory.h"
 #include "vxk/chain.h"
 #include "vxk/store.h"
@@ -72,3 +74,30 @@ int32_t pip_next(int32_t hfrh, int32_t* phnfrh, int32_t* phnpgh) { return neighb
 int32_t pip_start(int32_t hfrh, int32_t* phsfrh, int32_t* phspgh) { return chain_end(hfrh, true, phsfrh, phspgh); }
 
 int32_t pip_end(int32_t hfrh, int32_t* phefrh, int32_t* phepgh) { return chain_end(hfrh, false, phefrh, phepgh); }
+
+int32_t pip_mark(int32_t hffrh, int32_t hlfrh)
+{
+    try {
+        std::unordered_set<int32_t> seen;
+        int32_t cur = hffrh;
+        for (;;) {
+            // A chain that comes back on itself has been marked whole.
+            if (!seen.insert(cur >> 2).second)
+                return 0;
+            int32_t r = dom_mark(cur);
+            if (r < 0)
+                return r;
+            if (hlfrh != 0 && (cur >> 2) == (hlfrh >> 2))
+                return 0;
+            int32_t next;
+            r = pip_next(cur, &next, nullptr);
+            if (r == PIP_END)
+                return hlfrh == 0 ? 0 : PIP_END;
+            if (r < 0)
+                return r;
+            cur = next;
+        }
+    } catch (const std::bad_alloc&) {
+        return EMM_ENOMEM;
+    }
+}

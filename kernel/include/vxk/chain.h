@@ -11,3 +11,6 @@ int32_t pip_prev(int32_t hfrh, int32_t* phpfrh, int32_t* phppgh);
 int32_t pip_next(int32_t hfrh, int32_t* phnfrh, int32_t* phnpgh);
 int32_t pip_start(int32_t hfrh, int32_t* phsfrh, int32_t* phspgh);
 int32_t pip_end(int32_t hfrh, int32_t* phefrh, int32_t* phepgh);
+// Marks the frames from hffrh to hlfrh (0: to the end of the chain) as changed; -176 when the
+// chain ends before hlfrh.
+int32_t pip_mark(int32_t hffrh, int32_t hlfrh);

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "vxk/records.h"
+#include "vxk/tree.h"
 
 // Store codes (memory-manager codes -1 .. -6 pass through).
 constexpr int32_t DSM_ECLEANUP = -16;    // a clean-up step failed after an earlier error
@@ -88,6 +89,3 @@ int32_t dsm_ownfunc(int32_t hseg, DOWNFUNC pf, uint16_t flags, void* par);
 int32_t dsm_fnafind(int32_t hfna, int32_t hobj, uint16_t* ptype, uint32_t* poff);
 int32_t dsm_fnains(int32_t hfna, int32_t hobj, uint16_t type, const char* pstr);
 int32_t dsm_fnaremove(int32_t hfna, int32_t hobj);
-
-// Deletes the tree below handle, and handle itself when it has no owner.
-int32_t dsm_odelete(int32_t handle);

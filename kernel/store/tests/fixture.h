@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "../seam.h"
 #include "vxkernel.h"
@@ -68,6 +69,31 @@ T read_rec(int32_t h)
     T t{};
     EXPECT_EQ(emm_get(h, 0, sizeof(T), &t), 0);
     return t;
+}
+
+// The elements of a list object, and the owners of an object in order.
+inline std::vector<int32_t> elements(int32_t hlst)
+{
+    uint32_t n = 0;
+    EXPECT_EQ(dsm_lstnum(hlst, &n), 0);
+    std::vector<int32_t> v(n);
+    for (uint32_t i = 0; i < n; ++i)
+        EXPECT_EQ(dsm_lstsub(hlst, i, &v[i]), 0);
+    return v;
+}
+
+inline std::vector<int32_t> owners(int32_t h)
+{
+    std::vector<int32_t> v;
+    EXPECT_EQ(dsm_ownfunc(
+                  h,
+                  [](DOWNER* d) {
+                      static_cast<std::vector<int32_t>*>(d->par)->push_back(d->hown);
+                      return int32_t{0};
+                  },
+                  0, &v),
+              0);
+    return v;
 }
 
 inline int32_t u32_at(int32_t h, uint32_t off)

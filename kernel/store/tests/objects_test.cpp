@@ -11,6 +11,8 @@
 namespace {
 
 using vxt::bytes_of;
+using vxt::elements;
+using vxt::owners;
 using vxt::make;
 using vxt::fail_allocation;
 using vxt::read_rec;
@@ -19,30 +21,6 @@ using vxt::u32_at;
 class Objects : public vxt::StoreTest {};
 
 GSH gsh(int32_t h) { return read_rec<GSH>(h); }
-
-std::vector<int32_t> owners(int32_t h)
-{
-    std::vector<int32_t> v;
-    EXPECT_EQ(dsm_ownfunc(
-                  h,
-                  [](DOWNER* d) {
-                      static_cast<std::vector<int32_t>*>(d->par)->push_back(d->hown);
-                      return int32_t{0};
-                  },
-                  0, &v),
-              0);
-    return v;
-}
-
-std::vector<int32_t> elements(int32_t hlst)
-{
-    uint32_t n = 0;
-    EXPECT_EQ(dsm_lstnum(hlst, &n), 0);
-    std::vector<int32_t> v(n);
-    for (uint32_t i = 0; i < n; ++i)
-        EXPECT_EQ(dsm_lstsub(hlst, i, &v[i]), 0);
-    return v;
-}
 
 // The bytes of a set of objects and the owners of one, to show that a failed call changed nothing.
 struct Snapshot {
