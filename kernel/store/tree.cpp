@@ -119,8 +119,9 @@ private:
             return 0;
         DSFPB b{};
         {
+            // Written only to mark it.
             Block blk;
-            int32_t r = blk.open(h, true);
+            int32_t r = blk.open(h, (flags_ & DSF_ONCE) != 0);
             if (r < 0)
                 return r;
             if (!blk.has(0, sizeof(GSH)) || !valid_kind(blk.gsh()->type))
@@ -690,19 +691,22 @@ private:
         // A fast cache list holds plain blocks, not store objects: its copy starts empty.
         bool plain = is_cache_list(g.type) && (g.sstat & 0x80);
         for (const SSOD* d = ssd[g.type].sod; d->type >= 0; ++d) {
-            std::vector<int32_t> kids;
-            {
-                Block s;
-                int32_t r = s.open(h, false);
-                if (r < 0)
-                    return r;
-                SlotSpan sp = slot_span(s, *d);
-                if (!s.has(sp.first, uint64_t{4} * sp.count))
-                    return EMM_ERANGE;
-                for (uint32_t i = 0; i < sp.count; ++i)
-                    kids.push_back(s.i32(sp.first + 4 * i));
-            }
-            for (int32_t k : kids) {
+            // The source is read again for every place: making a copy may purge cache entries,
+            // which leave their lists.
+            for (uint32_t i = 0;; ++i) {
+                int32_t k;
+                {
+                    Block s;
+                    int32_t r = s.open(h, false);
+                    if (r < 0)
+                        return r;
+                    SlotSpan sp = slot_span(s, *d);
+                    if (i >= sp.count)
+                        break;
+                    if (!s.has(sp.first + uint64_t{4} * i, 4))
+                        return EMM_ERANGE;
+                    k = s.i32(sp.first + 4 * i);
+                }
                 int32_t cc = 0;
                 bool made = false;
                 int32_t r = 0;

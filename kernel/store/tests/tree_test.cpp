@@ -459,6 +459,23 @@ TEST_F(Tree, CopyDecisionsByKind)
     EXPECT_EQ(none, fnt);
 }
 
+TEST_F(Tree, CopyOfACacheListLosesEntriesPurgedMeanwhile)
+{
+    int32_t ocl = make(RK_OCL, 3), e1 = make(RK_OCA), e2 = make(RK_OCA);
+    ASSERT_EQ(cma_alloc(ocl, nullptr, e1, nullptr), 0);
+    ASSERT_EQ(cma_alloc(ocl, nullptr, e2, nullptr), 0);
+    ASSERT_EQ(cma_unprotect(e1), 0);
+    ASSERT_EQ(cma_unprotect(e2), 0);
+    // Room for two entries: the copy of the first one purges the second.
+    dwCacheLimit = 2 * sizeof(OCA) + 8;
+    int32_t copy = 0;
+    ASSERT_EQ(dsm_ocopy(ocl, &copy, nullptr, CPT_PHYSICAL), 0);
+    EXPECT_FALSE(alive(e2));
+    std::vector<int32_t> got = elements(copy);
+    EXPECT_EQ(std::count_if(got.begin(), got.end(), [](int32_t h) { return h != 0; }), 1);
+    EXPECT_EQ(read_rec<OCL>(copy).nentry, read_rec<OCL>(ocl).nentry);
+}
+
 TEST_F(Tree, FailedCopyLeavesNothingBehind)
 {
     TwoPages d;
