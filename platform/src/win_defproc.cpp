@@ -306,8 +306,9 @@ LRESULT DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
                 send(w, WM_SYSCOMMAND, (w->minimized() || w->maximized()) ? SC_RESTORE : SC_MAXIMIZE, lParam);
             else if (wParam == HTSYSMENU)
                 send(w, WM_SYSCOMMAND, SC_CLOSE, lParam);
-            else if (wParam == HTVSCROLL || wParam == HTHSCROLL)
-                nc_button_down(w, wParam, lParam);
+            else if (wParam == HTVSCROLL || wParam == HTHSCROLL || wParam == HTMINBUTTON || wParam == HTMAXBUTTON ||
+                     wParam == HTCLOSE)
+                nc_button_down(w, wParam, lParam);  // the second click counts as a click of its own
             return 0;
         case WM_RBUTTONUP: {
             POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};

@@ -88,10 +88,11 @@ void glyph(HDC hdc, const RECT& r, int hit, bool maximized, int dx, HBRUSH b) {
     const int x = r.left + dx, y = r.top + dx;
     switch (hit) {
         case HTCLOSE: {
-            const int x0 = x + (w - 8) / 2, y0 = y + (h - 7) / 2;
-            for (int i = 0; i < 7; ++i) {
+            const int n = std::clamp(h - 5, 4, 7);  // 7 rows in a full-size button, fewer in small ones
+            const int x0 = x + (w - n - 1) / 2, y0 = y + (h - n) / 2;
+            for (int i = 0; i < n; ++i) {
                 fill(hdc, x0 + i, y0 + i, 2, 1, b);
-                fill(hdc, x0 + 6 - i, y0 + i, 2, 1, b);
+                fill(hdc, x0 + n - 1 - i, y0 + i, 2, 1, b);
             }
             break;
         }
@@ -321,6 +322,8 @@ void set_menu_hooks(const MenuHooks& hooks) { g_menu_hooks = hooks; }
 const MenuHooks& menu_hooks() { return g_menu_hooks; }
 
 int frame_width(DWORD style, DWORD ex_style) {
+    // A minimised window is a caption bar in a fixed frame: 3 + 18 + 3 makes SM_CYMINIMIZED.
+    if ((style & WS_MINIMIZE) && (style & WS_CAPTION) == WS_CAPTION) return GetSystemMetrics(SM_CXDLGFRAME);
     if (style & WS_THICKFRAME) return GetSystemMetrics(SM_CXFRAME);
     if ((style & WS_DLGFRAME) || (ex_style & WS_EX_DLGMODALFRAME)) return GetSystemMetrics(SM_CXDLGFRAME);
     if (style & WS_BORDER) return GetSystemMetrics(SM_CXBORDER);
@@ -448,7 +451,7 @@ void draw_caption(Window* w, HDC hdc) {
 void draw_non_client(Window* w, HDC hdc) {
     const Layout l = layout(w);
     RECT r = window_local_rect(w);
-    if (w->style & WS_THICKFRAME) {
+    if ((w->style & WS_THICKFRAME) && frame_width(w->style, w->ex_style) == GetSystemMetrics(SM_CXFRAME)) {
         DrawEdge(hdc, &r, EDGE_RAISED, BF_RECT | BF_ADJUST);
         const int border = GetSystemMetrics(SM_CXFRAME) - GetSystemMetrics(SM_CXEDGE);
         const HBRUSH b = GetSysColorBrush(w->nc_active ? COLOR_ACTIVEBORDER : COLOR_INACTIVEBORDER);
@@ -456,7 +459,7 @@ void draw_non_client(Window* w, HDC hdc) {
             FrameRect(hdc, &r, b);
             InflateRect(&r, -1, -1);
         }
-    } else if ((w->style & WS_DLGFRAME) || (w->ex_style & WS_EX_DLGMODALFRAME)) {
+    } else if ((w->style & (WS_DLGFRAME | WS_THICKFRAME)) || (w->ex_style & WS_EX_DLGMODALFRAME)) {
         DrawEdge(hdc, &r, EDGE_RAISED, BF_RECT | BF_ADJUST);
         FrameRect(hdc, &r, GetSysColorBrush(COLOR_3DFACE));
     } else if (w->style & WS_BORDER) {
