@@ -157,9 +157,11 @@ private:
         // An object met again on its own path is not entered a second time.
         if (path_.count(h >> 2))
             return 0;
+        // An owner list names owners, not children.
+        static const SSOD none[] = {{-1, 0, 0, 0, 0}};
         Level l;
         l.b = b;
-        l.sod = ssd[b.type].sod;
+        l.sod = b.type == RK_SBL ? none : ssd[b.type].sod;
         stack_.push_back(l);
         path_.insert(h >> 2);
         return 0;
@@ -556,7 +558,7 @@ public:
         int32_t r = read_gsh(h, &g);
         if (r < 0)
             return r;
-        if (!valid_kind(g.type))
+        if (!valid_kind(g.type) || g.type == RK_SBL)
             return DSM_EKIND;
         if (mode == CPT_NOFONTS)
             mode = g.type == RK_FNT ? CPT_VIRTUAL : CPT_ALL;
@@ -611,7 +613,6 @@ private:
     static int32_t decide(int32_t h, const GSH& g, int16_t* mode, int16_t* submode, CopyAct* act)
     {
         switch (g.type) {
-        case RK_SBL: return DSM_EKIND;
         case RK_FNT:
         case RK_STY: *act = CopyAct::share; break;
         case RK_XMD: {
@@ -1012,6 +1013,8 @@ int32_t swap_keeping_owners(int32_t h1, int32_t h2, int32_t own1, int32_t own2, 
 
 int32_t dsm_func(int32_t handle, DSFUNC pf, uint16_t flags, void* par)
 {
+    if (!pf)
+        return DSM_EKIND;
     return guarded([&] {
         int32_t r = Walk(pf, flags, par).run(handle);
         if ((flags & DSF_ONCE) && !((flags & DSF_MAYGO) && emm_size(handle, nullptr) < 0)) {

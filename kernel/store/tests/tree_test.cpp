@@ -8,6 +8,7 @@
 #include <tuple>
 #include <vector>
 
+#include "../../text/tests/textfix.h"
 #include "doc_fixture.h"
 
 namespace {
@@ -217,6 +218,18 @@ TEST_F(Tree, WalkDoesNotEnterACycleTwice)
     Recorder rec;
     ASSERT_EQ(dsm_func(a, record, DSF_PRE, &rec), 0);
     EXPECT_EQ(rec.visits.size(), 5u);  // a, b, a once more without its children, then b and a after
+
+    // An owner list holds its object's owners, which are not its children.
+    int32_t shared = make(RK_LIF);
+    link(shared, a);
+    link(shared, b);
+    int32_t sbl = gsh(shared).own;
+    ASSERT_EQ(gsh(sbl).type, RK_SBL);
+    Recorder owners;
+    ASSERT_EQ(dsm_func(sbl, record, DSF_PRE, &owners), 0);
+    EXPECT_EQ(owners.visits.size(), 2u);
+    int32_t copy = 0;
+    EXPECT_EQ(dsm_ocopy(sbl, &copy, nullptr, CPT_ALL), DSM_EKIND);
 }
 
 TEST_F(Tree, OwnerSearch)
@@ -459,6 +472,44 @@ TEST_F(Tree, CopyDecisionsByKind)
     EXPECT_EQ(none, fnt);
 }
 
+// A story of two paragraphs in two styles: its structure copy keeps the first ruler and style.
+const std::string kStory = tx::ruler(100) + tx::style(0) + "Hello " + tx::style(1) + "world" +
+                           tx::code(CC_PARA) + tx::ruler(200) + "next";
+
+TEST_F(Tree, StructureCopyKeepsFramesWithoutTheirContent)
+{
+    int32_t sub = make(RK_PGH, 2), s0 = make(RK_STY), s1 = make(RK_STY);
+    int32_t pic = make(RK_BMH), part = make(RK_BMP), lif = make(RK_LIF), flow = make(RK_OGR);
+    link(part, pic);
+    int32_t pf = frame_with(pic), lf = frame_with(lif);
+    TextFrame t = text_frame();
+    int32_t story = tx::make_text(kStory, {s0, s1});
+    ASSERT_EQ(dsm_overlink(t.txt, story, t.ftx), DSM_NOOWNER);
+    ASSERT_EQ(dsm_odelete(t.txt), 0);
+    link(flow, t.ftx);
+    vxt::edit<FTX>(t.ftx, [](FTX& f) { f.hd.sstat |= 0x80; });
+    for (int32_t f : {pf, t.frh, lf})
+        link(f, sub);
+
+    int32_t copy = 0;
+    ASSERT_EQ(dsm_ocopy(sub, &copy, nullptr, CPT_STRUCTURE), 0);
+    std::vector<int32_t> fr = elements(copy);
+    ASSERT_EQ(fr.size(), 3u);
+    int32_t cpic = elements(fr[0])[0], cftx = elements(fr[1])[0], clif = elements(fr[2])[0];
+    EXPECT_NE(cpic >> 2, pic >> 2);
+    EXPECT_EQ(read_rec<BMH>(cpic).nparts, 0u);  // a fresh picture
+    EXPECT_NE(clif >> 2, lif >> 2);              // line data is copied as it is
+    FTX f = read_rec<FTX>(cftx);
+    EXPECT_EQ(f.hd.sstat & 0x80, 0);
+    EXPECT_EQ(f.lds, 0);  // lines are set anew
+    ASSERT_NE(f.flowpoly, 0);
+    EXPECT_NE(f.flowpoly >> 2, flow >> 2);
+    EXPECT_EQ(tx::stream_of(f.text), tx::ruler(100) + tx::style(0));
+    EXPECT_EQ(tx::links_of(f.text).h, std::vector<int32_t>{s0});
+    EXPECT_EQ(read_rec<BMH>(pic).nparts, 1u);
+    EXPECT_EQ(tx::stream_of(story), kStory);
+}
+
 TEST_F(Tree, CopyOfACacheListLosesEntriesPurgedMeanwhile)
 {
     int32_t ocl = make(RK_OCL, 3), e1 = make(RK_OCA), e2 = make(RK_OCA);
@@ -618,6 +669,29 @@ TEST_F(Tree, EmptyingFrameData)
     EXPECT_FALSE(alive(p1));
     EXPECT_FALSE(alive(p2));
     EXPECT_EQ(elements(lf), std::vector<int32_t>{lif});
+}
+
+TEST_F(Tree, EmptyingATextFrameKeepsItsFirstRulerAndStyle)
+{
+    int32_t s0 = make(RK_STY), s1 = make(RK_STY), flow = make(RK_OGR);
+    TextFrame t = text_frame();
+    int32_t story = tx::make_text(kStory, {s0, s1});
+    ASSERT_EQ(dsm_overlink(t.txt, story, t.ftx), DSM_NOOWNER);
+    ASSERT_EQ(dsm_odelete(t.txt), 0);
+    link(flow, t.ftx);
+    // The lines are shared with a second frame: they stay for it.
+    int32_t other = make(RK_FTX);
+    link(t.lds, other);
+    ASSERT_EQ(dsm_empty(t.ftx), 0);
+    EXPECT_EQ(tx::stream_of(story), tx::ruler(100) + tx::style(0));
+    EXPECT_EQ(tx::links_of(story).h, std::vector<int32_t>{s0});
+    FTX f = read_rec<FTX>(t.ftx);
+    EXPECT_EQ(f.text >> 2, story >> 2);
+    EXPECT_EQ(f.lds, 0);
+    EXPECT_EQ(f.flowpoly, 0);
+    EXPECT_FALSE(alive(flow));
+    EXPECT_TRUE(alive(t.lds));
+    EXPECT_EQ(gsh(t.lds).own >> 2, other >> 2);
 }
 
 TEST_F(Tree, TakingOverAnotherObject)
