@@ -57,7 +57,7 @@ static_assert(sizeof(DSCPAIR) == 12);
 // dsm_dcopy mask: bits 0..12 select the document's lists fstlst, upatlst, ulstylst, tmaclst,
 // fnamlst, fillst, refdir, lpglst, fntlst, stylst, dxmdlst, mpglst and plnlst.
 constexpr uint32_t DCP_EMPTYREST = 0x80000000;  // create every list not selected, empty
-constexpr uint32_t DCP_PAIRLIST = 0x40000000;   // *pcopyh brings the pair list to use
+constexpr uint32_t DCP_PAIRLIST = 0x40000000;   // *pcopyh brings the pair list; it is used up
 
 int32_t dsm_func(int32_t handle, DSFUNC pf, uint16_t flags, void* par);
 // Deletes the tree below handle, and handle itself when it has no (live) owner; shared children
@@ -70,7 +70,7 @@ int32_t dsm_ocopy(int32_t handle, int32_t* pcopyh, int32_t* pph, int16_t cpspec)
 // Points the chain links of every copied text frame at the copies and frees the pair list.
 int32_t dsm_pipe(int32_t hpl);
 // A new document holding copies of the lists of hdoc (0: the current document) that pmask
-// selects; the page lists are made empty.
+// selects; the page lists are made empty. *pcopyh the new document, 0 after a failure.
 int32_t dsm_dcopy(int32_t hdoc, int32_t* pcopyh, int16_t cpspec, uint32_t pmask);
 // Clears every handle of an object: its owner, its handle fields and its handle lists (the use
 // counts of a counted list stay behind the removed handles).
