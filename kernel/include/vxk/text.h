@@ -8,8 +8,10 @@
 // txt_cfskip, txt_asize, txt_ctasc, txt_isize, txt_ichar, txt_getchr, the depend tests) trust a
 // validated stream.
 
+#include <cstddef>
 #include <cstdint>
 
+#include "vxk/measure.h"
 #include "vxk/records.h"
 #include "vxk/types.h"
 
@@ -47,12 +49,12 @@ constexpr uint8_t CC_VPARA = 29;    // "Variable Paragraph"
 constexpr uint8_t CC_RESVD1 = 30;   // system sequence; sub-code 0 "Drop Cap"
 constexpr uint8_t CC_TEMP = 31;     // temporary text
 
-// Parameter records of the control sequences, laid out byte for byte. Multi-byte fields are
-// big-endian byte pairs or quads (most significant first).
+// Parameter records of the control sequences, laid out byte for byte; multi-byte fields are split
+// values, most significant byte first.
 struct CCS_RESVD0 {
     uint8_t code;
     uint8_t scode;
-    uint8_t size[2];  // data bytes after this header
+    SPLITUW size;  // data bytes after this header
     uint8_t nchr;     // attached characters
     uint8_t resvd;
 };
@@ -62,8 +64,8 @@ static_assert(sizeof(CCS_RESVD0) == 6);
 
 struct CCS_DROPCAP {
     CCS_RESVD1 hd;        // nchr: characters set as the drop capital
-    uint8_t flags[4];
-    uint8_t horzdist[4];  // signed: distance to the text beside it
+    SPLITUL flags;
+    SPLITSL horzdist;  // distance to the text beside it
 };
 static_assert(sizeof(CCS_DROPCAP) == 14);
 
@@ -91,15 +93,15 @@ static_assert(sizeof(CCS_CHPNUM) == 4);
 struct CCS_MANKERN {
     uint8_t code;
     uint8_t flag;
-    uint8_t hkern[4];  // signed
-    uint8_t vkern[4];  // signed; positive raises what follows
+    SPLITSL hkern;
+    SPLITSL vkern;  // positive raises what follows
 };
 static_assert(sizeof(CCS_MANKERN) == 10);
 
 struct CCS_STYLE {
     uint8_t code;
     uint8_t resvd;
-    uint8_t snum[4];  // index in the text's link table
+    SPLITUL snum;  // index in the text's link table
 };
 static_assert(sizeof(CCS_STYLE) == 6);
 
@@ -118,28 +120,30 @@ constexpr uint16_t RUL_HPB = 0x1000;
 struct CCS_RULER {
     uint8_t code;
     uint8_t nltchr;
-    uint8_t size[2];  // the whole sequence
-    uint8_t flags[2];
-    uint8_t just[2];  // 0 left, 1 centred, 2 justified, 3 right
-    uint8_t loff[4];
-    uint8_t lmg[4];
-    uint8_t rmg[4];
-    uint8_t limg[4];
-    uint8_t rimg[4];
-    uint8_t ploff[4];
-    uint8_t ntabs[2];
-    uint8_t blockmin[4];
-    uint8_t blockmax[4];
+    SPLITUW size;  // the whole sequence
+    SPLITUW flags;
+    SPLITUW just;  // 0 left, 1 centred, 2 justified, 3 right
+    SPLITSL loff;
+    SPLITSL lmg;
+    SPLITSL rmg;
+    SPLITSL limg;
+    SPLITSL rimg;
+    SPLITSL ploff;
+    SPLITUW ntabs;
+    SPLITUL blockmin;
+    SPLITUL blockmax;
 };
 static_assert(sizeof(CCS_RULER) == 42);
+static_assert(offsetof(CCS_RULER, loff) == 8 && offsetof(CCS_RULER, ploff) == 28 && offsetof(CCS_RULER, ntabs) == 32);
+static_assert(offsetof(CCS_RULER, blockmin) == 34 && offsetof(CCS_RULER, blockmax) == 38);
 
 struct CCS_HPB {
-    uint8_t hminchr_b[2];
-    uint8_t hminchr_a[2];
-    uint8_t hmax_line[2];
-    uint8_t hmin_line[2];
-    uint8_t flags[4];
-    uint8_t resvd[4];
+    SPLITSW hminchr_b;
+    SPLITSW hminchr_a;
+    SPLITSW hmax_line;
+    SPLITSW hmin_line;
+    SPLITUL flags;
+    SPLITSL resvd;
 };
 static_assert(sizeof(CCS_HPB) == 16);
 
@@ -147,7 +151,7 @@ static_assert(sizeof(CCS_HPB) == 16);
 struct CCS_INDEX {
     uint8_t code;
     uint8_t num;
-    uint8_t size[2];
+    SPLITUW size;
 };
 static_assert(sizeof(CCS_INDEX) == 4);
 
@@ -163,7 +167,7 @@ static_assert(sizeof(CCS_REF) == 4);
 struct CCS_REFMRK {
     uint8_t code;
     uint8_t nchr;
-    uint8_t index[2];
+    SPLITUW index;
 };
 static_assert(sizeof(CCS_REFMRK) == 4);
 
@@ -171,14 +175,14 @@ static_assert(sizeof(CCS_REFMRK) == 4);
 struct CCS_FNOTE {
     uint8_t code;
     uint8_t resvd;
-    uint8_t size[2];
+    SPLITUW size;
 };
 static_assert(sizeof(CCS_FNOTE) == 4);
 
 struct CCS_XFSPC {
     uint8_t code;
     uint8_t resvd;
-    uint8_t width[4];  // in 1/100000 of the width of M
+    SPLITUL width;  // in 1/100000 of the width of M
 };
 static_assert(sizeof(CCS_XFSPC) == 6);
 
@@ -186,18 +190,18 @@ static_assert(sizeof(CCS_XFSPC) == 6);
 struct CCS_FRAME {
     uint8_t code;
     uint8_t flags;
-    uint8_t idx[4];     // index in the text's link table
-    uint8_t width[4];   // 0: the rest of the line
-    uint8_t height[4];
-    uint8_t resvd[4];
+    SPLITUL idx;     // index in the text's link table
+    SPLITUL width;   // 0: the rest of the line
+    SPLITUL height;
+    SPLITUL resvd;
 };
-static_assert(sizeof(CCS_FRAME) == 18);
+static_assert(sizeof(CCS_FRAME) == 18 && offsetof(CCS_FRAME, width) == 6 && offsetof(CCS_FRAME, height) == 10);
 
 // Then size bytes of comment.
 struct CCS_REMARK {
     uint8_t code;
     uint8_t resvd;
-    uint8_t size[2];
+    SPLITUW size;
 };
 static_assert(sizeof(CCS_REMARK) == 4);
 
@@ -211,7 +215,7 @@ static_assert(sizeof(CCS_LOCK) == 2);
 struct CCS_TEMP {
     uint8_t code;
     uint8_t resvd;
-    uint8_t nchr[2];
+    SPLITUW nchr;
 };
 static_assert(sizeof(CCS_TEMP) == 4);
 
