@@ -74,9 +74,9 @@ struct VEL_DATE {
 static_assert(sizeof(VEL_DATE) == 4);
 
 struct VEL_TIME {
-    uint8_t second;
-    uint8_t minute;
+    uint8_t sec;
+    uint8_t min;
     uint8_t hour;
-    uint8_t reserved;
+    uint8_t resvd;
 };
 static_assert(sizeof(VEL_TIME) == 4);
