@@ -1,0 +1,103 @@
+// Message boxes through the dialog hook: what the hook sees, buttons, keys, mouse, modality, and
+// the unattended answer.
+#include "win_fixture.h"
+
+using namespace wintest;
+
+namespace {
+
+class MessageBoxes : public WinTest {
+protected:
+    void TearDown() override {
+        vxwin_set_dialog_hook(nullptr, nullptr);
+        WinTest::TearDown();
+    }
+};
+
+struct Seen {
+    int calls = 0;
+    VxDialogInfo info{};
+    std::string caption, text;
+    BOOL owner_enabled = TRUE;
+    HWND focus = nullptr;
+    std::function<void(const VxDialogInfo&)> act;
+};
+
+void hook(void* ctx, const VxDialogInfo* info) {
+    auto* s = static_cast<Seen*>(ctx);
+    s->calls++;
+    s->info = *info;
+    s->caption = info->caption;
+    s->text = info->text ? info->text : "";
+    s->owner_enabled = info->owner ? IsWindowEnabled(info->owner) : TRUE;
+    s->focus = GetFocus();
+    if (s->act) s->act(*info);
+}
+
+TEST_F(MessageBoxes, HookSeesTheBoxAndPressesAButton) {
+    const HWND owner = frame(100, 100, 300, 200);
+    Seen seen;
+    seen.act = [](const VxDialogInfo& i) { vxwin_dialog_press(i.hwnd, IDCANCEL); };
+    vxwin_set_dialog_hook(hook, &seen);
+    const UINT type = MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2;
+    EXPECT_EQ(MessageBoxA(owner, "Save the changes?", "Velmora", type), IDCANCEL);
+    EXPECT_EQ(seen.calls, 1);
+    EXPECT_EQ(seen.info.kind, VX_MESSAGE_BOX);
+    EXPECT_EQ(seen.info.owner, owner);
+    EXPECT_EQ(seen.info.type, type);
+    EXPECT_EQ(seen.caption, "Velmora");
+    EXPECT_EQ(seen.text, "Save the changes?");
+    EXPECT_FALSE(seen.owner_enabled) << "the owner waits";
+    EXPECT_EQ(seen.focus, seen.info.hwnd);
+    EXPECT_FALSE(IsWindow(seen.info.hwnd));
+    EXPECT_TRUE(IsWindowEnabled(owner));
+    EXPECT_EQ(GetActiveWindow(), owner);
+}
+
+TEST_F(MessageBoxes, KeysAnswerAsOnWindows) {
+    struct Case {
+        UINT type;
+        std::vector<UINT> keys;
+        int expected;
+    };
+    const Case cases[] = {
+        {MB_YESNO | MB_DEFBUTTON2, {VK_RETURN}, IDNO},            // Enter: the default button
+        {MB_OKCANCEL, {VK_ESCAPE}, IDCANCEL},                     // Escape: Cancel
+        {MB_OK, {VK_ESCAPE}, IDOK},                               // a lone OK answers Escape
+        {MB_YESNO, {VK_ESCAPE, 'N'}, IDNO},                       // no Cancel: Escape does nothing; mnemonic
+        {MB_ABORTRETRYIGNORE, {VK_TAB, VK_TAB, VK_SPACE}, IDIGNORE},  // Tab moves along, Space presses
+    };
+    for (const Case& c : cases) {
+        Seen seen;
+        seen.act = [&c](const VxDialogInfo&) {
+            for (UINT k : c.keys) {
+                vxwin_input_key(k, TRUE);
+                vxwin_input_key(k, FALSE);
+            }
+        };
+        vxwin_set_dialog_hook(hook, &seen);
+        EXPECT_EQ(MessageBoxA(nullptr, "Text", "Keys", c.type), c.expected) << std::hex << c.type;
+    }
+}
+
+TEST_F(MessageBoxes, ClickingAButton) {
+    Seen seen;
+    seen.act = [](const VxDialogInfo& i) {
+        RECT cr;
+        GetClientRect(i.hwnd, &cr);
+        // One OK button, centred at the bottom.
+        vxwin_input_click(vxwin_client_point(i.hwnd, cr.right / 2, cr.bottom - 11 - 12), VK_LBUTTON);
+    };
+    vxwin_set_dialog_hook(hook, &seen);
+    EXPECT_EQ(MessageBoxA(nullptr, "A longer message\nover two lines.", nullptr, MB_OK | MB_ICONHAND), IDOK);
+    EXPECT_EQ(seen.caption, "Error") << "the caption Windows gives a box without one";
+}
+
+TEST_F(MessageBoxes, NobodyThereTakesTheDefault) {
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(MessageBoxA(nullptr, "Unattended", "Run", MB_YESNO | MB_DEFBUTTON2), IDNO);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("Unattended"), std::string::npos);
+    EXPECT_EQ(MessageBoxA(nullptr, "Unattended", "Run", MB_OKCANCEL), IDOK);
+}
+
+}  // namespace
