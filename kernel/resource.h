@@ -1,0 +1,68 @@
+// Resource ids of the kernel library, shared by its resource script and its code.
+// Alert n is dialog 32000 + n; its message is static 100, its icon static IDI_ALERT_* with the
+// icon of the same number, its buttons are 1, 2 and 3.
+
+#define IDC_ALERT_TEXT 100
+
+#define IDI_ALERT_QUESTION 31000
+#define IDI_ALERT_WARNING 31001
+#define IDI_ALERT_ERROR 31002
+#define IDI_ALERT_SEVERE 31003
+#define IDI_ALERT_INFO 31004
+
+#define IDD_ALERT_BASE 32000
+
+// Strings
+#define IDS_VFN 59
+#define IDS_PRODUCT 64
+#define IDS_MAGIC_TEXT 65
+#define IDS_MAGIC_PICTURE 66
+#define IDS_MAGIC_VECTOR 67
+#define IDS_DOCUMENT 100
+
+// Headings of the system paths, also the plural display names of the file types
+#define IDS_PATH_DOCUMENTS 102
+#define IDS_FT_SETUP_P 103
+#define IDS_PATH_PAGES 106
+#define IDS_PATH_SCANNERS 107
+#define IDS_PATH_LAYOUTS 110
+#define IDS_PATH_TEXT 113
+#define IDS_PATH_IMEXDRIVERS 114
+#define IDS_PATH_VECTORS 117
+#define IDS_PATH_GRADCURVES 118
+#define IDS_PATH_PICTURES 121
+#define IDS_PATH_COMMANDKEYS 122
+#define IDS_PATH_TEXTMACROS 125
+#define IDS_PATH_COLORTABLES 126
+#define IDS_PATH_FONTS 128
+#define IDS_PATH_TEXTSTYLES 130
+#define IDS_PATH_MODULES 132
+#define IDS_PATH_DICTIONARIES 134
+#define IDS_PATH_RASTERS 165
+#define IDS_PATH_PLANES 167
+#define IDS_PATH_HELPFILES 177
+#define IDS_PATH_TEMPFILES 184
+#define IDS_PATH_CLIPART 191
+
+// Display names of the file types
+#define IDS_FT_SETUP 400
+#define IDS_FT_PAGE 402
+#define IDS_FT_LAYOUT 403
+#define IDS_FT_TEXT 404
+#define IDS_FT_FONT 405
+#define IDS_FT_PICTURE 406
+#define IDS_FT_VECTOR 407
+#define IDS_FT_PRINTER 408
+#define IDS_FT_MODULE 409
+#define IDS_FT_TEXTMACRO 410
+#define IDS_FT_DICTIONARY 411
+#define IDS_FT_VIRTUALMEM 412
+#define IDS_FT_TEXTSTYLE 413
+#define IDS_FT_IMEXDRIVER 414
+#define IDS_FT_GRADCURVE 415
+#define IDS_FT_COMMANDKEY 416
+#define IDS_FT_COLORTABLE 417
+#define IDS_FT_RASTER 418
+#define IDS_FT_PLANE 419
+#define IDS_FT_HELPFILE 420
+#define IDS_FT_VIRTUALMEM_P 432
