@@ -1,0 +1,212 @@
+// The SDL display on a private X server: a real window shows the desktop, takes the pointer and
+// the keyboard, and its close button asks the program to close. Skipped where Xvfb is missing.
+#include "win_fixture.h"
+
+#include <SDL.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+
+extern char** environ;
+
+using namespace wintest;
+
+namespace {
+
+std::string find_program(const char* name) {
+    const char* path = std::getenv("PATH");
+    std::string dirs = path ? path : "/usr/bin:/bin";
+    size_t at = 0;
+    while (at <= dirs.size()) {
+        const size_t end = dirs.find(':', at);
+        const std::string dir = dirs.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        const std::filesystem::path p = std::filesystem::path(dir.empty() ? "." : dir) / name;
+        if (access(p.c_str(), X_OK) == 0) return p.string();
+        if (end == std::string::npos) break;
+        at = end + 1;
+    }
+    return {};
+}
+
+// An X server of our own on a display number it picks (-displayfd), ended with the test.
+class Xvfb {
+public:
+    explicit Xvfb(const std::string& program) {
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        const std::string fd = std::to_string(fds[1]);
+        const char* argv[] = {program.c_str(), "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten",
+                              "tcp", nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);  // its chatter
+        const int rc = posix_spawn(&pid_, program.c_str(), &actions, nullptr, const_cast<char**>(argv), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        if (rc != 0) {
+            pid_ = 0;
+            close(fds[0]);
+            return;
+        }
+        // The number and its newline may come in two writes: read up to the newline, or the
+        // server dies writing into a closed pipe.
+        std::string number;
+        pollfd p{fds[0], POLLIN, 0};
+        char c;
+        while (number.find('\n') == std::string::npos && poll(&p, 1, 10000) > 0 && read(fds[0], &c, 1) == 1) number += c;
+        if (!number.empty() && number.back() == '\n') display_ = ":" + std::to_string(std::atoi(number.c_str()));
+        close(fds[0]);
+    }
+    ~Xvfb() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    const std::string& display() const { return display_; }
+
+private:
+    pid_t pid_ = 0;
+    std::string display_;
+};
+
+// Runs the loop until `done` holds or the time is up.
+template <class F>
+bool pump_until(F done, int ms = 5000) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end) {
+        vxwin_run_until_idle();
+        if (done()) return true;
+        usleep(10000);
+    }
+    return false;
+}
+
+// The top-level X window of the given size that is on screen.
+Window find_window(Display* d, unsigned w, unsigned h) {
+    Window root, parent, *kids = nullptr;
+    unsigned n = 0;
+    Window found = 0;
+    if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &kids, &n)) return 0;
+    for (unsigned i = 0; i < n && !found; ++i) {
+        XWindowAttributes a;
+        if (XGetWindowAttributes(d, kids[i], &a) && a.map_state == IsViewable && unsigned(a.width) == w &&
+            unsigned(a.height) == h)
+            found = kids[i];
+    }
+    if (kids) XFree(kids);
+    return found;
+}
+
+unsigned long shown_pixel(Display* d, Window w, int x, int y) {
+    XImage* img = XGetImage(d, w, x, y, 1, 1, AllPlanes, ZPixmap);
+    if (!img) return ~0ul;
+    const unsigned long p = XGetPixel(img, 0, 0) & 0xffffff;
+    XDestroyImage(img);
+    return p;
+}
+
+using FakeKey = int (*)(Display*, unsigned, Bool, unsigned long);
+
+class SdlDisplay : public WinTest {
+protected:
+    void SetUp() override {
+        const std::string program = find_program("Xvfb");
+        if (program.empty()) GTEST_SKIP() << "Xvfb is not installed";
+        server_ = std::make_unique<Xvfb>(program);
+        if (server_->display().empty()) GTEST_SKIP() << "Xvfb did not start";
+        // Before the desktop is made: that happens once, at the first window call of the process.
+        setenv("DISPLAY", server_->display().c_str(), 1);
+        setenv("VELMORA_DISPLAY", "sdl", 1);
+        setenv("VELMORA_SCREEN", "320x240", 1);
+        WinTest::SetUp();
+    }
+    void TearDown() override {
+        if (!server_ || server_->display().empty()) return;
+        WinTest::TearDown();
+        // SDL lets go of the server before it ends (nothing uses the display after this).
+        SDL_Quit();
+        server_.reset();
+    }
+    std::unique_ptr<Xvfb> server_;
+};
+
+TEST_F(SdlDisplay, RealWindowShowsTheDesktopAndTakesInput) {
+    ASSERT_STREQ(vxwin_display_name(), "sdl");
+    const Xvfb& server = *server_;
+
+    const HWND w = frame(40, 40, 200, 120);
+    Display* d = nullptr;
+    ASSERT_TRUE(pump_until([&] { return (d = XOpenDisplay(server.display().c_str())) != nullptr; }))
+        << "cannot open " << server.display();
+    Window xw = 0;
+    ASSERT_TRUE(pump_until([&] { return (xw = find_window(d, 320, 240)) != 0; })) << "an SDL window on the server";
+
+    // It shows the desktop: teal around the window, its navy caption.
+    const POINT caption = vxwin_window_point(w, 100, 8);
+    EXPECT_TRUE(pump_until([&] { return shown_pixel(d, xw, 5, 230) == 0x008080 && shown_pixel(d, xw, caption.x, caption.y) == 0x000080; }))
+        << std::hex << shown_pixel(d, xw, 5, 230) << " " << shown_pixel(d, xw, caption.x, caption.y);
+
+    // The real pointer moves over the client area.
+    const POINT inside = vxwin_client_point(w, 50, 50);
+    XWarpPointer(d, None, xw, 0, 0, 0, 0, inside.x, inside.y);
+    XFlush(d);
+    POINT p{-1, -1};
+    EXPECT_TRUE(pump_until([&] { return GetCursorPos(&p) && p.x == inside.x && p.y == inside.y; }))
+        << p.x << ", " << p.y;
+    bool moved_inside = false;
+    for (const Logged& l : log())
+        moved_inside |= l.hwnd == w && l.msg == WM_MOUSEMOVE && GET_X_LPARAM(l.lp) == 50 && GET_Y_LPARAM(l.lp) == 50;
+    EXPECT_TRUE(moved_inside);
+
+    // A key pressed on the server's keyboard: a key message and its character from text input.
+    if (void* xtst = dlopen("libXtst.so.6", RTLD_NOW)) {
+        const auto fake = reinterpret_cast<FakeKey>(dlsym(xtst, "XTestFakeKeyEvent"));
+        XSetInputFocus(d, xw, RevertToParent, CurrentTime);
+        XSync(d, False);
+        pump_until([] { return false; }, 200);  // let the focus arrive
+        const unsigned code = XKeysymToKeycode(d, XK_a);
+        fake(d, code, True, 0);
+        fake(d, code, False, 0);
+        XFlush(d);
+        EXPECT_TRUE(pump_until([&] { return count(w, WM_KEYDOWN) > 0 && count(w, WM_CHAR) > 0; }));
+        for (const Logged& l : log()) {
+            if (l.msg == WM_KEYDOWN) {
+                EXPECT_EQ(l.wp, static_cast<WPARAM>('A'));
+            }
+            if (l.msg == WM_CHAR) {
+                EXPECT_EQ(l.wp, static_cast<WPARAM>('a'));
+            }
+        }
+    }
+
+    // The close button of the real window asks the program's window to close.
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = xw;
+    ev.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+    ev.xclient.data.l[1] = CurrentTime;
+    XSendEvent(d, xw, False, NoEventMask, &ev);
+    XFlush(d);
+    EXPECT_TRUE(pump_until([&] { return !IsWindow(w); }));
+    EXPECT_EQ(count(w, WM_CLOSE), 1);
+
+    XCloseDisplay(d);
+}
+
+}  // namespace
