@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 
@@ -183,6 +184,7 @@ TEST_F(SdlDisplay, RealWindowShowsTheDesktopAndTakesInput) {
         fake(d, code, False, 0);
         XFlush(d);
         EXPECT_TRUE(pump_until([&] { return count(w, WM_KEYDOWN) > 0 && count(w, WM_CHAR) > 0; }));
+        EXPECT_EQ(count(w, WM_CHAR), 1) << "the character comes once, from text input, not again from the key";
         for (const Logged& l : log()) {
             if (l.msg == WM_KEYDOWN) {
                 EXPECT_EQ(l.wp, static_cast<WPARAM>('A'));
@@ -192,6 +194,24 @@ TEST_F(SdlDisplay, RealWindowShowsTheDesktopAndTakesInput) {
             }
         }
     }
+
+    // CF_TEXT and the desktop's clipboard meet: code page 1252 with CR LF here, UTF-8 with LF there.
+    ASSERT_TRUE(OpenClipboard(w));
+    EmptyClipboard();
+    const char ours[] = "Gr\xFC\xDF" "e\r\nzwei";
+    const HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, sizeof ours);
+    std::memcpy(GlobalLock(h), ours, sizeof ours);
+    GlobalUnlock(h);
+    SetClipboardData(CF_TEXT, h);
+    CloseClipboard();
+    char* theirs = SDL_GetClipboardText();
+    EXPECT_STREQ(theirs, "Gr\xC3\xBC\xC3\x9F" "e\nzwei");
+    SDL_free(theirs);
+    SDL_SetClipboardText("caf\xC3\xA9\nau lait");
+    ASSERT_TRUE(OpenClipboard(w));
+    const char* got = static_cast<const char*>(GlobalLock(GetClipboardData(CF_TEXT)));
+    EXPECT_STREQ(got, "caf\xE9\r\nau lait");
+    CloseClipboard();
 
     // The close button of the real window asks the program's window to close.
     XEvent ev{};
