@@ -46,7 +46,7 @@ struct WndClass {
     HICON icon_sm = nullptr;
     HCURSOR cursor = nullptr;
     HBRUSH background = nullptr;
-    std::string menu_name;  // "#n" kept as menu_id
+    std::string menu_name;  // a menu named by a number is kept in menu_id instead
     WORD menu_id = 0;
     std::vector<uint8_t> extra;   // see extra_get
     bool global = false;          // CS_GLOBALCLASS
@@ -311,8 +311,9 @@ void end_tracking(bool cancel);
 // RedrawWindow on a window record (region in client coordinates, null: all).
 void redraw(Window* w, const Region* rgn_client, UINT flags);
 // Invalidates whatever is seen through a screen region (frames, clients, children; the desktop
-// background is painted at once), leaving out the subtree of `except`.
-void invalidate_screen(const Region& rgn, const Window* except);
+// background is painted at once), leaving out the subtree of `except`; the windows it invalidated
+// are added to `touched`.
+void invalidate_screen(const Region& rgn, const Window* except, std::vector<HWND>* touched = nullptr);
 // Sends pending WM_NCPAINT and WM_ERASEBKGND to w and its children now (SetWindowPos does).
 void erase_now(Window* w);
 // A window needing WM_PAINT on this thread, parents before children; null when none.

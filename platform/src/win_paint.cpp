@@ -268,12 +268,13 @@ void redraw(Window* w, const Region* rgn_client, UINT flags) {
     else if (flags & RDW_ERASENOW) erase_now(w);
 }
 
-void invalidate_screen(const Region& rgn, const Window* except) {
+void invalidate_screen(const Region& rgn, const Window* except, std::vector<HWND>* touched) {
     if (rgn.empty()) return;
     paint_desktop(rgn);
     struct Walk {
         const Region& rgn;
         const Window* except;
+        std::vector<HWND>* touched;
         void operator()(Window* w) {
             for (HWND c : child_handles(w)) {
                 Window* cw = window_from_handle(c);
@@ -283,11 +284,12 @@ void invalidate_screen(const Region& rgn, const Window* except) {
                 const POINT o = client_origin_screen(cw);
                 part.offset(-o.x, -o.y);
                 redraw(cw, &part, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_NOCHILDREN);
+                if (touched) touched->push_back(c);
                 (*this)(cw);
             }
         }
     };
-    Walk{rgn, except}(desktop_window());
+    Walk{rgn, except, touched}(desktop_window());
 }
 
 void erase_now(Window* w) {

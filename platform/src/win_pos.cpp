@@ -192,6 +192,7 @@ bool set_window_pos(Window* w, HWND after, int x, int y, int cx, int cy, UINT fl
     refresh_window_dcs();
 
     const bool changed = !EqualRect(&nr, &old_rect) || (flags & (SWP_FRAMECHANGED | SWP_SHOWWINDOW));
+    std::vector<HWND> uncovered;  // windows that now show what w covered
     if (!(flags & SWP_NOREDRAW)) {
         const Region new_vis = visible_region(w, false, false);
         if (!new_vis.empty()) {
@@ -211,14 +212,19 @@ bool set_window_pos(Window* w, HWND after, int x, int y, int cx, int cy, UINT fl
             }
         }
         const Region exposed = Region::combine(old_vis, new_vis, RGN_DIFF);
-        if (!exposed.empty()) invalidate_screen(exposed, w);
+        if (!exposed.empty()) invalidate_screen(exposed, w, &uncovered);
     }
     if (flags & SWP_HIDEWINDOW) hidden_focus_and_activation(w);
     if (!(flags & SWP_NOACTIVATE) && really_visible(w) && !w->minimized()) {
         activate(w, false);
         if (!window_table_contains(h)) return false;
     }
-    if (!(flags & (SWP_DEFERERASE | SWP_NOREDRAW))) erase_now(desktop_window());
+    // Frames and backgrounds are drawn now (unless deferred); the contents wait for WM_PAINT.
+    if (!(flags & (SWP_DEFERERASE | SWP_NOREDRAW))) {
+        if (window_table_contains(h)) erase_now(w);
+        for (HWND u : uncovered)
+            if (Window* uw = window_from_handle(u)) erase_now(uw);
+    }
     if (!window_table_contains(h)) return false;
 
     if (w->client.right - w->client.left == old_client.right - old_client.left &&

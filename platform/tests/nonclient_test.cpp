@@ -151,6 +151,31 @@ TEST_F(NonClient, CaptionButtonsAndDoubleClickMinimiseMaximiseRestoreClose) {
     EXPECT_FALSE(IsWindow(w));
 }
 
+TEST_F(NonClient, CreatedMaximisedAndClosedByAltF4) {
+    const HWND w = CreateWindowExA(0, "LogWin", "Frame", WS_OVERLAPPEDWINDOW | WS_MAXIMIZE | WS_VISIBLE, 10, 10, 300,
+                                   200, nullptr, nullptr, nullptr, nullptr);
+    vxwin_run_until_idle();
+    EXPECT_TRUE(IsZoomed(w));
+    RECT cr;
+    GetClientRect(w, &cr);
+    EXPECT_EQ(cr.right, GetSystemMetrics(SM_CXSCREEN));
+    EXPECT_EQ(count(w, WM_SIZE), 1);
+    bool maximized = false;
+    for (const Logged& l : log()) maximized |= l.msg == WM_SIZE && l.wp == SIZE_MAXIMIZED;
+    EXPECT_TRUE(maximized);
+    ShowWindow(w, SW_RESTORE);
+    RECT r = window_rect(w);
+    EXPECT_EQ(r.left, 10) << "restores to where it was created";
+    EXPECT_EQ(r.right - r.left, 300);
+
+    vxwin_input_key(VK_MENU, TRUE);
+    vxwin_input_key(VK_F4, TRUE);
+    vxwin_input_key(VK_F4, FALSE);
+    vxwin_input_key(VK_MENU, FALSE);
+    vxwin_run_until_idle();
+    EXPECT_FALSE(IsWindow(w));
+}
+
 TEST_F(NonClient, ScrollBarStateAndVisibility) {
     const HWND w = frame(10, 10, 200, 100, WS_OVERLAPPEDWINDOW);
     RECT cr;

@@ -35,7 +35,8 @@ POINT vxwin_client_point(HWND hwnd, int x, int y);
 POINT vxwin_window_point(HWND hwnd, int x, int y);
 // Move, down, up at a screen point.
 void vxwin_input_click(POINT pt, UINT button);
-// Down at from, four moves on the way, up at to.
+// Down at from, moves on the way (which the queue merges into one, as Windows merges moves that
+// wait), up at to.
 void vxwin_input_drag(POINT from, POINT to, UINT button);
 
 // ---- Dialogs and message boxes ----
