@@ -61,15 +61,24 @@ TEST_F(Input, DoubleClicksNeedTheClassStyleInTheClientAreaButNotOnTheCaption) {
 
 TEST_F(Input, CaptureRoutesTheMouseToTheCapturingWindow) {
     const HWND a = frame(10, 10, 100, 100), b = frame(200, 10, 100, 100);
+    static DWORD pos_at_down;
+    static LONG time_at_down;
     handler() = [a](HWND h, UINT m, WPARAM, LPARAM, LRESULT*) {
-        if (h == a && m == WM_LBUTTONDOWN) SetCapture(h);
+        if (h == a && m == WM_LBUTTONDOWN) {
+            SetCapture(h);
+            pos_at_down = GetMessagePos();
+            time_at_down = GetMessageTime();
+        }
         if (h == a && m == WM_LBUTTONUP) ReleaseCapture();
         return false;
     };
     vxwin_run_until_idle();
     log().clear();
     vxwin_input_mouse_move(60, 60);
+    vxwin_clock_advance(40);
+    const DWORD pressed_at = GetTickCount();
     vxwin_input_mouse_button(VK_LBUTTON, TRUE);
+    vxwin_clock_advance(40);
     vxwin_input_mouse_move(250, 50);  // over b, but a holds the mouse
     vxwin_input_mouse_button(VK_LBUTTON, FALSE);
     vxwin_input_mouse_move(251, 50);  // free again
@@ -87,6 +96,8 @@ TEST_F(Input, CaptureRoutesTheMouseToTheCapturingWindow) {
     ASSERT_EQ(moves_b.size(), 1u);
     EXPECT_EQ(GET_X_LPARAM(moves_b[0].lp), 51);
     EXPECT_EQ(GetCapture(), nullptr);
+    EXPECT_EQ(pos_at_down, static_cast<DWORD>(MAKELONG(60, 60))) << "where the button went down, in screen terms";
+    EXPECT_EQ(time_at_down, static_cast<LONG>(pressed_at)) << "when it went down, not when the loop got to it";
 }
 
 TEST_F(Input, ClickActivatesUnlessTheWindowSaysNot) {
