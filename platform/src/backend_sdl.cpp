@@ -109,6 +109,8 @@ public:
     const char* name() const override { return "sdl"; }
 
     void pump(DWORD timeout) override {
+        if (pumping_) return;  // an event handler asking for the pointer
+        pumping_ = true;
         SDL_Event e;
         bool got;
         if (!timeout) got = SDL_PollEvent(&e);
@@ -118,6 +120,7 @@ public:
             handle(e);
             got = SDL_PollEvent(&e);
         }
+        pumping_ = false;
     }
 
     void wake() override {
@@ -266,6 +269,7 @@ private:
     Uint32 wake_event_ = 0;
     bool started_ = false;
     bool full_ = false;
+    bool pumping_ = false;
     std::unordered_map<HCURSOR, SDL_Cursor*> cursors_;
     std::vector<std::string> drops_;
 };

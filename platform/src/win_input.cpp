@@ -252,6 +252,12 @@ bool process_key(const InputEvent& ev, MSG* out) {
     return true;
 }
 
+// Programs poll the pointer and the buttons in loops of their own, without taking messages: the
+// display is asked for news first, so that what they poll moves.
+void refresh_devices() {
+    if (desktop_exists() && desktop().gui_thread == GetCurrentThreadId()) desktop().backend->pump(0);
+}
+
 Window* drop_target(POINT pt) {
     int hit = HTNOWHERE;
     for (Window* w = window_at(pt, &hit); w; w = w->is_child() ? w->parent : nullptr)
@@ -564,6 +570,7 @@ SHORT GetKeyState(int nVirtKey) {
 
 SHORT GetAsyncKeyState(int vKey) {
     if (vKey < 0 || vKey > 255) return 0;
+    refresh_devices();
     InputState& s = state();
     std::lock_guard lock(s.mutex);
     const BYTE k = s.async[vKey];
@@ -585,6 +592,7 @@ BOOL SetKeyboardState(LPBYTE lpKeyState) {
 
 BOOL GetCursorPos(LPPOINT lpPoint) {
     if (!lpPoint) return FALSE;
+    refresh_devices();
     InputState& s = state();
     std::lock_guard lock(s.mutex);
     *lpPoint = s.cursor;

@@ -165,9 +165,12 @@ TEST_F(SdlDisplay, RealWindowShowsTheDesktopAndTakesInput) {
     const POINT inside = vxwin_client_point(w, 50, 50);
     XWarpPointer(d, None, xw, 0, 0, 0, 0, inside.x, inside.y);
     XFlush(d);
+    // A program polling the pointer in a loop of its own, taking no messages, sees it move.
     POINT p{-1, -1};
-    EXPECT_TRUE(pump_until([&] { return GetCursorPos(&p) && p.x == inside.x && p.y == inside.y; }))
-        << p.x << ", " << p.y;
+    for (int i = 0; i < 500 && !(GetCursorPos(&p) && p.x == inside.x && p.y == inside.y); ++i) usleep(10000);
+    EXPECT_EQ(p.x, inside.x);
+    EXPECT_EQ(p.y, inside.y);
+    pump_until([&] { return count(w, WM_MOUSEMOVE) > 0; });
     bool moved_inside = false;
     for (const Logged& l : log())
         moved_inside |= l.hwnd == w && l.msg == WM_MOUSEMOVE && GET_X_LPARAM(l.lp) == 50 && GET_Y_LPARAM(l.lp) == 50;
