@@ -252,10 +252,13 @@ bool process_key(const InputEvent& ev, MSG* out) {
     return true;
 }
 
-// Programs poll the pointer and the buttons in loops of their own, without taking messages: the
-// display is asked for news first, so that what they poll moves.
+// Programs poll the pointer and the buttons in loops of their own, without taking messages (and
+// draw rubber bands meanwhile): the display shows what was drawn and is asked for news, so that
+// what they poll moves.
 void refresh_devices() {
-    if (desktop_exists() && desktop().gui_thread == GetCurrentThreadId()) desktop().backend->pump(0);
+    if (!desktop_exists() || desktop().gui_thread != GetCurrentThreadId()) return;
+    desktop().backend->present();
+    desktop().backend->pump(0);
 }
 
 Window* drop_target(POINT pt) {
