@@ -11,7 +11,6 @@
 // holds one pointer-sized value here, so that SetWindowLong at the program's offsets 0, 4, 8 ...
 // keeps addresses whole. Offsets are checked against the size asked for, as Windows checks them.
 
-#include "vxwin/gdi.h"
 #include "vxwin/rcdefs.h"
 #include "vxwin/rect.h"
 #include "vxwin/types.h"
