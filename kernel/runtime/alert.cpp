@@ -1,0 +1,503 @@
+// Alerts and status codes: alert templates read from dialog resources, their messages formatted
+// over the caller's arguments, the report of a status code by its class, and the ring of the last
+// checkpoints.
+
+#include "vxk/alert.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "instance.h"
+#include "resource.h"
+#include "seam.h"
+#include "vxk/params.h"
+#include "vxk/printer.h"
+#include "vxk/startup.h"
+#include "vxwin/input.h"
+#include "vxwin/rcdefs.h"
+#include "vxwin/resources.h"
+#include "vxwin/strings.h"
+
+namespace {
+
+// ---- dialog templates ----
+
+constexpr uint16_t kButtonAtom = 0x80;
+constexpr uint16_t kStaticAtom = 0x82;
+// A caller's template comes without its size; no alert template is larger than this.
+constexpr size_t kCallerTemplateLimit = 0x10000;
+
+struct Control {
+    uint32_t style = 0;
+    uint32_t id = 0;
+    uint16_t atom = 0;  // class atom, 0 for a class given by name
+    std::u16string text;
+    size_t begin = 0, end = 0;  // its bytes in the template
+};
+
+struct Template {
+    bool ex = false;
+    uint32_t style = 0;
+    std::u16string caption;
+    size_t style_at = 0;  // offset of the style field
+    size_t font_at = 0;   // where the font fields stand, or would stand
+    size_t items_at = 0;  // end of the header
+    std::vector<Control> controls;
+    size_t end = 0;
+};
+
+// Bounded reads of a template; a read past the end fails the whole parse.
+class Reader {
+public:
+    Reader(const uint8_t* p, size_t size) : p_(p), size_(size) {}
+    bool ok() const { return ok_; }
+    size_t pos() const { return pos_; }
+    uint16_t u16()
+    {
+        if (!need(2))
+            return 0;
+        uint16_t v = static_cast<uint16_t>(p_[pos_] | (p_[pos_ + 1] << 8));
+        pos_ += 2;
+        return v;
+    }
+    uint32_t u32()
+    {
+        uint32_t lo = u16();
+        return lo | (static_cast<uint32_t>(u16()) << 16);
+    }
+    void skip(size_t n)
+    {
+        if (need(n))
+            pos_ += n;
+    }
+    void align4() { skip((4 - pos_ % 4) % 4); }
+    std::u16string sz()
+    {
+        std::u16string s;
+        for (uint16_t c = u16(); ok_ && c != 0; c = u16())
+            s += static_cast<char16_t>(c);
+        return s;
+    }
+    // A string or an ordinal (0xFFFF and a number); answers the ordinal, 0 for a string.
+    uint16_t sz_or_ord(std::u16string* s)
+    {
+        if (!need(2))
+            return 0;
+        const uint16_t first = static_cast<uint16_t>(p_[pos_] | (p_[pos_ + 1] << 8));
+        if (first == 0xFFFF) {
+            pos_ += 2;
+            return u16();
+        }
+        std::u16string text = sz();
+        if (s)
+            *s = std::move(text);
+        return 0;
+    }
+
+private:
+    bool need(size_t n)
+    {
+        if (!ok_ || size_ - pos_ < n)
+            ok_ = false;
+        return ok_;
+    }
+    const uint8_t* p_;
+    size_t size_;
+    size_t pos_ = 0;
+    bool ok_ = true;
+};
+
+bool parse_template(const uint8_t* p, size_t size, Template* t)
+{
+    Reader r(p, size);
+    t->ex = size >= 4 && p[0] == 1 && p[1] == 0 && p[2] == 0xFF && p[3] == 0xFF;
+    uint16_t count = 0;
+    if (t->ex) {
+        r.skip(12);  // version, signature, help id, extended style
+        t->style_at = 12;
+        t->style = r.u32();
+    } else {
+        t->style_at = 0;
+        t->style = r.u32();
+        r.skip(4);
+    }
+    count = r.u16();
+    r.skip(8);
+    r.sz_or_ord(nullptr);  // menu
+    r.sz_or_ord(nullptr);  // class
+    t->caption = r.sz();
+    t->font_at = r.pos();
+    if (t->style & DS_SETFONT) {
+        r.skip(t->ex ? 6 : 2);
+        r.sz();
+    }
+    t->items_at = r.pos();
+    for (uint16_t i = 0; i < count && r.ok(); ++i) {
+        Control c;
+        r.align4();
+        c.begin = r.pos();
+        if (t->ex) {
+            r.skip(8);
+            c.style = r.u32();
+            r.skip(8);
+            c.id = r.u32();
+        } else {
+            c.style = r.u32();
+            r.skip(12);
+            c.id = r.u16();
+        }
+        c.atom = r.sz_or_ord(nullptr);
+        if (r.sz_or_ord(&c.text) != 0)
+            c.text.clear();
+        r.skip(r.u16());  // creation data
+        c.end = r.pos();
+        t->controls.push_back(std::move(c));
+    }
+    t->end = r.pos();
+    return r.ok();
+}
+
+void put16(std::vector<uint8_t>& b, uint16_t v)
+{
+    b.push_back(static_cast<uint8_t>(v));
+    b.push_back(static_cast<uint8_t>(v >> 8));
+}
+
+// The template as shown: one without its own font gets 8-point "MS Sans Serif", inserted after
+// the title, with the items moved to stay on 4-byte boundaries.
+std::vector<uint8_t> prepare_template(const uint8_t* p, const Template& t)
+{
+    if (t.style & DS_SETFONT)
+        return std::vector<uint8_t>(p, p + t.end);
+    std::vector<uint8_t> b(p, p + t.font_at);
+    const uint32_t style = t.style | DS_SETFONT;
+    std::memcpy(b.data() + t.style_at, &style, 4);
+    put16(b, 8);
+    if (t.ex) {
+        put16(b, 400);  // weight
+        b.push_back(0);  // not italic
+        b.push_back(1);  // default character set
+    }
+    for (const char* f = "MS Sans Serif";; ++f) {
+        put16(b, static_cast<uint8_t>(*f));
+        if (!*f)
+            break;
+    }
+    for (const Control& c : t.controls) {
+        b.resize((b.size() + 3) & ~size_t{3});
+        b.insert(b.end(), p + c.begin, p + c.end);
+    }
+    return b;
+}
+
+std::string narrow(const std::u16string& s)
+{
+    std::string out(s.size() * 2 + 1, '\0');
+    int n = WideCharToMultiByte(1252, 0, reinterpret_cast<LPCWSTR>(s.data()), static_cast<int>(s.size()),
+                                out.data(), static_cast<int>(out.size()), nullptr, nullptr);
+    out.resize(n > 0 ? static_cast<size_t>(n) : 0);
+    return out;
+}
+
+bool is_push_button(const Control& c)
+{
+    const uint32_t kind = c.style & 0xF;
+    return c.atom == kButtonAtom && (kind == BS_PUSHBUTTON || kind == BS_DEFPUSHBUTTON);
+}
+
+// The button the dialog manager reports as default: the first default push button.
+int default_button(const Template& t)
+{
+    for (const Control& c : t.controls)
+        if (c.atom == kButtonAtom && (c.style & 0xF) == BS_DEFPUSHBUTTON)
+            return static_cast<int>(c.id);
+    return 0;
+}
+
+// ---- the message ----
+
+// The message format made safe for the C library: "%w" (a 16-bit number) prints as "%d", "%n"
+// writes nothing.
+std::string c_format(const std::string& f)
+{
+    std::string out;
+    for (size_t i = 0; i < f.size(); ++i) {
+        if (f[i] != '%') {
+            out += f[i];
+            continue;
+        }
+        size_t j = i + 1;
+        while (j < f.size() && std::strchr("-+ #0123456789.*hlLqjzt", f[j]))
+            ++j;
+        if (j >= f.size()) {
+            out += "%%";
+            break;
+        }
+        if (f[j] == 'n') {
+            i = j;
+            continue;
+        }
+        out.append(f, i, j - i);
+        out += f[j] == 'w' ? 'd' : f[j];
+        i = j;
+    }
+    return out;
+}
+
+// The message over the alert's arguments; a message that formats to nothing keeps its format.
+std::string format_message(const std::string& format, va_list args)
+{
+    const std::string f = c_format(format);
+    va_list probe;
+    va_copy(probe, args);
+    const int n = std::vsnprintf(nullptr, 0, f.c_str(), probe);
+    va_end(probe);
+    if (n <= 0)
+        return format;
+    std::string out(static_cast<size_t>(n) + 1, '\0');
+    va_list use;
+    va_copy(use, args);
+    std::vsnprintf(out.data(), out.size(), f.c_str(), use);
+    va_end(use);
+    out.resize(static_cast<size_t>(n));
+    return out;
+}
+
+// ---- showing ----
+
+vxk_seam::AlertHook alert_hook = nullptr;
+
+// Alerts end at once with their default button while the kernel starts or stops, and while the
+// setup switches "Warnings" and "Messages" are both off.
+bool answered_silently()
+{
+    return x_iphase() != 0 || (set_mmpb()->flags & (MMPB_WARNINGS | MMPB_MESSAGES)) == 0;
+}
+
+// Runs an alert as a modal dialog and answers the pressed button. The platform has no modal
+// dialogs from templates yet, so the alert is answered with its default button, as during
+// start-up; the test hook sees it as it would be shown.
+int16_t run_alert(const vxk_seam::AlertView& view)
+{
+    if (alert_hook)
+        return alert_hook(view);
+    return static_cast<int16_t>(view.defid);
+}
+
+// What an alert shows; its message is formatted over args when given.
+void describe(int16_t n, const uint8_t* p, const Template& t, va_list* args, vxk_seam::AlertView* view)
+{
+    view->n = n;
+    view->tmpl = prepare_template(p, t);
+    view->caption = narrow(t.caption);
+    view->icon = 0;
+    view->defid = default_button(t);
+    for (const Control& c : t.controls) {
+        if (c.id == IDC_ALERT_TEXT && c.atom == kStaticAtom)
+            view->text = args ? format_message(narrow(c.text), *args) : narrow(c.text);
+        else if (c.atom == kStaticAtom && c.id >= IDI_ALERT_QUESTION && c.id <= IDI_ALERT_INFO)
+            view->icon = static_cast<int>(c.id);
+        else if (is_push_button(c) && c.id >= 1 && c.id <= 4)
+            view->buttons.emplace_back(static_cast<int>(c.id), narrow(c.text));
+    }
+}
+
+int16_t show(int16_t n, const uint8_t* p, size_t size, va_list args)
+{
+    Template t;
+    if (!parse_template(p, size, &t))
+        return 0;
+    if (answered_silently())
+        return static_cast<int16_t>(default_button(t));
+    vxk_seam::AlertView view;
+    va_list copy;
+    va_copy(copy, args);
+    describe(n, p, t, &copy, &view);
+    va_end(copy);
+    view.cursor = ShowCursor(TRUE);
+    ShowCursor(FALSE);
+    return run_alert(view);
+}
+
+// The template of kernel alert n, or null.
+const uint8_t* kernel_alert(int16_t n, size_t* size)
+{
+    if (n < 0)
+        return nullptr;
+    const HINSTANCE inst = vxk_rt::kernel_instance();
+    HRSRC res = FindResourceA(inst, MAKEINTRESOURCE(IDD_ALERT_BASE + n), RT_DIALOG);
+    if (!res)
+        return nullptr;
+    *size = SizeofResource(inst, res);
+    return static_cast<const uint8_t*>(LockResource(LoadResource(inst, res)));
+}
+
+// ---- status codes ----
+
+enum class Kind { Success, Alert, Silent, Printer, Font, Other };
+
+Kind classify(int32_t code)
+{
+    if (code >= 0 || code == -75 || code == -380)
+        return Kind::Success;
+    switch (code) {
+    case -1: case -2: case -3: case -5: case -6: case -16: case -17: case -19: case -20: case -21:
+    case -22: case -31: case -42: case -43: case -49: case -50: case -77: case -80: case -100:
+    case -113: case -128: case -129: case -130:
+        return Kind::Silent;
+    case -311: case -328: case -329: case -330:
+        return Kind::Printer;
+    case -342:
+        return Kind::Font;
+    default:
+        break;
+    }
+    if (code >= -319 && code <= -313)
+        return Kind::Printer;
+    return Kind::Alert;
+}
+
+// The alert of a status code, 0 for a code without one.
+int16_t alert_of(int32_t code)
+{
+    switch (code) {
+    case -4: case -7: return 1;
+    case -8: return 88;
+    case -18: case -25: return 2;
+    case -23: case -76: return 4;
+    case -24: case -74: return 5;
+    case -32: return 65;
+    case -33: return 66;
+    case -34: return 142;
+    case -35: return 92;
+    case -44: return 23;
+    case -45: return 26;
+    case -48: return 36;
+    case -64: return 6;
+    case -65: return 7;
+    case -66: return 8;
+    case -67: return 9;
+    case -68: return 10;
+    case -69: return 11;
+    case -70: return 12;
+    case -71: return 13;
+    case -72: return 14;
+    case -73: return 15;
+    case -78: return 128;
+    case -79: return 117;
+    case -101: return 129;
+    case -112: return 71;
+    case -340: return 114;
+    case -341: return 119;
+    case -343: return 132;
+    default: return 0;
+    }
+}
+
+// ---- checkpoints ----
+
+constexpr int kRingSlots = 4;
+constexpr size_t kTagLen = 30;
+
+char ring[kRingSlots][kTagLen + 1];
+int ring_next = 0;
+
+char font_name[FOM_FONTNAMELEN];
+
+}  // namespace
+
+namespace vxk_seam {
+void set_alert_hook(AlertHook hook) { alert_hook = hook; }
+bool describe_alert(int16_t n, AlertView* view)
+{
+    size_t size = 0;
+    const uint8_t* p = kernel_alert(n, &size);
+    Template t;
+    if (!p || !parse_template(p, size, &t))
+        return false;
+    *view = AlertView{};
+    describe(n, p, t, nullptr, view);
+    return true;
+}
+const char* debug_slot(int i) { return ring[i & 3]; }
+int debug_next() { return ring_next; }
+}  // namespace vxk_seam
+
+int16_t fom_alert(int16_t n, ...)
+{
+    va_list args;
+    va_start(args, n);
+    // The pointer shows while the alert is up, however often it was hidden.
+    int raised = 1;
+    for (int count = ShowCursor(TRUE); count < 0; count = ShowCursor(TRUE))
+        ++raised;
+    MMPB* mm = set_mmpb();
+    mm->rsvdfld[11] = MMPB_ALERT_OPEN;
+
+    int16_t answer = 0;
+    try {
+        if (n == -1) {
+            const uint8_t* p = va_arg(args, const uint8_t*);
+            if (p)
+                answer = show(n, p, kCallerTemplateLimit, args);
+        } else {
+            size_t size = 0;
+            if (const uint8_t* p = kernel_alert(n, &size))
+                answer = show(n, p, size, args);
+        }
+    } catch (const std::bad_alloc&) {
+        answer = 0;  // no room for the template's copy: nothing is shown
+    }
+
+    mm->rsvdfld[11] = 0;
+    while (raised-- > 0)
+        ShowCursor(FALSE);
+    va_end(args);
+    return answer;
+}
+
+int32_t fom_stat(int32_t code)
+{
+    switch (classify(code)) {
+    case Kind::Alert:
+        if (const int16_t n = alert_of(code))
+            fom_alert(n);
+        break;
+    case Kind::Printer:
+        prn_error(0, code, -1);
+        break;
+    case Kind::Font:
+        font_name[FOM_FONTNAMELEN - 1] = '\0';
+        fom_alert(122, font_name);
+        break;
+    default:
+        break;
+    }
+    return code;
+}
+
+int16_t fom_die(int32_t code)
+{
+    switch (classify(code)) {
+    case Kind::Silent:
+        return 1;
+    case Kind::Alert:
+        return alert_of(code) ? 0 : 1;
+    default:
+        return 0;
+    }
+}
+
+void fom_debug(const char* tag)
+{
+    char* slot = ring[ring_next];
+    std::strncpy(slot, tag ? tag : "", kTagLen);
+    slot[kTagLen] = '\0';
+    ring_next = (ring_next + 1) % kRingSlots;
+}
+
+char* fom_xdebug() { return font_name; }

@@ -1,0 +1,388 @@
+// Alerts and status codes: the kernel's alert templates, the status-code table, formatting of the
+// messages, answers while alerts are off, caller templates, the pointer and the open-alert marker,
+// the checkpoint ring and the debugger output.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "../seam.h"
+#include "vxk/alert.h"
+#include "vxk/debug.h"
+#include "vxk/params.h"
+#include "vxwin/input.h"
+#include "vxwin/rcdefs.h"
+
+namespace {
+
+// Every alert shown is recorded here and answered with `answer`.
+struct Shown {
+    std::vector<vxk_seam::AlertView> alerts;
+    int16_t answer = 1;
+    int32_t marker = 0;
+};
+Shown* g_shown = nullptr;
+
+int16_t record(const vxk_seam::AlertView& v)
+{
+    g_shown->alerts.push_back(v);
+    g_shown->marker = set_mmpb()->rsvdfld[11];
+    return g_shown->answer;
+}
+
+class AlertTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        g_shown = &shown_;
+        vxk_seam::set_alert_hook(record);
+        set_mmpb()->flags = MMPB_WARNINGS | MMPB_MESSAGES;
+    }
+    void TearDown() override
+    {
+        vxk_seam::set_alert_hook(nullptr);
+        set_mmpb()->flags = 0;
+        g_shown = nullptr;
+    }
+    // The alert numbers shown since the last call.
+    std::vector<int> taken()
+    {
+        std::vector<int> v;
+        for (const auto& a : shown_.alerts)
+            v.push_back(a.n);
+        shown_.alerts.clear();
+        return v;
+    }
+    Shown shown_;
+};
+
+// Every kernel alert template has the parts the alerts rely on.
+TEST(AlertTemplates, EveryAlertIsComplete)
+{
+    int count = 0;
+    for (int n = 0; n < 1000; ++n) {
+        vxk_seam::AlertView v;
+        if (!vxk_seam::describe_alert(static_cast<int16_t>(n), &v))
+            continue;
+        ++count;
+        EXPECT_FALSE(v.caption.empty()) << n;
+        EXPECT_FALSE(v.text.empty()) << n;
+        EXPECT_GE(v.icon, 31000) << n;
+        ASSERT_FALSE(v.buttons.empty()) << n;
+        for (size_t i = 0; i < v.buttons.size(); ++i)
+            EXPECT_EQ(v.buttons[i].first, static_cast<int>(i + 1)) << n;
+        EXPECT_GE(v.defid, 1) << n;
+        EXPECT_LE(v.defid, static_cast<int>(v.buttons.size())) << n;
+    }
+    EXPECT_GE(count, 130);
+    vxk_seam::AlertView v;
+    EXPECT_FALSE(vxk_seam::describe_alert(300, &v));
+    EXPECT_FALSE(vxk_seam::describe_alert(-5, &v));
+}
+
+TEST_F(AlertTest, StatusCodesShowTheirAlerts)
+{
+    struct Case {
+        int32_t code;
+        int n;
+        const char* title;
+        int icon;
+        const char* button;
+    } cases[] = {
+        {-4, 1, "Memory Full", 31002, "Cancel"},
+        {-7, 1, "Memory Full", 31002, "Cancel"},
+        {-8, 88, "Virtual Memory Error", 31003, "Cancel"},
+        {-18, 2, "Incorrect Version Number", 31002, "Cancel"},
+        {-25, 2, "Incorrect Version Number", 31002, "Cancel"},
+        {-23, 4, "General I/O Error", 31002, "Cancel"},
+        {-76, 4, "General I/O Error", 31002, "Cancel"},
+        {-24, 5, "Disk Full", 31002, "Cancel"},
+        {-74, 5, "Disk Full", 31002, "Cancel"},
+        {-32, 65, "Text Formatting Interrupted", 31004, "Continue"},
+        {-33, 66, "Module Not Loaded", 31004, "Continue"},
+        {-34, 142, "Leader Tab Not Possible", 31001, "Cancel"},
+        {-35, 92, "Text Formatting Interrupted", 31004, "Cancel"},
+        {-44, 23, "Color Separation Module Missing", 31004, "Cancel"},
+        {-45, 26, "Compression Module Missing", 31001, "Cancel"},
+        {-48, 36, "Insufficient Windows", 31002, "Cancel"},
+        {-64, 6, "General Read Error", 31002, "Cancel"},
+        {-65, 7, "Drive Write Error", 31002, "Cancel"},
+        {-66, 8, "Unexpected End of File", 31002, "Cancel"},
+        {-67, 9, "File Access Denied", 31002, "Cancel"},
+        {-68, 10, "Non-Existent Disk Drive", 31002, "Cancel"},
+        {-69, 11, "Disk Drive Not Accessible", 31002, "Cancel"},
+        {-70, 12, "Data Defective", 31002, "Cancel"},
+        {-71, 13, "No More Data", 31002, "Cancel"},
+        {-72, 14, "File Not Found", 31002, "Cancel"},
+        {-73, 15, "Path Not Found", 31002, "Cancel"},
+        {-78, 128, "Wrong File Format", 31002, "Continue"},
+        {-79, 117, "Internal Windows(tm) Error", 31003, "Cancel"},
+        {-101, 129, "Module Row Full", 31002, "Continue"},
+        {-112, 71, "Module Not Loaded", 31004, "Cancel"},
+        {-340, 114, "Overflow", 31002, "Cancel"},
+        {-341, 119, "Overflow", 31002, "Cancel"},
+        {-343, 132, "Vector Object Too Complex", 31002, "Cancel"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(fom_stat(c.code), c.code);
+        ASSERT_EQ(shown_.alerts.size(), 1u) << c.code;
+        const auto& a = shown_.alerts[0];
+        EXPECT_EQ(a.n, c.n) << c.code;
+        EXPECT_EQ(a.caption, c.title) << c.code;
+        EXPECT_EQ(a.icon, c.icon) << c.code;
+        ASSERT_EQ(a.buttons.size(), 1u) << c.code;
+        EXPECT_EQ(a.buttons[0].second, c.button) << c.code;
+        shown_.alerts.clear();
+        EXPECT_EQ(fom_die(c.code), 0) << c.code;
+    }
+    fom_stat(-72);
+    EXPECT_EQ(shown_.alerts.at(0).text, "The selected file is not in the current directory.");
+}
+
+TEST_F(AlertTest, CodesWithoutAnAlert)
+{
+    const int32_t silent[] = {-1, -2, -3, -5, -6, -16, -17, -19, -20, -21, -22, -31, -42, -43,
+                              -49, -50, -77, -80, -100, -113, -128, -129, -130};
+    for (int32_t code : silent) {
+        EXPECT_EQ(fom_stat(code), code);
+        EXPECT_EQ(fom_die(code), 1) << code;
+    }
+    for (int32_t code : {-9, -99, -500, -800}) {  // no alert of their own
+        fom_stat(code);
+        EXPECT_EQ(fom_die(code), 1) << code;
+    }
+    for (int32_t code : {0, 5, 160, -75, -380}) {  // success
+        EXPECT_EQ(fom_stat(code), code);
+        EXPECT_EQ(fom_die(code), 0) << code;
+    }
+    EXPECT_TRUE(taken().empty());
+}
+
+TEST_F(AlertTest, DamagedFontNamesTheFont)
+{
+    std::strcpy(fom_xdebug(), "SERIF.VFN");
+    EXPECT_EQ(fom_stat(-342), -342);
+    ASSERT_EQ(shown_.alerts.size(), 1u);
+    EXPECT_EQ(shown_.alerts[0].n, 122);
+    EXPECT_EQ(shown_.alerts[0].text, "The data in font 'SERIF.VFN' is damaged.");
+    EXPECT_EQ(fom_die(-342), 0);
+}
+
+TEST_F(AlertTest, PrinterCodesGoToThePrinterReport)
+{
+    struct Case {
+        int32_t code;
+        std::vector<int> alerts;
+    } cases[] = {
+        {-330, {79}}, {-329, {126}}, {-318, {84}}, {-317, {83}}, {-316, {82}}, {-314, {51}},
+        {-313, {1}},  {-311, {81}},  {-319, {}},   {-315, {}},   {-328, {}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(fom_stat(c.code), c.code);
+        EXPECT_EQ(taken(), c.alerts) << c.code;
+        EXPECT_EQ(fom_die(c.code), 0) << c.code;
+    }
+    fom_stat(-329);
+    EXPECT_EQ(shown_.alerts.at(0).text, "The command 'PRN3_KONV' is not supported by the printer driver in memory.");
+}
+
+TEST_F(AlertTest, MessagesAreFormattedWithoutBounds)
+{
+    const std::string name(260, 'N');
+    fom_alert(17, name.c_str(), "Document");
+    ASSERT_EQ(shown_.alerts.size(), 1u);
+    EXPECT_EQ(shown_.alerts[0].text,
+              "The file '" + name + "' contains data which is not in the selected Velmora\xae format ('Document').");
+    shown_.alerts.clear();
+    fom_alert(3, 123);  // "%w" stands for a number
+    EXPECT_EQ(shown_.alerts.at(0).text, "A defect has been detected in the document structure (Error Code : 123).");
+}
+
+TEST_F(AlertTest, AnswersAndDefaultButtons)
+{
+    shown_.answer = 2;
+    EXPECT_EQ(fom_alert(35), 2);
+    ASSERT_EQ(shown_.alerts.size(), 1u);
+    EXPECT_EQ(shown_.alerts[0].defid, 1);
+    EXPECT_EQ(shown_.marker, MMPB_ALERT_OPEN);
+    EXPECT_EQ(set_mmpb()->rsvdfld[11], 0);
+    EXPECT_EQ(fom_alert(300), 0);  // no such alert
+    EXPECT_EQ(fom_alert(-7), 0);
+}
+
+TEST_F(AlertTest, WithWarningsAndMessagesOffTheDefaultAnswersAtOnce)
+{
+    set_mmpb()->flags = 0;
+    EXPECT_EQ(fom_alert(32), 2);  // "Overwrite?" defaults to Cancel
+    EXPECT_EQ(fom_alert(35), 1);
+    EXPECT_EQ(fom_alert(220, "x"), 3);
+    EXPECT_TRUE(taken().empty());
+    set_mmpb()->flags = MMPB_MESSAGES;  // one of the two is enough
+    shown_.answer = 1;
+    EXPECT_EQ(fom_alert(32), 1);
+    EXPECT_EQ(taken(), std::vector<int>{32});
+}
+
+TEST_F(AlertTest, ThePointerShowsWhileTheAlertIsUp)
+{
+    const int start = ShowCursor(TRUE) - 1;
+    ShowCursor(FALSE);
+    ShowCursor(FALSE);
+    ShowCursor(FALSE);  // hidden twice more
+    fom_alert(14);
+    ASSERT_EQ(shown_.alerts.size(), 1u);
+    EXPECT_GE(shown_.alerts[0].cursor, 0);
+    EXPECT_EQ(ShowCursor(FALSE), start - 3);
+    ShowCursor(TRUE);
+    ShowCursor(TRUE);
+    ShowCursor(TRUE);
+}
+
+// A dialog template of a module's own, as its resource compiler would lay it out.
+struct TemplateBuilder {
+    std::vector<uint8_t> b;
+    void u16(uint16_t v) { b.push_back(v & 0xFF), b.push_back(v >> 8); }
+    void u32(uint32_t v) { u16(v & 0xFFFF), u16(v >> 16); }
+    void sz(const char* s)
+    {
+        do
+            u16(static_cast<uint8_t>(*s));
+        while (*s++);
+    }
+    void align() { b.resize((b.size() + 3) & ~size_t{3}); }
+    void item(uint32_t style, uint16_t id, uint16_t atom, const char* text)
+    {
+        align();
+        u32(WS_CHILD | WS_VISIBLE | style);
+        u32(0);
+        for (int i = 0; i < 4; ++i)
+            u16(10);
+        u16(id);
+        u16(0xFFFF);
+        u16(atom);
+        sz(text);
+        u16(0);
+    }
+};
+
+std::vector<uint8_t> module_template(bool with_font, const char* message = "Frame %d of %s")
+{
+    TemplateBuilder t;
+    t.u32(WS_POPUP | WS_CAPTION | (with_font ? DS_SETFONT : 0));
+    t.u32(0);
+    t.u16(4);
+    for (int i = 0; i < 4; ++i)
+        t.u16(100);
+    t.u16(0);
+    t.u16(0);
+    t.sz("Own Alert");
+    if (with_font) {
+        t.u16(9);
+        t.sz("Arial");
+    }
+    t.item(SS_ICON, 31001, 0x82, "#31001");
+    t.item(SS_LEFT, 100, 0x82, message);
+    t.item(BS_PUSHBUTTON, 1, 0x80, "Yes");
+    t.item(BS_DEFPUSHBUTTON, 2, 0x80, "No");
+    return t.b;
+}
+
+TEST_F(AlertTest, CallerTemplatesGetTheDialogFont)
+{
+    const std::vector<uint8_t> bare = module_template(false);
+    shown_.answer = 2;
+    EXPECT_EQ(fom_alert(-1, bare.data(), 3, "P1"), 2);
+    ASSERT_EQ(shown_.alerts.size(), 1u);
+    const vxk_seam::AlertView first = shown_.alerts[0];
+    EXPECT_EQ(first.n, -1);
+    EXPECT_EQ(first.caption, "Own Alert");
+    EXPECT_EQ(first.text, "Frame 3 of P1");
+    EXPECT_EQ(first.icon, 31001);
+    EXPECT_EQ(first.defid, 2);
+    uint32_t style;
+    std::memcpy(&style, first.tmpl.data(), 4);
+    EXPECT_TRUE(style & DS_SETFONT);
+    // The copy with its font shows the same alert, and is passed on as it is.
+    shown_.alerts.clear();
+    fom_alert(-1, first.tmpl.data(), 3, "P1");
+    ASSERT_EQ(shown_.alerts.size(), 1u);
+    EXPECT_EQ(shown_.alerts[0].text, first.text);
+    EXPECT_EQ(shown_.alerts[0].buttons, first.buttons);
+    EXPECT_EQ(shown_.alerts[0].tmpl, first.tmpl);
+    const std::vector<uint8_t> font = module_template(true);
+    shown_.alerts.clear();
+    fom_alert(-1, font.data(), 3, "P1");
+    EXPECT_EQ(shown_.alerts.at(0).tmpl, font);
+    // A font of 8-point MS Sans Serif after the title.
+    const std::vector<uint8_t>& t = first.tmpl;
+    const size_t font_at = 18 + 4 + 2 * (std::strlen("Own Alert") + 1);
+    ASSERT_GT(t.size(), font_at + 2);
+    EXPECT_EQ(t[font_at], 8);
+    std::string face;
+    for (size_t i = font_at + 2; i + 1 < t.size() && t[i]; i += 2)
+        face += static_cast<char>(t[i]);
+    EXPECT_EQ(face, "MS Sans Serif");
+
+    EXPECT_EQ(fom_alert(-1, nullptr), 0);
+    // A message that formats to nothing keeps its format.
+    const std::vector<uint8_t> blank = module_template(false, "%s");
+    shown_.alerts.clear();
+    fom_alert(-1, blank.data(), "");
+    EXPECT_EQ(shown_.alerts.at(0).text, "%s");
+}
+
+TEST(Checkpoints, RingOfFour)
+{
+    for (const char* tag : {"A", "B", "C", "D", "E"})
+        fom_debug(tag);
+    EXPECT_STREQ(vxk_seam::debug_slot(0), "E");
+    EXPECT_STREQ(vxk_seam::debug_slot(1), "B");
+    EXPECT_STREQ(vxk_seam::debug_slot(2), "C");
+    EXPECT_STREQ(vxk_seam::debug_slot(3), "D");
+    EXPECT_EQ(vxk_seam::debug_next(), 1);
+    fom_debug(std::string(40, 'x').c_str());
+    EXPECT_EQ(std::string(vxk_seam::debug_slot(1)), std::string(30, 'x'));
+}
+
+class DebugOutput : public ::testing::Test {
+protected:
+    void SetUp() override { setenv("VELMORA_DEBUG", "1", 1); }
+    void TearDown() override { unsetenv("VELMORA_DEBUG"); }
+    static int count(const std::string& s, const std::string& what)
+    {
+        int n = 0;
+        for (size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + 1))
+            ++n;
+        return n;
+    }
+};
+
+TEST_F(DebugOutput, LinesAreCut)
+{
+    testing::internal::CaptureStderr();
+    db_alert("%s|", std::string(300, 'a').c_str());
+    db_sprint("%d-%s\n", 42, "x");
+    const std::string out = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(out, std::string(255, 'a') + "42-x\n");
+    EXPECT_STREQ(db_stsym(-72), "");
+    EXPECT_EQ(db_sinfo(3, 0), 0);
+}
+
+TEST_F(DebugOutput, TraceWritesTenLevels)
+{
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 12; ++i)
+        _db_fncenter("f");
+    for (int i = 0; i < 12; ++i)
+        _db_fncexit("f");
+    const std::string out = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(count(out, " - entry\n"), 10);
+    EXPECT_EQ(count(out, " - time: "), 10);
+    EXPECT_EQ(out.substr(0, 10), "f - entry\n");
+    EXPECT_NE(out.find("\n         f - entry\n"), std::string::npos);  // nine blanks at level 9
+}
+
+}  // namespace

@@ -1,0 +1,832 @@
+// The container file: saving a store tree as header, handle table, bodies and module data, and
+// loading it back into new blocks with every stored handle translated.
+
+#include "vxk/container.h"
+
+#include <bit>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "access.h"
+#include "vxk/alert.h"
+#include "vxk/events.h"
+#include "vxk/files.h"
+#include "vxk/memory.h"
+#include "vxk/module.h"
+#include "vxk/params.h"
+#include "vxk/screen.h"
+#include "vxk/store.h"
+#include "vxk/types.h"
+#include "vxwin/errors.h"
+#include "vxwin/files.h"
+#include "vxwin/path.h"
+
+static_assert(std::endian::native == std::endian::little, "bodies are written as they stand in memory");
+
+using vxk_store::Block;
+using vxk_store::guarded;
+
+namespace {
+
+// ---- handle field lists ----
+
+constexpr uint16_t NF = DSD_NOFOLLOW;
+constexpr uint16_t OWN = 4 | NF;
+
+constexpr uint16_t at(size_t off) { return static_cast<uint16_t>(off); }
+constexpr uint16_t list_at(size_t off) { return static_cast<uint16_t>(off | DSD_LIST); }
+
+const uint16_t dsd_own[] = {OWN, 0};
+const uint16_t dsd_sbl[] = {OWN, at(offsetof(SBL, obj)), uint16_t(list_at(sizeof(SBL)) | NF), 0};
+const uint16_t dsd_doc[] = {OWN,
+                            at(offsetof(DOC, fstlst)),
+                            at(offsetof(DOC, upatlst)),
+                            at(offsetof(DOC, ulstylst)),
+                            at(offsetof(DOC, tmaclst)),
+                            at(offsetof(DOC, fnamlst)),
+                            at(offsetof(DOC, fillst)),
+                            at(offsetof(DOC, refdir)),
+                            at(offsetof(DOC, lpglst)),
+                            at(offsetof(DOC, fntlst)),
+                            at(offsetof(DOC, stylst)),
+                            at(offsetof(DOC, dxmdlst)),
+                            at(offsetof(DOC, mpglst)),
+                            at(offsetof(DOC, plnlst)),
+                            0};
+const uint16_t dsd_pgh[] = {OWN, at(offsetof(PGH, loc)), at(offsetof(PGH, pxmdlst)), at(offsetof(PGH, hmpg)),
+                            list_at(sizeof(PGH)), at(offsetof(PGH, nsub)), 0};
+const uint16_t dsd_fnt[] = {OWN, at(offsetof(FNT, hifn)), at(offsetof(FNT, scache)), at(offsetof(FNT, pcache)),
+                            list_at(sizeof(FNT)), at(offsetof(FNT, hcnt)), 0};
+const uint16_t dsd_xmd[] = {OWN, at(offsetof(XMD, hicn)), list_at(sizeof(XMD)), at(offsetof(XMD, nhand)), 0};
+const uint16_t dsd_uif[] = {OWN, list_at(sizeof(UIF)), at(offsetof(UIF, nsub)), 0};
+const uint16_t dsd_frh[] = {OWN, at(offsetof(FRH, hcache)), uint16_t(at(offsetof(FRH, back)) | NF),
+                            list_at(sizeof(FRH)), at(offsetof(FRH, nsub)), 0};
+const uint16_t dsd_ftx[] = {OWN,
+                            uint16_t(at(offsetof(FTX, pipe_ffrom)) | NF),
+                            uint16_t(at(offsetof(FTX, pipe_fto)) | NF),
+                            at(offsetof(FTX, text)),
+                            at(offsetof(FTX, lds)),
+                            at(offsetof(FTX, flowpoly)),
+                            0};
+const uint16_t dsd_bmh[] = {OWN, at(offsetof(BMH, hltlt)), at(offsetof(BMH, hlut)), list_at(sizeof(BMH)),
+                            at(offsetof(BMH, nparts)), 0};
+const uint16_t dsd_cds[] = {OWN, at(offsetof(CDS, plane)), list_at(sizeof(CDS)), at(offsetof(CDS, nsub)), 0};
+const uint16_t dsd_bmp[] = {OWN, at(offsetof(BMP, htlt)), 0};
+const uint16_t dsd_ogr[] = {OWN, list_at(sizeof(OGR)), at(offsetof(OGR, nsub)), 0};
+const uint16_t dsd_mac[] = {OWN, at(offsetof(MAC, htxt)), 0};
+const uint16_t dsd_fna[] = {OWN, uint16_t(list_at(sizeof(FNA)) | NF), at(offsetof(FNA, nfiles)), 0};
+const uint16_t dsd_txt[] = {OWN,
+                            uint16_t(at(offsetof(TXT, fnote)) | NF),
+                            uint16_t(at(offsetof(TXT, index)) | NF),
+                            list_at(sizeof(TXT)),
+                            at(offsetof(TXT, nsty)),
+                            0};
+const uint16_t dsd_fst[] = {OWN, list_at(sizeof(FST)), at(offsetof(FST, nsub)), 0};
+const uint16_t dsd_gsl[] = {OWN, list_at(sizeof(GSL)), at(offsetof(GSL, nobj)), 0};
+const uint16_t dsd_ocl[] = {OWN, list_at(sizeof(OCL)), at(offsetof(OCL, noc)), 0};
+
+// Kinds whose counted list is followed by one use count per handle.
+bool has_use_counts(uint8_t kind) { return kind == RK_TXT || kind == RK_OGR; }
+
+bool valid_kind(uint8_t k) { return k >= 1 && k <= RK_LAST; }
+
+// One run of handles in a block: a single field or one part of a list.
+struct Run {
+    uint32_t start = 0;
+    uint32_t count = 0;
+    uint32_t cntoff = 0;  // the count field of a list part, 0 for a list to the end or a field
+    bool list = false;
+    bool follow = true;
+};
+
+// The runs of a block by its field list; false when a field or a counted list does not fit in
+// the block (a damaged object). Runs are computed from the block as it stands.
+bool runs_of(const Block& b, const uint16_t* dsd, std::vector<Run>& runs)
+{
+    runs.clear();
+    if (!dsd)
+        return true;
+    size_t i = 0;
+    while (dsd[i]) {
+        const uint16_t e = dsd[i++];
+        const bool follow = !(e & NF);
+        const uint32_t off = e & 0x7FFF;
+        if (!(off & DSD_LIST)) {
+            if (!b.has(off, 4))
+                return false;
+            runs.push_back({off, 1, 0, false, follow});
+            continue;
+        }
+        uint32_t start = off - 1;
+        uint16_t cnt = dsd[i];
+        do {
+            Run r{start, 0, cnt, true, follow};
+            if (cnt) {
+                if (!b.has(cnt, 4))
+                    return false;
+                r.count = b.u32(cnt);
+                if (!b.has(start, 4ULL * r.count))
+                    return false;
+            } else {
+                r.count = b.size() > start ? (b.size() - start) / 4 : 0;
+            }
+            runs.push_back(r);
+            start += 4 * r.count;
+            if (!cnt)
+                break;
+            cnt = dsd[++i];
+        } while (cnt && !(cnt & DSD_LIST));
+        if (!cnt)
+            break;
+    }
+    return true;
+}
+
+// ---- saving ----
+
+void put_u32(std::vector<uint8_t>& b, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+std::vector<uint8_t> header_bytes(uint32_t doctype)
+{
+    std::vector<uint8_t> h(DSM_MAGIC, DSM_MAGIC + 12);
+    const auto* tag = reinterpret_cast<const uint8_t*>(&doctype);
+    h.insert(h.end(), tag, tag + 4);
+    h.push_back(DSM_VERSION >> 8);
+    h.push_back(DSM_VERSION & 0xFF);
+    h.insert(h.end(), {0, 0, 0, 0, DSM_LITTLE, 0, 0, 0, 0, 0});
+    return h;
+}
+
+struct Saved {
+    int32_t handle;
+    uint32_t size;  // 0 for a font: it has no body
+};
+
+// The objects of the tree in save order: depth first, parents before their children, every
+// object once (a shared one under the owner through which it is first reached), each owner list
+// after the subtree of its shared object. Fonts are listed without body and not followed.
+class SaveWalk {
+public:
+    SaveWalk(const uint8_t* fotab) : fotab_(fotab) {}
+
+    int32_t run(int32_t head, std::vector<Saved>& order)
+    {
+        int32_t r = enter(head, order);
+        while (r == 0 && !stack_.empty()) {
+            Frame& f = stack_.back();
+            if (f.next < f.children.size()) {
+                const int32_t child = f.children[f.next++];
+                GSH g;
+                r = vxk_store::read_gsh(child, &g);
+                if (r < 0)
+                    break;
+                if (left_out(g.type) || entered_.count(child >> 2))
+                    continue;
+                r = enter(child, order);
+                continue;
+            }
+            const int32_t done = f.handle;
+            stack_.pop_back();
+            if (stack_.empty())
+                break;  // back at the head
+            r = leave(done, order);
+        }
+        return r;
+    }
+
+private:
+    struct Frame {
+        int32_t handle;
+        std::vector<int32_t> children;
+        size_t next = 0;
+    };
+
+    bool left_out(uint8_t kind) const
+    {
+        if (!fotab_)
+            return false;
+        for (int i = 1; i <= fotab_[0]; ++i)
+            if (fotab_[i] == kind)
+                return true;
+        return false;
+    }
+
+    int32_t enter(int32_t h, std::vector<Saved>& order)
+    {
+        entered_.insert(h >> 2);
+        Block b;
+        int32_t r = b.open(h, false);
+        if (r < 0)
+            return r;
+        if (!b.has(0, sizeof(GSH)) || !valid_kind(b.gsh()->type))
+            return DSM_EKIND;
+        const uint8_t kind = b.gsh()->type;
+        order.push_back({vxk_store::stored(h), kind == RK_FNT ? 0 : b.size()});
+        if (kind == RK_FNT)
+            return 0;
+        Frame f{h, {}, 0};
+        if (!runs_of(b, DSM_DSD[kind], runs_))
+            return DSM_EKIND;
+        for (const Run& run : runs_) {
+            if (!run.follow)
+                continue;
+            for (uint32_t i = 0; i < run.count; ++i)
+                if (int32_t c = b.i32(run.start + 4 * i))
+                    f.children.push_back(vxk_store::stored(c));
+        }
+        stack_.push_back(std::move(f));
+        return 0;
+    }
+
+    // An object reached through its owner list returns through that list, which is saved then.
+    int32_t leave(int32_t h, std::vector<Saved>& order)
+    {
+        GSH g, og;
+        int32_t r = vxk_store::read_gsh(h, &g);
+        if (r < 0 || g.own == 0)
+            return r;
+        r = vxk_store::read_gsh(g.own, &og);
+        if (r < 0)
+            return r;
+        if (og.type != RK_SBL || left_out(RK_SBL) || entered_.count(g.own >> 2))
+            return 0;
+        return enter(g.own, order);
+    }
+
+    const uint8_t* fotab_;
+    std::unordered_set<int32_t> entered_;
+    std::vector<Frame> stack_;
+    std::vector<Run> runs_;
+};
+
+// The backup's name: the file name's extension (or the end of the name) becomes ".BAK".
+std::string backup_name(std::string_view path)
+{
+    const size_t name = path.size() - vxwin::path_filename(path).size();
+    const size_t dot = path.rfind('.');
+    std::string bak(path.substr(0, dot != std::string_view::npos && dot >= name ? dot : path.size()));
+    return bak + ".BAK";
+}
+
+int32_t system_status() { return fim_status(-1); }
+
+// Writes the whole file into fh; the codes are those of the save.
+int32_t write_file(int fh, int32_t head, uint32_t doctype, const uint8_t* fotab)
+{
+    const std::vector<uint8_t> hdr = header_bytes(doctype);
+    if (fim_fwrite(fh, static_cast<uint32_t>(hdr.size()), hdr.data()) < 0)
+        return FIM_EWRITE;
+
+    std::vector<Saved> order;
+    int32_t r = SaveWalk(fotab).run(head, order);
+    if (r < 0)
+        return r;
+    std::vector<uint8_t> table;
+    for (const Saved& s : order) {
+        put_u32(table, static_cast<uint32_t>(s.handle));
+        put_u32(table, s.size);
+    }
+    if ((r = fim_fwrite(fh, static_cast<uint32_t>(table.size()), table.data())) < 0)
+        return r;
+    const uint32_t end = 0;
+    if (fim_fwrite(fh, 4, &end) < 0)
+        return FIM_EWRITE;
+
+    std::vector<UNISV> modules;
+    for (const Saved& s : order) {
+        if (s.size == 0)
+            continue;
+        Block b;
+        if ((r = b.open(s.handle, false)) < 0)
+            return r;
+        if (fim_fwrite(fh, b.size(), b.p()) < 0)
+            return FIM_EFULL;
+        if (b.gsh()->type == RK_UIF && b.has(0, sizeof(UIF)) && (b.as<UIF>()->flags & 1))
+            modules.push_back({b.as<UIF>()->handler, s.handle});
+    }
+
+    for (const UNISV& m : modules) {
+        int32_t pos = 0, after = 0;
+        if (fim_ftell(fh, &pos) < 0 || fim_fwrite(fh, 4, &end) < 0)
+            return FIM_EFULL;
+        MXFP_UN_SVLD p{head, m.huif, fh, 1, DSM_LITTLE, 0};
+        xmd_xfunc(m.id, XFN_UN_SVLD, &p);
+        if (fim_ftell(fh, &after) < 0)
+            return FIM_EFULL;
+        const uint32_t len = after > pos + 4 ? static_cast<uint32_t>(after - pos - 4) : 0;
+        if (fim_fseek(fh, pos, FIM_SEEK_SET) < 0 || fim_fwrite(fh, 4, &len) < 0 ||
+            fim_fseek(fh, pos + 4 + static_cast<int32_t>(len), FIM_SEEK_SET) < 0)
+            return FIM_EFULL;
+    }
+    return 0;
+}
+
+// Puts the complete new file in place of the old one, which becomes the backup when asked.
+int32_t replace_file(const std::string& tmp, const char* pfspec, bool backup)
+{
+    if (backup && GetFileAttributesA(pfspec) != INVALID_FILE_ATTRIBUTES) {
+        const std::string bak = backup_name(pfspec);
+        DeleteFileA(bak.c_str());
+        if (!MoveFileA(pfspec, bak.c_str()))
+            return system_status();
+        if (!MoveFileExA(tmp.c_str(), pfspec, MOVEFILE_REPLACE_EXISTING)) {
+            const int32_t r = system_status();
+            MoveFileA(bak.c_str(), pfspec);
+            return r;
+        }
+        return 0;
+    }
+    return MoveFileExA(tmp.c_str(), pfspec, MOVEFILE_REPLACE_EXISTING) ? 0 : system_status();
+}
+
+// ---- loading ----
+
+uint32_t swapped(uint32_t v) { return __builtin_bswap32(v); }
+
+struct Pair {
+    uint32_t old;
+    int32_t fresh;  // the new handle, 0 without a body
+};
+
+// Frees the objects of a pair table and the table block.
+void free_loaded(const std::vector<Pair>& pairs)
+{
+    for (const Pair& p : pairs)
+        if (p.fresh)
+            emm_rel(p.fresh);
+}
+
+void free_table(int32_t httab)
+{
+    if (!httab)
+        return;
+    uint32_t size = 0;
+    void* p = nullptr;
+    if (emm_read(httab, &p, &size) == 0) {
+        std::vector<Pair> pairs(size / sizeof(Pair));
+        std::memcpy(pairs.data(), p, pairs.size() * sizeof(Pair));
+        emm_eread(httab);
+        free_loaded(pairs);
+    }
+    emm_rel(httab);
+}
+
+// A read that may end the file early: a short file is damaged, a failing one unreadable.
+int32_t read_exact(int fh, uint32_t size, void* buf)
+{
+    const int32_t r = fim_fread(fh, size, buf);
+    return r == FIM_EEOF ? DSM_EFORMAT : r < 0 ? DSM_EOPEN : 0;
+}
+
+int32_t new_block(const void* data, uint32_t size, int32_t* ph)
+{
+    void* p = nullptr;
+    int32_t r = emm_alloc(size, 3, ph, &p);
+    if (r < 0)
+        return r;
+    std::memcpy(p, data, size);
+    emm_ewrite(*ph);
+    return 0;
+}
+
+DOCFHD last_header;
+
+int32_t load(const char* pfspec, int32_t* phead, int32_t* pttab, int32_t* phuif)
+{
+    char path[FIM_PATHLEN];
+    if (std::strlen(pfspec) >= sizeof path)
+        return DSM_EOPEN;
+    std::strcpy(path, pfspec);
+    int fh = -1;
+    if (fim_fopen(path, FIM_READ, &fh) < 0)
+        return DSM_EOPEN;
+    std::vector<Pair> pairs;     // the new handles stay 0 until their blocks exist
+    std::vector<uint32_t> sizes;
+    std::vector<UNISV> modules;
+    auto fail = [&](int32_t r) {
+        free_loaded(pairs);
+        fim_fclose(fh);
+        return r;
+    };
+
+    int32_t fsize = 0;
+    if (fim_fsize(fh, &fsize) < 0)
+        return fail(DSM_EOPEN);
+    uint8_t h[sizeof(DOCFHD)];
+    int32_t r = read_exact(fh, sizeof h, h);
+    if (r < 0)
+        return fail(r);
+    std::memcpy(last_header.magic, h, 12);
+    std::memcpy(&last_header.doctype, h + 12, 4);
+    last_header.version = static_cast<uint16_t>(h[16] << 8 | h[17]);
+    last_header.flags = h[22];
+    const bool little = (h[22] & DSM_LITTLE) != 0;
+    auto num = [&](uint32_t v) { return little ? v : swapped(v); };
+    std::memcpy(&last_header.savtime, h + 18, 2);
+    std::memcpy(&last_header.savdate, h + 20, 2);
+    last_header.resvd = h[23];
+    std::memcpy(&last_header.resvd2, h + 24, 4);
+    if (std::memcmp(h, DSM_MAGIC, 12) != 0)
+        return fail(DSM_EFORMAT);
+
+    // The table, checked against what the file holds before anything is allocated.
+    uint64_t left = static_cast<uint64_t>(fsize) - sizeof h;
+    uint64_t bodies = 0;
+    std::unordered_set<uint32_t> olds;
+    for (;;) {
+        uint32_t v[2];
+        if (left < 4 || (r = read_exact(fh, 4, v)) < 0)
+            return fail(left < 4 ? DSM_EFORMAT : r);
+        left -= 4;
+        if (num(v[0]) == 0)
+            break;
+        if (left < 4 || (r = read_exact(fh, 4, v + 1)) < 0)
+            return fail(left < 4 ? DSM_EFORMAT : r);
+        left -= 4;
+        const uint32_t old = num(v[0]) | 2, size = num(v[1]);
+        if (!olds.insert(old).second || (size != 0 && size < sizeof(GSH)) || size > INT32_MAX)
+            return fail(DSM_EFORMAT);
+        bodies += size;
+        pairs.push_back({old, 0});
+        sizes.push_back(size);
+    }
+    if (pairs.empty() || sizes[0] == 0 || bodies > left)
+        return fail(DSM_EFORMAT);
+
+    // The bodies, each into a new block, checked for a known kind of sufficient size.
+    std::vector<uint8_t> body;
+    for (size_t i = 0; i < pairs.size(); ++i) {
+        Pair& p = pairs[i];
+        const uint32_t size = sizes[i];
+        if (size == 0)
+            continue;
+        body.resize(size);
+        if ((r = read_exact(fh, size, body.data())) < 0)
+            return fail(r);
+        const uint8_t kind = body[0];
+        if (!valid_kind(kind) || size < ssd[kind].size)
+            return fail(DSM_EFORMAT);
+        if ((r = new_block(body.data(), size, &p.fresh)) < 0)
+            return fail(r);
+        if (kind == RK_UIF) {
+            UIF u;
+            std::memcpy(&u, body.data(), sizeof u);
+            if (num(u.flags) & 1)
+                modules.push_back({static_cast<int32_t>(num(static_cast<uint32_t>(u.handler))), p.fresh});
+        }
+    }
+
+    int32_t httab = 0;
+    if ((r = new_block(pairs.data(), static_cast<uint32_t>(pairs.size() * sizeof(Pair)), &httab)) < 0)
+        return fail(r);
+    const int32_t head = pairs[0].fresh;
+    int32_t hstate = 0;
+    if (!modules.empty()) {
+        int32_t hlist = 0;
+        r = new_block(modules.data(), static_cast<uint32_t>(modules.size() * sizeof(UNISV)), &hlist);
+        UNIPB state{fh, hlist, head, last_header.flags};
+        if (r == 0 && (r = new_block(&state, sizeof state, &hstate)) < 0)
+            emm_rel(hlist);
+        if (r < 0) {
+            emm_rel(httab);
+            return fail(r);
+        }
+    } else {
+        fim_fclose(fh);
+    }
+
+    if ((r = dsm_machine(&last_header, head, httab)) < 0) {
+        emm_rel(httab);
+        free_loaded(pairs);
+        if (hstate)
+            dsm_uniabort(hstate);
+        return r;
+    }
+    *phead = head;
+    *pttab = httab;
+    *phuif = hstate;
+    return 0;
+}
+
+// ---- translating ----
+
+class Translator {
+public:
+    explicit Translator(const std::vector<Pair>& pairs)
+    {
+        for (const Pair& p : pairs)
+            map_.emplace(p.old, p.fresh);
+    }
+    int32_t fresh(int32_t old) const
+    {
+        if (!old)
+            return 0;
+        auto it = map_.find(static_cast<uint32_t>(old) | 2);
+        return it == map_.end() ? 0 : it->second;
+    }
+
+    // Rewrites the handles of one object; list entries without a new handle leave their list.
+    int32_t object(int32_t h, const uint16_t* const* pdsds) const
+    {
+        Block b;
+        int32_t r = b.open(h, true);
+        if (r < 0)
+            return r;
+        const uint8_t kind = b.gsh()->type;
+        if (kind == RK_FNA)
+            return names(b);
+        const uint16_t* dsd = valid_kind(kind) ? (pdsds ? pdsds[kind] : DSM_DSD[kind]) : nullptr;
+        std::vector<Run> runs;
+        if (!runs_of(b, dsd, runs))
+            return DSM_EFORMAT;
+        uint32_t shift = 0;  // bytes removed by earlier parts of a list
+        for (size_t i = 0; i < runs.size(); ++i) {
+            Run& run = runs[i];
+            if (!run.list) {
+                b.set_i32(run.start, fresh(b.i32(run.start)));
+                shift = 0;
+                continue;
+            }
+            run.start -= shift;
+            const bool counts = i == 0 || !runs[i - 1].list ? has_use_counts(kind) : false;
+            std::vector<int32_t> kept, kept_counts;
+            for (uint32_t k = 0; k < run.count; ++k) {
+                const int32_t n = fresh(b.i32(run.start + 4 * k));
+                if (!n)
+                    continue;
+                kept.push_back(n);
+                if (counts && b.has(run.start + 4 * (run.count + k), 4))
+                    kept_counts.push_back(b.i32(run.start + 4 * (run.count + k)));
+            }
+            const uint32_t gone = run.count - static_cast<uint32_t>(kept.size());
+            for (size_t k = 0; k < kept.size(); ++k)
+                b.set_i32(run.start + static_cast<uint32_t>(4 * k), kept[k]);
+            if (counts && kept_counts.size() == kept.size()) {
+                for (size_t k = 0; k < kept.size(); ++k)
+                    b.set_i32(run.start + static_cast<uint32_t>(4 * (kept.size() + k)), kept_counts[k]);
+                if (gone && (r = b.remove(run.start + 8 * static_cast<uint32_t>(kept.size()), 8 * gone)) < 0)
+                    return r;
+            } else if (gone && (r = b.remove(run.start + 4 * static_cast<uint32_t>(kept.size()), 4 * gone)) < 0) {
+                return r;
+            }
+            if (run.cntoff)
+                b.set_u32(run.cntoff, static_cast<uint32_t>(kept.size()));
+            shift += 4 * gone;
+        }
+        return 0;
+    }
+
+private:
+    // A font-file-name list keeps a flag word and a name per handle: an entry leaves whole.
+    int32_t names(Block& b) const
+    {
+        b.gsh()->own = fresh(b.gsh()->own);
+        const uint32_t n = b.as<FNA>()->nfiles;
+        const uint64_t flags = sizeof(FNA) + 4ULL * n, names = flags + 2ULL * n;
+        if (names > b.size())
+            return DSM_EFORMAT;
+        std::vector<uint8_t> out(b.p(), b.p() + sizeof(FNA));
+        std::vector<uint8_t> kept_flags, kept_names;
+        uint32_t kept = 0;
+        uint64_t at = names;
+        for (uint32_t i = 0; i < n; ++i) {
+            const void* end = at < b.size() ? std::memchr(b.p() + at, 0, b.size() - at) : nullptr;
+            if (!end)
+                return DSM_EFORMAT;
+            const uint64_t next = static_cast<const uint8_t*>(end) - b.p() + 1;
+            if (const int32_t h = fresh(b.i32(sizeof(FNA) + 4 * i))) {
+                put_u32(out, static_cast<uint32_t>(h));
+                kept_flags.insert(kept_flags.end(), b.p() + flags + 2 * i, b.p() + flags + 2 * i + 2);
+                kept_names.insert(kept_names.end(), b.p() + at, b.p() + next);
+                ++kept;
+            }
+            at = next;
+        }
+        out.insert(out.end(), kept_flags.begin(), kept_flags.end());
+        out.insert(out.end(), kept_names.begin(), kept_names.end());
+        out.insert(out.end(), b.p() + at, b.p() + b.size());  // whatever follows the names
+        std::memcpy(out.data() + offsetof(FNA, nfiles), &kept, 4);
+        std::memcpy(b.p(), out.data(), out.size());
+        const int32_t r = out.size() < b.size() ? b.resize(static_cast<uint32_t>(out.size())) : 0;
+        return r < 0 ? r : 0;
+    }
+
+    std::unordered_map<uint32_t, int32_t> map_;
+};
+
+std::vector<Pair> read_pairs(int32_t httab, int32_t* pr)
+{
+    std::vector<Pair> pairs;
+    uint32_t size = 0;
+    void* p = nullptr;
+    *pr = emm_read(httab, &p, &size);
+    if (*pr < 0)
+        return pairs;
+    pairs.resize(size / sizeof(Pair));
+    std::memcpy(pairs.data(), p, pairs.size() * sizeof(Pair));
+    emm_eread(httab);
+    return pairs;
+}
+
+// The state of reading module data, and its frame list.
+int32_t read_state(int32_t hunild, UNIPB* st, std::vector<UNISV>* list)
+{
+    int32_t r = emm_get(hunild, 0, sizeof *st, st);
+    if (r < 0)
+        return r;
+    uint32_t size = 0;
+    if ((r = emm_size(st->huiflst, &size)) < 0)
+        return r;
+    list->resize(size / sizeof(UNISV));
+    return list->empty() ? 0 : emm_get(st->huiflst, 0, static_cast<uint32_t>(list->size() * sizeof(UNISV)), list->data());
+}
+
+void free_state(int32_t hunild, const UNIPB& st)
+{
+    emm_rel(st.huiflst);
+    fim_fclose(st.hfile);
+    emm_rel(hunild);
+}
+
+}  // namespace
+
+const uint16_t* const DSM_DSD[RK_LAST + 1] = {
+    nullptr, dsd_sbl, dsd_doc, dsd_pgh, dsd_own, dsd_own, dsd_fnt, dsd_xmd, dsd_uif, dsd_frh,
+    dsd_own, dsd_ftx, dsd_bmh, dsd_cds, dsd_bmp, dsd_own, dsd_own, dsd_ogr, dsd_mac, dsd_fna,
+    dsd_txt, dsd_own, dsd_own, dsd_fst, dsd_gsl, dsd_own, dsd_ocl, dsd_own, dsd_ocl, dsd_own,
+};
+
+int32_t dsm_save(int32_t head, uint32_t doctype, const char* pfspec, const uint8_t* fotab, int32_t*,
+                 int16_t bakflag)
+{
+    return guarded([&]() -> int32_t {
+        // The new file is written beside the old one, which stays until the new one is whole.
+        std::string dir(vxwin::path_dirname(pfspec));
+        char tmp[FIM_PATHLEN * 2];
+        if (!GetTempFileNameA(dir.empty() ? "." : dir.c_str(), "vx", 0, tmp))
+            return FIM_ENOPATH;
+        int fh = -1;
+        if (fim_fcreate(tmp, 0, &fh) < 0) {
+            DeleteFileA(tmp);
+            return FIM_ENOPATH;
+        }
+        int32_t r = write_file(fh, head, doctype, fotab);
+        const int32_t c = fim_fclose(fh);
+        if (r == 0 && c < 0)
+            r = FIM_EFULL;
+        if (r == 0)
+            r = replace_file(tmp, pfspec, bakflag != 0);
+        if (r < 0)
+            DeleteFileA(tmp);
+        return r;
+    });
+}
+
+int32_t dsm_load(const char* pfspec, int32_t*, int32_t* phead, int32_t* pttab, DOCFHD** ppfhead, int32_t* phuif)
+{
+    *phead = 0;
+    *pttab = 0;
+    *phuif = 0;
+    if (ppfhead)
+        *ppfhead = &last_header;
+    return guarded([&] { return load(pfspec, phead, pttab, phuif); });
+}
+
+int32_t dsm_trans(int32_t httab, uint16_t, const uint16_t* const* pdsds)
+{
+    return guarded([&]() -> int32_t {
+        int32_t r = 0;
+        const std::vector<Pair> pairs = read_pairs(httab, &r);
+        if (r < 0)
+            return r;
+        const Translator t(pairs);
+        for (const Pair& p : pairs)
+            if (p.fresh && (r = t.object(p.fresh, pdsds)) < 0)
+                return r;
+        return 0;
+    });
+}
+
+int32_t dsm_unild(int32_t hunild)
+{
+    if (!hunild)
+        return 0;
+    UNIPB st;
+    std::vector<UNISV> list;
+    int32_t r = guarded([&] { return read_state(hunild, &st, &list); });
+    if (r < 0)
+        return r;
+    int32_t fsize = 0;
+    r = fim_fsize(st.hfile, &fsize);
+    for (size_t i = 0; r == 0 && i < list.size(); ++i) {
+        uint32_t len = 0;
+        int32_t pos = 0;
+        if ((r = read_exact(st.hfile, 4, &len)) < 0 || (r = fim_ftell(st.hfile, &pos)) < 0)
+            break;
+        if (!(st.flags & DSM_LITTLE))
+            len = swapped(len);
+        if (len > static_cast<uint32_t>(fsize - pos)) {
+            r = DSM_EFORMAT;
+            break;
+        }
+        MXFP_UN_SVLD p{st.hhead, list[i].huif, st.hfile, 0, st.flags, 0};
+        const int32_t x = xmd_xfunc(list[i].id, XFN_UN_SVLD, &p);
+        if (x < 0 && x != XMD_ENOTLOADED) {
+            r = x;
+            break;
+        }
+        // Whatever the module read, the next module's data starts behind this one's.
+        r = fim_fseek(st.hfile, pos + static_cast<int32_t>(len), FIM_SEEK_SET);
+    }
+    free_state(hunild, st);
+    return r;
+}
+
+int32_t dsm_uniabort(int32_t hunild)
+{
+    if (!hunild)
+        return 0;
+    UNIPB st;
+    int32_t r = emm_get(hunild, 0, sizeof st, &st);
+    if (r < 0)
+        return r;
+    free_state(hunild, st);
+    return 0;
+}
+
+int32_t dsm_machine(DOCFHD* hd, int32_t hbase, int32_t httb)
+{
+    if (hd->flags & DSM_LITTLE)
+        return 0;
+    const int32_t id = evn_mfind(vx_fourcc("xDCN"), nullptr);
+    if (!id)
+        return DSM_ECONVERT;
+    MXFP_DC_ADJUST p{hd, hbase, httb, 0};
+    const int32_t r = xmd_xfunc(id, XFN_DC_ADJUST, &p);
+    return r < 0 ? r : 0;
+}
+
+int32_t dsm_xsave(const char* pfspec, uint32_t type, int32_t hseg)
+{
+    usi_mset(USI_BUSYFILE);
+    int32_t err = 0;
+    const int16_t backup = (set_mmpb()->flags & MMPB_AUTOBACKUP) ? 1 : 0;
+    const int32_t r = dsm_save(hseg, type, pfspec, nullptr, &err, backup);
+    usi_mset(USI_ARROW);
+    return r;
+}
+
+int32_t dsm_xload(const char* pfspec, uint32_t type, int32_t* phseg)
+{
+    *phseg = 0;
+    char path[FIM_PATHLEN];
+    if (std::strlen(pfspec) >= sizeof path)
+        return FIM_ENOPATH;
+    std::strcpy(path, pfspec);
+    int fh = -1;
+    int32_t r = fim_fopen(path, FIM_READ, &fh);
+    if (r < 0)
+        return r;
+    // A head the box cannot read is left to the loader to report.
+    const bool boxed = fim_ftf(1, fh, pfspec, 0) == 0;
+    fim_fclose(fh);
+
+    usi_mset(USI_BUSYFILE);
+    int32_t head = 0, httab = 0, hunild = 0, err = 0;
+    DOCFHD* hd = nullptr;
+    r = dsm_load(pfspec, &err, &head, &httab, &hd, &hunild);
+    if (r == DSM_EOPEN)
+        r = fim_status(r);
+    if (r == 0 && type != 0 && hd->doctype != type)
+        r = DSM_EFORMAT;
+    if (r == 0) {
+        usi_mset(USI_BUSY);
+        r = dsm_trans(httab, hd->version, nullptr);
+        usi_mset(USI_ARROW);
+    }
+    if (r == 0) {
+        const int32_t u = dsm_unild(hunild);
+        hunild = 0;
+        if (u < 0)
+            r = u;
+    }
+    if (r == 0) {
+        emm_rel(httab);
+        *phseg = head;
+    } else {
+        free_table(httab);
+        dsm_uniabort(hunild);
+    }
+    usi_mset(USI_ARROW);
+    if (boxed)
+        fim_ftf(0, 0, nullptr, 0);
+    return r;
+}

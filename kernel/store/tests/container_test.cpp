@@ -1,0 +1,478 @@
+// The container file: a document saved and loaded back object by object, the bytes of a small
+// file, left-out kinds, backups, failed saves that keep the old file, and damaged, cut or
+// foreign-order files that are refused without leaving blocks behind.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "../../runtime/seam.h"
+#include "doc_fixture.h"
+#include "vxk/container.h"
+#include "vxk/files.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using namespace vxt;
+
+std::string file_bytes(const std::string& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+void put_bytes(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+uint32_t get_u32(const std::string& s, size_t at)
+{
+    uint32_t v;
+    std::memcpy(&v, s.data() + at, 4);
+    return v;
+}
+
+void set_u32(std::string& s, size_t at, uint32_t v) { std::memcpy(s.data() + at, &v, 4); }
+
+// The blocks alive in the memory manager.
+int live_blocks()
+{
+    int n = 0;
+    for (int32_t slot = 0; slot < 20000; ++slot)
+        n += emm_size(slot * 4 | 3, nullptr) == 0;
+    return n;
+}
+
+// Fails the write with this number (1: the next one).
+int g_write_fail = 0, g_writes = 0;
+bool count_writes() { return ++g_writes == g_write_fail; }
+
+class ContainerTest : public DocTest {
+protected:
+    void SetUp() override
+    {
+        DocTest::SetUp();
+        char tmpl[] = "/tmp/vxcontXXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir_ = tmpl;
+        set_mmpb()->flags = 0;
+    }
+    void TearDown() override
+    {
+        vxk_seam::set_write_fault(nullptr);
+        fs::remove_all(dir_);
+        DocTest::TearDown();
+    }
+    std::string at(const std::string& name) const { return dir_ + "/" + name; }
+    std::vector<std::string> files() const
+    {
+        std::vector<std::string> v;
+        for (const auto& e : fs::directory_iterator(dir_))
+            v.push_back(e.path().filename().string());
+        std::sort(v.begin(), v.end());
+        return v;
+    }
+    std::string dir_;
+};
+
+const uint32_t kVdk = dsm_tag(" VDK");
+const uint32_t kLut = dsm_tag(" LUT");
+
+// Every handle place of an object, singles and list elements, by its kind's field list.
+std::vector<uint32_t> handle_places(const std::string& body)
+{
+    std::vector<uint32_t> places;
+    const uint16_t* d = DSM_DSD[static_cast<uint8_t>(body[0])];
+    for (size_t i = 0; d[i]; ++i) {
+        const uint32_t off = d[i] & 0x7FFF;
+        if (!(off & DSD_LIST)) {
+            places.push_back(off);
+            continue;
+        }
+        const uint16_t cnt = d[++i];
+        const uint32_t n = cnt ? get_u32(body, cnt) : static_cast<uint32_t>((body.size() - off + 1) / 4);
+        for (uint32_t k = 0; k < n; ++k)
+            places.push_back(off - 1 + 4 * k);
+        if (!cnt)
+            break;
+    }
+    return places;
+}
+
+// Walks an original tree and its loaded copy side by side: the same kinds, sizes and bytes apart
+// from the handles, and handles that correspond one to one (so shared objects stay shared).
+class Compare {
+public:
+    bool same(int32_t a, int32_t b)
+    {
+        if (!a || !b)
+            return a == b;
+        a |= 2, b |= 2;
+        if (fwd_.count(a))
+            return fwd_[a] == b;
+        if (back_.count(b))
+            return false;
+        fwd_[a] = b;
+        back_[b] = a;
+        std::string x = bytes_of(a), y = bytes_of(b);
+        EXPECT_EQ(x.size(), y.size()) << "kind " << int(x[0]);
+        if (x.size() != y.size() || x[0] != y[0])
+            return false;
+        for (uint32_t off : handle_places(x)) {
+            const int32_t ha = static_cast<int32_t>(get_u32(x, off)), hb = static_cast<int32_t>(get_u32(y, off));
+            if (!same(ha, hb)) {
+                ADD_FAILURE() << "kind " << int(x[0]) << " field " << off;
+                return false;
+            }
+            set_u32(x, off, 0);
+            set_u32(y, off, 0);
+        }
+        EXPECT_EQ(x, y) << "kind " << int(x[0]);
+        return x == y;
+    }
+    int32_t copy_of(int32_t a) { return fwd_.at(a | 2); }
+    size_t objects() const { return fwd_.size(); }
+
+private:
+    std::map<int32_t, int32_t> fwd_, back_;
+};
+
+// A document of three pages with twenty frames: a picture shared by two frames, a chain of three
+// text frames sharing their text, a vector group holding a text, a module frame whose module is
+// not loaded, and line and raster-area frames.
+struct Built {
+    Doc d;
+    std::vector<int32_t> frames;
+    int32_t uif = 0;
+};
+
+Built build_document()
+{
+    Built b;
+    b.d = make_doc();
+    const int32_t master = make_master(-1, make_subpage(), make_layout(4));
+    b.d.add_master(master);
+    std::vector<int32_t> subs;
+    for (int i = 0; i < 3; ++i) {
+        subs.push_back(make_subpage());
+        b.d.add_page(make_page(-1, master, subs.back()));
+    }
+    auto frame_on = [&](int i, uint8_t kind) {
+        const int32_t f = make_frame(subs[i * 3 / 20], 1000 * i, 2000 * i, 5000 + i, 7000 + i, kind);
+        b.frames.push_back(f);
+        return f;
+    };
+    const int32_t pic = frame_on(0, RK_BMH);
+    link(make(RK_BMP), data_of(pic));
+    link(data_of(pic), frame_on(1, 0));
+    const int32_t txt = make(RK_TXT);
+    int32_t chain[3];
+    for (int i = 0; i < 3; ++i) {
+        chain[i] = frame_on(2 + i, RK_FTX);
+        link(txt, data_of(chain[i]));
+    }
+    for (int i = 0; i < 3; ++i)
+        edit<FTX>(data_of(chain[i]), [&](FTX& x) {
+            x.pipe_ffrom = i > 0 ? chain[i - 1] : 0;
+            x.pipe_fto = i < 2 ? chain[i + 1] : 0;
+        });
+    const int32_t ogr = data_of(frame_on(5, RK_OGR));
+    uint32_t uses = 0;
+    EXPECT_GE(dsm_alink(make(RK_TXT), ogr, &uses), 0);
+    const std::string drawing = "\x04\x00 a packed vector object \xff\x00";
+    uint32_t size = 0;
+    emm_size(ogr, &size);
+    EXPECT_EQ(emm_resz(ogr, size + static_cast<uint32_t>(drawing.size()), nullptr), 0);
+    emm_put(ogr, size, static_cast<uint32_t>(drawing.size()), drawing.data());
+    b.uif = data_of(frame_on(6, RK_UIF));
+    edit<UIF>(b.uif, [](UIF& u) {
+        u.handler = static_cast<int32_t>(vx_fourcc("TMOD"));
+        u.flags = 1;
+    });
+    for (int i = 7; i < 20; ++i)
+        frame_on(i, i % 2 ? RK_LIF : RK_RAF);
+    return b;
+}
+
+TEST_F(ContainerTest, DocumentRoundTrip)
+{
+    const Built b = build_document();
+    const std::string path = at("letter.vdk");
+    ASSERT_EQ(dsm_xsave(path.c_str(), kVdk, b.d.doc), 0);
+    int32_t loaded = 0;
+    ASSERT_EQ(dsm_xload(path.c_str(), kVdk, &loaded), 0);
+    Compare c;
+    EXPECT_TRUE(c.same(b.d.doc, loaded));
+    EXPECT_GE(c.objects(), 50u);
+    EXPECT_EQ(read_rec<GSH>(loaded).own, 0);
+    // Shared objects are shared again, owner lists and all.
+    const int32_t pic0 = data_of(c.copy_of(b.frames[0])), pic1 = data_of(c.copy_of(b.frames[1]));
+    EXPECT_EQ(pic0, pic1);
+    EXPECT_EQ(read_rec<GSH>(read_rec<GSH>(pic0).own).type, RK_SBL);
+    EXPECT_EQ(owners(pic0).size(), 2u);
+    const FTX middle = read_rec<FTX>(data_of(c.copy_of(b.frames[3])));
+    EXPECT_EQ(middle.pipe_ffrom, c.copy_of(b.frames[2]));
+    EXPECT_EQ(middle.pipe_fto, c.copy_of(b.frames[4]));
+    EXPECT_EQ(middle.text, read_rec<FTX>(data_of(c.copy_of(b.frames[2]))).text);
+    EXPECT_EQ(file_bytes(path).substr(0, 16), "NRV VELMORA  VDK");
+    EXPECT_EQ(files(), std::vector<std::string>{"letter.vdk"});
+}
+
+TEST_F(ContainerTest, BytesOfASmallFile)
+{
+    // A colour list with two entries, in a fresh memory manager.
+    const int32_t list = make(RK_GSL, RK_FST);
+    link(make(RK_FST), list);
+    link(make(RK_FST), list);
+    const std::string path = at("colours.lut");
+    ASSERT_EQ(dsm_save(list, kLut, path.c_str(), nullptr, nullptr, 0), 0);
+    const std::string golden = file_bytes(std::string(VX_TEST_DATA_DIR) + "/colours.lut");
+    ASSERT_FALSE(golden.empty());
+    EXPECT_EQ(file_bytes(path), golden);
+
+    // A root without children: header, one pair, the end of the table and one body.
+    const int32_t lone = make(RK_RID);
+    ASSERT_EQ(dsm_save(lone, kLut, path.c_str(), nullptr, nullptr, 0), 0);
+    const std::string one = file_bytes(path);
+    ASSERT_EQ(one.size(), 28u + 8 + 4 + sizeof(RID));
+    EXPECT_EQ(get_u32(one, 28), static_cast<uint32_t>(lone));
+    EXPECT_EQ(get_u32(one, 32), sizeof(RID));
+    EXPECT_EQ(get_u32(one, 36), 0u);
+    EXPECT_EQ(one.substr(40), bytes_of(lone));
+}
+
+TEST_F(ContainerTest, LeftOutKindsAndFonts)
+{
+    Built b = build_document();
+    const int32_t fonts = make(RK_GSL, RK_FNT);
+    link(fonts, b.d.doc);
+    for (int i = 0; i < 2; ++i) {
+        const int32_t f = make(RK_FNT);
+        link(make(RK_BMH), f);
+        link(f, fonts);
+    }
+    const std::string path = at("fonts.vdk");
+    const uint8_t documents[] = {3, RK_FNT, RK_OCL, RK_OCA};
+    for (const uint8_t* fotab : {documents, static_cast<const uint8_t*>(nullptr)}) {
+        ASSERT_EQ(dsm_save(b.d.doc, kVdk, path.c_str(), fotab, nullptr, 0), 0);
+        const std::string file = file_bytes(path);
+        int fonts_listed = 0;
+        for (size_t at = 28; get_u32(file, at); at += 8) {
+            const int32_t old = static_cast<int32_t>(get_u32(file, at));
+            if (read_rec<GSH>(old).type == RK_FNT) {
+                ++fonts_listed;
+                EXPECT_EQ(get_u32(file, at + 4), 0u);  // listed without body
+            }
+        }
+        EXPECT_EQ(fonts_listed, fotab ? 0 : 2);
+        const int before = live_blocks();
+        int32_t loaded = 0;
+        ASSERT_EQ(dsm_xload(path.c_str(), kVdk, &loaded), 0);
+        const int32_t list = read_rec<DOC>(loaded).fntlst;
+        EXPECT_EQ(read_rec<GSL>(list).nobj, 0u);
+        dsm_odelete(loaded);
+        EXPECT_EQ(live_blocks(), before);  // nothing below the fonts came along
+    }
+}
+
+TEST_F(ContainerTest, Backups)
+{
+    const int32_t first = make(RK_RID), second = make(RK_LDF);
+    struct Case {
+        std::string name, backup;
+    } cases[] = {{"doc.vdk", "doc.BAK"}, {"noext", "noext.BAK"}, {"in.dir/name", "in.dir/name.BAK"}};
+    for (const Case& c : cases) {
+        fs::create_directories(fs::path(at(c.name)).parent_path());
+        const std::string path = at(c.name);
+        ASSERT_EQ(dsm_save(first, kLut, path.c_str(), nullptr, nullptr, 1), 0);
+        EXPECT_FALSE(fs::exists(at(c.backup))) << c.name;  // nothing to keep yet
+        const std::string old = file_bytes(path);
+        ASSERT_EQ(dsm_save(second, kLut, path.c_str(), nullptr, nullptr, 1), 0);
+        EXPECT_EQ(file_bytes(at(c.backup)), old) << c.name;
+        const std::string now = file_bytes(path);
+        ASSERT_EQ(dsm_save(first, kLut, path.c_str(), nullptr, nullptr, 1), 0);
+        EXPECT_EQ(file_bytes(at(c.backup)), now) << c.name;  // the older backup gave way
+    }
+    const std::string plain = at("plain.vdk");
+    ASSERT_EQ(dsm_save(first, kLut, plain.c_str(), nullptr, nullptr, 0), 0);
+    ASSERT_EQ(dsm_save(second, kLut, plain.c_str(), nullptr, nullptr, 0), 0);
+    EXPECT_FALSE(fs::exists(at("plain.BAK")));
+    EXPECT_EQ(read_rec<GSH>(second).type, static_cast<uint8_t>(file_bytes(plain)[40]));
+}
+
+TEST_F(ContainerTest, AFailedSaveKeepsThePreviousFile)
+{
+    const Built b = build_document();
+    const std::string path = at("keep.vdk");
+    ASSERT_EQ(dsm_save(make(RK_RID), kVdk, path.c_str(), nullptr, nullptr, 0), 0);
+    const std::string old = file_bytes(path);
+    struct Case {
+        int write;
+        int32_t code;
+    } cases[] = {{1, FIM_EWRITE}, {2, FIM_EFULL}, {3, FIM_EWRITE}, {4, FIM_EFULL}, {20, FIM_EFULL}};
+    for (const Case& c : cases) {
+        for (int16_t backup : {0, 1}) {
+            g_writes = 0;
+            g_write_fail = c.write;
+            vxk_seam::set_write_fault(count_writes);
+            EXPECT_EQ(dsm_save(b.d.doc, kVdk, path.c_str(), nullptr, nullptr, backup), c.code) << c.write;
+            vxk_seam::set_write_fault(nullptr);
+            EXPECT_EQ(file_bytes(path), old) << c.write;
+            EXPECT_EQ(files(), std::vector<std::string>{"keep.vdk"}) << c.write;
+        }
+    }
+}
+
+// A saved file with two module frames, and where its parts begin.
+struct Sample {
+    std::string bytes;
+    size_t table = 28, bodies = 0, modules = 0;
+    size_t frh_body = 0;  // a frame header's body
+};
+
+class DamagedFiles : public ContainerTest {
+protected:
+    Sample sample()
+    {
+        Built b = build_document();
+        const int32_t second = make(RK_UIF);
+        edit<UIF>(second, [](UIF& u) {
+            u.handler = static_cast<int32_t>(vx_fourcc("TMO2"));
+            u.flags = 1;
+        });
+        link(second, make_frame(first_sub(b.d.pages()[2]), 1, 2, 3, 4, 0));
+        const std::string path = at("sample.vdk");
+        EXPECT_EQ(dsm_save(b.d.doc, kVdk, path.c_str(), nullptr, nullptr, 0), 0);
+        Sample s;
+        s.bytes = file_bytes(path);
+        size_t at = 28, body = 0;
+        for (; get_u32(s.bytes, at); at += 8) {
+            const uint32_t size = get_u32(s.bytes, at + 4);
+            if (!s.frh_body && read_rec<GSH>(static_cast<int32_t>(get_u32(s.bytes, at))).type == RK_FRH)
+                s.frh_body = body;
+            body += size;
+        }
+        s.bodies = at + 4;
+        s.frh_body += s.bodies;
+        s.modules = s.bodies + body;
+        EXPECT_EQ(s.bytes.size(), s.modules + 8);  // two empty module data
+        return s;
+    }
+    // Loads a file; nothing may stay allocated when it fails.
+    int32_t load(const std::string& bytes)
+    {
+        const std::string path = at("damaged.vdk");
+        put_bytes(path, bytes);
+        const int before = live_blocks();
+        int32_t head = 0;
+        const int32_t r = dsm_xload(path.c_str(), kVdk, &head);
+        if (r < 0)
+            EXPECT_EQ(live_blocks(), before);
+        else
+            dsm_odelete(head);
+        return r;
+    }
+};
+
+TEST_F(DamagedFiles, AreRefusedCleanly)
+{
+    const Sample s = sample();
+    ASSERT_EQ(load(s.bytes), 0);
+    auto with = [&](auto change) {
+        std::string b = s.bytes;
+        change(b);
+        return b;
+    };
+    struct Case {
+        const char* what;
+        std::string bytes;
+        int32_t code;
+    } cases[] = {
+        {"header cut", s.bytes.substr(0, 20), DSM_EFORMAT},
+        {"other magic", with([](std::string& b) { b[4] = 'X'; }), DSM_EFORMAT},
+        {"other type", with([](std::string& b) { b[13] = 'X'; }), DSM_EFORMAT},
+        {"table cut", s.bytes.substr(0, 28 + 8 * 3 + 2), DSM_EFORMAT},
+        {"no end of table", s.bytes.substr(0, s.bodies - 4), DSM_EFORMAT},
+        {"body larger than the file", with([](std::string& b) { set_u32(b, 40, 0x7FFF0000); }), DSM_EFORMAT},
+        {"body too small for a header", with([](std::string& b) { set_u32(b, 40, 4); }), DSM_EFORMAT},
+        {"root without body", with([](std::string& b) { set_u32(b, 32, 0); }), DSM_EFORMAT},
+        {"handle twice", with([](std::string& b) { set_u32(b, 36, get_u32(b, 28)); }), DSM_EFORMAT},
+        {"empty table", with([](std::string& b) { set_u32(b, 28, 0); }), DSM_EFORMAT},
+        {"body cut", s.bytes.substr(0, s.frh_body + 10), DSM_EFORMAT},
+        {"unknown kind", with([&](std::string& b) { b[s.frh_body] = 99; }), DSM_EFORMAT},
+        {"no kind", with([&](std::string& b) { b[s.frh_body] = 0; }), DSM_EFORMAT},
+        {"record larger than its body", with([&](std::string& b) { b[s.frh_body] = RK_FNT; }), DSM_EFORMAT},
+        {"count beyond the body", with([&](std::string& b) { set_u32(b, s.frh_body + offsetof(FRH, nsub), 1000); }),
+         DSM_EFORMAT},
+        {"module data cut", s.bytes.substr(0, s.modules + 2), DSM_EFORMAT},
+        {"module data beyond the file", with([&](std::string& b) { set_u32(b, s.modules, 100); }), DSM_EFORMAT},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(load(c.bytes), c.code) << c.what;
+}
+
+TEST_F(DamagedFiles, ModuleDataOfAbsentModulesIsSkipped)
+{
+    const Sample s = sample();
+    // Five bytes for the first module frame and three for the second; neither module is loaded.
+    std::string b = s.bytes.substr(0, s.modules);
+    b += std::string("\x05\0\0\0" "ABCDE" "\x03\0\0\0" "xyz", 16);
+    EXPECT_EQ(load(b), 0);
+    b.pop_back();
+    EXPECT_EQ(load(b), DSM_EFORMAT);
+}
+
+TEST_F(DamagedFiles, OtherByteOrderNeedsTheConverter)
+{
+    const Sample s = sample();
+    std::string b = s.bytes;
+    b[22] = 0;  // big-endian: every number of the table in the other order
+    for (size_t at = 28; at < s.bodies; at += 4)
+        set_u32(b, at, __builtin_bswap32(get_u32(b, at)));
+    EXPECT_EQ(load(b), DSM_ECONVERT);
+    int32_t head = 0, table = 0, state = 0;
+    DOCFHD* hd = nullptr;
+    put_bytes(at("be.vdk"), b);
+    EXPECT_EQ(dsm_load(at("be.vdk").c_str(), nullptr, &head, &table, &hd, &state), DSM_ECONVERT);
+    EXPECT_EQ(head, 0);
+    EXPECT_EQ(table, 0);
+    EXPECT_EQ(state, 0);
+    EXPECT_EQ(hd->flags, 0);
+    EXPECT_EQ(hd->version, DSM_VERSION);
+}
+
+TEST_F(ContainerTest, LoadingStepByStep)
+{
+    const Built b = build_document();
+    const std::string path = at("steps.vdk");
+    ASSERT_EQ(dsm_save(b.d.doc, kVdk, path.c_str(), nullptr, nullptr, 0), 0);
+    int32_t head = 0, table = 0, state = 0;
+    DOCFHD* hd = nullptr;
+    ASSERT_EQ(dsm_load(path.c_str(), nullptr, &head, &table, &hd, &state), 0);
+    EXPECT_EQ(std::string(hd->magic, 12), "NRV VELMORA ");
+    EXPECT_EQ(hd->doctype, kVdk);
+    EXPECT_EQ(hd->version, 0x0120);
+    EXPECT_EQ(hd->flags, DSM_LITTLE);
+    EXPECT_NE(state, 0);  // the module frame's data is still to be read
+    // Before translation the root still holds the old handles.
+    EXPECT_EQ(read_rec<DOC>(head).lpglst, read_rec<DOC>(b.d.doc).lpglst);
+    ASSERT_EQ(dsm_trans(table, hd->version, nullptr), 0);
+    EXPECT_NE(read_rec<DOC>(head).lpglst, read_rec<DOC>(b.d.doc).lpglst);
+    EXPECT_EQ(dsm_unild(state), 0);
+    EXPECT_EQ(dsm_unild(0), 0);
+    Compare c;
+    EXPECT_TRUE(c.same(b.d.doc, head));
+    emm_rel(table);
+    dsm_odelete(head);
+}
+
+}  // namespace
