@@ -13,6 +13,16 @@
 #define IDD_ALERT_BASE 32000
 
 // Strings
+// What a module of a kind is loaded for, in the loader's alert 49
+#define IDS_OP_ITEXT 25
+#define IDS_OP_ETEXT 26
+#define IDS_OP_IVECTOR 27
+#define IDS_OP_EVECTOR 28
+#define IDS_OP_IRASTER 29
+#define IDS_OP_ERASTER 30
+#define IDS_EXT_VXM 88
+#define IDS_MODULES 131
+
 #define IDS_VFN 59
 #define IDS_PRODUCT 64
 #define IDS_MAGIC_TEXT 65
