@@ -253,6 +253,27 @@ TEST_F(FilesTest, SearchMissLeavesThePath)
     EXPECT_FALSE(fs::exists(at("fonts/FILETREE.FNT")));  // the cache is off
 }
 
+TEST_F(FilesTest, TheCacheIsUsedWhereItHoldsTheName)
+{
+    // Both folders hold the font; a tree built from the folders would find "a" first.
+    put("fonts/a/SANS.VFN", "a");
+    put("fonts/b/SANS.VFN", "b");
+    put("fonts/FILETREE.FNT", "FILETREE0110\0\0\0b\0SANS.VFN\0"s);
+    set_mmpb()->xflags = MMPB_X_FONTFILETREE;
+    char p[FIM_PATHLEN];
+    std::strcpy(p, at("fonts/sans.vfn").c_str());
+    int fh;
+    ASSERT_EQ(fim_fopen(p, FIM_SEARCH | FIM_READ, &fh), 0);
+    fim_fclose(fh);
+    EXPECT_EQ(found_path(p), at("fonts/b/SANS.VFN"));
+    set_mmpb()->xflags = 0;
+    fim_rmtree();
+    std::strcpy(p, at("fonts/sans.vfn").c_str());
+    ASSERT_EQ(fim_fopen(p, FIM_SEARCH | FIM_READ, &fh), 0);
+    fim_fclose(fh);
+    EXPECT_EQ(found_path(p), at("fonts/a/SANS.VFN"));
+}
+
 // A cache file that cannot be trusted is rebuilt from the folders, never followed out of them.
 TEST_F(FilesTest, UntrustedCacheFiles)
 {
