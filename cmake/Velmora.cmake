@@ -56,7 +56,9 @@ endfunction()
 function(vx_add_module name)
   cmake_parse_arguments(ARG "" "KIND;RC" "SOURCES;LIBS" ${ARGN})
   add_library(${name} MODULE ${ARG_SOURCES})
-  set_target_properties(${name} PROPERTIES PREFIX "" SUFFIX ".${ARG_KIND}")
+  # Only module_entry (or filter_entry) leaves the module: its own functions never meet another's.
+  set_target_properties(${name} PROPERTIES PREFIX "" SUFFIX ".${ARG_KIND}"
+    CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS})
   vx_stage(${name})
   if(ARG_RC)

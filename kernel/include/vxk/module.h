@@ -3,10 +3,7 @@
 
 #include <cstdint>
 
-constexpr int32_t XMD_ENOTLOADED = -112;  // no loaded module has that id
-
-// Extended function fnc of the module with that id (module_entry operation 5).
-int32_t xmd_xfunc(int32_t id, int16_t fnc, void* par);
+#include "vxk/modules.h"
 
 // Services of the module that draws a module ("Rirorozo") frame, by extended function number.
 constexpr int16_t XFN_UN_DELETE = 3;
