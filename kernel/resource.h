@@ -22,6 +22,8 @@
 #define IDS_OP_ERASTER 30
 #define IDS_EXT_VXM 88
 #define IDS_MODULES 131
+// The font loader's file name, in alert 203 when it is missing
+#define IDS_FONTLOADER 201
 
 #define IDS_VFN 59
 #define IDS_PRODUCT 64

@@ -22,6 +22,8 @@
 #include "vxk/params.h"
 #include "vxk/store.h"
 #include "vxk/text.h"
+#include "vxk/ttf.h"
+#include "text/fontint.h"
 
 using vxk_store::Block;
 using vxk_store::guarded;
@@ -398,10 +400,14 @@ void drop_back_refs(const DSFPB* b)
     }
 }
 
-// Fonts that the program registered with the system are removed with their font object.
-// Registration comes with the text engine's font list; until it exists no font file has been
-// registered, and there is nothing to remove.
-void unregister_font(int32_t) {}
+// Fonts that the program registered with the system are removed with their font object, under
+// the file name the object holds behind its face name.
+void unregister_font(int32_t h)
+{
+    char file[TTF_NAMELEN];
+    if (vxk_font::font_names(h, nullptr, file, sizeof file) && file[0])
+        ttf_rfont(file);
+}
 
 // A module frame's data tells its module, which frees what it keeps for it; a module that is
 // not loaded has nothing to free.

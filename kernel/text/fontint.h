@@ -1,0 +1,52 @@
+#pragma once
+// Inside the font code: font files read with every read checked against the file's size, so that
+// no count or offset taken from a file reaches past its end; the names a font object holds.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "vxwin/types.h"
+
+namespace vxk_font {
+
+class FontFile {
+public:
+    FontFile() = default;
+    FontFile(const FontFile&) = delete;
+    FontFile& operator=(const FontFile&) = delete;
+    ~FontFile();
+
+    // Opens for reading, others may read too. False when the file cannot be opened.
+    bool open(const char* path);
+    uint32_t size() const { return size_; }
+    uint32_t pos() const { return pos_; }
+    uint32_t left() const { return size_ - pos_; }
+
+    // False, and the position unchanged, when the bytes asked for pass the end of the file or the
+    // system fails the read.
+    bool seek(uint32_t off);
+    bool skip(uint32_t n) { return n <= left() && seek(pos_ + n); }
+    bool read(void* buf, uint32_t n);
+    // Big-endian fields.
+    bool u16(uint16_t& v);
+    bool i16(int16_t& v);
+    bool u32(uint32_t& v);
+
+private:
+    bool fill(uint32_t at);
+
+    HANDLE h_ = nullptr;
+    uint32_t size_ = 0;
+    uint32_t pos_ = 0;
+    // A window of the file, so that small fields do not each cost a system call.
+    uint8_t buf_[4096];
+    uint32_t buf_at_ = 0;
+    uint32_t buf_len_ = 0;
+};
+
+// The face name and the font file name behind a font object's record, copied into buffers of
+// size bytes (either may be null) and cut to fit. False when the object is no font or its names
+// do not lie inside it.
+bool font_names(int32_t hfnt, char* face, char* file, size_t size);
+
+}  // namespace vxk_font
