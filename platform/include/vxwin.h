@@ -21,3 +21,7 @@
 #include "vxwin/window.h"
 #include "vxwin/input.h"
 #include "vxwin/clipboard.h"
+#include "vxwin/controls.h"
+#include "vxwin/dialogs.h"
+#include "vxwin/commctrl.h"
+#include "vxwin/commdlg.h"

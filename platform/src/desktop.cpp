@@ -114,6 +114,7 @@ Desktop& desktop() {
     install_system_colors();
     g_desktop = d;
     g_desktop_window = make_desktop_window(desktop_proc, d->width, d->height);
+    register_control_classes();
     d->backend = choose_backend(*d);
     font::set_font_change_hook(font_changed);
     paint_desktop(Region({0, 0, d->width, d->height}));

@@ -451,6 +451,8 @@ bool dialog_hook_installed();
 bool unattended();  // headless and no hook
 // Hands GDI the system colour table (as the desktop is made).
 void install_system_colors();
+// Registers the standard and common control classes and the dialog class (as the desktop is made).
+void register_control_classes();
 
 // ---------------------------------------------------------------- clipboard and drops
 
