@@ -9,6 +9,7 @@
 #include "vxk/document.h"
 #include "vxk/events.h"
 #include "vxk/module.h"
+#include "vxk/startup.h"
 
 namespace {
 
@@ -123,4 +124,19 @@ int32_t pmo_coltxt(RDEF r, int32_t hfstlst, char* pname)
     case 2: std::strcpy(pname, kNoColour); return 0;
     default: return rdef_to_txt(pname, r, 259, -1);
     }
+}
+
+int32_t pmo_flut(int16_t which)
+{
+    // The colour list module answers with its current list; without it, or while the kernel
+    // starts or ends, there is none.
+    if (x_iphase() != 0)
+        return 0;
+    struct {
+        int32_t which;
+        int32_t result;
+    } q{which, 0};
+    if (xmd_xfunc(static_cast<int32_t>(vx_fourcc("@COL")), 1, &q) < 0)
+        return 0;
+    return q.result;
 }

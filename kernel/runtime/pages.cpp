@@ -3,6 +3,7 @@
 #include "vxk/pages.h"
 #include "store/access.h"
 #include "store/pagerec.h"
+#include "vxk/document.h"
 #include "vxk/store.h"
 
 using vxk_store::Block;
@@ -138,5 +139,30 @@ int32_t pgm_hplo(int32_t hmpgh, int32_t* phfplo, int32_t* phlplo) {
     if (!(pg.hd.sstat & 0x80) && (r = read_page(pg.hmpg, &pg)) < 0) return r;
     if (phfplo) *phfplo = pg.hmpg;
     if (phlplo) *phlplo = pg.loc;
+    return 0;
+}
+
+int32_t pgm_frloc(int32_t hfrh, int32_t* phmpgh, int32_t* phspgh) {
+    if (phmpgh) *phmpgh = 0;
+    if (phspgh) *phspgh = 0;
+    int32_t sub, page;
+    int32_t r = dom_owner(hfrh, uint16_t{RK_PGH} << 8 | 2, &sub, nullptr);
+    if (r < 0) return r;
+    GSH sg;
+    if ((r = read_gsh(sub, &sg)) < 0) return r;
+    GSH og;
+    if (sg.own != 0 && read_gsh(sg.own, &og) == 0 && og.type == RK_SBL) {
+        // Both sides of a spread share the sub-page: the side is the one under the frame's centre.
+        FRH f;
+        if ((r = emm_get(hfrh, 0, sizeof(FRH), &f)) < 0) return r;
+        const int32_t side = int64_t{f.xpos} + f.width / 2 < 0 ? 0 : 1;
+        if ((r = side_page(sg.own, side, &page)) < 0) return r;
+    } else {
+        r = dom_owner(sub, uint16_t{RK_PGH} << 8 | 1, &page, nullptr);
+        if (r == DSM_ENOTFOUND) r = dom_owner(sub, uint16_t{RK_PGH} << 8 | 3, &page, nullptr);
+        if (r < 0) return r;
+    }
+    if (phmpgh) *phmpgh = page;
+    if (phspgh) *phspgh = sub;
     return 0;
 }

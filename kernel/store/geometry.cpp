@@ -11,6 +11,7 @@
 
 #include "access.h"
 #include "pagerec.h"
+#include "vxk/chain.h"
 #include "vxk/document.h"
 #include "vxk/geometry.h"
 #include "vxk/measure.h"
@@ -19,6 +20,7 @@
 #include "vxk/pages.h"
 #include "vxk/params.h"
 #include "vxk/store.h"
+#include "vxk/vector.h"
 
 using vxk_store::Block;
 using vxk_store::guarded;
@@ -62,15 +64,6 @@ int32_t analyse_line(const uint8_t* /*record*/, uint32_t /*size*/, LineBoxes*) {
     return 0;
 }
 
-// Vector groups cannot be measured yet: a vector frame covers its box.
-bool vector_extent(int32_t /*hfrh*/, CLR*) {
-    return false;
-}
-
-// Text-flow connectors cannot be placed yet: none is shown.
-bool connector_lines(int32_t /*hfrh*/, int32_t (*)[4]) {
-    return false;
-}
 
 // ---- covered areas ----
 
@@ -113,13 +106,7 @@ CLR box_of(const FRH& h) {
 
 // The kind of a frame's content: its data record's, or the frame's own when it has none.
 int32_t frame_kind(int32_t hfrh, Kind* k) {
-    int32_t r = dom_frdata(hfrh, &k->hdata);
-    if (r < 0) return r;
-    GSH g;
-    if ((r = read_gsh(k->hdata ? k->hdata : hfrh, &g)) < 0) return r;
-    k->type = g.type;
-    k->stype = g.stype;
-    return 0;
+    return dom_frtype(hfrh, &k->type, &k->stype, &k->hdata);
 }
 
 CLR map_rect(const CLR& r, const Mapping& m) {
@@ -319,8 +306,12 @@ int32_t display_extras(int32_t hfrh, const Kind& k, const CLR& box, CLR* f) {
         mca_runion(&s, f);
     }
     int32_t co[2][4];
-    if ((mm->visible & kVisibleConnectors) && k.type == RK_FTX && connector_lines(hfrh, co)) {
-        for (const auto& c : co) {
+    int16_t valid[2] = {0, 0};
+    if ((mm->visible & kVisibleConnectors) && k.type == RK_FTX) {
+        if ((r = pip_drawpos(hfrh, valid, co)) < 0) return r;
+        for (int i = 0; i < 2; ++i) {
+            if (!valid[i]) continue;
+            const int32_t* c = co[i];
             const auto [x0, x1] = std::minmax(c[0], c[2]);
             const auto [y0, y1] = std::minmax(c[1], c[3]);
             const CLR l{x0, y0, static_cast<uint32_t>(x1 - x0 + 1), static_cast<uint32_t>(y1 - y0 + 1)};
@@ -412,7 +403,8 @@ int32_t frame_size(int32_t hfrh, CLR* f, int mode, const Mapping& map, const UCH
                 break;
             }
             case RK_OGR:
-                if (vector_extent(hfrh, f)) {
+                // The objects with their line widths, placed in the frame's box.
+                if ((r = ogr_obsize(nullptr, hfrh, 0, -1, f, static_cast<int16_t>(OBS_BASE | OBS_OUTER), nullptr)) >= 0) {
                     f->x += h.xpos;
                     f->y += h.ypos;
                 }

@@ -8,6 +8,7 @@
 #include "access.h"
 #include "frames.h"
 #include "pagerec.h"
+#include "vxk/document.h"
 #include "vxk/memory.h"
 #include "vxk/pages.h"
 #include "vxk/spread.h"
@@ -28,11 +29,9 @@ constexpr uint8_t kMasterPage = 0x80;
 
 using Handles = std::vector<int32_t>;
 
-// The page constructors are not part of the kernel yet: no page can be made.
-int32_t make_page(int16_t /*mode*/, int32_t /*side*/, int32_t* phpgh, int32_t /*hsub*/, int32_t /*href*/,
-                  int32_t /*hfplo*/) {
-    *phpgh = 0;
-    return EMM_ENOMEM;
+// A page on an existing sub-page, from the program defaults.
+int32_t make_page(int16_t mode, int32_t side, int32_t* phpgh, int32_t hsub, int32_t href, int32_t hfplo) {
+    return dom_crpgh(mode, side, phpgh, &hsub, href, hfplo, nullptr, nullptr);
 }
 
 int32_t list_items(int32_t hlst, Handles* out) {

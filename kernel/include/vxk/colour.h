@@ -19,3 +19,6 @@ struct MXFP_CS_CONV {
 // name in list hfstlst (0: the list in force), no colour gives "None", a direct colour its value
 // as text in the system it was entered in, such as "R100 G50.2 B0".
 int32_t pmo_coltxt(RDEF r, int32_t hfstlst, char* pname);
+
+// The colour list module's current colour list (which 0) or plane list (1); 0 without that module.
+int32_t pmo_flut(int16_t which);

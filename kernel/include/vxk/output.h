@@ -47,3 +47,7 @@ constexpr uint32_t ORD_OWNSYS = 0x80000000;
 void pgo_tmatrix(ORD* pord, uint16_t angle, uint16_t mirror, int32_t hskew, int32_t vskew, int32_t* pm);
 // ptm1 = ptm2 x ptm1.
 void ploc_mergetm(const int32_t* ptm2, int32_t* ptm1);
+
+// *ppflag 1 when the frame's page is shown in the current window; *pfflag 1 when the frame is also
+// of a kind shown and lies in the visible area.
+int32_t pgo_visible(int32_t hfrh, int16_t* ppflag, int16_t* pfflag);

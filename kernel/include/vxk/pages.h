@@ -31,3 +31,6 @@ int32_t pgm_pinfo(int32_t hpgh, int32_t index, PINFO* pp);
 // The page format layout and the second layout of page hmpgh (0: the current page); either
 // pointer may be null.
 int32_t pgm_hplo(int32_t hmpgh, int32_t* phfplo, int32_t* phlplo);
+// The page and the sub-page that hold a frame; on a spread the side under the frame's centre.
+// Either pointer may be null; -21 when the frame lies on no page.
+int32_t pgm_frloc(int32_t hfrh, int32_t* phmpgh, int32_t* phspgh);

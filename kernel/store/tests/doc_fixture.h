@@ -2,10 +2,20 @@
 // Documents built by hand from store objects: page layouts, master pages, layout pages sharing
 // sub-pages, and frames of every kind.
 
+#include <ostream>
 #include <vector>
 
 #include "fixture.h"
 #include "vxk/measure.h"
+
+// Found by argument lookup, so beside CLR itself.
+inline bool operator==(const CLR& a, const CLR& b) {
+    return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h;
+}
+
+inline std::ostream& operator<<(std::ostream& os, const CLR& c) {
+    return os << "{" << c.x << ", " << c.y << ", " << c.w << ", " << c.h << "}";
+}
 
 namespace vxt {
 

@@ -1,19 +1,11 @@
 // Rectangles, covered areas of frames, page and paper sizes, and 16.16 transforms.
 
 #include <array>
+#include <string>
 #include <tuple>
 #include <vector>
 
 #include "doc_fixture.h"
-
-// Found by argument lookup, so beside CLR itself.
-static bool operator==(const CLR& a, const CLR& b) {
-    return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h;
-}
-
-static std::ostream& operator<<(std::ostream& os, const CLR& c) {
-    return os << "{" << c.x << ", " << c.y << ", " << c.w << ", " << c.h << "}";
-}
 
 namespace {
 
@@ -93,6 +85,17 @@ TEST_F(Geometry, CoveredAreaOfEveryFrameKind) {
         });
     };
     auto none = [](int32_t) {};
+    // One drawn object over the upper left quarter of the frame, with a hairline.
+    static auto vector_object = [](int32_t d) {
+        VOH o{};
+        o.type = 4;
+        o.nxtoff = sizeof(VOH) + 4;
+        o.width = o.height = 8192;
+        const std::string b = std::string(reinterpret_cast<const char*>(&o), sizeof o) +
+                              std::string("\x0f\0\0\0\xff\0", 6);
+        ASSERT_GE(emm_resz(d, uint32_t(sizeof(OGR) + b.size()), nullptr), 0);
+        ASSERT_EQ(emm_put(d, sizeof(OGR), uint32_t(b.size()), b.data()), 0);
+    };
     const Case cases[] = {
         {"line, width 1000", RK_LIF, {0, 0, 10000, 5000}, 0, line_plain, {-501, -501, 11002, 6002}},
         {"line with an arrow end",
@@ -123,8 +126,8 @@ TEST_F(Geometry, CoveredAreaOfEveryFrameKind) {
          {1000, 2000, 300, 100}},
         {"raster area at 9000", RK_RAF, {1000, 2000, 300, 100}, 9000, none, {1100, 1901, 100, 300}},
         {"raster area at 4500", RK_RAF, {0, 0, 1001, 1001}, 4500, none, {-207, -207, 1415, 1415}},
-        // Vector groups are not measured yet: the frame covers its box.
-        {"vector frame", RK_OGR, {50, 60, 700, 800}, 0, none, {50, 60, 700, 800}},
+        {"vector frame without objects", RK_OGR, {50, 60, 700, 800}, 0, none, {50, 60, 0, 0}},
+        {"vector frame", RK_OGR, {50, 60, 700, 800}, 0, vector_object, {49, 59, 353, 403}},
         {"page part of free size", RK_PPA, {5, 6, 7, 8}, 9000, none, {5, 6, 7, 8}},
     };
     for (const auto& c : cases) {

@@ -208,6 +208,70 @@ TEST_F(Spreads, MasterPairsBecomeSingleMasters) {
     for (int32_t p : {a, b, c}) EXPECT_EQ(page(p).hmpg, mr);
 }
 
+TEST_F(Spreads, SingleMastersBecomePairs) {
+    Doc single = make_doc();
+    int32_t fplo = make_layout(1);
+    Handles rights, pages;
+    for (int i = 0; i < 2; ++i) {
+        int32_t m = make_master(-1, make_subpage(), fplo);
+        link(make(RK_PLO, 2), m);
+        single.add_master(m);
+        rights.push_back(m);
+    }
+    for (int32_t m : {rights[0], rights[0], rights[1]}) {
+        int32_t p = make_page(-1, m, subpage());
+        single.add_page(p);
+        pages.push_back(p);
+    }
+
+    ASSERT_EQ(pgm_mpgref(1, single.lpg, 0, -1, single.mpg, 0), 0);
+    Handles masters = single.masters();
+    ASSERT_EQ(masters.size(), 4u);
+    for (size_t i = 0; i < 2; ++i) {
+        int32_t left = masters[2 * i], right = masters[2 * i + 1];
+        EXPECT_EQ(right, rights[i]);
+        EXPECT_EQ(page(right).hd.stype, 3);
+        EXPECT_EQ(page(right).mpidx, 1);
+        EXPECT_EQ(page(left).hd.stype, 3);
+        EXPECT_EQ(page(left).mpidx, 0);
+        EXPECT_EQ(page(left).hd.sstat, 0xC0);
+        // The new left side shares its right side's sub-page and both layouts.
+        EXPECT_TRUE(same(first_sub(left), first_sub(right)));
+        EXPECT_TRUE(same(page(left).loc, page(right).loc));
+        EXPECT_TRUE(same(page(left).hmpg, page(right).hmpg));
+    }
+    // Every other page, from the first, goes to the left master of its pair.
+    EXPECT_TRUE(same(page(pages[0]).hmpg, masters[0]));
+    EXPECT_TRUE(same(page(pages[1]).hmpg, masters[1]));
+    EXPECT_TRUE(same(page(pages[2]).hmpg, masters[2]));
+}
+
+TEST_F(Spreads, MissingPartnersAreInserted) {
+    int32_t sa = subpage(), sb = subpage();
+    int32_t a = add_page(0, sa), b = add_page(1, sb);
+    add_page(0, subpage());
+    // A left page that is not the last gets its right side behind it, on the right master.
+    ASSERT_EQ(pgm_inspgh(d.doc, 0), 1);
+    Handles pages = d.pages();
+    ASSERT_EQ(pages.size(), 4u);
+    EXPECT_EQ(pages[0], a);
+    const int32_t ra = pages[1];
+    EXPECT_EQ(page(ra).hd.stype, 3);
+    EXPECT_EQ(page(ra).mpidx, 1);
+    EXPECT_EQ(page(ra).hd.sstat, 0x40);
+    EXPECT_TRUE(same(page(ra).hmpg, mr));
+    EXPECT_TRUE(same(first_sub(ra), sa));
+    EXPECT_EQ(owners(sa).size(), 2u);
+    // A right page that is not the first gets its left side before it.
+    ASSERT_EQ(pgm_inspgh(d.doc, 2), 1);
+    pages = d.pages();
+    ASSERT_EQ(pages.size(), 5u);
+    EXPECT_EQ(pages[3], b);
+    EXPECT_EQ(page(pages[2]).mpidx, 0);
+    EXPECT_TRUE(same(page(pages[2]).hmpg, ml));
+    EXPECT_TRUE(same(first_sub(pages[2]), sb));
+}
+
 TEST_F(Spreads, LonePagesAtTheEndsNeedNoPartner) {
     add_page(1, subpage());
     int32_t s = subpage();

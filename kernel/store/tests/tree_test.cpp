@@ -404,15 +404,17 @@ TEST_F(Tree, CopiedChainSkipsFramesLeftBehind)
     ASSERT_EQ(fr.size(), 2u);
     EXPECT_EQ(ftx_of(fr[0]).pipe_fto >> 2, fr[1] >> 2);
     EXPECT_EQ(ftx_of(fr[1]).pipe_ffrom >> 2, fr[0] >> 2);
-    // The copies' text flows differently now: they are marked for drawing and setting again.
-    for (int32_t f : fr)
-        EXPECT_EQ(gsh(f).sstat & 0x20, 0x20);
 
     // Copied one by one into a caller's pair list, the frames are joined when it is repaired;
     // alone, a copy keeps no link to the source chain.
     int32_t hpl = 0, ca = 0, cc = 0, lone = 0;
     ASSERT_EQ(dsm_ocopy(a.frh, &ca, &hpl, CPT_PHYSICAL), 0);
     ASSERT_EQ(dsm_ocopy(c.frh, &cc, &hpl, CPT_PHYSICAL), 0);
+    // Placed on a page, the copies are drawn and set again now that their text flows differently.
+    int32_t page = make(RK_PGH), sub2 = make(RK_PGH, 2);
+    link(sub2, page);
+    link(ca, sub2);
+    link(cc, sub2);
     ASSERT_NE(hpl, 0);
     uint32_t size = 0;
     ASSERT_EQ(emm_size(hpl, &size), 0);
@@ -422,6 +424,8 @@ TEST_F(Tree, CopiedChainSkipsFramesLeftBehind)
     EXPECT_FALSE(alive(hpl));
     EXPECT_EQ(ftx_of(ca).pipe_fto >> 2, cc >> 2);
     EXPECT_EQ(ftx_of(cc).pipe_ffrom >> 2, ca >> 2);
+    for (int32_t f : {ca, cc})
+        EXPECT_EQ(gsh(f).sstat & 0x20, 0x20);
     ASSERT_EQ(dsm_ocopy(b.frh, &lone, nullptr, CPT_PHYSICAL), 0);
     EXPECT_EQ(ftx_of(lone).pipe_ffrom, 0);
     EXPECT_EQ(ftx_of(lone).pipe_fto, 0);
