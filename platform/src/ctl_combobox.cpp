@@ -23,6 +23,7 @@ struct Combo {
     int full_height = 100;  // the height asked for: field and dropped list
     int dropped_width = 0;
     int selection_at_drop = -1;
+    DWORD list_scroll = 0;  // the scroll bars asked for are the list's
 };
 
 WNDPROC g_edit_proc = nullptr;
@@ -222,12 +223,18 @@ LRESULT CALLBACK combo_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     Combo* c = state_for<Combo>(h, msg);
     if (!c) return DefWindowProcA(h, msg, wp, lp);
     switch (msg) {
+        case WM_NCCREATE: {
+            const DWORD style = style_of(h);
+            c->list_scroll = style & (WS_VSCROLL | WS_HSCROLL);
+            SetWindowLongA(h, GWL_STYLE, style & ~(WS_VSCROLL | WS_HSCROLL | WS_BORDER));
+            break;
+        }
         case WM_CREATE: {
             const auto* cs = reinterpret_cast<CREATESTRUCTA*>(lp);
             const DWORD style = style_of(h);
             c->full_height = cs->cy;
             const HINSTANCE inst = cs->hInstance;
-            DWORD list_style = WS_BORDER | (style & WS_VSCROLL) | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT;
+            DWORD list_style = WS_BORDER | c->list_scroll | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT;
             if (style & CBS_SORT) list_style |= LBS_SORT;
             if (style & CBS_OWNERDRAWFIXED) list_style |= LBS_OWNERDRAWFIXED;
             if (style & CBS_OWNERDRAWVARIABLE) list_style |= LBS_OWNERDRAWVARIABLE;

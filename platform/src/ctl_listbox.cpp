@@ -200,7 +200,7 @@ LRESULT remove(HWND h, List& l, int i) {
 }
 
 void reset(HWND h, List& l) {
-    for (int i = count(l) - 1; i >= 0; --i) delete_notice(h, l, i);
+    for (int i = 0; i < count(l); ++i) delete_notice(h, l, i);
     l.items.clear();
     l.top = 0;
     l.current = l.caret = l.anchor = -1;
@@ -380,7 +380,7 @@ LRESULT CALLBACK list_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         }
         case WM_NCDESTROY:
             if (owner_drawn(h))
-                for (int i = count(*l) - 1; i >= 0; --i) delete_notice(h, *l, i);
+                for (int i = 0; i < count(*l); ++i) delete_notice(h, *l, i);
             detach<List>(h);
             return DefWindowProcA(h, msg, wp, lp);
         case kListCombo:
@@ -394,6 +394,10 @@ LRESULT CALLBACK list_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
             else if (GetCapture() == h) ReleaseCapture();
             return 0;
         case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
+        case WM_MOUSEACTIVATE:
+            // A combo's list never takes the activation (nor the focus) from the dialog.
+            if (l->combo) return MA_NOACTIVATE;
+            break;
         case WM_ERASEBKGND: return 1;
         case WM_PAINT: paint_window(h, [&](HDC hdc) { paint(h, hdc, *l); }); return 0;
         case WM_SIZE: update_scroll(h, *l); return 0;
