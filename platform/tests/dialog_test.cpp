@@ -1,9 +1,13 @@
 // The dialog manager: dialogs from the test program's templates driven through the dialog hook
 // (typing, Tab and arrows through groups, mnemonics, Enter and Escape), a modeless dialog beside a
 // modal one, an alert template patched in memory as the kernel patches it, and template reading.
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "../src/dlg_internal.h"
+#include "../src/png_io.h"
+#include "vxtest/support.h"
 #include "win_fixture.h"
 
 using namespace wintest;
@@ -396,6 +400,44 @@ TEST(DialogTemplates, EveryCutOfATemplateIsRefused) {
     std::vector<uint8_t> more(reinterpret_cast<const uint8_t*>(t), reinterpret_cast<const uint8_t*>(t) + size);
     more[8] = 3;
     EXPECT_FALSE(vxwin::dlg::parse_template(more.data(), more.size(), out));
+}
+
+}  // namespace
+
+namespace {
+
+// A representative dialog drawn as Windows 95 draws it, compared with a checked-in picture. Run
+// with VX_UPDATE_PICTURES=1 to write the picture anew (then look at it before checking it in).
+TEST_F(Dialogs, SettingsDialogMatchesTheCheckedInPicture) {
+    const std::string reference = std::string(VX_TEST_DATA_DIR) + "/settings_dialog.png";
+    vxtest::TempDir tmp;
+    const std::string shot = (tmp / "dialog.png").string();
+    bool taken = false;
+    seen.act = [&](HWND dlg) {
+        SetDlgItemTextA(dlg, 101, "Annual report");
+        SetDlgItemTextA(dlg, 102, "2");
+        CheckDlgButton(dlg, 120, BST_CHECKED);
+        SendMessageA(dlg, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(dlg, 111)), TRUE);
+        CheckRadioButton(dlg, 110, 112, 111);
+        vxwin_run_until_idle();
+        taken = vxwin_screenshot(dlg, shot.c_str());
+        vxwin_dialog_press(dlg, IDCANCEL);
+    };
+    Settings s;
+    run(s);
+    ASSERT_TRUE(taken);
+    if (std::getenv("VX_UPDATE_PICTURES")) std::filesystem::copy_file(shot, reference, std::filesystem::copy_options::overwrite_existing);
+    int w = 0, h = 0, rw = 0, rh = 0;
+    std::vector<uint32_t> got, want;
+    ASSERT_TRUE(vxwin::png::read_pixels(shot, w, h, got));
+    ASSERT_TRUE(vxwin::png::read_pixels(reference, rw, rh, want)) << reference;
+    ASSERT_EQ(w, rw);
+    ASSERT_EQ(h, rh);
+    int differ = 0;
+    for (size_t i = 0; i < got.size(); ++i)
+        if (got[i] != want[i] && differ++ < 10)
+            ADD_FAILURE() << "pixel (" << i % size_t(w) << ", " << i / size_t(w) << ") " << std::hex << got[i] << " not " << want[i];
+    EXPECT_EQ(differ, 0);
 }
 
 }  // namespace
