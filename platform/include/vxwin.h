@@ -19,6 +19,8 @@
 #include "vxwin/rcdefs.h"
 #include "vxwin/rect.h"
 #include "vxwin/window.h"
+#include "vxwin/menu.h"
+#include "vxwin/mdi.h"
 #include "vxwin/input.h"
 #include "vxwin/clipboard.h"
 #include "vxwin/controls.h"

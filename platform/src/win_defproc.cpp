@@ -307,7 +307,7 @@ LRESULT DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
             else if (wParam == HTSYSMENU)
                 send(w, WM_SYSCOMMAND, SC_CLOSE, lParam);
             else if (wParam == HTVSCROLL || wParam == HTHSCROLL || wParam == HTMINBUTTON || wParam == HTMAXBUTTON ||
-                     wParam == HTCLOSE)
+                     wParam == HTCLOSE || wParam == HTMENU)
                 nc_button_down(w, wParam, lParam);  // the second click counts as a click of its own
             return 0;
         case WM_RBUTTONUP: {

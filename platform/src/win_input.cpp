@@ -482,6 +482,8 @@ void start_tracking(std::unique_ptr<Tracker> tracker) {
 
 bool tracking_active() { return state().tracker != nullptr; }
 
+Window* tracking_owner() { return state().tracker ? state().tracker->owner : nullptr; }
+
 void end_tracking(bool cancel) {
     auto t = std::move(state().tracker);
     if (t && cancel) t->cancel();

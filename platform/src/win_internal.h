@@ -304,6 +304,7 @@ public:
 };
 void start_tracking(std::unique_ptr<Tracker> tracker);
 bool tracking_active();
+Window* tracking_owner();  // the tracker's window, null when none
 void end_tracking(bool cancel);
 
 // ---------------------------------------------------------------- painting
@@ -347,6 +348,8 @@ RECT scroll_bar_rect(const Window* w, int bar);     // SB_HORZ / SB_VERT, empty 
 void draw_caption_button(HDC hdc, RECT r, int hit, bool pressed, bool disabled, bool maximized);
 // Fills with a system colour.
 void fill_sys(HDC hdc, const RECT& r, int color);
+// The icon a caption shows (also a maximised MDI child's icon in the frame's menu bar).
+HICON window_small_icon(const Window* w);
 // The 8-point "MS Sans Serif" of captions, message boxes and dialogs (bold for captions).
 HFONT ui_font(bool bold);
 

@@ -400,6 +400,14 @@ LRESULT default_hit_test(Window* w, POINT pt) {
     return HTBORDER;
 }
 
+HICON window_small_icon(const Window* w) {
+    return w->icon_small ? w->icon_small
+           : w->icon_big ? w->icon_big
+           : w->cls->icon_sm ? w->cls->icon_sm
+           : w->cls->icon    ? w->cls->icon
+                             : LoadIconA(nullptr, IDI_APPLICATION);
+}
+
 void fill_sys(HDC hdc, const RECT& r, int color) { FillRect(hdc, &r, GetSysColorBrush(color)); }
 
 void draw_caption_button(HDC hdc, RECT r, int hit, bool pressed, bool disabled, bool maximized) {
@@ -415,11 +423,7 @@ void draw_caption(Window* w, HDC hdc) {
     fill_sys(hdc, line, COLOR_3DFACE);
     int text_left = l.caption.left + 2;
     if (has_sys_icon(w)) {
-        HICON icon = w->icon_small ? w->icon_small
-                     : w->icon_big ? w->icon_big
-                     : w->cls->icon_sm ? w->cls->icon_sm
-                     : w->cls->icon    ? w->cls->icon
-                                       : LoadIconA(nullptr, IDI_APPLICATION);
+        const HICON icon = window_small_icon(w);
         const int s = GetSystemMetrics(SM_CXSMICON);
         DrawIconEx(hdc, l.caption.left + 1, l.caption.top + (l.caption.bottom - l.caption.top - s) / 2, icon, s, s, 0,
                    nullptr, DI_NORMAL);

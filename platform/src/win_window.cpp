@@ -385,7 +385,12 @@ BOOL DestroyWindow(HWND hWnd) {
             release_capture();
             break;
         }
-    if (tracking_active()) end_tracking(true);
+    // Tracking for this window or one inside it ends; a menu's pop-up going ends nothing.
+    for (Window* t = tracking_owner(); t; t = t->parent)
+        if (t == w.get()) {
+            end_tracking(true);
+            break;
+        }
     send_destroy(w.get());
     free_window(w);
     return TRUE;
