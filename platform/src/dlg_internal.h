@@ -55,3 +55,9 @@ private:
 };
 
 }  // namespace vxwin::dlg
+
+namespace vxwin::commdlg {
+// CommDlgExtendedError's value, shared by the common dialogs.
+void set_error(DWORD error);
+DWORD last_error();
+}  // namespace vxwin::commdlg
