@@ -374,6 +374,7 @@ LRESULT CALLBACK list_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
         case WM_CREATE: {
             l->item_height = font_height(nullptr);
+            l->redraw = !(style_of(h) & LBS_NOREDRAW);
             if (style_of(h) & LBS_OWNERDRAWFIXED) l->item_height = measure(h, *l, 0, 0);
             update_scroll(h, *l);
             return 0;

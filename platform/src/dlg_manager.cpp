@@ -4,6 +4,7 @@
 // dialog-item helpers.
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -259,7 +260,13 @@ HWND create_dialog(HINSTANCE instance, const void* data, size_t size, HWND paren
     }
     const LPCSTR cls = t.cls.empty() ? WC_DIALOG : t.cls.c_str();
     const DWORD visible = style & WS_VISIBLE;
-    const HWND dlg = CreateWindowExA(ex, cls, t.caption.c_str(), style & ~WS_VISIBLE, x, y, w, h, owner, nullptr,
+    // A menu named by the template comes from the menu layer, when there is one.
+    HMENU menu = nullptr;
+    if (!t.menu.empty() && !child && win::menu_hooks().load_menu) {
+        const LPCSTR name = t.menu[0] == '#' ? MAKEINTRESOURCE(std::atoi(t.menu.c_str() + 1)) : t.menu.c_str();
+        menu = win::menu_hooks().load_menu(instance, name);
+    }
+    const HWND dlg = CreateWindowExA(ex, cls, t.caption.c_str(), style & ~WS_VISIBLE, x, y, w, h, owner, menu,
                                      instance, reinterpret_cast<LPVOID>(param));
     if (!dlg) {
         if (own_font) DeleteObject(font);
