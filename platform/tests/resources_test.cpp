@@ -411,4 +411,33 @@ TEST(ResourceCompiler, ScriptTextIsCode1252UntilAPragmaSaysUtf8) {
     EXPECT_EQ(arrays[1], block.b);
 }
 
+TEST(ResourceCompiler, ComboBoxKindReplacesTheDefaultKind) {
+    vxtest::TempDir dir;
+    const RcResult r = run_vxrc(dir,
+                                "#include <vxwin/rcdefs.h>\n"
+                                "1 DIALOG 0, 0, 100, 60 BEGIN\n"
+                                " COMBOBOX 10, 0, 0, 50, 40\n"
+                                " COMBOBOX 11, 0, 10, 50, 40, CBS_DROPDOWN | WS_VSCROLL\n"
+                                " COMBOBOX 12, 0, 20, 50, 40, CBS_DROPDOWNLIST\n"
+                                "END\n");
+    ASSERT_EQ(r.status, 0) << r.errors;
+    const auto arrays = generated_arrays(r.out);
+    ASSERT_EQ(arrays.size(), 1u);
+    const Bytes& t = arrays[0];
+    // Items follow the 18-byte header, menu, class and title words and stay DWORD aligned; each
+    // item starts with its style.
+    std::vector<uint32_t> styles;
+    size_t at = 18 + 6;
+    for (int i = 0; i < 3; ++i) {
+        at = (at + 3) & ~size_t{3};
+        ASSERT_LE(at + 4, t.size());
+        styles.push_back(t[at] | t[at + 1] << 8 | t[at + 2] << 16 | uint32_t{t[at + 3]} << 24);
+        at += 18 + 4 + 2 + 2;  // fixed part, class ordinal, empty title, no creation data
+    }
+    EXPECT_EQ(styles[0] & 3u, uint32_t{CBS_SIMPLE});
+    EXPECT_EQ(styles[1] & 3u, uint32_t{CBS_DROPDOWN});
+    EXPECT_NE(styles[1] & WS_VSCROLL, 0u);
+    EXPECT_EQ(styles[2] & 3u, uint32_t{CBS_DROPDOWNLIST});
+}
+
 }  // namespace

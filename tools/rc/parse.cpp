@@ -641,7 +641,14 @@ private:
         }
         if (kind.shape != Shape::Control) {
             if (!accept(",")) return c;
-            c.style = style(c.style);
+            if (kind.atom == 0x85) {
+                // A combo box's given kind (simple, drop-down, drop-down list) replaces the default
+                // one rather than mixing bits with it.
+                c.style = style(c.style & ~0x3u);
+                if ((c.style & 0x3u) == 0) c.style |= CBS_SIMPLE;
+            } else {
+                c.style = style(c.style);
+            }
         }
         if (!accept(",")) return c;
         c.exstyle = dword("extended style");
