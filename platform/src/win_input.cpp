@@ -142,6 +142,7 @@ bool process_mouse(const InputEvent& ev, MSG* out) {
     if (ev.kind == InputEvent::MouseButton) set_sync_key(ev.vk, 0, ev.down);
 
     if (s.tracker) {
+        if (ev.kind == InputEvent::MouseWheel) return false;  // no button of a tracker's
         const UINT m = ev.kind == InputEvent::MouseMove ? WM_MOUSEMOVE : button_message(ev.vk, ev.down, false, false);
         if (!s.tracker->mouse(m, pt)) end_tracking(false);
         return false;

@@ -343,9 +343,8 @@ LRESULT CALLBACK client_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
             if (LOWORD(wp) == WM_DESTROY) {
                 child_leaving(*c, reinterpret_cast<HWND>(lp));
             } else if (LOWORD(wp) == WM_LBUTTONDOWN || LOWORD(wp) == WM_RBUTTONDOWN || LOWORD(wp) == WM_MBUTTONDOWN) {
-                // A click inside a child activates it.
-                POINT pt{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
-                ScreenToClient(h, &pt);
+                // A click inside a child activates it (the point is in the client's coordinates).
+                const POINT pt{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
                 const HWND under = ChildWindowFromPointEx(h, pt, CWP_SKIPINVISIBLE);
                 if (under && under != h && std::find(c->children.begin(), c->children.end(), under) != c->children.end())
                     activate_child(*c, under);

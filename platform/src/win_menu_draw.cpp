@@ -22,10 +22,10 @@ constexpr int kBarBreakGap = 4;  // between columns split by MF_MENUBARBREAK (a 
 int row_height() { return GetSystemMetrics(SM_CYMENU) - 1; }
 
 // The size of a text as DrawText shows it (mnemonic marks take no room).
-SIZE text_size(const std::string& s) {
+SIZE text_size(const std::string& s, bool bold = false) {
     if (s.empty()) return {0, 0};
     const HDC dc = GetDC(nullptr);
-    const HGDIOBJ old = SelectObject(dc, ui_font(false));
+    const HGDIOBJ old = SelectObject(dc, ui_font(bold));
     RECT r{0, 0, 0, 0};
     DrawTextA(dc, s.c_str(), static_cast<int>(s.size()), &r, DT_CALCRECT | DT_SINGLELINE);
     SelectObject(dc, old);
@@ -47,8 +47,10 @@ struct Measure {
 Measure measure(Item& it) {
     if (it.label_size.cx < 0) {
         const bool bitmap = (it.type & MFT_BITMAP) != 0;
-        it.label_size = bitmap ? bitmap_size(it.bitmap) : text_size(label_of(it.text));
-        it.accel_width = bitmap ? 0 : text_size(accel_of(it.text)).cx;
+        // The default item (Close in a system menu) is bold.
+        const bool bold = (it.state & MFS_DEFAULT) != 0;
+        it.label_size = bitmap ? bitmap_size(it.bitmap) : text_size(label_of(it.text), bold);
+        it.accel_width = bitmap ? 0 : text_size(accel_of(it.text), bold).cx;
     }
     return {it.label_size, it.accel_width};
 }
@@ -164,10 +166,12 @@ void draw_popup_item(HDC hdc, const Item& it) {
     // After '\t' the accelerators stand in a column of their own; after '\a' against the right.
     const bool right = it.text.find('\a') != std::string::npos;
     const RECT accel{right ? label.left : r.left + it.tab, r.top, label.right, r.bottom};
+    const HGDIOBJ font = SelectObject(hdc, ui_font((it.state & MFS_DEFAULT) != 0));
     in_state(it.grayed(), selected, text, [&](int dx, COLORREF c) {
         draw_text(hdc, l, label, DT_LEFT, dx, c);
         if (!a.empty()) draw_text(hdc, a, accel, right ? DT_RIGHT : DT_LEFT, dx, c);
     });
+    SelectObject(hdc, font);
 }
 
 void paint_popup(HWND h, HDC hdc) {
@@ -238,7 +242,7 @@ void draw_extras(Window* w, HDC hdc, const RECT& bar, const BarExtras& e) {
     for (int i = 0; i < 3; ++i) {
         RECT b = e.buttons[i];
         OffsetRect(&b, bar.left, bar.top);
-        draw_caption_button(hdc, b, kButtonHits[i], false, button_disabled(e.child, i), true);
+        draw_caption_button(hdc, b, kButtonHits[i], false, button_disabled(e.child, i), kButtonHits[i] == HTMAXBUTTON);
     }
 }
 
@@ -438,7 +442,7 @@ void draw_bar_button(Window* w, int button, bool pressed) {
     RECT b = e.buttons[i];
     OffsetRect(&b, br.left - wr.left, br.top - wr.top);
     const HDC hdc = GetWindowDC(w->handle);
-    draw_caption_button(hdc, b, button, pressed, button_disabled(e.child, i), true);
+    draw_caption_button(hdc, b, button, pressed, button_disabled(e.child, i), button == HTMAXBUTTON);
     ReleaseDC(w->handle, hdc);
 }
 

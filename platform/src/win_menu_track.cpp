@@ -33,6 +33,7 @@ struct Session {
     UINT tpm = 0;
     std::vector<Level> levels;
     bool notify = true;
+    HWND active = nullptr;  // the active window when the menu opened; another taking over closes it
     // A pop-up the mouse opened from a system-menu icon: a second click there soon closes the window.
     int click_slot = kNoSlot;
     DWORD click_time = 0;
@@ -325,8 +326,16 @@ void mnemonic_key(size_t li, char c) {
     }
 }
 
+// Another window became active (a message box from a timer, say): the menu gives way.
+bool lost_activation() {
+    const Window* a = active_window();
+    if (g.open && (a ? a->handle : nullptr) == g.active) return false;
+    finish(false);
+    return true;
+}
+
 bool on_key(UINT vk) {
-    if (!g.open || g.levels.empty()) return false;
+    if (!g.open || g.levels.empty() || lost_activation()) return false;
     const unsigned gen = g.generation;
     const size_t li = g.levels.size() - 1;
     Level& l = g.levels[li];
@@ -405,7 +414,7 @@ bool on_sys_icon(int slot, POINT pt) {
 }
 
 bool on_mouse(UINT msg, POINT pt) {
-    if (!g.open) return false;
+    if (!g.open || lost_activation()) return false;
     const unsigned gen = g.generation;
     const Hit h = hit_at(pt);
     const bool right_ok = !g.popup_mode || (g.tpm & TPM_RIGHTBUTTON);
@@ -497,6 +506,8 @@ unsigned begin(Window* w, bool popup_mode, UINT tpm, HMENU init) {
     g.popup_mode = popup_mode;
     g.tpm = tpm;
     g.notify = !(tpm & TPM_NONOTIFY);
+    g.active = active_window() ? active_window()->handle : nullptr;
+    g_f10_closed = false;
     auto t = std::make_unique<MenuTracker>();
     t->owner = w;
     start_tracking(std::move(t));

@@ -1,9 +1,6 @@
-// A known arrangement of windows on a small desktop, compared with a checked-in picture. Run with
-// VX_UPDATE_PICTURES=1 to write the picture anew (then look at it before checking it in).
-#include <cstdlib>
-#include <filesystem>
-
+// A known arrangement of windows on a small desktop, compared with a checked-in picture.
 #include "../src/png_io.h"
+#include "picture.h"
 #include "vxtest/support.h"
 #include "win_fixture.h"
 
@@ -85,25 +82,12 @@ TEST_F(Screenshot, KnownArrangementMatchesTheCheckedInPicture) {
     vxtest::TempDir tmp;
     const std::string shot = (tmp / "desktop.png").string();
     ASSERT_TRUE(vxwin_screenshot(nullptr, shot.c_str()));
-    if (std::getenv("VX_UPDATE_PICTURES")) std::filesystem::copy_file(shot, reference, std::filesystem::copy_options::overwrite_existing);
-
-    int w = 0, h = 0, rw = 0, rh = 0;
-    std::vector<uint32_t> got, want;
-    ASSERT_TRUE(vxwin::png::read_pixels(shot, w, h, got));
-    ASSERT_TRUE(vxwin::png::read_pixels(reference, rw, rh, want)) << reference;
-    ASSERT_EQ(w, rw);
-    ASSERT_EQ(h, rh);
-    int differ = 0, text_pixels = 0;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const uint32_t g = got[size_t(y) * w + x], e = want[size_t(y) * w + x];
-            if (in_any(a.text_areas, x, y)) {
-                text_pixels += g == 0xffffff || g == 0xc0c0c0;  // caption text, active or not
-                continue;
-            }
-            if (g != e && differ++ < 10) ADD_FAILURE() << "pixel (" << x << ", " << y << ") " << std::hex << g << " not " << e;
-        }
-    EXPECT_EQ(differ, 0);
+    int text_pixels = 0;
+    expect_same_picture(shot, reference, [&](int x, int y, uint32_t g) {
+        if (!in_any(a.text_areas, x, y)) return false;
+        text_pixels += g == 0xffffff || g == 0xc0c0c0;  // caption text, active or not
+        return true;
+    });
     EXPECT_GT(text_pixels, 40) << "the captions show their text";
 }
 
