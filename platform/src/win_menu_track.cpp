@@ -373,7 +373,7 @@ bool on_key(UINT vk) {
         case VK_RETURN:
             if (on_bar) {
                 if (open_selected(0)) select_first(1);
-                else if (alive(gen) && m && l.sel >= 0) choose(l, l.sel);  // a command right in the bar
+                else if (alive(gen) && !g.levels.empty()) choose(g.levels[0], g.levels[0].sel);  // a command in the bar
             } else if (m && l.sel >= 0) {
                 activate_item(li, l.sel);
             }

@@ -423,6 +423,32 @@ TEST_F(Menus, TrackPopupMenuReturnsOrPostsTheCommand) {
     DestroyMenu(bar);
 }
 
+TEST_F(Menus, BitmapItemsAndColumnsInAPopup) {
+    using namespace vxwin::win::menu;
+    const HWND h = make_frame();
+    const HDC screen = GetDC(nullptr);
+    const HBITMAP pic = CreateCompatibleBitmap(screen, 40, 12);
+    ReleaseDC(nullptr, screen);
+    const HMENU m = CreatePopupMenu();
+    AppendMenuA(m, MF_STRING, 1, "&First");
+    AppendMenuA(m, MF_BITMAP, 2, reinterpret_cast<LPCSTR>(pic));
+    AppendMenuA(m, MF_STRING | MF_MENUBREAK, 3, "&Next column");
+    EXPECT_EQ(GetMenuStringA(m, 2, nullptr, 0, MF_BYCOMMAND), 0) << "a picture has no text";
+    EXPECT_EQ(GetMenuState(m, 2, MF_BYCOMMAND), static_cast<UINT>(MF_BITMAP));
+    Menu* rec = get(m);
+    layout_popup(*rec);
+    const RECT a = rec->items[0].rect, b = rec->items[1].rect, c = rec->items[2].rect;
+    EXPECT_EQ(b.top, a.bottom);
+    EXPECT_EQ(b.bottom - b.top, 14) << "the picture's height and a line each side";
+    EXPECT_GE(b.right - b.left, 40);
+    EXPECT_EQ(c.top, a.top) << "MF_MENUBREAK starts a column";
+    EXPECT_GE(c.left, a.right);
+    key(VK_DOWN), key(VK_DOWN), key(VK_RETURN);
+    EXPECT_EQ(TrackPopupMenu(m, TPM_RETURNCMD, 50, 50, 0, h, nullptr), 2);
+    DestroyMenu(m);
+    DeleteObject(pic);
+}
+
 // ---- accelerators
 
 TEST_F(Menus, AcceleratorsTurnKeysIntoCommands) {
