@@ -12,6 +12,9 @@
 
 #define IDD_ALERT_BASE 32000
 
+// The module execution window's sizing grip
+#define IDB_SIZEGRIP 163
+
 // Strings
 // What a module of a kind is loaded for, in the loader's alert 49
 #define IDS_OP_ITEXT 25

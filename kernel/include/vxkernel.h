@@ -33,3 +33,6 @@
 #include "vxk/pages.h"
 #include "vxk/spread.h"
 #include "vxk/expr.h"
+#include "vxk/mdiwin.h"
+#include "vxk/status.h"
+#include "vxk/modexec.h"

@@ -34,5 +34,7 @@ int32_t info(int num, uint32_t* pid, uint16_t* pflags);
 // Moves the module bar's window (dir 1 left, 2 right, -1 to the active module) and refills the
 // visible slots; redraw 1 always, -1 when the window moved, 0 never.
 void scroll(int dir, int redraw);
+// The number of slots the module bar shows.
+int visible();
 
 }  // namespace vxk_modtab

@@ -1,9 +1,9 @@
 #pragma once
 // What the dispatcher, the module table and the loader call in the kernel's managers and window
 // services: the window manager and open documents, the document manager, the pull-down menu
-// manager, the built-in clipboard module, the key bindings and the recorder, the module bar and
-// the module-box windows, the standard screen descriptor. Each moves to its family's public
-// header when its manager is built.
+// manager, the built-in clipboard module, the key bindings and the recorder, the module-box
+// windows, the standard screen descriptor. Each moves to its family's public header when its
+// manager is built.
 
 #include <cstdint>
 
@@ -36,10 +36,6 @@ int32_t mod_c_evh(EVD* evd);
 // Key bindings: the recorder command, and the refresh of the cached binding handles.
 int16_t evn_recorder();
 void update_macro();
-
-// Module bar: redraw after a module came or went, and invalidation of its icon strip.
-void MOD_CHG(int32_t id, int16_t state);
-void MOD_RDRW();
 
 // Module-box windows: closes every box window of a module but the top one.
 void mbw_delmod(int32_t id);

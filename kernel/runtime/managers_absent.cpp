@@ -38,9 +38,7 @@ int32_t mod_c_evh(EVD*) { return 2; }
 int16_t evn_recorder() { return 0; }
 void update_macro() {}
 
-// Module bar and module-box windows: none is open.
-void MOD_CHG(int32_t, int16_t) {}
-void MOD_RDRW() {}
+// Module-box windows: none is open.
 void mbw_delmod(int32_t) {}
 
 ORD* ord_std() { return nullptr; }

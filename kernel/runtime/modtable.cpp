@@ -19,6 +19,7 @@
 #include "vxk/mbox.h"
 #include "vxk/memory.h"
 #include "vxk/output.h"
+#include "vxk/status.h"
 #include "vxwin/gdi.h"
 #include "vxwin/window.h"
 
@@ -340,6 +341,8 @@ void scroll(int dir, int redraw)
     if (redraw)
         MOD_RDRW();
 }
+
+int visible() { return vis_mod; }
 
 }  // namespace vxk_modtab
 

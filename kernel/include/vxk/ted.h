@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "vxwin/types.h"
+
 struct TED {
     char* ptext;   // the characters typed into the input places
     char* ptmplt;  // '_' an input place, '.' the decimal point, anything else shown as it stands
@@ -19,3 +21,7 @@ struct TED {
     int16_t tmplen;
     int32_t n;
 };
+
+// Shows the field in dialog control id: the text laid into the template's places from the right,
+// starting at the first place filled, leading blanks dropped (templates of at most 39 characters).
+void fhSetDlgItemTED(HWND hdlg, int id, const TED* pted);
