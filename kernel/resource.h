@@ -12,6 +12,16 @@
 
 #define IDD_ALERT_BASE 32000
 
+// Mouse-form cursors
+#define IDCUR_SELECT 1002
+#define IDCUR_MOVE 1005
+#define IDCUR_BUSYPRINT 1009
+#define IDCUR_BUSYTEXT 1010
+#define IDCUR_SPECIAL 1011
+#define IDCUR_CROSS 1013
+#define IDCUR_MAGNIFIER 1014
+#define IDCUR_BUSYRASTER 1024
+
 // The module execution window's sizing grip
 #define IDB_SIZEGRIP 163
 
@@ -24,6 +34,9 @@
 #define IDS_OP_IRASTER 29
 #define IDS_OP_ERASTER 30
 #define IDS_EXT_VXM 88
+// Frame kinds by the lowest bit of a frame-type mask, in alert 20: bits 0..7, and bit 13
+#define IDS_FRKIND_BASE 92
+#define IDS_FRKIND_MODULE 163
 #define IDS_MODULES 131
 // The font loader's file name, in alert 203 when it is missing
 #define IDS_FONTLOADER 201

@@ -26,6 +26,8 @@
 #include "vxk/picture.h"
 #include "vxk/drawing.h"
 #include "vxk/keycode.h"
+#include "vxk/screen.h"
+#include "vxk/fal.h"
 #include "vxk/debug.h"
 #include "vxk/module.h"
 #include "vxk/geometry.h"
