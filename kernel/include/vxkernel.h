@@ -38,3 +38,4 @@
 #include "vxk/mdiwin.h"
 #include "vxk/status.h"
 #include "vxk/modexec.h"
+#include "vxk/curve.h"

@@ -308,13 +308,9 @@ LRESULT CALLBACK modexec_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
         clear_buttons(h);
         vxk_wnd::free_block(h, kBlockWord);
         return 0;
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC hdc = BeginPaint(h, &ps);
-        paint(h, hdc);
-        EndPaint(h, &ps);
+    case WM_PAINT:
+        vxk_wnd::paint_window(h, paint);
         return 0;
-    }
     case WM_NCHITTEST:
         return hit_test(h, lp);
     case WM_GETMINMAXINFO: {

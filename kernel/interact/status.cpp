@@ -184,13 +184,9 @@ LRESULT CALLBACK status_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
         if (hwndStatus == h)
             hwndStatus = nullptr;
         return 0;
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC hdc = BeginPaint(h, &ps);
-        draw(h, hdc, -1);
-        EndPaint(h, &ps);
+    case WM_PAINT:
+        vxk_wnd::paint_window(h, [](HWND w, HDC hdc) { draw(w, hdc, -1); });
         return 0;
-    }
     case WM_SETTEXT: {
         const char* text = lp ? reinterpret_cast<const char*>(lp) : "";
         std::string old(size_t(GetWindowTextLengthA(h)) + 1, '\0');

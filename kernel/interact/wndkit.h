@@ -24,6 +24,7 @@ public:
     explicit operator bool() const { return p_ != nullptr; }
     T* get() const { return p_; }
     T* operator->() const { return p_; }
+    T& operator*() const { return *p_; }
 
 private:
     HLOCAL h_;
@@ -46,6 +47,15 @@ inline BOOL register_class(HINSTANCE inst, const char* name, UINT style, WNDPROC
 }
 
 inline HBRUSH light_grey() { return static_cast<HBRUSH>(GetStockObject(LTGRAY_BRUSH)); }
+
+// Answers WM_PAINT with draw(window, device context).
+inline void paint_window(HWND h, void (*draw)(HWND, HDC))
+{
+    PAINTSTRUCT ps;
+    HDC hdc = BeginPaint(h, &ps);
+    draw(h, hdc);
+    EndPaint(h, &ps);
+}
 
 // A window's block of local memory, kept in one of its window words.
 inline HLOCAL window_block(HWND h, int word) { return reinterpret_cast<HLOCAL>(GetWindowLongA(h, word)); }
