@@ -39,3 +39,4 @@
 #include "vxk/status.h"
 #include "vxk/modexec.h"
 #include "vxk/curve.h"
+#include "vxk/bubble.h"

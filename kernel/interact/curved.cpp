@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "interact/wndkit.h"
+#include "resource.h"
 #include "runtime/instance.h"
 #include "vxwin/input.h"
 #include "vxwin/window.h"
@@ -19,7 +20,6 @@ using vxk_wnd::Locked;
 namespace {
 
 constexpr int kStateWord = 0;
-constexpr int kFingerCursor = 1002;  // the kernel's pointing finger
 // Bezier point freedom: 1 vertical, 2 horizontal; the end points move only vertically.
 constexpr int dwAllow[4] = {1, 3, 3, 1};
 
@@ -300,7 +300,7 @@ void mouse(HWND h, UINT msg, LPARAM lp)
             if (c.ulMode == CE_FREEHAND)
                 cur = LoadCursorA(nullptr, IDC_CROSS);
             else if (c.ulMode == CE_BEZIER && point_at(h, c, p) >= 0)
-                cur = LoadCursorA(vxk_rt::kernel_instance(), MAKEINTRESOURCEA(kFingerCursor));
+                cur = LoadCursorA(vxk_rt::kernel_instance(), MAKEINTRESOURCEA(IDCUR_SELECT));
             SetCursor(cur ? cur : LoadCursorA(nullptr, IDC_ARROW));
         } else if (c.ulMode == CE_FREEHAND && s->nentry == 2) {
             s->fval[v.x >= 128 ? 1 : 0] = float(v.y);

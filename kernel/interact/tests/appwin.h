@@ -1,8 +1,9 @@
 #pragma once
-// Shared by the tests of the kernel's window classes: a frame window as the main program makes
-// it, registered with the kernel, with a module bar (100), a toolbar (101) holding the view, page
-// and key controls, a status bar (104) and a module execution window (106); a fresh desktop on the
-// manual clock for every test; pixels of windows, and pictures compared with checked-in PNGs.
+// Shared by the tests of the kernel's window classes: the classes registered; a frame window as
+// the main program makes it, registered with the kernel, with a module bar (100), a toolbar (101)
+// holding the view, page and key controls, a status bar (104) and a module execution window
+// (106); a fresh desktop on the manual clock for every test; pixels of windows, and pictures
+// compared with checked-in PNGs.
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -13,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "vxk/bubble.h"
+#include "vxk/curve.h"
 #include "vxk/mdiwin.h"
 #include "vxk/modexec.h"
 #include "vxk/status.h"
@@ -62,6 +65,8 @@ protected:
         static const bool registered = [] {
             registerStatus(kernel());
             me_register(kernel());
+            register_bobblehlp(kernel());
+            register_curved(kernel());
             register_test_class("KwinFrame", frame_proc, COLOR_APPWORKSPACE + 1);
             register_test_class("KwinPlain", DefWindowProcA, COLOR_BTNFACE + 1);
             return true;

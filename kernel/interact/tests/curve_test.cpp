@@ -17,8 +17,6 @@ protected:
     void SetUp() override
     {
         AppTest::SetUp();
-        static const bool registered = register_curved(kwin::kernel());
-        (void)registered;
         curve = child("NRV/CURVE", "", 0, 200, 80, 300, 280, 77);
         SendMessageA(curve, CEM_ENTRIES, 256, 0);
     }
