@@ -606,6 +606,39 @@ TEST_F(Merges, TextMacrosOnlyFromMacroFilesOrWhenAllEntriesAreMerged)
     }
 }
 
+TEST_F(Merges, SingleFrameFileReplacesTheDataOfTheTargetFrame)
+{
+    set_mmpb()->memo[17][0] = 1;
+    int32_t dst = new_doc();
+    add_colours(doc(dst).fstlst, {"Paper", "Ink"});
+    int32_t target = area_frame(sub_of(dst), colour(0));
+    int32_t tdat = data_of(target);
+    // A vector file measured in units ten times as large: its frame, the first entry where a
+    // document keeps its master pages, uses the file's Ink.
+    auto file = [&] {
+        int32_t src = new_doc();
+        add_colours(doc(src).fstlst, {"Ink"});
+        edit<DOC>(src, [](DOC& d) { d.basem.div = 1000; });
+        int32_t f = area_frame(0, colour(0));
+        edit<RAF>(data_of(f), [](RAF& a) { a.lwidth = 7; });
+        EXPECT_EQ(dsm_glink(0, f, doc(src).mpglst), 0);
+        return src;
+    };
+    int32_t src = file();
+    ASSERT_EQ(mrg_doc(7, dst, src, 0, target), 0);
+    EXPECT_FALSE(alive(src));
+    EXPECT_EQ(data_of(target), tdat);
+    RAF a = read_rec<RAF>(tdat);
+    EXPECT_EQ(index_of(a.arast), 1);
+    EXPECT_EQ(a.lwidth, 70u);
+    EXPECT_EQ(names(doc(dst).fstlst), (Names{"Paper", "Ink"}));
+    // Without a target frame the frame goes onto the current page, which only an open document
+    // has: the file stays with the caller.
+    src = file();
+    EXPECT_EQ(mrg_doc(7, dst, src, 0, 0), -21);
+    EXPECT_TRUE(alive(src));
+}
+
 // ---- deleting ----
 
 TEST_F(Merges, DeletingSelectedEntriesWithAReplacement)
