@@ -47,6 +47,8 @@
 #define IDS_MAGIC_PICTURE 66
 #define IDS_MAGIC_VECTOR 67
 #define IDS_DOCUMENT 100
+// The border text printed with the print marks when the setup gives none
+#define IDS_BORDERTEXT 157
 
 // Headings of the system paths, also the plural display names of the file types
 #define IDS_PATH_DOCUMENTS 102

@@ -30,3 +30,5 @@ int16_t prn_error(int32_t, int32_t stat, int16_t retry)
         fom_alert(n);
     return retry > 0 && fom_alert(85) == 1 ? 1 : 0;
 }
+
+int32_t prn_load(const char*) { return -1; }

@@ -2,6 +2,13 @@
 
 #include "vxk/params.h"
 
+#include <cstddef>
+#include <initializer_list>
+
+#include "store/access.h"
+#include "vxk/document.h"
+#include "vxk/records.h"
+
 namespace {
 
 MMPB mmpb{};
@@ -9,6 +16,30 @@ PMPB pmpb{};
 SPB spb{};
 
 int32_t* as_long(uint32_t* p) { return reinterpret_cast<int32_t*>(p); }
+
+// The colour values of one default object that refer to a colour list.
+int32_t check_colours(int32_t h, uint8_t kind, uint32_t size, std::initializer_list<size_t> fields, uint32_t ncolours)
+{
+    vxk_store::Block b;
+    int32_t r = vxk_store::open_record(b, h, kind, size, true);
+    if (r < 0)
+        return r;
+    for (size_t off : fields) {
+        RDEF* c = reinterpret_cast<RDEF*>(b.p() + off);
+        const uint32_t idx = uint32_t{c->red} << 16 | uint32_t{c->green} << 8 | c->blue;
+        if (c->spec != 1 || idx < ncolours)
+            continue;
+        if (ncolours == 0) {
+            c->spec = 0;
+            c->red = c->green = c->blue = 0;
+        } else {
+            c->red = static_cast<uint8_t>((ncolours - 1) >> 16);
+            c->green = static_cast<uint8_t>((ncolours - 1) >> 8);
+            c->blue = static_cast<uint8_t>(ncolours - 1);
+        }
+    }
+    return 0;
+}
 
 }  // namespace
 
@@ -34,4 +65,23 @@ void set_measure(int16_t, int32_t*** plen, int32_t*** phnd, int32_t*** pruler)
         *phnd = handles;
     if (pruler)
         *pruler = ruler;
+}
+
+int32_t set_c_check()
+{
+    return vxk_store::guarded([]() -> int32_t {
+        uint32_t n = 0;
+        int32_t r = dom_ncolor(0, &n);
+        if (r < 0)
+            return r;
+        const size_t sty = offsetof(STY, sd);
+        if ((r = check_colours(mmpb.hraf, RK_RAF, sizeof(RAF),
+                               {offsetof(RAF, lrast), offsetof(RAF, arast), offsetof(RAF, srast)}, n)) < 0 ||
+            (r = check_colours(mmpb.hlif, RK_LIF, sizeof(LIF), {offsetof(LIF, lrast), offsetof(LIF, srast)}, n)) < 0)
+            return r;
+        return check_colours(mmpb.hsty, RK_STY, sizeof(STY),
+                             {sty + offsetof(STYD, trdef), sty + offsetof(STYD, srdef), sty + offsetof(STYD, ordef),
+                              sty + offsetof(STYD, urdef)},
+                             n);
+    });
 }

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "store/access.h"
+#include "store/setupdesc.h"
 #include "vxk/files.h"
 #include "vxk/measure.h"
 #include "vxk/memory.h"
@@ -1400,5 +1401,31 @@ int32_t set_save(SETD* psetd, const char* path, uint32_t mask)
         if (r < 0)
             return r;
         return write_file(path, text);
+    });
+}
+
+int32_t setup_complete(SETD* psetd, uint32_t mask)
+{
+    if (!psetd || !psetd->psbd)
+        return SET_EBADDESC;
+    return guarded([&]() -> int32_t {
+        for (int i = 0; i < 32 && psetd->psbd[i].pname; ++i) {
+            const SBD& sb = psetd->psbd[i];
+            if (!(mask & (1u << i)))
+                continue;
+            SETPB pb;
+            pb.dbase = static_cast<uint8_t*>(sb.dbase);
+            pb.dsize = sb.dbase ? sb.dsize : 0;
+            pb.psetd = psetd;
+            for (const SED* e = sb.psed; e && e->pname; ++e) {
+                int32_t h = 0;
+                if (e->pname[0] || category(e->psvd->valtype) != Cat::object)
+                    continue;
+                const int32_t r = open_anonymous(pb, *e->psvd, true, &h);
+                if (r < 0)
+                    return r;
+            }
+        }
+        return 0;
     });
 }

@@ -351,6 +351,11 @@ MMPB* set_mmpb();
 PMPB* set_pmpb();
 SPB* set_spb();
 
+// Keeps the colour references of the default line, raster area and style inside the colour list
+// in force: an index past its end becomes its last entry, or no colour (view kept) when the list
+// is empty. The first error (a missing default object is one), else 0.
+int32_t set_c_check();
+
 // Three null-terminated lists of pointers into MMPB for callers that convert the program defaults
 // to another base measure: the lengths, the handles of default objects and lists, the ruler.
 void set_measure(int16_t ignored, int32_t*** plen, int32_t*** phnd, int32_t*** pruler);

@@ -6,3 +6,6 @@
 // Reports a printer error code with its alert: 1 go on, 0 stop. A positive retry asks whether to
 // go on printing; -319 (a cancelled job) answers 1 when retry is 0 or more, else 0, silently.
 int16_t prn_error(int32_t hdrv, int32_t stat, int16_t retry);
+
+// Loads a printer driver file: there are no such drivers, so every file is refused (-1).
+int32_t prn_load(const char* path);

@@ -215,6 +215,11 @@ constexpr uint32_t SET_S_FRAMEEDIT = 0x8000;
 constexpr uint32_t SET_S_MISC = 0x10000;
 constexpr uint32_t SET_S_ALL = 0x1FFFF;
 
+// Special values of the program setup, by index.
+constexpr int32_t SET_SPECIAL_FONTS = 0;      // #Fonts Filenames: the default font list
+constexpr int32_t SET_SPECIAL_STYLEFONT = 1;  // #TextStyles Font: the default style's font
+constexpr int32_t SET_SPECIAL_MODULES = 2;    // #ExternModules Filenames: the module list
+
 extern SETD vel_setup;
 
 // First scan of the setup file, before the memory manager starts: the three memory sizes and the

@@ -69,7 +69,8 @@ const SED kValues[] = {{"B", &v_b},         {"UB", &v_ub},       {"W", &v_w},   
 const SVD kLong{VT_LONG, OT_INPLACE, REP_DEC, SVF_LAST, 0, nullptr};
 const VSD_ARRAY kList{4, offsetof(Rec, count), 4, &kLong, 0};
 const VSD_ARRAY kFixed{4, -3, 0, &kLong, 0};
-const SVD kGroupMembers[] = {{VT_LONG, OT_INPLACE, REP_DEC, 0, 0, nullptr}, {VT_LONG, OT_INPLACE, REP_DEC, SVF_LAST, 4, nullptr}};
+const SVD kGroupMembers[] = {{VT_LONG, OT_INPLACE, REP_DEC, 0, 0, nullptr},
+                             {VT_LONG, OT_INPLACE, REP_DEC, SVF_LAST, 4, nullptr}};
 const VSD_STRUCT kGroup{8, kGroupMembers};
 SVD v_list{VT_ARRAY, OT_INPLACE, 0, SVF_LAST, offsetof(Rec, list), &kList};
 SVD v_fixed{VT_ARRAY, OT_INPLACE, 0, SVF_LAST | SVF_LINES, offsetof(Rec, fixed), &kFixed};
@@ -371,7 +372,8 @@ TEST_F(SetupEngine, WritesEveryNotation)
               "\r\n"
               "#Lists\r\n"
               " List             = [1 -2]\r\n"
-              " Fixed            = " + kLine + "[" + kLine + "0" + kLine + "0" + kLine + "3" + kLine + "]" + kLine + "\r\n"
+              " Fixed            = " + kLine + "[" + kLine + "0" + kLine + "0" + kLine + "3" + kLine + "]" +
+                  kLine + "\r\n"
               " Group            = {4 0}\r\n"
               "\r\n"
               "#Objects\r\n"
@@ -433,7 +435,8 @@ TEST_F(SetupEngine, SavingKeepsWhatItDoesNotWrite)
               "\r\n"
               "#Lists\r\n"
               " List             = [5]\r\n"
-              " Fixed            = " + kLine + "[" + kLine + "0" + kLine + "0" + kLine + "0" + kLine + "]" + kLine + "\r\n"
+              " Fixed            = " + kLine + "[" + kLine + "0" + kLine + "0" + kLine + "0" + kLine + "]" +
+                  kLine + "\r\n"
               " Group            = {0 0}\r\n"
               "\r\n"
               "#Foreign\r\n"
