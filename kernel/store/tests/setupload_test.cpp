@@ -14,12 +14,15 @@
 
 namespace {
 
-// The screen's standard descriptor, in place of the kernel's (which has no screen in tests).
+// The screen's standard descriptor and the current document, in place of the kernel's (which has
+// no screen and no open document in tests).
 ORD* screen = nullptr;
+int32_t current_document = 0;
 
 }  // namespace
 
 ORD* ord_std() { return screen; }
+int32_t pgm_gchdoc() { return current_document; }
 
 namespace {
 
@@ -32,6 +35,7 @@ protected:
     void TearDown() override
     {
         screen = nullptr;
+        current_document = 0;
         SetupTest::TearDown();
     }
 
@@ -383,6 +387,23 @@ TEST_F(SetupLoad, TheFontList)
         ASSERT_EQ(load(), 0) << c.what;
         EXPECT_EQ(fonts(), c.want) << c.what;
     }
+}
+
+// With a document open, its fonts are the list in force, and the list that is saved.
+TEST_F(SetupLoad, SavedFontsAreThoseOfTheCurrentDocument)
+{
+    ASSERT_EQ(load(), 0);
+    const int32_t doc = vxt::make(RK_DOC);
+    const int32_t fntlst = vxt::make(RK_GSL, RK_FNT);
+    const int32_t fna = vxt::make(RK_FNA);
+    const int32_t font = vxt::make(RK_FNT);
+    ASSERT_EQ(dsm_link(fntlst, doc), 0);
+    ASSERT_EQ(dsm_link(fna, doc), 0);
+    ASSERT_EQ(dsm_link(font, fntlst), 0);
+    ASSERT_EQ(dsm_fnains(fna, font, 0, "TIMES.TTF"), 0);
+    current_document = doc;
+    ASSERT_EQ(set_c_save(SET_S_FONTS), 0);
+    EXPECT_EQ(section(saved(), "Fonts"), "#Fonts\r\n Filenames        = [\"TIMES.TTF\"]\r\n\r\n");
 }
 
 TEST_F(SetupLoad, TheModuleList)
