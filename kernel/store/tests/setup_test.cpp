@@ -43,7 +43,7 @@ Rec rec;
 // #Values
 const VSD_LONG kBig[] = {{"Big", 1000000}, {nullptr, 0}};
 const VSD_UWORD kBitNames[] = {{"One", 1}, {"Two", 2}, {nullptr, 0}};
-const VSD_ULONG kMaskNames[] = {{"Low", 1}, {"", 0xFFFFFFFF}, {nullptr, 0}};
+const VSD_ULONG kMaskNames[] = {{"Low", 1}, {"High", 0x200}, {"", 0xFFFFFFFF}, {nullptr, 0}};
 const VSD_ULONG_B kSwitch{"On", "Off", 0x4};
 const VSD_STRING kName{sizeof rec.name};
 const VSD_LONG kLen[] = {{"", offsetof(Rec, lflags)}, {"", 0x1}, {nullptr, 0}};
@@ -345,7 +345,7 @@ TEST_F(SetupEngine, WritesEveryNotation)
     rec.be[3] = 0x04;
     std::strcpy(rec.name, "abc");
     rec.bits = 0x8003;
-    rec.flags = 0x4 | 0x1 | 0x40;
+    rec.flags = 0x4 | 0x1 | 0x40 | 0x200;  // a name after bits another key writes
     rec.count = 2;
     rec.list[0] = 1;
     rec.list[1] = -2;
@@ -368,7 +368,7 @@ TEST_F(SetupEngine, WritesEveryNotation)
               " Name             = \"abc\"\r\n"
               " Bits             = <One Two $8000>\r\n"
               " Switch           = On\r\n"
-              " Mask             = <Low>\r\n"
+              " Mask             = <Low High>\r\n"
               "\r\n"
               "#Lists\r\n"
               " List             = [1 -2]\r\n"
