@@ -40,3 +40,4 @@
 #include "vxk/modexec.h"
 #include "vxk/curve.h"
 #include "vxk/bubble.h"
+#include "vxk/sheet.h"

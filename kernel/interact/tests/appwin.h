@@ -18,6 +18,7 @@
 #include "vxk/curve.h"
 #include "vxk/mdiwin.h"
 #include "vxk/modexec.h"
+#include "vxk/sheet.h"
 #include "vxk/status.h"
 #include "vxtest/support.h"
 #include "vxwin.h"
@@ -67,6 +68,9 @@ protected:
             me_register(kernel());
             register_bobblehlp(kernel());
             register_curved(kernel());
+            register_sheet(kernel());
+            register_graydlg(kernel());
+            registerBitmap(kernel());
             register_test_class("KwinFrame", frame_proc, COLOR_APPWORKSPACE + 1);
             register_test_class("KwinPlain", DefWindowProcA, COLOR_BTNFACE + 1);
             return true;
