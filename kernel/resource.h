@@ -96,3 +96,18 @@
 #define IDS_FT_PLANE 419
 #define IDS_FT_HELPFILE 420
 #define IDS_FT_VIRTUALMEM_P 432
+
+// Value entry dialogs: the popup of a module-box field, "Define Key Binding" (function-key
+// buttons 8..31 by their key codes), and "EditText"
+#define IDD_POPUP_EDIT 27
+#define IDC_POPUP_EDIT 8
+#define IDD_KEYBINDING 38
+#define IDC_KEY_CONTROL 2
+#define IDC_KEY_ALTERNATE 3
+#define IDC_KEY_NUMPAD 4
+#define IDC_KEY_SHIFT 5
+#define IDC_KEY_RSHIFT 6
+#define IDC_KEY_CHAR 22
+#define IDC_KEY_OK 33
+#define IDC_KEY_CANCEL 34
+#define IDC_EDITTEXT_EDIT 100

@@ -102,13 +102,13 @@ std::string format(const char* fmt, int width, int64_t value)
     return s;
 }
 
-// Prints value right-aligned into the field's txtlen - 1 places; a value with more digits than
-// fit keeps its last ones.
+// Prints value right-aligned into the field's txtlen characters (its buffer holds txtlen + 1
+// bytes); a value with more digits than fit keeps its last ones.
 void print_field(int64_t value, TED* pted)
 {
-    if (!pted->ptext || pted->txtlen < 1)
+    if (!pted->ptext || pted->txtlen < 0)
         return;
-    int n = pted->txtlen - 1;
+    int n = pted->txtlen;
     std::string s;
     try {
         s = format("%*lld", n, value);

@@ -329,6 +329,19 @@ HWND create_dialog(HINSTANCE instance, const void* data, size_t size, HWND paren
     return dlg;
 }
 
+// Shows the test hook a dialog whose modal loop starts; false when nobody is there to answer it
+// (headless without a hook): the dialog is then to be cancelled.
+bool announce(HWND dlg, HWND owner, HINSTANCE instance, LPCSTR name) {
+    const std::string caption = window_text(dlg);
+    if (win::unattended()) {
+        std::fprintf(stderr, "vxwin: dialog \"%s\" cancelled (unattended)\n", cp1252_to_utf8(caption).c_str());
+        return false;
+    }
+    VxDialogInfo info{VX_DIALOG_BOX, dlg, owner, caption.c_str(), nullptr, 0, instance, name};
+    win::notify_dialog_opened(info);
+    return true;
+}
+
 INT_PTR run_modal(HINSTANCE instance, LPCSTR name, const void* data, size_t size, HWND parent, DLGPROC proc,
                   LPARAM param) {
     HWND owner = parent ? top_of(parent) : nullptr;
@@ -346,15 +359,9 @@ INT_PTR run_modal(HINSTANCE instance, LPCSTR name, const void* data, size_t size
         SetActiveWindow(dlg);
         restore_focus(dlg);
         UpdateWindow(dlg);
-        const std::string caption = window_text(dlg);
-        VxDialogInfo info{VX_DIALOG_BOX, dlg, owner, caption.c_str(), nullptr, 0, instance, name};
-        if (win::unattended()) {
-            // Nobody is there to answer: the dialog is cancelled.
-            std::fprintf(stderr, "vxwin: dialog \"%s\" cancelled (unattended)\n", cp1252_to_utf8(caption).c_str());
+        if (!announce(dlg, owner, instance, name)) {
             press(dlg, IDCANCEL);
             if (!finished()) EndDialog(dlg, IDCANCEL);
-        } else {
-            win::notify_dialog_opened(info);
         }
         win::run_modal_loop(finished, MSGF_DIALOGBOX, [dlg](MSG* m) { return IsWindow(dlg) && IsDialogMessageA(dlg, m); });
     }
@@ -411,6 +418,11 @@ INT_PTR DialogBoxIndirectParamA(HINSTANCE hInstance, LPCDLGTEMPLATEA hDialogTemp
         return -1;
     }
     return run_modal(hInstance, nullptr, hDialogTemplate, kMemoryTemplateBound, hWndParent, lpDialogFunc, dwInitParam);
+}
+
+BOOL vxwin_announce_dialog(HWND hDlg, HINSTANCE hInstance, LPCSTR lpTemplateName) {
+    if (!IsWindow(hDlg)) return FALSE;
+    return announce(hDlg, GetWindow(hDlg, GW_OWNER), hInstance, lpTemplateName) ? TRUE : FALSE;
 }
 
 BOOL EndDialog(HWND hDlg, INT_PTR nResult) {

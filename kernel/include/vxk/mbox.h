@@ -135,3 +135,9 @@ struct OMP {
 
 // The table of box windows (export 111).
 OMP* evn_omp();
+
+// Redraws a box from its data block when it is the active box of the active module.
+void DRAW_SM(MB_HD* pdata);
+// Rewrites the measure fields (validation '6'..'9') of box nsub from their values in the current
+// units: field index, or all up to the list's null when index < 0.
+void pmo_efset(MBHAND* pmbh, int16_t nsub, int16_t index);

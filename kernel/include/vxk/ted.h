@@ -22,6 +22,23 @@ struct TED {
     int32_t n;
 };
 
+// The text holds txtlen characters in a buffer of txtlen + 1 bytes; the template tmplen
+// characters in one of tmplen + 1. For numbers the text is blanks, an optional '-' and the
+// digits of a fixed-point value with as many decimals as the template has places after its '.'.
+
+// Template of tmplen '_' with a '.' before the last ndigits places (none when ndigits is 0 or
+// less); text of txtlen blanks.
+void build_ted(TED* pted, int16_t ndigits);
+// cnt copies of ch and a terminating zero; answers pstr.
+char* make_str(char* pstr, char ch, int16_t cnt);
+// Template characters before the first '.' (all when there is none), and after it.
+void check_tmplt(const TED* pted, int16_t* pre, int16_t* post);
 // Shows the field in dialog control id: the text laid into the template's places from the right,
 // starting at the first place filled, leading blanks dropped (templates of at most 39 characters).
 void fhSetDlgItemTED(HWND hdlg, int id, const TED* pted);
+// Reads the control's text (at most 39 characters) into the field as a fixed-point digit string:
+// a sign, at most pre - 1 integer digits, exactly post decimals, right-aligned in txtlen.
+void fhGetDlgItemTED(HWND hdlg, int id, TED* pted);
+// Copies one form overlay of type TEXT, NUMBER or MNUM back from its control (a measure is
+// typed in unit mdst, no expressions).
+void get_fields(HWND hdlg, void* povr);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -187,10 +188,11 @@ TEST_F(Measure, EditFields)
         {"percent above 100", "___", "150", "7", 0, 0, 100, "100"},
         {"unsigned percent below 0", "___", "-5", "7", 0, 0, 0, "  0"},
         {"signed percent below -100", "____", "-150", "6", 0, 0, -100, "-100"},
-        {"two decimals of percent", "___.__", "15000", "7", 0, 0, 10000, " 10000"},
+        {"two decimals of percent", "___.__", "15000", "7", 0, 0, 10000, "10000"},
     };
     for (const Read& c : reads) {
-        Field f(c.tmplt, c.text, static_cast<int16_t>(std::strlen(c.tmplt) + 1), c.valid);
+        const auto places = static_cast<int16_t>(std::count(c.tmplt, c.tmplt + std::strlen(c.tmplt), '_'));
+        Field f(c.tmplt, c.text, places, c.valid);
         EXPECT_EQ(mca_atom(c.itype, c.otype, &f.ted), c.want) << c.what;
         EXPECT_STREQ(f.text, c.text_after) << c.what;
     }
@@ -204,14 +206,14 @@ TEST_F(Measure, EditFields)
         const char* want;
     };
     const Write writes[] = {
-        {"below one unit: leading zero", "___.__", 6, 5, 1, 1, "  005"},
-        {"negative below one unit", "___.__", 6, -5, 1, 1, " -005"},
-        {"zero", "___.__", 6, 0, 1, 1, "  000"},
-        {"whole value", "___.__", 6, 12345, 1, 1, "12345"},
-        {"base to cm", "___.__", 6, 150000, 0, 1, "  150"},
-        {"cm to base", "_______", 8, 2, 1, 0, " 200000"},
-        {"too many digits keep the last", "____", 5, 123456, 0, 0, "3456"},
-        {"negative, too many digits", "____", 5, -123456, 0, 0, "-456"},
+        {"below one unit: leading zero", "___.__", 5, 5, 1, 1, "  005"},
+        {"negative below one unit", "___.__", 5, -5, 1, 1, " -005"},
+        {"zero", "___.__", 5, 0, 1, 1, "  000"},
+        {"whole value", "___.__", 5, 12345, 1, 1, "12345"},
+        {"base to cm", "___.__", 5, 150000, 0, 1, "  150"},
+        {"cm to base", "_______", 7, 2, 1, 0, " 200000"},
+        {"too many digits keep the last", "____", 4, 123456, 0, 0, "3456"},
+        {"negative, too many digits", "____", 4, -123456, 0, 0, "-456"},
     };
     for (const Write& c : writes) {
         Field f(c.tmplt, "", c.txtlen);
@@ -244,21 +246,21 @@ TEST_F(Measure, IntegerFieldsAndShownString)
         {"", 0},
     };
     for (const Case& c : cases) {
-        Field f("____________", c.text, 13);
+        Field f("____________", c.text, 12);
         EXPECT_EQ(mca_atol(&f.ted), c.want) << c.text;
     }
-    Field f("____", "", 5);
+    Field f("____", "", 4);
     mca_ltoa(42, &f.ted);
     EXPECT_STREQ(f.text, "  42");
-    Field narrow("", "x", 1);
+    Field narrow("", "x", 0);
     mca_ltoa(7, &narrow.ted);
     EXPECT_STREQ(narrow.text, "");
 
-    Field shown("___.__", "  005", 6);
+    Field shown("___.__", "  005", 5);
     char buf[16];
     mca_ttos(&shown.ted, buf, '*');
     EXPECT_STREQ(buf, "  0.05");
-    Field part("DM ___.__", "12", 6);
+    Field part("DM ___.__", "12", 5);
     mca_ttos(&part.ted, buf, '_');
     EXPECT_STREQ(buf, "DM 12_.__");
 }

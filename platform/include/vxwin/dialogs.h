@@ -91,6 +91,10 @@ inline INT_PTR DialogBoxIndirectA(HINSTANCE i, LPCDLGTEMPLATEA t, HWND p, DLGPRO
     return DialogBoxIndirectParamA(i, t, p, f, 0);
 }
 BOOL EndDialog(HWND hDlg, INT_PTR nResult);
+// For a program's own modal loop over a modeless dialog: announces the dialog as its loop starts,
+// as DialogBox does, so that the test hook sees it. FALSE when nobody is there to answer it
+// (headless without a hook): the caller then ends the dialog as cancelled.
+BOOL vxwin_announce_dialog(HWND hDlg, HINSTANCE hInstance, LPCSTR lpTemplateName);
 LRESULT DefDlgProcA(HWND hDlg, UINT Msg, WPARAM wParam, LPARAM lParam);
 BOOL IsDialogMessageA(HWND hDlg, LPMSG lpMsg);
 BOOL MapDialogRect(HWND hDlg, LPRECT lpRect);
