@@ -11,6 +11,7 @@
 #include "vxk/params.h"
 #include "vxk/measure.h"
 #include "vxk/ted.h"
+#include "vxk/form.h"
 #include "vxk/document.h"
 #include "vxk/chain.h"
 #include "vxk/vector.h"

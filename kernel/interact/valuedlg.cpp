@@ -280,6 +280,10 @@ INT_PTR CALLBACK dlg_key(HWND dlg, UINT msg, WPARAM wp, LPARAM lp)
         }
         return TRUE;
     }
+    case WM_CLOSE:
+        // The close box cancels: the dialog's own Cancel is not IDCANCEL, which names a check box.
+        EndDialog(dlg, IDCANCEL);
+        return TRUE;
     case WM_COMMAND: {
         if (!k)
             return FALSE;

@@ -290,6 +290,10 @@ TEST_F(ValueTest, KeyBindings)
         }
     }
     EXPECT_EQ(usi_gthwnd(), nullptr);
+
+    // The close box cancels, although IDCANCEL is the Control check box.
+    on_open = [](HWND dlg) { PostMessageA(dlg, WM_CLOSE, 0, 0); };
+    EXPECT_EQ(static_cast<uint16_t>(get_key(0)), GK_CANCELLED);
 }
 
 }  // namespace
