@@ -38,6 +38,7 @@
 #define IDS_FRKIND_BASE 92
 #define IDS_FRKIND_MODULE 163
 #define IDS_MODULES 131
+#define IDS_PAGE 144  // document window titles: "Page" and the page number
 // The font loader's file name, in alert 203 when it is missing
 #define IDS_FONTLOADER 201
 

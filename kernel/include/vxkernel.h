@@ -34,6 +34,8 @@
 #include "vxk/geometry.h"
 #include "vxk/output.h"
 #include "vxk/pages.h"
+#include "vxk/window.h"
+#include "vxk/docinfo.h"
 #include "vxk/spread.h"
 #include "vxk/expr.h"
 #include "vxk/mdiwin.h"

@@ -10,8 +10,8 @@
 
 #include "interact/frameint.h"
 #include "resource.h"
-#include "runtime/docwin.h"
 #include "runtime/instance.h"
+#include "runtime/managers.h"
 #include "store/access.h"
 #include "vxk/alert.h"
 #include "vxk/chain.h"

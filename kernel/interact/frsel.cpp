@@ -5,7 +5,6 @@
 #include "vxk/frames.h"
 
 #include "interact/frameint.h"
-#include "runtime/docwin.h"
 #include "runtime/managers.h"
 #include "store/access.h"
 #include "vxk/alert.h"

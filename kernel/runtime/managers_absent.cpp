@@ -1,37 +1,21 @@
-// The managers and window services that the dispatcher and the loader reach, as the kernel has
-// them before they are built: no document window and no open document, every manager leaves an
-// event unconsumed, nothing is recorded or redrawn. Each manager replaces its part of this file.
+// The managers and services that the dispatcher, the loader and the window and page managers
+// reach, as the kernel has them before they are built: every manager leaves an event unconsumed,
+// nothing is recorded, redrawn or cached, no rubber band is drawn. Each manager replaces its part
+// of this file.
 
 #include "runtime/managers.h"
 
-// Window manager and open documents: there is no document window.
-HWND wim_top() { return nullptr; }
-int32_t wim_own(HWND, int32_t* pid, int32_t* pxid)
-{
-    if (pid)
-        *pid = 0;
-    if (pxid)
-        *pxid = 0;
-    return -21;
-}
-HWND wim_handle(int32_t) { return reinterpret_cast<HWND>(intptr_t(-1)); }
-int32_t wim_getidx(HWND) { return 0; }
-HWND wim_gethnd(int32_t) { return nullptr; }
-int32_t wim_message(EVD*) { return 2; }
-int32_t wim_autoscroll(HWND, int16_t, int16_t, int16_t, int16_t, EVD*) { return 0; }
-int32_t pgm_nvisdoc(uint32_t* pn)
-{
-    *pn = 0;
-    return 0;
-}
+#include "vxk/screen.h"
 
-// Document manager: no document to change or save.
+// Document manager: no document to change or save; a redraw waits for the next paint.
 int32_t dem_message(EVD*) { return 2; }
 int32_t dem_chgdoc(int16_t) { return 0; }
 int32_t dem_svall() { return 1; }
+int32_t dem_redraw(HWND wh, CLR* pclr) { return wim_redraw(wh, pclr); }
 
 // Pull-down menu manager and the built-in clipboard module.
 int32_t pdm_message(EVD*) { return 2; }
+void pdm_disable() {}
 int32_t mod_c_evh(EVD*) { return 2; }
 
 // Key bindings: nothing is recorded, no bindings are cached.
@@ -41,4 +25,13 @@ void update_macro() {}
 // Module-box windows: none is open.
 void mbw_delmod(int32_t) {}
 
-ORD* ord_std() { return nullptr; }
+// The standard screen descriptor is the screen layer's.
+ORD* ord_std() { return usi_pstdord(); }
+
+// Frame editor: nothing to reset, no rubber band.
+int32_t fre_edit(EVD*, GFEPB*) { return 0; }
+int16_t fre_stat() { return 0; }
+
+// Raster manager: no cache to release, no raster module to bind.
+int32_t ras_delcache() { return 0; }
+int32_t ras_update() { return 0; }

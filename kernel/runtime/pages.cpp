@@ -1,7 +1,13 @@
-// Page queries: the current page, the pages that share a sub-page, the layouts that govern a page.
+// Page queries: the pages of the open documents and their current pages, the pages that share a
+// sub-page, the layouts that govern a page, the page that holds a frame.
 
 #include "vxk/pages.h"
+
+#include <cstddef>
+
+#include "runtime/doclist.h"
 #include "store/access.h"
+#include "store/docfield.h"
 #include "store/pagerec.h"
 #include "vxk/document.h"
 #include "vxk/store.h"
@@ -13,7 +19,7 @@ using vxk_store::same_handle;
 
 namespace {
 
-constexpr uint16_t kOwnMode = 0xFFFF;
+constexpr uint16_t kOwnMode = PGM_OWNMODE;
 
 // Among the pages of an owner list, the last one with the given side; side 0 falls back to the
 // first entry.
@@ -32,6 +38,32 @@ int32_t side_page(int32_t hlst, int32_t side, int32_t* ppage) {
     }
     if (side != 0 || n == 0) return DSM_EINDEX;
     return dsm_lstsub(hlst, 0, ppage);
+}
+
+// Master pages (true) or layout pages of a document in page mode pmode.
+bool master_mode(uint16_t pmode, const DD& d) { return pmode == kOwnMode ? d.pmode != 0 : pmode != 0; }
+
+int32_t page_list(int32_t hdoc, bool master, int32_t* plst)
+{
+    return doc_field(hdoc, master ? offsetof(DOC, mpglst) : offsetof(DOC, lpglst), plst);
+}
+
+// The page that holds sub-page `sub`: on a spread the side under the frame's centre.
+int32_t page_of(int32_t sub, int32_t hfrh, int32_t* ppage)
+{
+    GSH sg;
+    int32_t r = read_gsh(sub, &sg);
+    if (r < 0) return r;
+    GSH og;
+    if (sg.own != 0 && read_gsh(sg.own, &og) == 0 && og.type == RK_SBL) {
+        FRH f;
+        if ((r = emm_get(hfrh, 0, sizeof(FRH), &f)) < 0) return r;
+        const int32_t side = int64_t{f.xpos} + f.width / 2 < 0 ? 0 : 1;
+        return side_page(sg.own, side, ppage);
+    }
+    r = dom_owner(sub, uint16_t{RK_PGH} << 8 | 1, ppage, nullptr);
+    if (r == DSM_ENOTFOUND) r = dom_owner(sub, uint16_t{RK_PGH} << 8 | 3, ppage, nullptr);
+    return r;
 }
 
 }  // namespace
@@ -53,16 +85,74 @@ int32_t first_subpage(int32_t hpgh, int32_t* psub) {
     return 0;
 }
 
-// The open-document list is not part of the kernel yet: no document is open, so none is current
-// and there is no current page.
-int32_t pgm_gchdoc() {
+int32_t pgm_npgh(uint16_t pmode, int32_t hdoc, uint32_t* pn) {
+    *pn = 0;
+    DD d{};
+    // A document named by its handle is counted whether it is open or not.
+    const int32_t r = vxk_docs::find(hdoc, &d, nullptr);
+    if (r < 0 && hdoc == 0) return r;
+    int32_t lst;
+    const int32_t rl = page_list(hdoc ? hdoc : d.hdoc, master_mode(pmode, d), &lst);
+    return rl < 0 ? rl : dsm_lstnum(lst, pn);
+}
+
+int32_t pgm_gipgh(uint16_t pmode, int32_t hdoc, int32_t hmpgh, uint32_t* pidx) {
+    DD d;
+    int32_t r = vxk_docs::find(hdoc, &d, nullptr);
+    if (r < 0) return r;
+    const bool master = master_mode(pmode, d);
+    if (hmpgh == 0) {
+        *pidx = master ? d.mpidx : d.lpidx;
+        return 0;
+    }
+    int32_t lst;
+    uint32_t n = 0;
+    if ((r = page_list(d.hdoc, master, &lst)) < 0 || (r = dsm_lstnum(lst, &n)) < 0) return r;
+    for (uint32_t i = 0; i < n; ++i) {
+        int32_t h;
+        if ((r = dsm_lstsub(lst, i, &h)) < 0) return r;
+        if (vxk_store::same_handle(h, hmpgh)) {
+            *pidx = i;
+            return 0;
+        }
+    }
+    return DSM_ENOTFOUND;
+}
+
+int32_t pgm_ghpgh(uint16_t pmode, int32_t hdoc, int32_t index, int32_t* phmpgh, int32_t* phspgh) {
+    if (phmpgh) *phmpgh = 0;
+    if (phspgh) *phspgh = 0;
+    DD d;
+    int32_t r = vxk_docs::find(hdoc, &d, nullptr);
+    if (r < 0) return r;
+    const bool master = master_mode(pmode, d);
+    const uint32_t at = index < 0 ? (master ? d.mpidx : d.lpidx) : static_cast<uint32_t>(index);
+    int32_t lst;
+    int32_t h;
+    if ((r = page_list(d.hdoc, master, &lst)) < 0 || (r = dsm_lstsub(lst, at, &h)) < 0) return r;
+    if (phspgh && (r = first_subpage(h, phspgh)) < 0) return r;
+    if (phmpgh) *phmpgh = h;
     return 0;
 }
 
-int32_t pgm_ghpgh(uint16_t, int32_t, int32_t, int32_t* phmpgh, int32_t* phspgh) {
-    if (phmpgh) *phmpgh = 0;
-    if (phspgh) *phspgh = 0;
-    return DSM_ENOTFOUND;
+int32_t pgm_sipgh(uint16_t pmode, int32_t hdoc, int32_t index, int32_t* phmpgh, int32_t* phspgh) {
+    bool master = false;
+    int32_t h = 0;
+    const int32_t r = vxk_docs::edit(hdoc, [&](DD& d) {
+        master = master_mode(pmode, d);
+        (master ? d.mpidx : d.lpidx) = static_cast<uint32_t>(index);
+        h = d.hdoc;
+    });
+    if (r < 0 || (!phmpgh && !phspgh)) return r;
+    return pgm_ghpgh(master ? 1 : 0, h, index, phmpgh, phspgh);
+}
+
+int32_t pgm_shpgh(uint16_t pmode, int32_t hdoc, int32_t hmpgh, uint32_t* pidx) {
+    uint32_t idx = 0;
+    int32_t r = hmpgh == 0 ? DSM_ENOTFOUND : pgm_gipgh(pmode, hdoc, hmpgh, &idx);
+    if (r < 0 || (r = pgm_sipgh(pmode, hdoc, static_cast<int32_t>(idx), nullptr, nullptr)) < 0) return r;
+    if (pidx) *pidx = idx;
+    return 0;
 }
 
 int32_t pgm_pinfo(int32_t hpgh, int32_t index, PINFO* pp) {
@@ -147,20 +237,22 @@ int32_t pgm_frloc(int32_t hfrh, int32_t* phmpgh, int32_t* phspgh) {
     if (phspgh) *phspgh = 0;
     int32_t sub, page;
     int32_t r = dom_owner(hfrh, uint16_t{RK_PGH} << 8 | 2, &sub, nullptr);
+    if (r < 0 || (r = page_of(sub, hfrh, &page)) < 0) return r;
+    if (phmpgh) *phmpgh = page;
+    if (phspgh) *phspgh = sub;
+    return 0;
+}
+
+int32_t pgm_xfrloc(int32_t hfrh, int32_t* phmpgh, int32_t* phspgh, int32_t) {
+    int32_t page, sub;
+    int32_t r = pgm_frloc(hfrh, &page, &sub);
     if (r < 0) return r;
-    GSH sg;
-    if ((r = read_gsh(sub, &sg)) < 0) return r;
-    GSH og;
-    if (sg.own != 0 && read_gsh(sg.own, &og) == 0 && og.type == RK_SBL) {
-        // Both sides of a spread share the sub-page: the side is the one under the frame's centre.
-        FRH f;
-        if ((r = emm_get(hfrh, 0, sizeof(FRH), &f)) < 0) return r;
-        const int32_t side = int64_t{f.xpos} + f.width / 2 < 0 ? 0 : 1;
-        if ((r = side_page(sg.own, side, &page)) < 0) return r;
-    } else {
-        r = dom_owner(sub, uint16_t{RK_PGH} << 8 | 1, &page, nullptr);
-        if (r == DSM_ENOTFOUND) r = dom_owner(sub, uint16_t{RK_PGH} << 8 | 3, &page, nullptr);
-        if (r < 0) return r;
+    PGH pg;
+    DD d;
+    if ((r = read_page(page, &pg)) < 0) return r;
+    // Master frames show through the current layout page.
+    if ((pg.hd.sstat & 0x80) && vxk_docs::find(0, &d, nullptr) == 0 && d.pmode == 0) {
+        if ((r = pgm_ghpgh(0, 0, -1, nullptr, &sub)) < 0 || (r = page_of(sub, hfrh, &page)) < 0) return r;
     }
     if (phmpgh) *phmpgh = page;
     if (phspgh) *phspgh = sub;

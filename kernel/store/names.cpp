@@ -6,6 +6,7 @@
 
 #include "access.h"
 #include "docfield.h"
+#include "pagerec.h"
 #include "vxk/colour.h"
 #include "vxk/document.h"
 #include "vxk/pages.h"
@@ -63,6 +64,7 @@ int32_t name_offset(const Block& b, uint8_t kind, uint32_t* poff)
     case RK_STY: off = sizeof(STY); break;
     case RK_MAC: off = sizeof(MAC); break;
     case RK_DOC: off = sizeof(DOC); break;
+    case RK_PGH: off = b.has(0, sizeof(PGH)) ? sizeof(PGH) + 4 * uint64_t{b.as<PGH>()->nsub} : 0; break;
     case RK_FST: off = b.has(0, sizeof(FST)) ? sizeof(FST) + 4 * uint64_t{b.as<FST>()->nsub} : 0; break;
     case RK_CDS: off = b.has(0, sizeof(CDS)) ? sizeof(CDS) + 4 * uint64_t{b.as<CDS>()->nsub} : 0; break;
     default: return DSM_EKIND;
@@ -105,6 +107,11 @@ int32_t count(int32_t hlst, uint32_t* pnum)
 }
 
 }  // namespace
+
+int32_t page_name(int32_t hspgh, char* pname)
+{
+    return record_name(hspgh, RK_PGH, pname);
+}
 
 int32_t doc_field(int32_t hdoc, size_t off, int32_t* pv)
 {

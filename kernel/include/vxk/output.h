@@ -51,3 +51,7 @@ void ploc_mergetm(const int32_t* ptm2, int32_t* ptm1);
 // *ppflag 1 when the frame's page is shown in the current window; *pfflag 1 when the frame is also
 // of a kind shown and lies in the visible area.
 int32_t pgo_visible(int32_t hfrh, int16_t* ppflag, int16_t* pfflag);
+
+// The page rulers' size in pixels: the vertical ruler's width, the horizontal ruler's height and
+// the text ruler's height, whatever the raster.
+void pgo_rulsize(ORD* pord, uint32_t* prw, uint32_t* prh, uint32_t* ptrh);

@@ -9,3 +9,6 @@ int16_t prn_error(int32_t hdrv, int32_t stat, int16_t retry);
 
 // Loads a printer driver file: there are no such drivers, so every file is refused (-1).
 int32_t prn_load(const char* path);
+
+// The current printer's resolution in dots per 1000 inches.
+void prn_res(uint32_t* pdpix, uint32_t* pdpiy);

@@ -5,6 +5,8 @@
 
 #include <functional>
 
+#include "desk.h"
+
 namespace {
 
 using rt::RuntimeTest;
@@ -222,6 +224,34 @@ TEST_F(EventsTest, DispatchScenarios)
         EXPECT_EQ(evn_active(), c.active);
         EXPECT_EQ(evn_actmod(), c.remembered);
     }
+}
+
+TEST_F(EventsTest, ClicksAndKeysReachTheOwnerOfTheTopWindow)
+{
+    desk::open_frame();
+    ASSERT_NE(wim_init(), nullptr);
+    HWND alfa = nullptr, beta = nullptr;
+    ASSERT_EQ(wim_alloc(id("ALFA"), 0, WIM_DOCKIND, &alfa), 0);
+    ASSERT_EQ(wim_alloc(id("BETA"), 0, WIM_DOCKIND, &beta), 0);
+    ASSERT_EQ(wim_open(alfa, 0, 0, 300, 200), 0);
+    ASSERT_EQ(wim_open(beta, 50, 50, 300, 200), 0);
+    rt::lines.clear();
+
+    // The window opened last is on top; then the other one is activated.
+    EVD click = event(EV_CLICK);
+    click.hwnd = beta;
+    EVD key = event(EV_KEY);
+    key.kcode = 'a';
+    EXPECT_EQ(evn_disp(-1, &click), 2);
+    EXPECT_EQ(evn_disp(-1, &key), 2);
+    EXPECT_EQ(rt::lines, (Strings{"BETA ev1 m2 s0,0,0 src0 act1/0", "BETA ev9 m2 s0,0,0 src0 act1/0"}));
+    SendMessageA(desk::client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(alfa), 0);
+    rt::lines.clear();
+    EXPECT_EQ(evn_disp(-1, &click), 2);
+    EXPECT_EQ(rt::lines, Strings{"ALFA ev1 m1 s0,0,0 src0 act1/0"});
+
+    wim_exit();
+    desk::close_frame();
 }
 
 TEST_F(EventsTest, RedirectNamesOnlyKnownModules)
