@@ -26,6 +26,8 @@
 #include "vxk/startup.h"
 #include "vxk/picture.h"
 #include "vxk/drawing.h"
+#include "vxk/services.h"
+#include "vxk/kcontrols.h"
 #include "vxk/keycode.h"
 #include "vxk/screen.h"
 #include "vxk/fal.h"
