@@ -1,6 +1,6 @@
-// Alerts and status codes: alert templates read from dialog resources, their messages formatted
-// over the caller's arguments, the report of a status code by its class, and the ring of the last
-// checkpoints.
+// Alerts and status codes: alert templates read from dialog resources and shown as modal dialogs
+// with their messages formatted over the caller's arguments, the report of a status code by its
+// class, and the ring of the last checkpoints.
 
 #include "vxk/alert.h"
 
@@ -15,9 +15,13 @@
 #include "interact/dlgreader.h"
 #include "resource.h"
 #include "seam.h"
+#include "vxk/form.h"
 #include "vxk/params.h"
 #include "vxk/printer.h"
+#include "vxk/screen.h"
 #include "vxk/startup.h"
+#include "vxwin/dialogs.h"
+#include "vxwin/errors.h"
 #include "vxwin/input.h"
 #include "vxwin/rcdefs.h"
 #include "vxwin/resources.h"
@@ -212,16 +216,6 @@ bool answered_silently()
     return x_iphase() != 0 || (set_mmpb()->flags & (MMPB_WARNINGS | MMPB_MESSAGES)) == 0;
 }
 
-// Runs an alert as a modal dialog and answers the pressed button. The platform has no modal
-// dialogs from templates yet, so the alert is answered with its default button, as during
-// start-up; the test hook sees it as it would be shown.
-int16_t run_alert(const vxk_seam::AlertView& view)
-{
-    if (alert_hook)
-        return alert_hook(view);
-    return static_cast<int16_t>(view.defid);
-}
-
 // What an alert shows; its message is formatted over args when given.
 void describe(int16_t n, const uint8_t* p, const Template& t, va_list* args, vxk_seam::AlertView* view)
 {
@@ -240,21 +234,93 @@ void describe(int16_t n, const uint8_t* p, const Template& t, va_list* args, vxk
     }
 }
 
+// What the alert procedure works with for one alert; alerts nest, so each has its own.
+struct AlertRun {
+    int16_t n;
+    va_list* args;
+    HWND prev_owner = nullptr;
+};
+
+// The answer of a dialog that ends as its default push button.
+INT_PTR default_answer(HWND dlg)
+{
+    const LRESULT def = SendMessageA(dlg, DM_GETDEFID, 0, 0);
+    return HIWORD(def) == DC_HASDEFID ? LOWORD(def) : 0;
+}
+
+// Whether id is one of the alert's answers: buttons 1 to 3, and 4 of the file-delete question.
+bool is_answer(const AlertRun& a, int id) { return (id >= 1 && id <= 3) || (id == 4 && a.n == 220); }
+
+INT_PTR CALLBACK alert_proc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp)
+{
+    if (msg == WM_INITDIALOG)
+        SetWindowLongPtr(dlg, DWLP_USER, lp);
+    auto* a = reinterpret_cast<AlertRun*>(GetWindowLongPtr(dlg, DWLP_USER));
+    if (!a)
+        return FALSE;
+    switch (msg) {
+    case WM_INITDIALOG:
+        fom_formadj(dlg, -1);
+        a->prev_owner = usi_sthwnd(dlg);
+        if (answered_silently()) {
+            usi_sthwnd(a->prev_owner);
+            EndDialog(dlg, default_answer(dlg));
+            return TRUE;
+        }
+        if (HWND text = GetDlgItem(dlg, IDC_ALERT_TEXT); text && a->args) {
+            std::string format(static_cast<size_t>(GetWindowTextLengthA(text)) + 1, '\0');
+            format.resize(static_cast<size_t>(GetWindowTextA(text, format.data(), static_cast<int>(format.size()))));
+            const std::string message = format_message(format, *a->args);
+            if (!message.empty())
+                SetWindowTextA(text, message.c_str());
+        }
+        return TRUE;
+    case WM_COMMAND: {
+        int id = LOWORD(wp);
+        // Escape, or the close box, in an alert without a button 2 gives its default answer, as a
+        // message box does.
+        if (id == IDCANCEL && !GetDlgItem(dlg, IDCANCEL))
+            id = static_cast<int>(default_answer(dlg));
+        if (!is_answer(*a, id))
+            return FALSE;
+        usi_sthwnd(a->prev_owner);
+        EndDialog(dlg, id);
+        return TRUE;
+    }
+    default:
+        return FALSE;
+    }
+}
+
+// Runs an alert as a modal dialog owned by the current dialog owner and answers the pressed
+// button; the test seam, when set, answers in its place.
 int16_t show(int16_t n, const uint8_t* p, size_t size, va_list args)
 {
     Template t;
     if (!parse_template(p, size, &t))
         return 0;
-    if (answered_silently())
-        return static_cast<int16_t>(default_button(t));
-    vxk_seam::AlertView view;
+    if (alert_hook) {
+        if (answered_silently())
+            return static_cast<int16_t>(default_button(t));
+        vxk_seam::AlertView view;
+        va_list copy;
+        va_copy(copy, args);
+        describe(n, p, t, &copy, &view);
+        va_end(copy);
+        view.cursor = ShowCursor(TRUE);
+        ShowCursor(FALSE);
+        return alert_hook(view);
+    }
+    const std::vector<uint8_t> shown = prepare_template(p, t);
     va_list copy;
     va_copy(copy, args);
-    describe(n, p, t, &copy, &view);
+    AlertRun run{n, &copy};
+    const INT_PTR r = DialogBoxIndirectParamA(vxk_rt::kernel_instance(), reinterpret_cast<LPCDLGTEMPLATEA>(shown.data()),
+                                              usi_gthwnd(), alert_proc, reinterpret_cast<LPARAM>(&run));
     va_end(copy);
-    view.cursor = ShowCursor(TRUE);
-    ShowCursor(FALSE);
-    return run_alert(view);
+    if (r == -1)
+        return n == -1 ? int16_t{-1} : static_cast<int16_t>(GetLastError());
+    return static_cast<int16_t>(r);
 }
 
 // The template of kernel alert n, or null.

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,7 +14,10 @@
 #include "vxk/alert.h"
 #include "vxk/debug.h"
 #include "vxk/params.h"
+#include "vxk/screen.h"
+#include "vxwin.h"
 #include "vxwin/input.h"
+#include "vxwin/testing.h"
 #include "vxwin/rcdefs.h"
 
 namespace {
@@ -383,6 +387,123 @@ TEST_F(DebugOutput, TraceWritesTenLevels)
     EXPECT_EQ(count(out, " - time: "), 10);
     EXPECT_EQ(out.substr(0, 10), "f - entry\n");
     EXPECT_NE(out.find("\n         f - entry\n"), std::string::npos);  // nine blanks at level 9
+}
+
+// ---- alerts as dialogs ----
+
+// Alerts without the seam: real modal dialogs that the desktop's test hook answers.
+class AlertDialogs : public ::testing::Test {
+protected:
+    struct Seen {
+        HWND dlg;
+        HWND owner;          // the dialog's owner window
+        HWND nested_owner;   // the dialog owner for nested dialogs while it is up
+        std::string caption, text;
+        bool icon;
+        int32_t marker;
+    };
+    void SetUp() override
+    {
+        vxwin_reset();
+        vxwin_set_dialog_hook(hook, this);
+        set_mmpb()->flags = MMPB_WARNINGS | MMPB_MESSAGES;
+        set_mmpb()->formpos = 0;
+        frame = CreateWindowExA(0, "STATIC", "Velmora", WS_POPUP | WS_VISIBLE, 0, 0, 640, 480, nullptr, nullptr,
+                                nullptr, nullptr);
+        usi_sthwnd(frame);
+    }
+    void TearDown() override
+    {
+        usi_sthwnd(nullptr);
+        set_mmpb()->flags = 0;
+        vxwin_reset();
+    }
+    static std::string text_of(HWND dlg, int id)
+    {
+        char s[600] = "";
+        GetDlgItemTextA(dlg, id, s, sizeof s);
+        return s;
+    }
+    static void hook(void* ctx, const VxDialogInfo* info)
+    {
+        auto* t = static_cast<AlertDialogs*>(ctx);
+        const HWND d = info->hwnd;
+        t->seen.push_back({d, info->owner, usi_gthwnd(), info->caption, text_of(d, 100),
+                           GetDlgItem(d, 31000) || GetDlgItem(d, 31001) || GetDlgItem(d, 31004),
+                           set_mmpb()->rsvdfld[11]});
+        if (t->inside)
+            t->inside(d);
+        if (t->press_key)
+            PostMessageA(d, WM_KEYDOWN, t->press_key, 0);
+        else
+            vxwin_dialog_press(d, t->press);
+    }
+    HWND frame = nullptr;
+    std::vector<Seen> seen;
+    int press = 1;
+    UINT press_key = 0;
+    std::function<void(HWND)> inside;
+};
+
+TEST_F(AlertDialogs, ShownAndAnsweredByTheirButtons)
+{
+    press = 2;
+    EXPECT_EQ(fom_alert(45), 2);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].caption, "Delete Module");
+    EXPECT_EQ(seen[0].text, "Delete the selected module(s)?");
+    EXPECT_TRUE(seen[0].icon);
+    EXPECT_EQ(seen[0].owner, frame);
+    EXPECT_EQ(seen[0].nested_owner, seen[0].dlg);
+    EXPECT_EQ(seen[0].marker, MMPB_ALERT_OPEN);
+    EXPECT_EQ(usi_gthwnd(), frame);
+    EXPECT_FALSE(IsWindow(seen[0].dlg));
+    // The message is formatted over the arguments; the file-delete question has a fourth answer.
+    press = 4;
+    EXPECT_EQ(fom_alert(220, "LETTER.VDK"), 4);
+    EXPECT_EQ(seen.at(1).text, "Delete file: LETTER.VDK ?");
+    press = 1;
+    EXPECT_EQ(fom_alert(220, "LETTER.VDK"), 1);
+    // Escape in an alert with a button 2 answers 2; in one without, its default button.
+    press_key = VK_ESCAPE;
+    EXPECT_EQ(fom_alert(45), 2);
+    EXPECT_EQ(fom_alert(46), 1);
+    EXPECT_EQ(fom_stat(-72), -72);
+    EXPECT_EQ(seen.back().caption, "File Not Found");
+}
+
+TEST_F(AlertDialogs, NestedAlertsBelongToTheInnermost)
+{
+    int inner = 0;
+    inside = [&](HWND outer) {
+        if (seen.size() == 1) {
+            inner = fom_alert(32);  // "Overwrite?" from within the first alert
+            EXPECT_EQ(seen.at(1).owner, outer);
+            EXPECT_EQ(usi_gthwnd(), outer);
+        }
+    };
+    press = 1;
+    EXPECT_EQ(fom_alert(45), 1);
+    EXPECT_EQ(inner, 1);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(usi_gthwnd(), frame);
+}
+
+TEST_F(AlertDialogs, WithWarningsAndMessagesOffNothingIsShown)
+{
+    set_mmpb()->flags = 0;
+    EXPECT_EQ(fom_alert(32), 2);  // its default is Cancel
+    EXPECT_EQ(fom_alert(220, "x"), 3);
+    EXPECT_TRUE(seen.empty());
+    EXPECT_EQ(usi_gthwnd(), frame);
+    // A module's own template.
+    set_mmpb()->flags = MMPB_MESSAGES;
+    const std::vector<uint8_t> own = module_template(false);
+    press = 1;
+    EXPECT_EQ(fom_alert(-1, own.data(), 7, "P2"), 1);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].caption, "Own Alert");
+    EXPECT_EQ(seen[0].text, "Frame 7 of P2");
 }
 
 }  // namespace
