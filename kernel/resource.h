@@ -112,3 +112,19 @@
 #define IDC_KEY_OK 33
 #define IDC_KEY_CANCEL 34
 #define IDC_EDITTEXT_EDIT 100
+
+// Key bindings: "Key Bindings" with its list and buttons, "Key Binding Already Used" with the
+// binding's name, and the name of a recording made without a help text
+#define IDD_KEYBINDINGS 19
+#define IDC_KB_LIST 3
+#define IDC_KB_DELETE 23
+#define IDC_KB_LOAD 24
+#define IDC_KB_DELETEALL 25
+#define IDC_KB_SAVE 26
+#define IDC_KB_OK 27
+#define IDD_KEYUSED 37
+#define IDC_KEYUSED_NAME 4
+#define IDS_UNLABELED 186
+
+// The logo box's picture
+#define IDB_NRVLOGO 1400

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "runtime/evstate.h"
+#include "runtime/keytable.h"
 #include "runtime/managers.h"
 #include "store/access.h"
 #include "vxk/alert.h"
@@ -496,6 +497,8 @@ int16_t evn_init()
             return int16_t(r);
     }
     int32_t r = vxk_modtab::init();
+    if (r >= 0)
+        r = vxk_keys::reset();
     if (r < 0)
         return int16_t(r);
     started = true;

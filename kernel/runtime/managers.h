@@ -1,13 +1,15 @@
 #pragma once
 // What the dispatcher, the module table, the loader and the window and page managers call in the
 // kernel's other managers and services: the document manager, the pull-down menu manager, the
-// built-in clipboard module, the key bindings and the recorder, the module-box windows, the
-// standard screen descriptor, the frame editor and the raster manager. Each moves to its family's
-// public header when its manager is built. The window manager and the open documents are
-// vxk/window.h and vxk/pages.h.
+// built-in clipboard module, the standard screen descriptor, the frame editor and the raster
+// manager. Each moves to its family's public header when its manager is built; the key bindings,
+// the recorder and the module-box windows have theirs. The window manager and the open documents
+// are vxk/window.h and vxk/pages.h.
 
 #include <cstdint>
 
+#include "vxk/keybind.h"
+#include "vxk/mbox.h"
 #include "vxk/pages.h"
 #include "vxk/window.h"
 #include "vxwin/types.h"
@@ -29,13 +31,6 @@ void pdm_disable();
 
 // The built-in clipboard module's event handler (module 0).
 int32_t mod_c_evh(EVD* evd);
-
-// Key bindings: the recorder command, and the refresh of the cached binding handles.
-int16_t evn_recorder();
-void update_macro();
-
-// Module-box windows: closes every box window of a module but the top one.
-void mbw_delmod(int32_t id);
 
 // The screen's standard raster descriptor; null while there is no screen to describe.
 ORD* ord_std();

@@ -1,6 +1,6 @@
 // The managers and services that the dispatcher, the loader and the window and page managers
 // reach, as the kernel has them before they are built: every manager leaves an event unconsumed,
-// nothing is recorded, redrawn or cached, no rubber band is drawn. Each manager replaces its part
+// nothing is redrawn or cached, no rubber band is drawn. Each manager replaces its part
 // of this file.
 
 #include "runtime/managers.h"
@@ -17,13 +17,6 @@ int32_t dem_redraw(HWND wh, CLR* pclr) { return wim_redraw(wh, pclr); }
 int32_t pdm_message(EVD*) { return 2; }
 void pdm_disable() {}
 int32_t mod_c_evh(EVD*) { return 2; }
-
-// Key bindings: nothing is recorded, no bindings are cached.
-int16_t evn_recorder() { return 0; }
-void update_macro() {}
-
-// Module-box windows: none is open.
-void mbw_delmod(int32_t) {}
 
 // The standard screen descriptor is the screen layer's.
 ORD* ord_std() { return usi_pstdord(); }

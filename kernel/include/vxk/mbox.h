@@ -135,6 +135,25 @@ struct OMP {
 
 // The table of box windows (export 111).
 OMP* evn_omp();
+// Opens (mode 1) a box window for every entry whose module is registered, making each entry's
+// module active in turn, the last entry's first; closes them (mode 0). Answers 0 (export 112).
+int32_t ie_mnb(int16_t mode);
+// Moves the entry of a box window to the front of the table; -21 when no entry has it (export
+// 113).
+int32_t mnb_activate(HWND hwnd);
+// MNB_OPENING while ie_mnb opens the boxes, MNB_CLOSING while it closes them, else 0.
+int16_t mnb_iphase();
+constexpr int16_t MNB_OPENING = 1;
+constexpr int16_t MNB_CLOSING = int16_t(0xFFFF);
+// The table after the modules were loaded: entries of modules that are not loaded are freed, and
+// a free first entry shows the clipboard module's box 0.
+void mnb_clean();
+
+// Registers the box window classes "MENUBOX" and "NRVLOGO" and makes their fonts; FALSE at the
+// first failure.
+BOOL registerMenuBox(HINSTANCE hinst);
+// Closes every box window of a module but the top one.
+void mbw_delmod(int32_t id);
 
 // Redraws a box from its data block when it is the active box of the active module.
 void DRAW_SM(MB_HD* pdata);
