@@ -128,3 +128,43 @@
 
 // The logo box's picture
 #define IDB_NRVLOGO 1400
+
+// Drivers' questions: "Send Editor Text into Text Frame" (the choices with their texts one id
+// on) and "Use Text from the Frame"
+#define IDD_TIMPORT 34
+#define IDC_TIMPORT_ADD 4
+#define IDC_TIMPORT_REPLACE 6
+#define IDC_TIMPORT_MERGE 8
+#define IDC_TIMPORT_BLOCK 10
+#define IDC_TIMPORT_RULER 12
+#define IDC_TIMPORT_CANCEL 14
+#define IDD_TEXPORT 39
+#define IDC_TEXPORT_ENTIRE 3
+#define IDC_TEXPORT_BLOCK 5
+#define IDC_TEXPORT_RULER 7
+#define IDC_TEXPORT_CANCEL 9
+// The import, export and module dialogs' captions and execute buttons
+#define IDS_MODULES_TITLE 43
+#define IDS_EXECUTE 45
+#define IDS_IMPORT 46
+#define IDS_EXPORT 47
+
+// "Frame Coordinates": fields X, Y, dX, dY with their labels and units
+#define IDD_COEDIT 36
+#define IDOK_COEDIT 1
+#define IDCANCEL_COEDIT 2
+#define IDC_COEDIT_X 4
+#define IDC_COEDIT_XLABEL 10
+#define IDC_COEDIT_XUNIT 14
+
+// "Document Information"
+#define IDD_DOCINFO 50
+#define IDC_DNF_FILENAME 1
+#define IDC_DNF_TITLE 2
+#define IDC_DNF_PROJECT 3
+#define IDC_DNF_CREATOR 4
+#define IDC_DNF_CDATE 5
+#define IDC_DNF_MDATE 6
+#define IDC_DNF_MODIFIER 7
+#define IDOK_DOCINFO 8
+#define IDCANCEL_DOCINFO 9

@@ -4,3 +4,6 @@
 #include "vxk/dialogs.h"
 
 int16_t fom_coptyp(int16_t*) { return 0; }
+
+// The dialog left at once with Exit.
+int winExtMod(int32_t, int32_t, int32_t*, uint16_t, uint16_t, int32_t*, int32_t*, int16_t, int32_t) { return 2; }

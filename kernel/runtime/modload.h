@@ -16,3 +16,8 @@ int16_t load_mod(const char* pfspec, intptr_t hmod, int32_t tflags, int16_t appe
 // The module dialog's order: the number of positions, and the list index at position pos.
 int32_t xmd_usecount();
 int32_t xmd_useidx(int32_t pos, int32_t* pidx);
+// The module kind of a file by its extension (MK_ bits), -192 for an unknown extension.
+int32_t xmd_kind(const char* pfname);
+// For the module dialogs: the module list, the use list (the dialog's order) and the loader's
+// count of loaded modules, which the dialogs keep up to date when they load or remove modules.
+void xmd_lists(int32_t* phlist, int32_t* phuse, int32_t** ppcount);

@@ -307,16 +307,7 @@ void load_list(const std::string& text)
 // The kind from the extension, the check of the kind against the load, and the library.
 int32_t open_library(const char* pfname, int16_t type, int32_t* pflags, intptr_t* phdrv)
 {
-    const std::string_view name(pfname);
-    const size_t dot = name.rfind('.');
-    const size_t sep = vxwin::path_last_sep(name);
-    int32_t kind = -1;
-    if (dot != std::string_view::npos && (sep == std::string_view::npos || dot > sep)) {
-        for (const Kind& k : kinds) {
-            if (iequal(name.substr(dot + 1), k.ext))
-                kind = k.kind;
-        }
-    }
+    const int32_t kind = xmd_kind(pfname);
     if (kind < 0)
         return XMD_EEXT;
     if (*pflags >= 0 && ((type == 9 && kind != 0) || (type == 14 && !(*pflags & kind))))
@@ -420,6 +411,27 @@ int16_t load_mod(const char* pfspec, intptr_t hmod, int32_t tflags, int16_t appe
             fom_stat(XMD_ENOMEM);
         return 0;
     }
+}
+
+int32_t xmd_kind(const char* pfname)
+{
+    const std::string_view name(pfname);
+    const size_t dot = name.rfind('.');
+    const size_t sep = vxwin::path_last_sep(name);
+    if (dot != std::string_view::npos && (sep == std::string_view::npos || dot > sep)) {
+        for (const Kind& k : kinds) {
+            if (iequal(name.substr(dot + 1), k.ext))
+                return k.kind;
+        }
+    }
+    return XMD_EEXT;
+}
+
+void xmd_lists(int32_t* phlist, int32_t* phuse, int32_t** ppcount)
+{
+    *phlist = hlist;
+    *phuse = huse;
+    *ppcount = &count;
 }
 
 int32_t xmd_usecount()
