@@ -168,3 +168,54 @@
 #define IDC_DNF_MODIFIER 7
 #define IDOK_DOCINFO 8
 #define IDCANCEL_DOCINFO 9
+
+// Kernel dialogs: "Modules" (dialog 11, or "FFNTLOADSORT" sorted), "Font Loading Error", "Set Copy
+// Options", "Drag & Drop Settings"; the text of the colour element's no-colour row
+#define IDD_MODULES 11
+#define IDC_MOD_LIST 3
+#define IDC_MOD_EXIT 2
+#define IDC_MOD_DELETE 20
+#define IDC_MOD_DELETEALL 23
+#define IDC_MOD_LOAD 24
+#define IDC_MOD_REPLACE 25
+#define IDC_MOD_EXECUTE 27
+#define IDD_FNTERR 13
+#define IDC_FNTERR_NAME 2
+#define IDC_FNTERR_PATH 3
+#define IDC_FNTERR_RETRY 4
+#define IDC_FNTERR_ALTERNATE 5
+#define IDC_FNTERR_ABORT 6
+#define IDD_COPYOPTIONS 15
+#define IDC_CPY_PHYSICAL 2
+#define IDC_CPY_VIRTUAL 3
+#define IDC_CPY_PROMPT 4
+#define IDC_CPY_RETAIN 5
+#define IDC_CPY_NUMBER 6
+#define IDC_CPY_XOFF 7
+#define IDC_CPY_XUNIT 8
+#define IDC_CPY_YOFF 9
+#define IDC_CPY_YUNIT 10
+#define IDC_CPY_OK 11
+#define IDC_CPY_CANCEL 12
+#define IDD_DRAGDROP 52
+#define IDC_DD_STYLES 10
+#define IDS_NOCOLOR 55
+
+// Forms of the kernel runtime and merging: "Name Conflict", the file information box and the
+// auto-save notice
+#define IDD_NAMECONFLICT 29
+#define IDC_NC_KIND 3
+#define IDC_NC_NAME 4
+#define IDC_NC_EDIT 5
+#define IDC_NC_SUGGEST 6
+#define IDC_NC_APPLY 7
+#define IDC_NC_RENAME 8
+#define IDC_NC_REPLACE 9
+#define IDC_NC_CANCEL 10
+#define IDD_FILEINFO 33
+#define IDC_FI_NAME 2
+#define IDC_FI_IDENT 3
+#define IDC_FI_TYPE 4
+#define IDC_FI_SIZE 5
+#define IDC_FI_INFO 6
+#define IDD_AUTOSAVE 35

@@ -1,12 +1,16 @@
 #pragma once
-// Colour values as the user reads them.
+// Colour values as the user reads and types them, and the module bar's colour element.
 
 #include <cstdint>
 
 #include "vxk/types.h"
 
+struct MBHAND;
+struct MB_COLOR;
+
 // Conversion block of the colour separation module (extended id 'xCOL', function 2): between RGB
-// (0) and IHS (1), CYM (2), CYMK (3) or grey (4).
+// (0) and IHS (1), CYM (2), CYMK (3) or grey (4). Ink systems travel complemented: the kernel
+// turns amounts into values before and after.
 struct MXFP_CS_CONV {
     int32_t sformat;
     int32_t dformat;
@@ -15,10 +19,41 @@ struct MXFP_CS_CONV {
     uint32_t resvd;
 };
 
+// The colour list module ('@COL'), function 0: its colour dialog for list colour cidx, or for the
+// free colour *pfree when cidx is -1; it may store the chosen list index in *pci and answers
+// non-zero when something changed. Memory only.
+struct MXFP_COL_DIAL {
+    int32_t cidx;
+    RDEF* pfree;
+    int32_t* pci;
+};
+// Function 1: the handle of its current colour list (which 0) or plane list (1) into result.
+struct MXFP_COL_LIST {
+    int16_t which;
+    int32_t result;
+};
+
 // The display name of a colour into pname (260 bytes): a colour-list reference gives the entry's
 // name in list hfstlst (0: the list in force), no colour gives "None", a direct colour its value
 // as text in the system it was entered in, such as "R100 G50.2 B0".
 int32_t pmo_coltxt(RDEF r, int32_t hfstlst, char* pname);
 
-// The colour list module's current colour list (which 0) or plane list (1); 0 without that module.
+// The colour list module's current colour list (which 0) or plane list (1); 0 without that module
+// and while the kernel starts or ends.
 int32_t pmo_flut(int16_t which);
+
+// The colour element of a module box. Its row texts: 0 the user colour (col[0]), 1 no colour, 2..
+// the visible colours of the list in force, each 14 characters; row 1's field keeps the choice
+// in its n: -2 the user colour, -1 no colour, else the colour-list index.
+//
+// Handles item spec2 of the element: -1 refreshes the texts; 0 and 1 scroll up and down a row; 2
+// makes slpos the first colour shown; 3 edits the user colour as text in the value popup; 4..21
+// open the colour list module's dialog for row spec2 - 4; 22 and above choose row spec2 - 22. The
+// box is redrawn when something shown changed. 1 when the chosen colour changed.
+int16_t pmo_raster(MBHAND* pmbh, MB_COLOR* pmbr, int16_t spec2, int16_t slpos);
+// Sets the element from a colour value and refreshes its texts.
+void pmo_rtom(RDEF rdef, MB_COLOR* pmbr);
+// The colour the element shows chosen.
+RDEF pmo_mtor(const MB_COLOR* pmbr);
+// Nothing to prepare.
+void pmo_init();
