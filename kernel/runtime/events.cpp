@@ -7,12 +7,14 @@
 #include <new>
 #include <vector>
 
+#include "resource.h"
 #include "runtime/evstate.h"
 #include "runtime/keytable.h"
 #include "runtime/managers.h"
 #include "store/access.h"
 #include "vxk/alert.h"
 #include "vxk/events.h"
+#include "vxk/form.h"
 #include "vxk/keycode.h"
 #include "vxk/mbox.h"
 #include "vxk/memory.h"
@@ -87,9 +89,16 @@ void auto_save()
     }
     if (n == 0)
         return;
-    // The progress form comes with the form handler; the save itself is the document manager's.
+    // A notice stays up while the documents are saved.
     dem_chgdoc(0);
+    FHPB form{};
+    form.mode = FHM_OPEN;
+    form.tridx = IDD_AUTOSAVE;
+    form.defok = form.defcancel = -1;
+    fom_fhand(&form);
     dem_svall();
+    form.mode = FHM_CLOSE;
+    fom_fhand(&form);
     dem_chgdoc(1);
 }
 
@@ -446,7 +455,7 @@ int32_t id_to_mod(int32_t id, int* pnum)
 
 void forget_remembered(int num)
 {
-    if (remembered == num)
+    if (num < 0 || remembered == num)
         forget();
 }
 

@@ -13,7 +13,8 @@ EVD* current();
 // The module number for an id: built-in managers, the module table, then owners of document
 // windows. EVN_ENOTFOUND, or a memory error of the table.
 int32_t id_to_mod(int32_t id, int* pnum);
-// Forgets the remembered module (the one a temporary module works over) when it is num.
+// Forgets the remembered module (the one a temporary module works over) when it is num, or
+// whichever it is for a negative num.
 void forget_remembered(int num);
 // Makes module 0 the active one, as when the active module leaves.
 void activate_zero();

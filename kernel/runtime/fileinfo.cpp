@@ -1,6 +1,7 @@
 // The file information box: name, identification, type and size of the file being loaded, with
 // four information lines for outline-font files, kept open across the files of one bracket.
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -8,9 +9,12 @@
 #include "instance.h"
 #include "seam.h"
 #include "vxk/files.h"
+#include "vxk/form.h"
 #include "vxk/params.h"
+#include "vxwin/dialogs.h"
 #include "vxwin/resources.h"
 #include "vxwin/strings.h"
+#include "vxwin/window.h"
 
 namespace {
 
@@ -28,15 +32,72 @@ std::string kernel_string(uint16_t id)
     return buf;
 }
 
-// Runs form 33 "Loading File..." in the given mode. The form handler does not exist yet, so the
-// box shows nothing; its state stands ready for it.
+// Form 33 "Loading File...": its fields show the box's buffers, and rules opening it show the
+// four information lines only for outline-font files.
+struct Form {
+    char name[FIM_PATHLEN] = {};
+    char ident[13] = {};
+    char type[4] = {};
+    char lines[4][kInfoLine + 1] = {};
+    OVR_TEXT o_name{OVT_TEXT, IDC_FI_NAME, name};
+    OVR_TEXT o_ident{OVT_TEXT, IDC_FI_IDENT, ident};
+    OVR_TEXT o_type{OVT_TEXT, IDC_FI_TYPE, type};
+    OVR_NUMBER o_size{OVT_NUMBER, IDC_FI_SIZE, 0, 0, 1};
+    OVR_TEXT o_lines[4]{{OVT_TEXT, IDC_FI_INFO, lines[0]},
+                        {OVT_TEXT, IDC_FI_INFO + 1, lines[1]},
+                        {OVT_TEXT, IDC_FI_INFO + 2, lines[2]},
+                        {OVT_TEXT, IDC_FI_INFO + 3, lines[3]}};
+    void* overlays[9]{&o_name, &o_ident, &o_type, &o_size, &o_lines[0], &o_lines[1], &o_lines[2], &o_lines[3],
+                      nullptr};
+    FHOMR show[5]{{FHC_CLRFLAG, IDC_FI_INFO, FHF_HIDDEN, 0, 0, 0},
+                  {FHC_CLRFLAG, IDC_FI_INFO + 1, FHF_HIDDEN, 0, 0, 0},
+                  {FHC_CLRFLAG, IDC_FI_INFO + 2, FHF_HIDDEN, 0, 0, 0},
+                  {FHC_CLRFLAG, IDC_FI_INFO + 3, FHF_HIDDEN, 0, 0, 0},
+                  {FHOMR_END, 0, 0, 0, 0, 0}};
+    FHPB pb{};
+    Form()
+    {
+        pb.tridx = IDD_FILEINFO;
+        pb.defok = pb.defcancel = -1;
+        pb.ovrlst = overlays;
+        pb.omropen = show;
+    }
+};
+Form form;
+
+void copy_text(char* dst, size_t room, const std::string& s)
+{
+    const size_t n = std::min(s.size(), room - 1);
+    std::memcpy(dst, s.data(), n);
+    dst[n] = 0;
+}
+
+// Runs the form in the given mode, placed in the middle of the screen.
 void run_form(int mode)
 {
+    box.modes.push_back(mode);
+    if (mode != kFormClose) {
+        copy_text(form.name, sizeof form.name, box.name);
+        copy_text(form.ident, sizeof form.ident, box.ident);
+        copy_text(form.type, sizeof form.type, box.type);
+        form.o_size.num = box.size;
+        for (int i = 0; i < 4; ++i) {
+            copy_text(form.lines[i], sizeof form.lines[i], box.lines[i]);
+            form.show[i].cond = box.font ? FHC_CLRFLAG : FHC_SETFLAG;
+        }
+    }
     MMPB* mm = set_mmpb();
     const int16_t placement = mm->formpos;
     mm->formpos = 0;
-    box.modes.push_back(mode);
+    form.pb.mode = static_cast<int16_t>(mode);
+    fom_fhand(&form.pb);
     mm->formpos = placement;
+    // The lines follow the file shown, also when the box stays open for the next one.
+    if (mode == kFormUpdate && form.pb.tree)
+        for (int i = 0; i < 4; ++i)
+            ShowWindow(GetDlgItem(static_cast<HWND>(form.pb.tree), IDC_FI_INFO + i), box.font ? SW_SHOW : SW_HIDE);
+    if (mode == kFormClose)
+        form.pb.tree = nullptr;
 }
 
 int32_t read_at(int fh, int32_t pos, uint32_t size, void* buf)

@@ -11,9 +11,10 @@
 
 #include "access.h"
 #include "mergeint.h"
-#include "mergeseam.h"
+#include "resource.h"
 #include "vxk/document.h"
 #include "vxk/files.h"
+#include "vxk/form.h"
 #include "vxk/params.h"
 #include "vxk/startup.h"
 #include "vxk/store.h"
@@ -590,45 +591,91 @@ int32_t find(BMFPB* pp, const char* pname, uint32_t* pidx, int16_t* pflg)
 
 // ---- the "Name Conflict" form ----
 
-vxk_seam::ConflictHook g_conflict_hook = nullptr;
-
-constexpr int kSuggest = 6, kRename = 8, kReplace = 9, kCancel = 10;
-
 enum class Answer { Rename, Replace, Cancel };
 
+// Form 29: the kind, the conflicting name and the name to edit, "Apply to Following Objects". Its
+// Cancel button stays hidden: the form ends with Suggest Name, Rename or Replace, and the merge
+// stops only when the form cannot run (the application quits, or nobody can answer it).
+struct ConflictForm {
+    char kind[kNameMax] = {};
+    char name[kNameMax] = {};
+    char edit[kNameMax] = {};
+    OVR_TEXT o_kind{OVT_TEXT, IDC_NC_KIND, kind};
+    OVR_TEXT o_name{OVT_TEXT, IDC_NC_NAME, name};
+    OVR_TEXT o_edit{OVT_TEXT, IDC_NC_EDIT, edit};
+    int16_t apply_box[2]{IDC_NC_APPLY, -1};
+    OVR_FLAGS o_apply{OVT_FLAGS, apply_box, 1, 0};
+    void* overlays[5]{&o_kind, &o_name, &o_edit, &o_apply, nullptr};
+    FHOMR opening[2]{{FHC_SETFLAG, IDC_NC_CANCEL, FHF_HIDDEN, 0, 0, 0}, {FHOMR_END, 0, 0, 0, 0, 0}};
+    // After each click, over the button pressed last.
+    FHOMR after[3]{{FHC_CLICKED, 0, -1, FHC_STOP, 0, 0},
+                   {FHC_ANYSTATE, 0, FHS_SELECTED, FHC_CLRSTATE, 0, FHS_SELECTED},
+                   {FHOMR_END, 0, 0, 0, 0, 0}};
+    int16_t exits[4]{IDC_NC_SUGGEST, IDC_NC_RENAME, IDC_NC_REPLACE, -1};
+    FHPB pb{};
+
+    ConflictForm(const char* ptname, const char* taken, bool replace)
+    {
+        std::snprintf(kind, sizeof kind, "%s", ptname ? ptname : "");
+        std::snprintf(name, sizeof name, "%s", taken);
+        std::snprintf(edit, sizeof edit, "%s", taken);
+        pb.tridx = IDD_NAMECONFLICT;
+        pb.defedobj = IDC_NC_EDIT;
+        pb.defok = replace ? IDC_NC_REPLACE : IDC_NC_RENAME;
+        pb.defcancel = -1;
+        pb.omropen = opening;
+        pb.omrlst = after;
+        pb.ovrlst = overlays;
+        pb.exlst = exits;
+        pb.mode = FHM_OPEN;
+        fom_fhand(&pb);
+    }
+    ~ConflictForm()
+    {
+        pb.mode = FHM_CLOSE;
+        fom_fhand(&pb);
+    }
+    ConflictForm(const ConflictForm&) = delete;
+    ConflictForm& operator=(const ConflictForm&) = delete;
+
+    // Waits for the next exit; 0 when the form could not run.
+    int16_t wait()
+    {
+        pb.mode = FHM_LOOP;
+        const int16_t b = fom_fhand(&pb);
+        after[0].srcobj = after[1].srcobj = after[1].dstobj = b;
+        return b;
+    }
+};
+
 // Asks what becomes of source entry i whose name is taken in the target list. Rename leaves the
-// entry under its new name. The form runs through the form handler, which the kernel does not have
-// yet: until it does, the form is answered with its default button.
+// entry under its new name.
 int32_t name_conflict(BMFPB* pp, uint32_t i, const char* taken, uint32_t n_old, bool* apply_all, Answer* answer)
 {
-    vxk_seam::ConflictForm form;
-    form.kind = pp->ptname ? pp->ptname : "";
-    form.name = form.edit = taken;
-    form.defid = pp->memo[0] == 1 ? kReplace : kRename;
+    ConflictForm form(pp->ptname, taken, pp->memo[0] == 1);
     char buf[kNameMax];
     for (;;) {
-        const int b = g_conflict_hook ? g_conflict_hook(form) : form.defid;
+        const int16_t b = form.wait();
+        form.edit[kNameMax - 1] = 0;
         int32_t r = 0;
-        if (b == kSuggest) {
-            std::snprintf(buf, sizeof buf, "%s", form.edit.c_str());
-            if ((r = mrg_uniq(pp->hlold, n_old, -1, pp->getname, buf)) < 0)
+        if (b == IDC_NC_SUGGEST) {
+            if ((r = mrg_uniq(pp->hlold, n_old, -1, pp->getname, form.edit)) < 0)
                 return r;
-            form.edit = buf;
             continue;
         }
-        if (b == kRename) {
-            if (form.edit != form.name) {
+        if (b == IDC_NC_RENAME) {
+            if (std::strcmp(form.edit, form.name) != 0) {
                 // The typed name is shown as the current one; it is taken only when it is free.
-                form.name = form.edit;
+                std::memcpy(form.name, form.edit, sizeof form.name);
                 uint32_t idx;
                 int16_t found;
-                if ((r = find(pp, form.name.c_str(), &idx, &found)) < 0)
+                if ((r = find(pp, form.name, &idx, &found)) < 0)
                     return r;
                 if (found)
                     continue;
-                std::snprintf(buf, sizeof buf, "%s", form.name.c_str());
+                std::memcpy(buf, form.name, sizeof buf);
             } else {
-                std::snprintf(buf, sizeof buf, "%s", form.name.c_str());
+                std::memcpy(buf, form.name, sizeof buf);
                 if ((r = mrg_uniq(pp->hlold, n_old, -1, pp->getname, buf)) < 0)
                     return r;
             }
@@ -638,9 +685,9 @@ int32_t name_conflict(BMFPB* pp, uint32_t i, const char* taken, uint32_t n_old, 
                 return r;
             *answer = Answer::Rename;
         } else {
-            *answer = b == kReplace ? Answer::Replace : Answer::Cancel;
+            *answer = b == IDC_NC_REPLACE ? Answer::Replace : Answer::Cancel;
         }
-        *apply_all = form.apply;
+        *apply_all = (form.o_apply.flags & 1) != 0;
         if (*answer != Answer::Cancel)
             pp->memo[1] = pp->memo[0] = *answer == Answer::Replace ? 1 : 0;
         return 0;
@@ -862,12 +909,6 @@ int32_t remove_unused(int16_t type, int32_t hlst, int32_t hdoc)
 
 }  // namespace
 
-namespace vxk_seam {
-void set_conflict_hook(ConflictHook hook)
-{
-    g_conflict_hook = hook;
-}
-}  // namespace vxk_seam
 
 int32_t merge_words(int32_t h, std::vector<int32_t>* w)
 {

@@ -13,6 +13,10 @@
 
 #include "../seam.h"
 #include "vxk/files.h"
+#include "vxk/params.h"
+#include "vxk/screen.h"
+#include "vxwin.h"
+#include "vxwin/testing.h"
 
 namespace fs = std::filesystem;
 
@@ -118,6 +122,54 @@ TEST_F(InfoBoxTest, ReadErrorsLeaveTheBoxAsItWas)
     EXPECT_EQ(b.name, "A.VDK");
     EXPECT_EQ(b.count, 1);
     EXPECT_EQ(b.modes, std::vector<int>{1});
+}
+
+// The box is form 33 of the form handler: it opens in the middle of the screen as the owner of
+// nested dialogs, shows the fields, the information lines only for outline fonts, and goes at the
+// final end of its bracket.
+TEST_F(InfoBoxTest, TheFormShowsIt)
+{
+    vxwin_reset();
+    usi_sthwnd(nullptr);
+    set_mmpb()->formpos = 2;
+    auto text = [](HWND d, int id) {
+        char s[64] = "";
+        GetDlgItemTextA(d, id, s, sizeof s);
+        return std::string(s);
+    };
+    auto shown = [](HWND d, int id) { return IsWindowVisible(GetDlgItem(d, id)) != 0; };
+    fim_ftf(1, 0, nullptr, 0);
+    const std::string lines = std::string("\0\x05" "Serif", 7) + std::string(21 + 3 * 28, '\0');
+    ASSERT_EQ(show("serif.vfn", "VELMORAVFN" + std::string(20, ' ') + lines), 0);
+    const HWND box = usi_gthwnd();
+    ASSERT_TRUE(IsWindow(box));
+    char caption[40] = "";
+    GetWindowTextA(box, caption, sizeof caption);
+    EXPECT_STREQ(caption, "Loading File...");
+    EXPECT_EQ(text(box, 2), "serif.vfn");
+    EXPECT_EQ(text(box, 3), "VELMORA" + kMark + "    ");
+    EXPECT_EQ(text(box, 4), "VFN");
+    EXPECT_EQ(text(box, 5), std::to_string(30 + lines.size()));
+    EXPECT_EQ(text(box, 6), "Serif" + std::string(21, ' '));
+    EXPECT_TRUE(shown(box, 6));
+    EXPECT_TRUE(shown(box, 9));
+    RECT r, screen{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    GetWindowRect(box, &r);
+    EXPECT_EQ((r.left + r.right) / 2 / 4, (screen.left + screen.right) / 2 / 4);
+    EXPECT_EQ(set_mmpb()->formpos, 2);
+    // The next file of the bracket updates the same box.
+    fim_ftf(0, 0, nullptr, 0);
+    ASSERT_EQ(show("A.VDK", std::string("NRV VELMORA  VDK") + std::string(20, '\0')), 0);
+    EXPECT_EQ(usi_gthwnd(), box);
+    EXPECT_EQ(text(box, 2), "A.VDK");
+    EXPECT_FALSE(shown(box, 6));
+    EXPECT_FALSE(shown(box, 9));
+    fim_ftf(0, 0, nullptr, 0);
+    fim_ftf(0, 0, nullptr, 0);
+    EXPECT_FALSE(IsWindow(box));
+    EXPECT_EQ(usi_gthwnd(), nullptr);
+    set_mmpb()->formpos = 0;
+    vxwin_reset();
 }
 
 }  // namespace

@@ -25,7 +25,9 @@
 #include "vxk/memory.h"
 #include "vxk/modules.h"
 #include "vxk/params.h"
+#include "vxk/screen.h"
 #include "vxk/startup.h"
+#include "vxwin/window.h"
 #include "vxtest/support.h"
 
 namespace rt {
@@ -89,7 +91,11 @@ int32_t dem_chgdoc(int16_t mode)
 }
 int32_t dem_svall()
 {
-    rt::lines.push_back("SAVEALL");
+    // Named with the notice that owns dialogs while the documents are saved, when there is one.
+    char caption[64] = "";
+    if (HWND notice = usi_gthwnd())
+        GetWindowTextA(notice, caption, sizeof caption);
+    rt::lines.push_back(caption[0] ? std::string("SAVEALL under ") + caption : "SAVEALL");
     return 1;
 }
 

@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "../mergeseam.h"
 #include "defaults.h"
+#include "vxk/screen.h"
+#include "vxwin.h"
+#include "vxwin/testing.h"
 
 // The start state as each test sets it: the test program's answer takes the kernel's place.
 namespace {
@@ -22,7 +24,6 @@ namespace {
 
 using namespace vxt;
 using Names = std::vector<std::string>;
-using vxk_seam::ConflictForm;
 
 std::vector<std::string> g_names;
 
@@ -67,26 +68,54 @@ TEST(Merge, UniqueNames)
 
 // ---- documents with colours and their users ----
 
-// What the conflict form saw and what it is to answer, click by click.
+// What the "Name Conflict" form showed each time it waited.
+struct ConflictForm {
+    std::string kind;  // field 3: the kind of entry
+    std::string name;  // field 4: the conflicting name
+    std::string edit;  // field 5: the new name
+    bool apply;        // check box 7 "Apply to Following Objects"
+    int defid;         // the default button: 9 Replace or 8 Rename
+    bool cancel_shown;
+};
+// What the user does then: types a name (empty: leaves it), sets the check box and presses a
+// button: 6 "Suggest Name", 8 "Rename", 9 "Replace", or kQuit, the program quitting meanwhile.
 struct Click {
-    std::string edit;  // typed before the click; empty: left as it is
+    std::string edit;
     bool apply;
     int button;
 };
+constexpr int kQuit = 0;
 std::vector<Click> g_script;
 std::vector<ConflictForm> g_forms;
 
-int answer_form(ConflictForm& f)
+std::string text_of(HWND d, int id)
 {
-    g_forms.push_back(f);
-    if (g_script.empty())
-        return f.defid;
-    Click c = g_script.front();
+    char s[300] = "";
+    GetDlgItemTextA(d, id, s, sizeof s);
+    return s;
+}
+
+// The desktop's dialog hook: reads the form and plays the next click of the script (the default
+// button when the script is done).
+void answer_form(void*, const VxDialogInfo* info)
+{
+    const HWND d = info->hwnd;
+    const LRESULT def = SendMessageA(d, DM_GETDEFID, 0, 0);
+    g_forms.push_back({text_of(d, 3), text_of(d, 4), text_of(d, 5), IsDlgButtonChecked(d, 7) == BST_CHECKED,
+                       HIWORD(def) == DC_HASDEFID ? LOWORD(def) : 0, IsWindowVisible(GetDlgItem(d, 10)) != 0});
+    if (g_script.empty()) {
+        vxwin_dialog_press(d, g_forms.back().defid);
+        return;
+    }
+    const Click c = g_script.front();
     g_script.erase(g_script.begin());
     if (!c.edit.empty())
-        f.edit = c.edit;
-    f.apply = c.apply;
-    return c.button;
+        SetDlgItemTextA(d, 5, c.edit.c_str());
+    CheckDlgButton(d, 7, c.apply ? BST_CHECKED : BST_UNCHECKED);
+    if (c.button == kQuit)
+        PostQuitMessage(0);
+    else
+        vxwin_dialog_press(d, c.button);
 }
 
 RDEF colour(uint32_t idx)
@@ -131,11 +160,13 @@ protected:
         g_phase = 0;
         g_script.clear();
         g_forms.clear();
-        vxk_seam::set_conflict_hook(answer_form);
+        vxwin_reset();
+        vxwin_set_dialog_hook(answer_form, nullptr);
+        usi_sthwnd(nullptr);
     }
     void TearDown() override
     {
-        vxk_seam::set_conflict_hook(nullptr);
+        vxwin_reset();
         g_phase = 0;
         DefaultsTest::TearDown();
     }
@@ -438,15 +469,18 @@ TEST_F(Merges, NameConflictForm)
         EXPECT_EQ(set_mmpb()->memo[17][0], c.memo);
         EXPECT_EQ(set_mmpb()->memo[17][1], c.memo);
     }
-    // What the form shows: the kind, the name, the name to edit, Rename as the default button.
+    // What the form shows: the kind, the name, the name to edit, Rename as the default button;
+    // no Cancel.
     ASSERT_FALSE(g_forms.empty());
+    EXPECT_FALSE(g_forms[0].cancel_shown);
     EXPECT_EQ(g_forms[0].kind, fim_pftname(17));
     EXPECT_EQ(g_forms[0].name, "Red");
     EXPECT_EQ(g_forms[0].edit, "Red");
     EXPECT_FALSE(g_forms[0].apply);
     EXPECT_EQ(g_forms[0].defid, 8);
     // After Suggest Name the field holds the suggestion; a typed name becomes the current one.
-    g_script = {{"", false, 6}, {"Blue", false, 8}, {"", false, 10}};
+    // Quitting while the form waits cancels the merge.
+    g_script = {{"", false, 6}, {"Blue", false, 8}, {"", false, kQuit}};
     g_forms.clear();
     int32_t dst = new_doc(), src = new_doc();
     add_colours(doc(dst).fstlst, {"Red", "Blue"});
@@ -464,7 +498,7 @@ TEST_F(Merges, NameConflictForm)
     EXPECT_EQ(names(doc(dst).fstlst), (Names{"Red", "Blue"}));
 }
 
-TEST_F(Merges, CancelLeavesTheEntriesCopiedSoFarAndNoRewriting)
+TEST_F(Merges, CancelledMergeLeavesTheEntriesCopiedSoFarAndNoRewriting)
 {
     int32_t dst = new_doc(), src = new_doc();
     add_colours(doc(dst).fstlst, {"Red"});
@@ -473,7 +507,7 @@ TEST_F(Merges, CancelLeavesTheEntriesCopiedSoFarAndNoRewriting)
     int32_t g = line_frame(sub, colour(0), colour(2));
     int32_t r = line_frame(sub, colour(1), colour(1));
     int32_t green = Doc::list(doc(src).fstlst)[0];
-    g_script = {{"", false, 10}};
+    g_script = {{"", false, kQuit}};
     set_mmpb()->memo[17][0] = 1;
     set_mmpb()->memo[17][1] = 1;
 
@@ -489,7 +523,7 @@ TEST_F(Merges, CancelLeavesTheEntriesCopiedSoFarAndNoRewriting)
     EXPECT_EQ(set_mmpb()->memo[17][0], 1);
 
     // Merging the document: the cancel ends it, the source tree goes, the copied entry lives on.
-    g_script = {{"", false, 10}};
+    g_script = {{"", false, kQuit}};
     EXPECT_EQ(mrg_doc(17, dst, src, 0, 0), MRG_CANCEL);
     EXPECT_FALSE(alive(src));
     EXPECT_EQ(names(doc(dst).fstlst), (Names{"Red", "Green"}));

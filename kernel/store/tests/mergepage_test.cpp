@@ -8,6 +8,8 @@
 
 #include "../../runtime/seam.h"
 #include "defaults.h"
+#include "vxwin.h"
+#include "vxwin/testing.h"
 
 namespace {
 
@@ -30,6 +32,13 @@ int16_t answer_alert(const vxk_seam::AlertView& a)
 
 constexpr int16_t kLeft = 1, kRight = 2, kYes = 1, kModify = 1, kInsert = 2, kCancel = 3;
 
+// The "Name Conflict" form of masters with the same name answers its default button.
+void press_default(void*, const VxDialogInfo* info)
+{
+    const LRESULT def = SendMessageA(info->hwnd, DM_GETDEFID, 0, 0);
+    vxwin_dialog_press(info->hwnd, LOWORD(def));
+}
+
 class Pages : public DefaultsTest {
 protected:
     void SetUp() override
@@ -38,12 +47,15 @@ protected:
         g_shown.clear();
         g_answers.clear();
         vxk_seam::set_alert_hook(answer_alert);
+        vxwin_reset();
+        vxwin_set_dialog_hook(press_default, nullptr);
         // Master pages merge under Replace: merged pages take the target's masters of that name.
         mm()->memo[3][0] = 1;
     }
     void TearDown() override
     {
         vxk_seam::set_alert_hook(nullptr);
+        vxwin_reset();
         DefaultsTest::TearDown();
     }
 
