@@ -305,8 +305,9 @@ FARPROC GetProcAddress(HMODULE module, LPCSTR name) {
     if (!module) module = main_module();
     std::vector<const char*> names;
     if (IS_INTRESOURCE(name)) {
-        // Ordinal 1 is the one export of every module or plug-in.
-        if (reinterpret_cast<ULONG_PTR>(name) == 1) names = {"module_entry", "filter_entry"};
+        // Ordinal 1 is the one export of every module or plug-in, and the scanner source
+        // manager's entry.
+        if (reinterpret_cast<ULONG_PTR>(name) == 1) names = {"module_entry", "filter_entry", "DSM_Entry"};
     } else {
         names = {name};
     }

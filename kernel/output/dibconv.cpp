@@ -1,0 +1,280 @@
+// Packed device-independent bitmaps converted into pictures: 1-bit rows as they are, 4-bit and
+// 8-bit pictures (plain or run-length coded) as one byte per pixel with a tone table of their
+// colours, 24-bit pictures as 32-bit pixels. The bitmap comes from outside the program: its header,
+// colour table, rows and runs are checked against the bytes there are before anything is written.
+
+#include <cstring>
+#include <vector>
+
+#include "store/access.h"
+#include "vxk/acquire.h"
+#include "vxk/document.h"
+#include "vxk/frames.h"
+#include "vxk/memory.h"
+#include "vxk/picture.h"
+#include "vxk/records.h"
+#include "vxk/store.h"
+#include "vxk/tree.h"
+#include "vxwin/gdi.h"
+
+namespace {
+
+constexpr uint32_t kPartHead = sizeof(BMP);  // the raster part's record before its rows
+constexpr uint32_t kTableHead = sizeof(TLT);
+constexpr uint32_t kFullTable = kTableHead + 4 * 256;
+constexpr uint64_t kLargest = 0x7FFFFFFF - kPartHead;
+
+// What a checked header tells.
+struct Dib {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    bool topdown = false;
+    int bits = 0;
+    uint32_t compression = BI_RGB;
+    uint32_t ncolours = 0;  // entries of its colour table
+    const RGBQUAD* colours = nullptr;
+    const uint8_t* data = nullptr;  // the pixel data and its bytes
+    uint64_t ndata = 0;
+};
+
+uint32_t store_width(int bits, uint32_t width)
+{
+    switch (bits) {
+    case 1: return uint32_t((uint64_t(width) + 31) / 32 * 4);
+    case 4:
+    case 8: return uint32_t((uint64_t(width) + 3) & ~uint64_t(3));
+    case 24: return uint32_t(uint64_t(width) * 4);
+    default: return 0;
+    }
+}
+
+// The header's depth, compression and size, and how far its colour table and rows reach.
+int32_t parse(const BITMAPINFO* bi, uint64_t size, Dib* d)
+{
+    const BITMAPINFOHEADER& h = bi->bmiHeader;
+    if (size < sizeof h || h.biSize < sizeof h || h.biSize > size || h.biPlanes != 1)
+        return DIB_EFORMAT;
+    if (h.biWidth <= 0 || h.biHeight == 0 || h.biHeight == INT32_MIN)
+        return DIB_EFORMAT;
+    d->bits = h.biBitCount;
+    d->compression = h.biCompression;
+    const bool ok = (d->bits == 1 && d->compression == BI_RGB) ||
+                    (d->bits == 4 && (d->compression == BI_RGB || d->compression == BI_RLE4)) ||
+                    (d->bits == 8 && (d->compression == BI_RGB || d->compression == BI_RLE8)) ||
+                    (d->bits == 24 && d->compression == BI_RGB);
+    if (!ok)
+        return DIB_EFORMAT;
+    d->width = uint32_t(h.biWidth);
+    d->topdown = h.biHeight < 0;
+    d->height = uint32_t(d->topdown ? -h.biHeight : h.biHeight);
+    if (d->topdown && d->compression != BI_RGB)
+        return DIB_EFORMAT;
+    if (uint64_t(store_width(d->bits, d->width)) * d->height > kLargest || store_width(d->bits, d->width) == 0)
+        return DIB_EFORMAT;
+    if (d->bits <= 8) {
+        const uint32_t most = 1u << d->bits;
+        if (h.biClrUsed > most)
+            return DIB_EFORMAT;
+        d->ncolours = h.biClrUsed ? h.biClrUsed : most;
+    } else {
+        d->ncolours = h.biClrUsed;
+    }
+    const uint64_t offset = uint64_t(h.biSize) + 4 * uint64_t(d->ncolours);
+    if (offset > size)
+        return DIB_EFORMAT;
+    const auto* base = reinterpret_cast<const uint8_t*>(bi);
+    d->colours = reinterpret_cast<const RGBQUAD*>(base + h.biSize);
+    d->data = base + offset;
+    d->ndata = size - offset;
+    if (d->compression == BI_RGB) {
+        const uint64_t stride = (uint64_t(d->width) * uint64_t(d->bits) + 31) / 32 * 4;
+        if (stride * d->height > d->ndata)
+            return DIB_EFORMAT;
+    } else if (h.biSizeImage && h.biSizeImage < d->ndata) {
+        d->ndata = h.biSizeImage;
+    }
+    return 0;
+}
+
+// Run-length coded rows (RLE8, or RLE4 with four) decoded into rows of one byte per pixel, every
+// position kept inside the picture. False for a stream that ends early or breaks off inside a
+// code.
+bool decode_runs(const Dib& d, bool four, uint8_t* rows, uint32_t swidth)
+{
+    const uint8_t* s = d.data;
+    const uint64_t n = d.ndata;
+    uint64_t i = 0;
+    uint32_t x = 0, y = 0;
+    auto put = [&](uint32_t k, uint8_t v) {
+        if (x < d.width && y < d.height)
+            rows[uint64_t(d.height - 1 - y) * swidth + x] = uint8_t(four ? (k & 1 ? v & 0xF : v >> 4) : v);
+        if (x < d.width)
+            ++x;
+    };
+    // A row ends when it is full.
+    auto wrap = [&] {
+        if (x >= d.width) {
+            x = 0;
+            ++y;
+        }
+    };
+    while (y < d.height) {
+        if (n - i < 2)
+            return false;
+        const uint8_t count = s[i], value = s[i + 1];
+        i += 2;
+        if (count) {
+            for (uint32_t k = 0; k < count && x < d.width; ++k)
+                put(k, value);
+            wrap();
+            continue;
+        }
+        switch (value) {
+        case 0:  // end of line; at a row's start it closes the row before
+            if (x != 0) {
+                x = 0;
+                ++y;
+            }
+            break;
+        case 1:  // end of bitmap
+            return true;
+        case 2:  // delta
+            if (n - i < 2)
+                return false;
+            x = uint32_t(std::min<uint64_t>(uint64_t(x) + s[i], d.width));
+            y += s[i + 1];
+            i += 2;
+            break;
+        default: {  // absolute run, padded to a 16-bit boundary
+            const uint64_t bytes = four ? (uint64_t(value) + 1) / 2 : value;
+            if (n - i < bytes)
+                return false;
+            for (uint32_t k = 0; k < value && x < d.width; ++k)
+                put(k, s[i + (four ? k / 2 : k)]);
+            i += (bytes + 1) & ~uint64_t(1);
+            if (i > n)
+                return false;
+            wrap();
+            break;
+        }
+        }
+    }
+    return true;
+}
+
+// The pixel rows of the part, store row 0 the top row.
+bool convert(const Dib& d, uint8_t* rows, uint32_t swidth)
+{
+    const uint64_t stride = (uint64_t(d.width) * uint64_t(d.bits) + 31) / 32 * 4;
+    std::memset(rows, 0, uint64_t(swidth) * d.height);
+    if (d.compression == BI_RLE8 || d.compression == BI_RLE4)
+        return decode_runs(d, d.compression == BI_RLE4, rows, swidth);
+    for (uint32_t r = 0; r < d.height; ++r) {
+        const uint8_t* src = d.data + r * stride;
+        uint8_t* dst = rows + uint64_t(d.topdown ? r : d.height - 1 - r) * swidth;
+        switch (d.bits) {
+        case 1: std::memcpy(dst, src, swidth); break;
+        case 4:
+            for (uint32_t x = 0; x < d.width; ++x)
+                dst[x] = uint8_t(x & 1 ? src[x / 2] & 0xF : src[x / 2] >> 4);
+            break;
+        case 8: std::memcpy(dst, src, d.width); break;
+        default:
+            for (uint32_t x = 0; x < d.width; ++x) {
+                dst[4 * x] = 0;
+                dst[4 * x + 1] = src[3 * x + 2];
+                dst[4 * x + 2] = src[3 * x + 1];
+                dst[4 * x + 3] = src[3 * x];
+            }
+            break;
+        }
+    }
+    return true;
+}
+
+// The tone table of a palette picture: one colour value per DIB colour, the rest 0.
+int32_t make_table(const Dib& d, const BITMAPINFOHEADER& h, int32_t* ph)
+{
+    const uint32_t used = h.biClrUsed ? h.biClrUsed : (d.bits == 1 ? 2 : 1u << d.bits);
+    const uint32_t size = d.bits == 1 ? kTableHead + 4 * used : kFullTable;
+    int32_t r = dsm_ocreate(RK_TLT, 0, ph);
+    void* p = nullptr;
+    if (r < 0 || (r = emm_resz(*ph, size, &p)) < 0)
+        return r;
+    vxk_store::Block b;
+    if ((r = b.open(*ph, true)) < 0)
+        return r;
+    b.as<TLT>()->esize = 3;
+    std::memset(b.p() + kTableHead, 0, size - kTableHead);
+    for (uint32_t i = 0; i < used; ++i) {
+        RDEF c{};
+        c.red = d.colours[i].rgbRed;
+        c.green = d.colours[i].rgbGreen;
+        c.blue = d.colours[i].rgbBlue;
+        std::memcpy(b.p() + kTableHead + 4 * i, &c, 4);
+    }
+    return 0;
+}
+
+int32_t paste(FRD* pfrd, const BITMAPINFO* bi, const Dib& d, int32_t* ppart, int32_t* ptable)
+{
+    const uint32_t swidth = store_width(d.bits, d.width);
+    const uint32_t bytes = swidth * d.height;
+    int32_t r = dsm_ocreate(RK_BMP, 0, ppart);
+    void* p = nullptr;
+    if (r < 0 || (r = emm_resz(*ppart, kPartHead + bytes, &p)) < 0)
+        return r;
+    {
+        vxk_store::Block b;
+        if ((r = b.open(*ppart, true)) < 0)
+            return r;
+        BMP* part = b.as<BMP>();
+        part->esize = d.bits == 1 ? 0 : d.bits == 24 ? 3 : 1;
+        part->ctype = 0;
+        if (!convert(d, b.p() + kPartHead, swidth))
+            return DIB_EFORMAT;
+    }
+    if (d.bits <= 8 && (r = make_table(d, bi->bmiHeader, ptable)) < 0)
+        return r;
+    if ((r = pic_set(pfrd->hdat, *ppart, d.width, d.height)) < 0)
+        return r;
+    if (*ptable && (r = dsm_link(*ptable, pfrd->hdat)) < 0)
+        return r;
+    return dom_mark(pfrd->hfrh);
+}
+
+}  // namespace
+
+uint32_t dib_swidth(const BITMAPINFO* bi)
+{
+    return bi->bmiHeader.biWidth > 0 ? store_width(bi->bmiHeader.biBitCount, uint32_t(bi->bmiHeader.biWidth)) : 0;
+}
+
+int32_t dib_memsize(const BITMAPINFO* bi)
+{
+    const int32_t h = bi->bmiHeader.biHeight;
+    const uint64_t rows = h < 0 ? uint64_t(-int64_t(h)) : uint64_t(h);
+    const uint64_t n = uint64_t(dib_swidth(bi)) * rows;
+    return dib_swidth(bi) == 0 || n > kLargest ? DIB_EFORMAT : int32_t(n);
+}
+
+int32_t dib_paste(FRD* pfrd, const BITMAPINFO* bi, uint32_t size)
+{
+    if (!pfrd || !bi || pfrd->hdat == 0 || pfrd->type != RK_BMH)
+        return DSM_EKIND;
+    Dib d;
+    int32_t r = parse(bi, size, &d);
+    if (r < 0)
+        return r;
+    int32_t part = 0, table = 0;
+    r = vxk_store::guarded([&] { return paste(pfrd, bi, d, &part, &table); });
+    if (r < 0) {
+        bool clean = true;
+        if (table && dsm_odelete(table) < 0)
+            clean = false;
+        if (part && dsm_odelete(part) < 0)
+            clean = false;
+        return clean ? r : DSM_ECLEANUP;
+    }
+    return 0;
+}
