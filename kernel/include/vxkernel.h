@@ -16,6 +16,7 @@
 #include "vxk/chain.h"
 #include "vxk/vector.h"
 #include "vxk/frames.h"
+#include "vxk/frmed.h"
 #include "vxk/format.h"
 #include "vxk/text.h"
 #include "vxk/merge.h"

@@ -157,15 +157,6 @@ int32_t draw_marks(WFPB* pb)
     return r == FRE_NOFRAME ? 0 : r;
 }
 
-// Whether a frame's kind is shown: mask and transparency groups count as groups.
-bool shown(uint16_t frmask, uint32_t visible)
-{
-    uint32_t kinds = frmask & (0x00FF | FRM_MODULE);
-    if (frmask & (FRM_MASKGROUP | FRM_TRANSGROUP))
-        kinds |= FRM_GROUP;
-    return ((kinds | MMPB_VIS_INVISIBLEEDIT) & visible) != 0;
-}
-
 }  // namespace
 
 void fre_sframe(ORD* pord, CLR* pclr, int32_t x, int32_t y, uint32_t w, uint32_t h, uint16_t flags)
@@ -267,7 +258,7 @@ int32_t fre_frsel(HWND wh, int32_t hpgh, int32_t hfrh, uint16_t mask, int16_t se
                     break;  // that frame is not in the wanted state, or not of the kinds asked
                 Mark m;
                 bool draw = false;
-                if (shown(d.mask, visible)) {
+                if (vxk_fre::shown(d.mask, visible)) {
                     CLR px;
                     if ((r = mca_frsize(&scr.ord, d.hfrh, &px.x, &px.y, &px.w, &px.h, 0)) < 0)
                         break;

@@ -1,6 +1,6 @@
 // The managers and services that the dispatcher, the loader and the window and page managers
 // reach, as the kernel has them before they are built: every manager leaves an event unconsumed,
-// nothing is redrawn or cached, no rubber band is drawn. Each manager replaces its part
+// nothing is redrawn or cached. Each manager replaces its part
 // of this file.
 
 #include "runtime/managers.h"
@@ -20,10 +20,6 @@ int32_t mod_c_evh(EVD*) { return 2; }
 
 // The standard screen descriptor is the screen layer's.
 ORD* ord_std() { return usi_pstdord(); }
-
-// Frame editor: nothing to reset, no rubber band.
-int32_t fre_edit(EVD*, GFEPB*) { return 0; }
-int16_t fre_stat() { return 0; }
 
 // Raster manager: no cache to release, no raster module to bind.
 int32_t ras_delcache() { return 0; }

@@ -9,9 +9,10 @@
 
 namespace vxt {
 
-class MemoryCanvas : public ::testing::Test {
+template <int CW = 64, int CH = 64>
+class SizedCanvas : public ::testing::Test {
 protected:
-    static constexpr int W = 64, H = 64;
+    static constexpr int W = CW, H = CH;
 
     void SetUp() override
     {
@@ -63,5 +64,7 @@ protected:
     void* bits = nullptr;
     ORD ord{};
 };
+
+using MemoryCanvas = SizedCanvas<>;
 
 }  // namespace vxt
