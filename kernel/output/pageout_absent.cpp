@@ -1,0 +1,27 @@
+// Redrawing document windows before page output exists: a window's whole area is invalidated and
+// its next paint shows what there is; there are no selection marks to draw. Page output replaces
+// this file.
+
+#include "vxk/output.h"
+#include "vxk/pages.h"
+#include "vxk/window.h"
+
+int32_t pgo_redraw(HWND wh)
+{
+    if (wh && wh != reinterpret_cast<HWND>(intptr_t(-1)))
+        return wim_redraw(wh, nullptr);
+    if (!wh) {
+        HWND cur = nullptr;
+        const int32_t r = pgm_wi(0, &cur, nullptr);
+        return r < 0 ? r : wim_redraw(cur, nullptr);
+    }
+    for (int32_t i = 1;; ++i) {
+        HWND w = wim_gethnd(i);
+        if (!w)
+            return 0;
+        if (w != reinterpret_cast<HWND>(intptr_t(-1)))
+            wim_redraw(w, nullptr);
+    }
+}
+
+int32_t pgo_rdmark(HWND) { return 0; }
