@@ -24,6 +24,8 @@
 #include "vxk/dialogs.h"
 #include "vxk/events.h"
 #include "vxk/mbox.h"
+#include "vxk/boxitems.h"
+#include "vxk/elements.h"
 #include "vxk/startup.h"
 #include "vxk/picture.h"
 #include "vxk/drawing.h"

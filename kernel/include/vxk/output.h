@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "vxk/geometry.h"
+#include "vxk/types.h"
 #include "vxwin/types.h"
 
 // The Windows device a raster stands for.
@@ -55,3 +57,38 @@ int32_t pgo_visible(int32_t hfrh, int16_t* ppflag, int16_t* pfflag);
 // The page rulers' size in pixels: the vertical ruler's width, the horizontal ruler's height and
 // the text ruler's height, whatever the raster.
 void pgo_rulsize(ORD* pord, uint32_t* prw, uint32_t* prh, uint32_t* ptrh);
+
+// Redraws a whole document window (-1 or below 1: every one, or the current one).
+int32_t pgo_redraw(HWND wh);
+// Redraws the selection marks of the page shown in a document window (-1 or 0: the current one).
+int32_t pgo_rdmark(HWND wh);
+
+struct PSPEC;
+
+// One vector object to draw: a path normalised to 0..16384 in the object's box, its colours and
+// line, the box and a 16.16 matrix about (xoff, yoff). Memory only.
+struct GOP {
+    ORD* pord;        // target
+    CLR* pclr;        // clip in target pixels
+    int32_t hdat;     // block of the path, 0 when pdat points at it already
+    uint32_t soff;    // the path's offset in hdat
+    int16_t* pdat;    // the path words
+    RDEF ardef;       // area colour
+    RDEF lrdef;       // line colour
+    LDEF ldef;
+    uint32_t lwidth;  // line width in measure units
+    int32_t rxoff;    // pixel origin of the output
+    int32_t ryoff;
+    int16_t wrmode;   // write mode
+    CLR fr;           // the object's box
+    int16_t mtypxy;   // measure of fr.x, fr.y; -1 pixels
+    int16_t mtypwh;   // measure of fr.w, fr.h; -1 pixels
+    int16_t xoff;     // centre of the transformation, 0..16384 of the box
+    int16_t yoff;
+    int32_t tm[4];
+    uint16_t flags;   // 1 glyph mode, 2 the line kept inside the box, 0x10 one pass only
+    CLR cache;        // out in glyph mode: the polygon's bounding box
+    PSPEC* ppspc;
+};
+// Draws a vector object: its area, then its line unless the fill type is 3 or 4.
+int32_t pol_draw(GOP* pgop);
