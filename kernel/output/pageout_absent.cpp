@@ -1,6 +1,6 @@
 // Redrawing document windows before page output exists: a window's whole area is invalidated and
-// its next paint shows what there is; there are no selection marks to draw. Page output replaces
-// this file.
+// its next paint shows what there is; there are no selection marks to draw, and a new frame is not
+// drawn at once. Page output replaces this file.
 
 #include "vxk/output.h"
 #include "vxk/pages.h"
@@ -25,3 +25,5 @@ int32_t pgo_redraw(HWND wh)
 }
 
 int32_t pgo_rdmark(HWND) { return 0; }
+
+int32_t pgo_frame(int32_t, POPB*) { return 0; }

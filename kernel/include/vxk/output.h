@@ -54,6 +54,24 @@ void ploc_mergetm(const int32_t* ptm2, int32_t* ptm1);
 // of a kind shown and lies in the visible area.
 int32_t pgo_visible(int32_t hfrh, int16_t* ppflag, int16_t* pfflag);
 
+// The page output block. Memory only.
+struct POPB {
+    ORD* pord;       // the target
+    CLR* pclr;       // clip in target pixels
+    int32_t hdoc;
+    int32_t hpgh;    // the page, side or sub-page whose frames are drawn
+    int32_t rxoff;   // the page origin in target pixels
+    int32_t ryoff;
+    uint32_t cflags; // kinds drawn through the frame bitmap cache (MMPB.flags)
+    uint32_t vflags; // kinds and decorations shown (MMPB.visible)
+    uint16_t sflags; // output control bits
+    CLR* pmclr;      // clip of the master page's frames, null: pclr
+    int32_t resvd2;  // the one frame to draw
+};
+
+// Draws only frame hfrh of the page. 0 or an error.
+int32_t pgo_frame(int32_t hfrh, POPB* pp);
+
 // The page rulers' size in pixels: the vertical ruler's width, the horizontal ruler's height and
 // the text ruler's height, whatever the raster.
 void pgo_rulsize(ORD* pord, uint32_t* prw, uint32_t* prh, uint32_t* ptrh);
