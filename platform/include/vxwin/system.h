@@ -88,3 +88,10 @@ using VxClockListener = void (*)(void* context, DWORD advanced_ms);
 // Returns an id for vxwin_clock_remove_listener (never 0).
 int vxwin_clock_on_advance(VxClockListener listener, void* context);
 void vxwin_clock_remove_listener(int id);
+
+// Starts the program named by the first word of lpCmdLine (double quotes group words) with the
+// other words as its arguments, and does not wait for it. A name without a folder is looked for
+// in the folders of PATH, never in the current folder. Answers a value above 31 when it started,
+// ERROR_FILE_NOT_FOUND when there is no such program, 0 when it could not be started. The
+// program's window state is not used.
+UINT WinExec(LPCSTR lpCmdLine, UINT uCmdShow);
