@@ -130,14 +130,19 @@ TEST_F(Snap, LeftHalfOfASpreadIsMirrored)
         p.lmarg = 20 * mm;
         p.rmarg = 10 * mm;
     });
-    lines(rgrid, {}, {40 * mm});
+    lines(rgrid, {}, {12 * mm});
     const Case cases[] = {
         // Its right edge lands 20 mm left of the spine.
         {"wholly on the left", 0x4, 0, {-25 * mm, 0, 3 * mm, 3 * mm}, {-23 * mm, 0, 3 * mm, 3 * mm}, 0},
-        {"on the right", 0x4, 0, {39 * mm, 0, 3 * mm, 3 * mm}, {40 * mm, 0, 3 * mm, 3 * mm}, 0},
+        {"on the right", 0x4, 0, {11 * mm, 0, 3 * mm, 3 * mm}, {12 * mm, 0, 3 * mm, 3 * mm}, 0},
     };
     for (const Case& c : cases)
         run(c, spread);
+    // Across the spine the half whose edge moves less wins: the left edge to the spine (3 mm) or
+    // the right edge to a help line 12 mm (5 mm) or 8 mm (1 mm) right of it.
+    run({"across, the left edge", 0x4, 0, {-3 * mm, 0, 10 * mm, 3 * mm}, {0, 0, 10 * mm, 3 * mm}, 0}, spread);
+    lines(rgrid, {}, {8 * mm});
+    run({"across, the right edge", 0x4, 0, {-3 * mm, 0, 10 * mm, 3 * mm}, {-2 * mm, 0, 10 * mm, 3 * mm}, 0}, spread);
     // A left page alone; its right edge is named as on the page.
     run({"a lone left page", 0x4, FED_RIGHT, {-25 * mm, 0, 3 * mm, 3 * mm}, {-25 * mm, 0, 5 * mm, 3 * mm}, 2}, lone_left);
 }
