@@ -219,3 +219,62 @@
 #define IDC_FI_SIZE 5
 #define IDC_FI_INFO 6
 #define IDD_AUTOSAVE 35
+
+// The file selector "FileSelector2": the name edit, the drive list, the filter buttons (all files,
+// then extensions 1..7), the file list, the drive worker's hand-over, the tool row (each button
+// shows the bitmap of its own id) and the drive buttons (first id); the list and drive icons
+#define IDC_FS_EDIT 101
+#define IDC_FS_DRIVES 102
+#define IDC_FS_ALLFILES 103
+#define IDC_FS_EXT1 104
+#define IDC_FS_LIST 135
+#define IDC_FS_HANDOVER 150
+#define IDC_FS_CONNECT 350
+#define IDC_FS_DISCONNECT 352
+#define IDC_FS_BYNAME 360
+#define IDC_FS_BYDATE 361
+#define IDC_FS_BYSIZE 362
+#define IDC_FS_BYTYPE 363
+#define IDC_FS_BYFONT 365
+#define IDC_FS_COPY 372
+#define IDC_FS_MOVE 374
+#define IDC_FS_DELETE 376
+#define IDC_FS_RENAME 378
+#define IDC_FS_NEWDIR 380
+#define IDC_FS_DRIVEINFO 382
+#define IDC_FS_DRIVEBTN 500
+#define IDB_FS_DIR 50
+#define IDB_FS_UP 51
+#define IDB_FS_FILE 52
+#define IDB_FS_TTF 53
+#define IDB_FS_VFN 54
+#define IDB_FS_REMOVABLE 56
+#define IDB_FS_FIXED 57
+#define IDB_FS_NETWORK 58
+#define IDB_FS_CDROM 59
+// The file manager's dialogs "RenameFile", "DelFile", "NewFolder" and "DiskInfo"
+#define IDC_FM_FROM 100
+#define IDC_FM_TO 101
+#define IDC_FM_CURDIR 102
+#define IDC_DEL_NAME 100
+#define IDC_DEL_YES 6
+#define IDC_DEL_YESALL 103
+#define IDC_DEL_NO 7
+#define IDC_NEWDIR_NAME 100
+#define IDC_DI_NAME 100
+#define IDC_DI_CAPACITY 101
+#define IDC_DI_USED 102
+#define IDC_DI_FREE 103
+// Its strings: the file manager's titles, the tool row's help texts (connect .. rename in order;
+// new folder and drive information follow the strings of the Edit menu's undo entries), the font
+// column's progress text, the system dialogs' all-files filter, and the titles of the file types
+#define IDS_FM_COPY 202
+#define IDS_FM_RENAME 203
+#define IDS_FM_MOVE 204
+#define IDS_FS_HELP_BYFONT 229
+#define IDS_FS_HELP_CONNECT 243
+#define IDS_FS_HELP_NEWDIR 256
+#define IDS_FS_HELP_DRIVEINFO 257
+#define IDS_FS_FONTNAMES 1900
+#define IDS_FS_ALLFILES 1901
+#define IDS_FS_TITLES 1910
