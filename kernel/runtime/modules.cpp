@@ -558,8 +558,8 @@ int32_t xmd_setup(int16_t lsflg, int32_t hset, uint32_t* soff)
             if (r < 0 && r != XMD_ENOTLOADED)  // no list yet: an empty one
                 return r;
             text += ']';
-            void* p = nullptr;
-            if ((r = emm_ins(hset, *soff, uint32_t(text.size()), &p)) < 0 ||
+            // Without an address the block is not left locked for writing.
+            if ((r = emm_ins(hset, *soff, uint32_t(text.size()), nullptr)) < 0 ||
                 (r = emm_put(hset, *soff, uint32_t(text.size()), text.data())) < 0)
                 return r;
             *soff += uint32_t(text.size());

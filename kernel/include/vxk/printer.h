@@ -12,3 +12,9 @@ int32_t prn_load(const char* path);
 
 // The current printer's resolution in dots per 1000 inches.
 void prn_res(uint32_t* pdpix, uint32_t* pdpiy);
+
+// The printer information block of the selected printer (520 bytes, version 256); laid out with
+// print job control.
+struct OUT_PRNINFO;
+// Fills the block for the selected printer: 0, or 311 when there is no printer.
+int32_t get_printerblock(OUT_PRNINFO* p);

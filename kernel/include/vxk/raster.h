@@ -42,3 +42,23 @@ int32_t ras_color(RDEF rdef, const ORD* pord, int16_t mode, int32_t* pindex);
 uint32_t ras_idxget(const RDEF* prdef);
 // Stores a colour-list index in the colour bytes; view and spec stay as they are.
 void ras_idxset(RDEF* prdef, uint32_t idx);
+
+// The screen driver's entry table, found under the cookie 'NVSD'. Drivers of version 0x200 or
+// above are not used.
+struct NVSD_BLIT;
+struct NVSD_ENTRY {
+    int16_t version;
+    void (*init)();
+    void (*exit)();
+    int16_t (*active)();
+    void* (*getbase)();
+    void (*gettlt)(unsigned char* buf);  // 256 entries
+    void (*from_blit)(NVSD_BLIT* p);
+    void (*to_blit)(NVSD_BLIT* p);
+    int32_t (*custom)(int32_t par);
+};
+constexpr int16_t NVSD_MAXVERSION = 0x200;
+
+// For the cookie 'NVSD' the screen driver's entry table into *pentry and 1; 0 for any other cookie
+// and while no driver is there (*pentry unchanged).
+int16_t x_cookie(int32_t cookie, intptr_t* pentry);

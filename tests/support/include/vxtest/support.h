@@ -2,6 +2,7 @@
 // Helpers every test executable links (through vxtest, which also provides main()).
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -44,5 +45,10 @@ void write_file(const std::filesystem::path& p, const std::string& bytes);
 
 // The scratch root of this test process (also XDG_CONFIG_HOME's parent).
 const std::filesystem::path& scratch_root();
+
+// Runs a scenario in a process of its own (the test program started again for this test), for
+// what happens once in a process, such as starting the kernel. Its failures are reported there
+// and fail the calling test.
+void in_own_process(const std::function<void()>& scenario);
 
 }  // namespace vxtest
