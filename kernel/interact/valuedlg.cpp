@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "interact/dlgkit.h"
 #include "interact/formint.h"
 #include "resource.h"
 #include "runtime/instance.h"
@@ -19,6 +20,8 @@
 #include "vxwin.h"
 
 using namespace vxk_form;
+using vxk_dlgkit::block_of;
+using vxk_dlgkit::OwnerTurn;
 
 namespace {
 
@@ -34,31 +37,6 @@ bool ok_or_cancel(HWND dlg, WPARAM wp, Take take)
     EndDialog(dlg, LOWORD(wp));
     return true;
 }
-
-// The dialog's block: handed over with WM_INITDIALOG and kept in the dialog's user word.
-template <typename T>
-T* block_of(HWND dlg, UINT msg, LPARAM lp)
-{
-    if (msg == WM_INITDIALOG)
-        SetWindowLongPtr(dlg, DWLP_USER, lp);
-    return reinterpret_cast<T*>(GetWindowLongPtr(dlg, DWLP_USER));
-}
-
-// The owner of nested dialogs, taken over while a dialog runs and given back after.
-struct OwnerTurn {
-    HWND prev = nullptr;
-    bool taken = false;
-    void take(HWND dlg)
-    {
-        prev = usi_sthwnd(dlg);
-        taken = true;
-    }
-    void give_back()
-    {
-        if (taken)
-            usi_sthwnd(prev);
-    }
-};
 
 // ---- the popup of pmo_edit ----
 

@@ -314,7 +314,8 @@ void scroll(int dir, int redraw)
         const int act = active_module();
         if (std::find(slots, slots + vis_mod, act) == slots + vis_mod) {
             int found = -1;
-            for (int i = pos - 1; i >= 0 && found < 0; --i) {
+            // Left of the window; an order shorter than the fixed slots ends sooner.
+            for (int i = std::min(pos, n) - 1; i >= 0 && found < 0; --i) {
                 if (order[i] == act)
                     found = i;
             }

@@ -23,6 +23,8 @@ std::vector<std::string> pending;  // lines before a sink was installed
 int16_t answers[16];
 TMNEST nest{-1, 0, 0};
 std::string data;  // what it keeps for its module frames
+int32_t exec_answer = 0;
+int32_t exit_answer = 0;
 
 #ifndef TESTMOD_DRIVER
 MBHAND mbh{};
@@ -157,12 +159,14 @@ int32_t mod_exec(int16_t source, XM_EDIS*)
 #ifndef TESTMOD_DRIVER
     mst_activate(&mbh);
 #endif
-    return 0;
+    return exec_answer;
 }
 
 int32_t mod_exit(XM_EDIS*)
 {
     log("exit");
+    if (exit_answer)
+        return exit_answer;
 #ifdef TESTMOD_DRIVER
     return 0;
 #else
@@ -184,6 +188,10 @@ int32_t mod_xfunc(int16_t fnc, XM_EDIS* xm, void* par)
     case TM_ANSWERS: std::memcpy(answers, par, sizeof answers); return 0;
     case TM_NEST: nest = *static_cast<TMNEST*>(par); return 0;
     case TM_DATA: data = static_cast<const char*>(par); return 0;
+    case TM_RUNEXIT:
+        exec_answer = static_cast<int32_t*>(par)[0];
+        exit_answer = static_cast<int32_t*>(par)[1];
+        return 0;
     case TM_SVLD: {
         // Its data: a 32-bit length and the bytes.
         auto* p = static_cast<MXFP_UN_SVLD*>(par);

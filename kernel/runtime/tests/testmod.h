@@ -18,6 +18,7 @@ constexpr int16_t TM_NEST = 105;      // par TMNEST*
 constexpr int16_t TM_BOXES = 106;     // par uint8_t[4]: ownmod and ownsub of its boxes 0 and 1
 constexpr int16_t TM_ACTIVATE = 107;  // the module's activation, as its exec does
 constexpr int16_t TM_DATA = 108;      // par const char*: the data it saves with its module frames
+constexpr int16_t TM_RUNEXIT = 109;   // par int32_t[2]: its answers to exec and exit (non-zero refuses)
 
 struct TMSINK {
     void (*fn)(const char* line);

@@ -6,6 +6,8 @@
 #include "textfix.h"
 #include "vxk/dialogs.h"
 #include "vxk/measure.h"
+#include "vxwin.h"
+#include "vxwin/testing.h"
 
 namespace {
 
@@ -238,6 +240,41 @@ TEST_F(Editing, AskingForTheCopyTypeAndCancellingChangesNothing)
     EXPECT_EQ(live_blocks(), blocks);
     // Without a frame in the range nobody is asked.
     EXPECT_EQ(txt_paste(d, src, 50, 48, 49, 0), 0);
+}
+
+TEST_F(Editing, AskingForTheCopyTypeAndTakingIt)
+{
+    // "Set Copy Options" asks at copy time: Retain Copy Status, the prompt cleared on the second
+    // paste, OK.
+    vxwin_reset();
+    static int asked = 0;
+    asked = 0;
+    vxwin_set_dialog_hook(
+        [](void*, const VxDialogInfo* info) {
+            const HWND d = info->hwnd;
+            SendMessageA(GetDlgItem(d, 5), BM_CLICK, 0, 0);
+            if (++asked == 2)
+                SendMessageA(GetDlgItem(d, 4), BM_CLICK, 0, 0);
+            vxwin_dialog_press(d, 11);
+        },
+        nullptr);
+    int32_t frame_h = make(RK_FRH, 1);
+    int32_t src = make_text(ruler() + style(0) + "a" + frame(1) + "b", {sty[0], frame_h});
+    int32_t d = make_text(ruler(100) + style(0) + "dest", {sty[0]});
+    set_mmpb()->cpspec = 3;
+    ASSERT_EQ(txt_paste(d, src, 50, 48, -1, 0), 0);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(set_mmpb()->cpspec, 3);  // asked again next time
+    LinkTable lt = links_of(d);
+    ASSERT_EQ(lt.h.size(), 2u);
+    EXPECT_NE(lt.h[1], frame_h);
+    EXPECT_EQ(vxt::read_rec<GSH>(lt.h[1]).type, RK_FRH);
+    ASSERT_EQ(txt_paste(d, src, 50, 48, -1, 0), 0);
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(set_mmpb()->cpspec, 2);  // the prompt cleared: the type stays
+    ASSERT_EQ(txt_paste(d, src, 50, 48, -1, 0), 0);
+    EXPECT_EQ(asked, 2);
+    vxwin_reset();
 }
 
 TEST_F(Editing, DamagedStreamsAreRefusedUnchanged)
