@@ -1,0 +1,149 @@
+// The frame window: its command line split into arguments, the separator that moves the MDI
+// client, the menus made up as they open with their status texts, and the About box.
+
+#include "program.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "resource.h"
+#include "vxk/mdiwin.h"
+#include "vxk/recent.h"
+
+namespace {
+
+using program::Program;
+
+std::vector<std::string> split(const char* cmdline)
+{
+    std::string copy = cmdline;
+    EXPECT_EQ(simArgv(copy.data()), 1);
+    return std::vector<std::string>(app::argv, app::argv + app::argc);
+}
+
+TEST(CommandLine, IsSplitIntoArguments)
+{
+    char self[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, self, sizeof self);
+    const std::string me = self;
+    const struct {
+        const char* cmdline;
+        std::vector<std::string> args;
+    } cases[] = {
+        {"", {me}},
+        {"   ", {me}},
+        {"a.vdk b.vdk", {me, "a.vdk", "b.vdk"}},
+        {"\"two words.vdk\" x", {me, "two words.vdk", "x"}},
+        {"  a\t \"b c\"d  ", {me, "a", "b cd"}},
+        {"\"\" last", {me, "", "last"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(split(c.cmdline), c.args) << '"' << c.cmdline << '"';
+}
+
+class Frame : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(program::attached);
+        program::write_setup(dir / "frame.vsf", {});
+    }
+    bool open(Program& p) { return p.open((dir / "frame.vsf").string()) == 0; }
+    vxtest::TempDir dir;
+};
+
+std::string status_text()
+{
+    char text[300] = {};
+    GetWindowTextA(GetDlgItem(wind_getapp(), APP_STATUSBAR), text, sizeof text);
+    return text;
+}
+
+TEST_F(Frame, TheSeparatorMovesTheMdiClient)
+{
+    vxtest::in_own_process([&] {
+        Program p;
+        ASSERT_TRUE(open(p));
+        HWND sep = GetDlgItem(p.frame(), 102);
+        const int left = p.child(1).left;
+        // Pressed and released at the same place 2 pixels inside the bar: the bar moves 2 right.
+        const POINT inside = vxwin_client_point(sep, 2, 100);
+        vxwin_input_drag(inside, inside, VK_LBUTTON);
+        p.pump();
+        EXPECT_EQ(p.child(1).left, left + 2);
+        EXPECT_EQ(p.child(102).left, 118);
+        // Dragged 40 pixels left from its left edge: the MDI client begins 40 pixels further left.
+        const POINT edge = vxwin_client_point(sep, 0, 100);
+        vxwin_input_drag(edge, POINT{edge.x - 40, edge.y}, VK_LBUTTON);
+        p.pump();
+        EXPECT_EQ(p.child(1).left, left + 2 - 40);
+        EXPECT_EQ(GetWindowWord(p.frame(), 0), 116 + 2 - 40);
+    });
+}
+
+TEST_F(Frame, MenusAreMadeUpAsTheyOpenAndShowTheirStatusTexts)
+{
+    vxtest::in_own_process([&] {
+        Program p;
+        ASSERT_TRUE(open(p));
+        ASSERT_GE(rfl_addfile("Z:\\tmp\\Report.VDK"), 0);
+        for (int round = 0; round < 2; ++round) {
+            p.key(VK_MENU, true);
+            p.press('F');
+            p.key(VK_MENU, false);
+            EXPECT_EQ(status_text(), "Create a new document");
+            p.press(VK_DOWN);
+            EXPECT_EQ(status_text(), "Open an existing document");
+            p.press(VK_ESCAPE);
+            p.press(VK_ESCAPE);
+        }
+        // Pop-ups of the menu bar by their position, any other pop-up with the module help text; a
+        // menu that closes leaves the text.
+        const auto select = [&](UINT item, UINT flags, HMENU menu) {
+            SendMessageA(p.frame(), WM_MENUSELECT, MAKEWPARAM(item, flags), reinterpret_cast<LPARAM>(menu));
+            return status_text();
+        };
+        EXPECT_EQ(select(1, MF_POPUP | MF_HILITE, app::hmMain), "Edit Menu");
+        EXPECT_EQ(select(4, MF_POPUP | MF_HILITE, app::hmHelp), "Help on using a specific module");
+        EXPECT_EQ(select(0xFFFF, 0xFFFF, nullptr), "Help on using a specific module");
+        EXPECT_EQ(select(CM_RECENT, MF_HILITE, app::hmFile), "Open the document z:\\tmp\\report.vdk");
+        EXPECT_EQ(select(CM_EXIT, MF_HILITE, app::hmFile), "Exit Velmora\xAE");
+        // The recent file under one separator, ahead of the last four items.
+        const int n = GetMenuItemCount(app::hmFile);
+        char text[64] = {};
+        GetMenuStringA(app::hmFile, UINT(n - 5), text, sizeof text, MF_BYPOSITION);
+        EXPECT_STREQ(text, "&1 report.vdk");
+        EXPECT_EQ(GetMenuItemID(app::hmFile, n - 6), 0u) << "separator";
+        EXPECT_NE(GetMenuItemID(app::hmFile, n - 7), 0u) << "only one separator";
+        // Nothing answers for the clipboard, no module names a help file, no picture is selected.
+        for (UINT id : {CM_CUT, CM_COPY, CM_PASTE})
+            EXPECT_TRUE(GetMenuState(app::hmEdit, id, MF_BYCOMMAND) & MF_GRAYED) << id;
+        EXPECT_TRUE(GetMenuState(app::hmHelp, 4, MF_BYPOSITION) & MF_GRAYED);
+        EXPECT_TRUE(GetMenuState(app::hmFile, CM_TWACQUIRE, MF_BYCOMMAND) & MF_GRAYED);
+        GetMenuStringA(app::hmEdit, 0, text, sizeof text, MF_BYPOSITION);
+        EXPECT_STREQ(text, "Cannot Undo");
+    });
+}
+
+TEST_F(Frame, TheAboutBoxOpensAndCloses)
+{
+    vxtest::in_own_process([&] {
+        Program p;
+        ASSERT_TRUE(open(p));
+        std::string caption;
+        vxwin_set_dialog_hook(
+            [](void* ctx, const VxDialogInfo* info) {
+                *static_cast<std::string*>(ctx) = info->caption ? info->caption : "";
+                EXPECT_NE(GetDlgItem(info->hwnd, IDC_ABOUT_PICTURE), nullptr);
+                vxwin_dialog_press(info->hwnd, IDOK);
+            },
+            &caption);
+        SendMessageA(p.frame(), WM_COMMAND, CM_ABOUT, 0);
+        vxwin_set_dialog_hook(nullptr, nullptr);
+        EXPECT_EQ(caption, "About Velmora\xAE");
+        EXPECT_TRUE(p.running());
+    });
+}
+
+}  // namespace

@@ -1,0 +1,208 @@
+// The program starts: the kernel's phases run with its setup file, the modules of the setup's
+// list load, the frame window's children stand at their registry or default places and its timer
+// reaches the kernel; it ends with the phases stopped in reverse, modules told before the window
+// manager ends; a start that fails is reported and ends the program.
+
+#include "program.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "startup_seam.h"
+#include "tests/testmod.h"
+#include "vxk/mdiwin.h"
+#include "vxk/params.h"
+#include "vxk/window.h"
+
+namespace {
+
+using program::Program;
+
+std::vector<std::string> log_lines;
+int fail_at = 0;
+
+bool phase_logged(int phase, const char*, int16_t flag)
+{
+    log_lines.push_back((flag ? "start " : "stop ") + std::to_string(phase));
+    return !(flag && phase == fail_at);
+}
+
+void module_logged(const char* line) { log_lines.push_back(line); }
+
+std::vector<std::string> phase_lines(const char* kind)
+{
+    std::vector<std::string> v;
+    for (const std::string& l : log_lines) {
+        if (l.rfind(kind, 0) == 0)
+            v.push_back(l);
+    }
+    return v;
+}
+
+std::vector<std::string> numbered(const char* kind, int from, int to)
+{
+    std::vector<std::string> v;
+    for (int i = from; from <= to ? i <= to : i >= to; i += from <= to ? 1 : -1)
+        v.push_back(std::string(kind) + " " + std::to_string(i));
+    return v;
+}
+
+// Where the first line that ends with the text stands in the log.
+ptrdiff_t position(const std::string& tail)
+{
+    return std::find_if(log_lines.begin(), log_lines.end(),
+                        [&](const std::string& l) {
+                            return l.size() >= tail.size() && l.compare(l.size() - tail.size(), tail.size(), tail) == 0;
+                        }) -
+           log_lines.begin();
+}
+
+std::vector<int> rect(const RECT& r) { return {r.left, r.top, r.right - r.left, r.bottom - r.top}; }
+std::vector<int> origin(const RECT& r) { return {r.left, r.top}; }
+
+void set_dword(HKEY key, const char* name, DWORD v)
+{
+    RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), sizeof v);
+}
+
+// A setup file "my.vsf" naming two copies of the test module in the default module folder, in a
+// folder that becomes current.
+// While the built-in clipboard module is absent, the first module loaded takes its number 0, whose
+// events go to the clipboard module; the second is a module as any other.
+class Start : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(program::attached);
+        log_lines.clear();
+        fail_at = 0;
+        std::filesystem::create_directory(dir / "MODULES");
+        for (const char* name : {"alfa.vxm", "testa.vxm"})
+            std::filesystem::copy_file(VX_TESTA, dir / "MODULES" / name);
+        program::write_setup(dir / "my.vsf", {"alfa.vxm", "testa.vxm"});
+        std::filesystem::current_path(dir.path());
+        vxk_seam::set_phase_hook(phase_logged);
+    }
+    void TearDown() override { vxk_seam::set_phase_hook(nullptr); }
+
+    vxtest::TempDir dir;
+    const int c = GetSystemMetrics(SM_CXSIZE) / 2;
+    const int fx = GetSystemMetrics(SM_CXFRAME), fy = GetSystemMetrics(SM_CYFRAME);
+};
+
+TEST_F(Start, RunsTheKernelWithItsSetupFileAndEndsInOrder)
+{
+    vxtest::in_own_process([&] {
+        {
+            Program p;
+            ASSERT_EQ(p.open("my.vsf"), 0);
+            ASSERT_TRUE(p.running());
+            EXPECT_EQ(phase_lines("start"), numbered("start", 1, 21));
+            EXPECT_STREQ(set_mmpb()->set_fname, "my.vsf");
+            EXPECT_EQ(wind_getapp(), p.frame());
+
+            int32_t at = -1;
+            ASSERT_EQ(evn_mfind(program::kTestModule, &at), int32_t(vx_fourcc("ALFA")));
+            const int32_t test = evn_mfind(program::kTestModule, &at);
+            ASSERT_EQ(test, int32_t(vx_fourcc("TEST"))) << "the modules of the setup's list are loaded";
+            TMSINK sink{module_logged};
+            xmd_xfunc(test, TM_SINK, &sink);
+
+            // The 50 ms timer tells the owner of the top document window where the pointer is.
+            HWND doc = nullptr;
+            ASSERT_GE(wim_alloc(test, int32_t(program::kTestModule), 0, &doc), 0);
+            ASSERT_GE(wim_open(doc, 0, 0, 0, 0), 0);
+            log_lines.clear();
+            p.run_for(120);
+            const auto positions = std::count_if(log_lines.begin(), log_lines.end(),
+                                                 [](const std::string& l) { return l.find(" ev0 ") != l.npos; });
+            EXPECT_EQ(positions, 2);
+
+            log_lines.clear();
+            DestroyWindow(p.frame());
+            EXPECT_FALSE(p.pump());
+            EXPECT_EQ(p.exit_code(), 0);
+        }
+        EXPECT_EQ(phase_lines("stop"), numbered("stop", 21, 1));
+        EXPECT_LT(position("TESTA exit"), position("stop 5")) << "modules end before the window manager";
+        EXPECT_EQ(x_iphase(), -1);
+    });
+}
+
+TEST_F(Start, PlacesItsChildrenAtTheirDefaultPlaces)
+{
+    vxtest::in_own_process([&] {
+        Program p;
+        ASSERT_EQ(p.open("my.vsf"), 0);
+        RECT client;
+        GetClientRect(p.frame(), &client);
+        const int W = client.right, H = client.bottom;
+        // The kernel adds half a caption button to the bars as it applies the layout.
+        // On a first start the new setup has no layout yet: the children stay where they were made.
+        // The module execution window keeps a size its buttons fit.
+        EXPECT_EQ(rect(p.child(APP_MODULEBAR)), (std::vector{2, 2, 238 + c, 34}));
+        EXPECT_EQ(rect(p.child(APP_TOOLBAR)), (std::vector{245, 2, 360 + c, 34}));
+        EXPECT_EQ(origin(p.child(APP_MODEXEC)), (std::vector{2, 348}));
+        EXPECT_EQ(rect(p.child(APP_STATUSBAR)), (std::vector{-1, H - 23, W + 2, 24}));
+        EXPECT_EQ(rect(p.child(1)), (std::vector{116 + fx, fy + 38, W - 116 - fx, H - fy - 61}));
+        EXPECT_EQ(rect(p.child(102)), (std::vector{116, fy + 37, fx, H - fy - 60}));
+        EXPECT_EQ(rect(p.child(103)), (std::vector{0, 38, W, fy}));
+    });
+}
+
+TEST_F(Start, PlacesItsChildrenAsTheRegistryKeepsThem)
+{
+    HKEY kernel = nullptr, setup = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\NRV\\Velmora\\kernel", 0, nullptr, 0, KEY_ALL_ACCESS,
+                              nullptr, &kernel, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExA(kernel, "setupName", 0, REG_SZ, reinterpret_cast<const BYTE*>("my.vsf"), 7);
+    ASSERT_EQ(RegCreateKeyExA(kernel, "my.vsf", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &setup, nullptr),
+              ERROR_SUCCESS);
+    for (const auto& [name, v] : std::vector<std::pair<const char*, DWORD>>{
+             {"xModPos", 10}, {"yModPos", 4}, {"widthMod", 300}, {"xToolPos", 500}, {"yToolPos", 3},
+             {"xExecPos", 20}, {"yExecPos", 200}, {"widthExec", 150}, {"heightExec", 30}, {"Separator", 200}})
+        set_dword(setup, name, v);
+    RegCloseKey(setup);
+    RegCloseKey(kernel);
+
+    vxtest::in_own_process([&] {
+        Program p;
+        ASSERT_EQ(p.open("my.vsf"), 0);
+        // The kernel adds half a caption button to the toolbar as it applies the layout.
+        EXPECT_EQ(rect(p.child(APP_MODULEBAR)), (std::vector{10, 4, 300 + c, 34}));
+        EXPECT_EQ(rect(p.child(APP_TOOLBAR)), (std::vector{500, 3, 360 + 2 * c, 34}));
+        EXPECT_EQ(origin(p.child(APP_MODEXEC)), (std::vector{20, 200}));
+        EXPECT_EQ(p.child(1).left, 200 + fx) << "the MDI client begins at the kept separator";
+    });
+}
+
+TEST_F(Start, AStartThatFailsIsReportedAndEndsTheProgram)
+{
+    vxtest::in_own_process([&] {
+        struct Seen {
+            std::vector<std::string> boxes;
+        } seen;
+        vxwin_set_dialog_hook(
+            [](void* ctx, const VxDialogInfo* info) {
+                if (info->kind == VX_MESSAGE_BOX)
+                    static_cast<Seen*>(ctx)->boxes.push_back(info->text);
+                vxwin_dialog_press(info->hwnd, IDOK);
+            },
+            &seen);
+        fail_at = 12;
+        Program p;
+        ASSERT_EQ(p.open("my.vsf"), 0);
+        EXPECT_FALSE(p.pump());
+        EXPECT_EQ(p.exit_code(), 1);
+        EXPECT_EQ(seen.boxes, std::vector<std::string>{"System error: [Starting the kernel]"});
+        EXPECT_EQ(p.frame(), nullptr);
+        EXPECT_EQ(phase_lines("start"), numbered("start", 1, 12));
+        EXPECT_EQ(phase_lines("stop"), numbered("stop", 11, 1));
+        EXPECT_EQ(evn_mfind(program::kTestModule, nullptr), 0);
+        vxwin_set_dialog_hook(nullptr, nullptr);
+    });
+}
+
+}  // namespace
