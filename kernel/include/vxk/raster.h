@@ -29,6 +29,11 @@ struct DPANIC;
 // together when they are interleaved by lines (ioff <= nplanes x line).
 void ord_swidth(ORD* pord);
 
+// Sets the resolution at which an object of ow x oh base units (0 counts as 1) fills pw x ph
+// pixels (0: the descriptor's width or height) in the axis that fills first; both resolutions
+// keep their ratio and stay within 2147483647.
+void ord_adjres(ORD* pord, uint32_t ow, uint32_t oh, uint32_t pw, uint32_t ph);
+
 // Copies pixels; 0, -128 when no copy routine serves the two element sizes (nothing copied), or
 // the failing lock's status.
 int32_t ras_panic(PANIC* pp, DPANIC* pd, void* p2);

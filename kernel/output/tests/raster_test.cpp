@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "vxk/measure.h"
 #include "vxk/raster.h"
 
 namespace {
@@ -35,6 +36,37 @@ TEST(RasterDescriptor, LineGeometry)
         EXPECT_EQ(o.width, c.width_after) << int(c.esize) << " " << c.width << " " << c.ioff;
         EXPECT_EQ(o.swidth, c.swidth) << int(c.esize) << " " << c.width << " " << c.ioff;
     }
+}
+
+TEST(RasterDescriptor, ResolutionThatFitsAnObject)
+{
+    mca_mset(MEA_BASE, 1, 10000);  // 0.1 micrometre
+    const struct {
+        uint32_t ow, oh, pw, ph;
+        uint32_t dpix, dpiy;
+    } cases[] = {
+        // 254 dpi: a pixel is 0.1 mm. 10 mm wide in 200 pixels: twice the resolution.
+        {100000, 100000, 200, 400, 508000, 508000},
+        {100000, 100000, 400, 200, 508000, 508000},  // a square object: the height decides
+        {0, 0, 200, 200, 2147483647, 2147483647},     // no size counts as one unit: at the limit
+        {100000, 50000, 0, 0, 254000 * 5, 254000 * 5},  // the descriptor's own size, 500 x 300
+    };
+    for (const auto& c : cases) {
+        ORD o{};
+        o.width = 500;
+        o.height = 300;
+        o.dpix = o.dpiy = 254000;
+        ord_adjres(&o, c.ow, c.oh, c.pw, c.ph);
+        EXPECT_EQ(o.dpix, c.dpix) << c.ow << " " << c.pw;
+        EXPECT_EQ(o.dpiy, c.dpiy) << c.ow << " " << c.pw;
+    }
+    // Beyond the largest value both keep their ratio.
+    ORD o{};
+    o.dpix = 254000;
+    o.dpiy = 127000;
+    ord_adjres(&o, 1, 1, 100000, 100000);
+    EXPECT_EQ(o.dpix, 2147483647u);
+    EXPECT_EQ(o.dpiy, 1073741823u);
 }
 
 TEST(RasterManager, ScreenColourIndex)
