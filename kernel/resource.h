@@ -12,6 +12,9 @@
 
 #define IDD_ALERT_BASE 32000
 
+// The module execution window's sizing grip
+#define IDB_SIZEGRIP 163
+
 // Mouse-form cursors
 #define IDCUR_SELECT 1002
 #define IDCUR_MOVE 1005
@@ -21,9 +24,6 @@
 #define IDCUR_CROSS 1013
 #define IDCUR_MAGNIFIER 1014
 #define IDCUR_BUSYRASTER 1024
-
-// The module execution window's sizing grip
-#define IDB_SIZEGRIP 163
 
 // Strings
 // What a module of a kind is loaded for, in the loader's alert 49
@@ -169,56 +169,14 @@
 #define IDOK_DOCINFO 8
 #define IDCANCEL_DOCINFO 9
 
-// Kernel dialogs: "Modules" (dialog 11, or "FFNTLOADSORT" sorted), "Font Loading Error", "Set Copy
-// Options", "Drag & Drop Settings"; the text of the colour element's no-colour row
-#define IDD_MODULES 11
-#define IDC_MOD_LIST 3
-#define IDC_MOD_EXIT 2
-#define IDC_MOD_DELETE 20
-#define IDC_MOD_DELETEALL 23
-#define IDC_MOD_LOAD 24
-#define IDC_MOD_REPLACE 25
-#define IDC_MOD_EXECUTE 27
-#define IDD_FNTERR 13
-#define IDC_FNTERR_NAME 2
-#define IDC_FNTERR_PATH 3
-#define IDC_FNTERR_RETRY 4
-#define IDC_FNTERR_ALTERNATE 5
-#define IDC_FNTERR_ABORT 6
-#define IDD_COPYOPTIONS 15
-#define IDC_CPY_PHYSICAL 2
-#define IDC_CPY_VIRTUAL 3
-#define IDC_CPY_PROMPT 4
-#define IDC_CPY_RETAIN 5
-#define IDC_CPY_NUMBER 6
-#define IDC_CPY_XOFF 7
-#define IDC_CPY_XUNIT 8
-#define IDC_CPY_YOFF 9
-#define IDC_CPY_YUNIT 10
-#define IDC_CPY_OK 11
-#define IDC_CPY_CANCEL 12
-#define IDD_DRAGDROP 52
-#define IDC_DD_STYLES 10
-#define IDS_NOCOLOR 55
-
-// Forms of the kernel runtime and merging: "Name Conflict", the file information box and the
-// auto-save notice
-#define IDD_NAMECONFLICT 29
-#define IDC_NC_KIND 3
-#define IDC_NC_NAME 4
-#define IDC_NC_EDIT 5
-#define IDC_NC_SUGGEST 6
-#define IDC_NC_APPLY 7
-#define IDC_NC_RENAME 8
-#define IDC_NC_REPLACE 9
-#define IDC_NC_CANCEL 10
-#define IDD_FILEINFO 33
-#define IDC_FI_NAME 2
-#define IDC_FI_IDENT 3
-#define IDC_FI_TYPE 4
-#define IDC_FI_SIZE 5
-#define IDC_FI_INFO 6
-#define IDD_AUTOSAVE 35
+// Settings dialogs of the menu manager, and the title of the system paths' file selector
+#define IDD_STATISTICS 16
+#define IDD_REFORMAT 17
+#define IDD_DOCPARAMS 18
+#define IDD_SYSPATHS 21
+#define IDD_MISC 22
+#define IDD_SAVESETUP 23
+#define IDS_SETPATHFOR 185
 
 // The file selector "FileSelector2": the name edit, the drive list, the filter buttons (all files,
 // then extensions 1..7), the file list, the drive worker's hand-over, the tool row (each button
@@ -278,3 +236,54 @@
 #define IDS_FS_FONTNAMES 1900
 #define IDS_FS_ALLFILES 1901
 #define IDS_FS_TITLES 1910
+
+// Kernel dialogs: "Modules" (dialog 11, or "FFNTLOADSORT" sorted), "Font Loading Error", "Set Copy
+// Options", "Drag & Drop Settings"; the text of the colour element's no-colour row
+#define IDD_MODULES 11
+#define IDC_MOD_LIST 3
+#define IDC_MOD_EXIT 2
+#define IDC_MOD_DELETE 20
+#define IDC_MOD_DELETEALL 23
+#define IDC_MOD_LOAD 24
+#define IDC_MOD_REPLACE 25
+#define IDC_MOD_EXECUTE 27
+#define IDD_FNTERR 13
+#define IDC_FNTERR_NAME 2
+#define IDC_FNTERR_PATH 3
+#define IDC_FNTERR_RETRY 4
+#define IDC_FNTERR_ALTERNATE 5
+#define IDC_FNTERR_ABORT 6
+#define IDD_COPYOPTIONS 15
+#define IDC_CPY_PHYSICAL 2
+#define IDC_CPY_VIRTUAL 3
+#define IDC_CPY_PROMPT 4
+#define IDC_CPY_RETAIN 5
+#define IDC_CPY_NUMBER 6
+#define IDC_CPY_XOFF 7
+#define IDC_CPY_XUNIT 8
+#define IDC_CPY_YOFF 9
+#define IDC_CPY_YUNIT 10
+#define IDC_CPY_OK 11
+#define IDC_CPY_CANCEL 12
+#define IDD_DRAGDROP 52
+#define IDC_DD_STYLES 10
+#define IDS_NOCOLOR 55
+
+// Forms of the kernel runtime and merging: "Name Conflict", the file information box and the
+// auto-save notice
+#define IDD_NAMECONFLICT 29
+#define IDC_NC_KIND 3
+#define IDC_NC_NAME 4
+#define IDC_NC_EDIT 5
+#define IDC_NC_SUGGEST 6
+#define IDC_NC_APPLY 7
+#define IDC_NC_RENAME 8
+#define IDC_NC_REPLACE 9
+#define IDC_NC_CANCEL 10
+#define IDD_FILEINFO 33
+#define IDC_FI_NAME 2
+#define IDC_FI_IDENT 3
+#define IDC_FI_TYPE 4
+#define IDC_FI_SIZE 5
+#define IDC_FI_INFO 6
+#define IDD_AUTOSAVE 35

@@ -31,6 +31,7 @@
 #include "vxk/drawing.h"
 #include "vxk/services.h"
 #include "vxk/kcontrols.h"
+#include "vxk/pdm.h"
 #include "vxk/keycode.h"
 #include "vxk/screen.h"
 #include "vxk/fal.h"

@@ -11,6 +11,7 @@
 #include "vxk/keybind.h"
 #include "vxk/mbox.h"
 #include "vxk/pages.h"
+#include "vxk/pdm.h"
 #include "vxk/window.h"
 #include "vxwin/types.h"
 
@@ -24,10 +25,6 @@ int32_t dem_chgdoc(int16_t mode);  // 0 begin a change of documents, 1 end it, -
 int32_t dem_svall();               // saves every document with a window; 1 when all were saved
 // Redraws a rectangle of a document window at once (null: all of it).
 int32_t dem_redraw(HWND wh, CLR* pclr);
-
-// Pull-down menu manager; pdm_disable greys the menu entries that need a document.
-int32_t pdm_message(EVD* evd);
-void pdm_disable();
 
 // The built-in clipboard module's event handler (module 0).
 int32_t mod_c_evh(EVD* evd);

@@ -13,9 +13,7 @@ int32_t dem_chgdoc(int16_t) { return 0; }
 int32_t dem_svall() { return 1; }
 int32_t dem_redraw(HWND wh, CLR* pclr) { return wim_redraw(wh, pclr); }
 
-// Pull-down menu manager and the built-in clipboard module.
-int32_t pdm_message(EVD*) { return 2; }
-void pdm_disable() {}
+// The built-in clipboard module.
 int32_t mod_c_evh(EVD*) { return 2; }
 
 // The standard screen descriptor is the screen layer's.

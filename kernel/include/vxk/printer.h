@@ -13,6 +13,9 @@ int32_t prn_load(const char* path);
 // The current printer's resolution in dots per 1000 inches.
 void prn_res(uint32_t* pdpix, uint32_t* pdpiy);
 
+// The Print command's dialog and print run for the current document; 0.
+int32_t prn_dial(void* resvd);
+
 // The printer information block of the selected printer (520 bytes, version 256); laid out with
 // print job control.
 struct OUT_PRNINFO;
