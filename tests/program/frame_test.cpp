@@ -60,11 +60,17 @@ std::string status_text()
     return text;
 }
 
-TEST_F(Frame, TheSeparatorMovesTheMdiClient)
+TEST_F(Frame, TheSeparatorMovesTheMdiClientAndTheBarsStayInside)
 {
     vxtest::in_own_process([&] {
         Program p;
         ASSERT_TRUE(open(p));
+        // The fixed horizontal bar ignores presses.
+        const POINT top = vxwin_client_point(GetDlgItem(p.frame(), 103), 300, 1);
+        vxwin_input_drag(top, POINT{top.x - 40, top.y}, VK_LBUTTON);
+        p.pump();
+        EXPECT_EQ(GetWindowWord(p.frame(), 0), 116);
+
         HWND sep = GetDlgItem(p.frame(), 102);
         const int left = p.child(1).left;
         // Pressed and released at the same place 2 pixels inside the bar: the bar moves 2 right.
@@ -79,7 +85,52 @@ TEST_F(Frame, TheSeparatorMovesTheMdiClient)
         p.pump();
         EXPECT_EQ(p.child(1).left, left + 2 - 40);
         EXPECT_EQ(GetWindowWord(p.frame(), 0), 116 + 2 - 40);
+
+        // A bar beyond the right or above the top edge is moved back inside as the window is sized.
+        RECT client;
+        GetClientRect(p.frame(), &client);
+        MoveWindow(GetDlgItem(p.frame(), APP_TOOLBAR), client.right - 50, -10, 300, 34, TRUE);
+        SendMessageA(p.frame(), WM_SIZE, SIZE_RESTORED, MAKELPARAM(client.right, client.bottom));
+        const RECT tool = p.child(APP_TOOLBAR);
+        EXPECT_EQ(tool.right, client.right);
+        EXPECT_EQ(tool.top, 0);
     });
+}
+
+TEST_F(Frame, OneStartUpWindowAtATime)
+{
+    vxtest::in_own_process([&] {
+        Program p;
+        ASSERT_TRUE(open(p));
+        EXPECT_EQ(FindWindowA("VELMORA_STARTUP", nullptr), nullptr) << "closed once the kernel started";
+        EXPECT_EQ(startup_dialog(p.frame(), 0), 1);
+        EXPECT_EQ(startup_dialog(p.frame(), 0), 0);
+        EXPECT_NE(FindWindowA("VELMORA_STARTUP", nullptr), nullptr);
+        EXPECT_EQ(startup_dialog(p.frame(), 1), 1);
+        EXPECT_EQ(startup_dialog(p.frame(), 1), 0);
+    });
+}
+
+TEST(ScrollingText, ComesBackToItsStartAfterOneBlock)
+{
+    ASSERT_TRUE(sct_register(GetModuleHandleA(nullptr)));
+    HWND parent = CreateWindowExA(0, "STATIC", "", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 200, 200, nullptr, nullptr,
+                                  nullptr, nullptr);
+    HWND text = CreateWindowExA(0, "CLS_SCRLTEXT", "first line\nsecond line", WS_CHILD | WS_VISIBLE, 0, 0, 150, 60,
+                                parent, nullptr, nullptr, nullptr);
+    ASSERT_NE(text, nullptr);
+    HDC dc = GetDC(text);
+    TEXTMETRICA tm{};
+    GetTextMetricsA(dc, &tm);
+    ReleaseDC(text, dc);
+    const int block = (tm.tmHeight + 4) * 2 + 12;
+    vxwin_run_for(100);
+    EXPECT_EQ(GetWindowLongA(text, 0), -1);
+    vxwin_run_for(100 * DWORD(block - 2));
+    EXPECT_EQ(GetWindowLongA(text, 0), -(block - 1));
+    vxwin_run_for(100);
+    EXPECT_EQ(GetWindowLongA(text, 0), 0);
+    DestroyWindow(parent);
 }
 
 TEST_F(Frame, MenusAreMadeUpAsTheyOpenAndShowTheirStatusTexts)

@@ -13,6 +13,7 @@
 #include "tests/testmod.h"
 #include "vxk/mdiwin.h"
 #include "vxk/params.h"
+#include "vxk/store.h"
 #include "vxk/window.h"
 
 namespace {
@@ -202,6 +203,19 @@ TEST_F(Start, AStartThatFailsIsReportedAndEndsTheProgram)
         EXPECT_EQ(phase_lines("stop"), numbered("stop", 11, 1));
         EXPECT_EQ(evn_mfind(program::kTestModule, nullptr), 0);
         vxwin_set_dialog_hook(nullptr, nullptr);
+    });
+}
+
+TEST(DefaultSetup, FindsTheFontsOfItsListInTheProgramFolder)
+{
+    vxtest::in_own_process([] {
+        ASSERT_TRUE(program::attached);
+        Program p;
+        ASSERT_EQ(p.open(""), 0);
+        EXPECT_STREQ(set_mmpb()->set_fname, "VELMORA.VSF");
+        uint32_t fonts = 0;
+        ASSERT_GE(dsm_lstnum(set_mmpb()->hfntlst, &fonts), 0);
+        EXPECT_EQ(fonts, 2u) << "ARIAL.TTF and ARIALBD.TTF";
     });
 }
 
