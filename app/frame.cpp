@@ -27,6 +27,7 @@
 #include "vxk/screen.h"
 #include "vxk/services.h"
 #include "vxk/status.h"
+#include "vxk/undo.h"
 #include "vxk/window.h"
 
 namespace app {
@@ -344,10 +345,25 @@ void mwInitMenu()
     if (rfl_menu(app::hmFile, &hasSep) < 0)
         return;
 
-    // Nothing can be undone until the undo store exists.
-    char item[kTextRoom];
-    load_string(IDS_CANNOTUNDO, item, sizeof item);
-    ModifyMenuA(app::hmEdit, 0, MF_BYPOSITION | MF_STRING | MF_GRAYED, CM_CANNOTUNDO, item);
+    uint32_t uflags = 0;
+    char desc[UHD_DESCSIZE + 1];
+    if (undo_ginfo(&uflags, desc, sizeof desc) < 0)
+        return;
+    char format[kTextRoom];
+    char item[kTextRoom + UHD_DESCSIZE];
+    UINT id = CM_CANNOTUNDO, state = MF_GRAYED;
+    if (uflags & UNDO_HASUNDO) {
+        load_string(IDS_UNDO, format, sizeof format);
+        id = CM_UNDO, state = MF_ENABLED;
+    } else if (uflags & UNDO_HASREDO) {
+        load_string(IDS_REDO, format, sizeof format);
+        id = CM_REDO, state = MF_ENABLED;
+    } else {
+        load_string(IDS_CANNOTUNDO, format, sizeof format);
+        desc[0] = 0;
+    }
+    std::snprintf(item, sizeof item, format, desc);
+    ModifyMenuA(app::hmEdit, 0, MF_BYPOSITION | MF_STRING | state, id, item);
 }
 
 void mwMenuSelect(UINT item, UINT flags, HMENU menu)

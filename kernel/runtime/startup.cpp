@@ -35,6 +35,7 @@
 #include "vxk/sheet.h"
 #include "vxk/status.h"
 #include "vxk/ttf.h"
+#include "vxk/undo.h"
 #include "vxk/window.h"
 #include "vxwin/files.h"
 #include "vxwin/strings.h"
@@ -252,8 +253,14 @@ int16_t ie_rfl(int16_t flag)
     return rfl_ie(1) < 0 ? 0 : 1;
 }
 
-// The undo buffers come with the undo store.
-int16_t ie_undo(int16_t) { return 1; }
+int16_t ie_undo(int16_t flag)
+{
+    if (!flag) {
+        undo_ie(0);
+        return 1;
+    }
+    return undo_ie(1) < 0 ? 0 : 1;
+}
 
 int16_t ie_env(int16_t flag) { return flag && pgm_env(-1, 0) < 0 ? 0 : 1; }
 
