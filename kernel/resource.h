@@ -125,6 +125,8 @@
 #define IDD_KEYUSED 37
 #define IDC_KEYUSED_NAME 4
 #define IDS_UNLABELED 186
+#define IDS_MOVEFRAME 187  // undo texts of frame moves and resizes
+#define IDS_RESIZEFRAME 188
 
 // The logo box's picture
 #define IDB_NRVLOGO 1400
