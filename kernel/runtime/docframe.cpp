@@ -511,13 +511,10 @@ int32_t mark_frame(int32_t hfrh, int16_t* pchain)
     return pip_touch(first, 0);
 }
 
+// v x mul / div, rounded; a box of no size scales nothing.
 int32_t scale(int64_t v, uint32_t mul, uint32_t div)
 {
-    if (div == 0)
-        return int32_t(v);
-    const int64_t num = v * int64_t(mul);
-    const int64_t q = (2 * num + (num < 0 ? -int64_t(div) : int64_t(div))) / (2 * int64_t(div));
-    return int32_t(q);
+    return div == 0 ? int32_t(v) : mca_qmul(int32_t(v), int32_t(mul), int32_t(div));
 }
 
 int32_t g_resize(int32_t hgrp, GRPB* pg)

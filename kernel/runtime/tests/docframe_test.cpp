@@ -385,8 +385,9 @@ TEST_F(DocFrame, AFixedPictureResizedFromTheLeftKeepsItsImageOnThePage)
         const BMH b = read_rec<BMH>(bmh);
         EXPECT_EQ(b.xpos, 5000 + (c.xfollows ? int64_t(sized.w) - int64_t(start.w) : 0));
         EXPECT_EQ(b.ypos, 7000 + (c.yfollows ? int64_t(sized.h) - int64_t(start.h) : 0));
-        if (c.xfollows)  // where the image starts on the page
+        if (c.xfollows) {  // where the image starts on the page
             EXPECT_NEAR(sized.x + b.xpos, start.x + 5000, 2);
+        }
         dsm_unlink(h, sub);
         dsm_odelete(h);
     }
