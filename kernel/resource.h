@@ -131,6 +131,13 @@
 // The logo box's picture
 #define IDB_NRVLOGO 1400
 
+// The clipboard box: its caption, its help texts (box, tab, the five icons; the list ten on) and
+// the tab's two looks
+#define IDS_CLIPBOARD 200
+#define IDS_CLIPBOARD_HELP 232
+#define IDB_CLIPBOX 100
+#define IDB_CLIPBOX_SEL 101
+
 // Drivers' questions: "Send Editor Text into Text Frame" (the choices with their texts one id
 // on) and "Use Text from the Frame"
 #define IDD_TIMPORT 34

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "vxk/clipboard.h"
 #include "vxk/keybind.h"
 #include "vxk/mbox.h"
 #include "vxk/pages.h"
@@ -25,9 +26,6 @@ int32_t dem_chgdoc(int16_t mode);  // 0 begin a change of documents, 1 end it, -
 int32_t dem_svall();               // saves every document with a window; 1 when all were saved
 // Redraws a rectangle of a document window at once (null: all of it).
 int32_t dem_redraw(HWND wh, CLR* pclr);
-
-// The built-in clipboard module's event handler (module 0).
-int32_t mod_c_evh(EVD* evd);
 
 // The screen's standard raster descriptor; null while there is no screen to describe.
 ORD* ord_std();

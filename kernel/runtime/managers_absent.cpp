@@ -13,9 +13,6 @@ int32_t dem_chgdoc(int16_t) { return 0; }
 int32_t dem_svall() { return 1; }
 int32_t dem_redraw(HWND wh, CLR* pclr) { return wim_redraw(wh, pclr); }
 
-// The built-in clipboard module.
-int32_t mod_c_evh(EVD*) { return 2; }
-
 // The standard screen descriptor is the screen layer's.
 ORD* ord_std() { return usi_pstdord(); }
 

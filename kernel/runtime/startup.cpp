@@ -215,8 +215,7 @@ int16_t ie_nkcc_flags(int16_t flag)
 
 int16_t ie_evdis(int16_t flag) { return flag && evn_init() != 0 ? 0 : 1; }
 
-// The built-in clipboard module has nothing to start until the internal clipboard exists.
-int16_t ie_module(int16_t) { return 1; }
+int16_t ie_module(int16_t flag) { return flag && mod_c_init() != 0 ? 0 : 1; }
 
 // The dictionaries come with the spelling and hyphenation engine; until then there are none.
 int16_t ie_hyph(int16_t flag)
