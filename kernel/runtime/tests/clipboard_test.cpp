@@ -11,6 +11,8 @@
 #include "vxk/clipboard.h"
 #include "vxk/elements.h"
 #include "vxk/events.h"
+#include "vxk/mbox.h"
+#include "vxk/mdiwin.h"
 #include "vxk/merge.h"
 #include "vxk/tree.h"
 
@@ -483,6 +485,44 @@ TEST_F(Clipboard, NoDocumentNoClipboard)
     ev.t = EVT{EV_CLIP, 0, 0, CLP_COPY, 0};
     EXPECT_EQ(clp_event(&ev, &tab, 0), 1);
     EXPECT_EQ(alerts, std::vector<int>{43});
+}
+
+TEST_F(Clipboard, TheBoxWindowDrivesTheClipboard)
+{
+    static const bool registered = registerMenuBox(GetModuleHandleA("VXKERNEL.DLL"));
+    ASSERT_TRUE(registered);
+    const int32_t doc = open();
+    OMP* omp = evn_omp();
+    for (OMPE& e : omp->mb)
+        e = OMPE{};
+    omp->mb[0] = OMPE{vx_fourcc("_CLP"), 0, 700, 10, 0, nullptr};  // beside the document window
+    ASSERT_EQ(ie_mnb(1), 0);
+    vxwin_run_until_idle();
+    const HWND h = omp->mb[0].hwnd;
+    ASSERT_NE(h, nullptr);
+    // The program keeps the MDI client below the boxes.
+    SetWindowPos(h, HWND_TOP, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE);
+    const int cap = GetSystemMetrics(SM_CYCAPTION);
+    auto click = [&](int x, int y) {
+        vxwin_input_click(vxwin_client_point(h, x, y + cap), VK_LBUTTON);
+        vxwin_run_until_idle();
+    };
+
+    select_only(doc, add_frame(doc, 100));
+    click(55, 226);  // "Copy from Page"
+    EXPECT_EQ(state().clip.sld.nentry, 1);
+    EXPECT_EQ(state().clip.sel, 0);
+    EXPECT_EQ(state().clip.sld.nobj, 5);
+    click(60, 35);  // the selected row again
+    EXPECT_EQ(state().sel_obj, -1);
+    click(60, 35);
+    EXPECT_EQ(state().sel_obj, 0);
+    click(92, 263);  // "Delete from Clipboard": the module leaves it to the clipboard
+    EXPECT_EQ(mod.queries, std::vector<int16_t>{1});
+    EXPECT_EQ(state().clip.sld.nentry, 0);
+    EXPECT_TRUE(clip_objects(doc).empty());
+    EXPECT_TRUE(alerts.empty());
+    ie_mnb(0);
 }
 
 TEST_F(Clipboard, ModuleZeroIsRegisteredWithItsBox)
