@@ -204,6 +204,9 @@ TEST_F(Clipboard, SixCopiesScrollTheListAndKeepTheModulesValues)
     uint32_t size = 0;
     ASSERT_EQ(emm_size(s.img_list, &size), 0);
     EXPECT_EQ(size, 24u);
+    int32_t thumb = 0;
+    ASSERT_EQ(emm_get(s.img_list, 0, 4, &thumb), 0);
+    EXPECT_NE(thumb, 0);
     // The page keeps its frames.
     EXPECT_EQ(frames_on(doc).size(), 6u);
 
@@ -335,9 +338,12 @@ TEST_F(Clipboard, PasteIntoAnotherDocumentBringsFontsColoursAndStyles)
         const std::vector<int32_t> users = owners(y);
         EXPECT_TRUE(std::any_of(users.begin(), users.end(), [&](int32_t u) { return same(u, ptxt); }));
     }
-    // The source keeps its own.
+    // The source keeps its own, and its clipboard the entry still in the box.
     EXPECT_EQ(Doc::list(read_rec<DOC>(src).stylst).size(), 2u);
     EXPECT_EQ(frames_on(src).size(), 2u);
+    ASSERT_EQ(clip_objects(src).size(), 1u);
+    EXPECT_TRUE(same(clip_objects(src)[0], entries()[0]));
+    EXPECT_TRUE(clip_objects(dst).empty());
 }
 
 TEST_F(Clipboard, DeleteAsksTheModuleFirst)
