@@ -186,6 +186,8 @@
 #define IDD_MISC 22
 #define IDD_SAVESETUP 23
 #define IDS_SETPATHFOR 185
+// The font path's title when a font does not load
+#define IDS_SETSYSPATH 42
 
 // The file selector "FileSelector2": the name edit, the drive list, the filter buttons (all files,
 // then extensions 1..7), the file list, the drive worker's hand-over, the tool row (each button

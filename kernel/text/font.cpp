@@ -16,6 +16,7 @@
 #include "store/access.h"
 #include "text/fontint.h"
 #include "vxk/alert.h"
+#include "vxk/docfile.h"
 #include "vxk/events.h"
 #include "vxk/files.h"
 #include "vxk/merge.h"
@@ -163,9 +164,15 @@ int32_t doc_list(int32_t hdoc, size_t field, int32_t* ph)
     return r;
 }
 
-// The document loader and the list of open documents are not part of the kernel yet: no load is
-// in progress, and no document is open beside the current one.
-int32_t loading_fna() { return 0; }
+// The font-file-name list of the document whose fonts are being loaded, 0 outside a load.
+int32_t loading_fna()
+{
+    int32_t h = 0;
+    return dem_load(nullptr, 0, 0, &h, nullptr) < 0 ? 0 : h;
+}
+
+// The list of open documents is not part of the kernel yet: no document is open beside the
+// current one.
 std::vector<int32_t> other_documents() { return {}; }
 
 // Step 1 of loading: a font with the same file name in one of the font-file-name lists.

@@ -14,6 +14,7 @@
 
 #include "../../runtime/seam.h"
 #include "doc_fixture.h"
+#include "treecmp.h"
 #include "vxk/container.h"
 #include "vxk/files.h"
 
@@ -22,26 +23,6 @@ namespace fs = std::filesystem;
 namespace {
 
 using namespace vxt;
-
-std::string file_bytes(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), {});
-}
-
-void put_bytes(const std::string& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-uint32_t get_u32(const std::string& s, size_t at)
-{
-    uint32_t v;
-    std::memcpy(&v, s.data() + at, 4);
-    return v;
-}
-
-void set_u32(std::string& s, size_t at, uint32_t v) { std::memcpy(s.data() + at, &v, 4); }
 
 // The blocks alive in the memory manager.
 int live_blocks()
@@ -86,65 +67,6 @@ protected:
 
 const uint32_t kVdk = dsm_tag(" VDK");
 const uint32_t kLut = dsm_tag(" LUT");
-
-// Every handle place of an object, singles and list elements, by its kind's field list.
-std::vector<uint32_t> handle_places(const std::string& body)
-{
-    std::vector<uint32_t> places;
-    const uint16_t* d = DSM_DSD[static_cast<uint8_t>(body[0])];
-    for (size_t i = 0; d[i]; ++i) {
-        const uint32_t off = d[i] & 0x7FFF;
-        if (!(off & DSD_LIST)) {
-            places.push_back(off);
-            continue;
-        }
-        const uint16_t cnt = d[++i];
-        const uint32_t n = cnt ? get_u32(body, cnt) : static_cast<uint32_t>((body.size() - off + 1) / 4);
-        for (uint32_t k = 0; k < n; ++k)
-            places.push_back(off - 1 + 4 * k);
-        if (!cnt)
-            break;
-    }
-    return places;
-}
-
-// Walks an original tree and its loaded copy side by side: the same kinds, sizes and bytes apart
-// from the handles, and handles that correspond one to one (so shared objects stay shared).
-class Compare {
-public:
-    bool same(int32_t a, int32_t b)
-    {
-        if (!a || !b)
-            return a == b;
-        a |= 2, b |= 2;
-        if (fwd_.count(a))
-            return fwd_[a] == b;
-        if (back_.count(b))
-            return false;
-        fwd_[a] = b;
-        back_[b] = a;
-        std::string x = bytes_of(a), y = bytes_of(b);
-        EXPECT_EQ(x.size(), y.size()) << "kind " << int(x[0]);
-        if (x.size() != y.size() || x[0] != y[0])
-            return false;
-        for (uint32_t off : handle_places(x)) {
-            const int32_t ha = static_cast<int32_t>(get_u32(x, off)), hb = static_cast<int32_t>(get_u32(y, off));
-            if (!same(ha, hb)) {
-                ADD_FAILURE() << "kind " << int(x[0]) << " field " << off;
-                return false;
-            }
-            set_u32(x, off, 0);
-            set_u32(y, off, 0);
-        }
-        EXPECT_EQ(x, y) << "kind " << int(x[0]);
-        return x == y;
-    }
-    int32_t copy_of(int32_t a) { return fwd_.at(a | 2); }
-    size_t objects() const { return fwd_.size(); }
-
-private:
-    std::map<int32_t, int32_t> fwd_, back_;
-};
 
 // A document of three pages with twenty frames: a picture shared by two frames, a chain of three
 // text frames sharing their text, a vector group holding a text, a module frame whose module is
@@ -387,11 +309,7 @@ TEST_F(DamagedFiles, AreRefusedCleanly)
 {
     const Sample s = sample();
     ASSERT_EQ(load(s.bytes), 0);
-    auto with = [&](auto change) {
-        std::string b = s.bytes;
-        change(b);
-        return b;
-    };
+    auto with = [&](auto change) { return changed(s.bytes, change); };
     struct Case {
         const char* what;
         std::string bytes;

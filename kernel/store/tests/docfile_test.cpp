@@ -1,0 +1,373 @@
+// Document files: a document saved and loaded back whole, its fonts found again in the font path,
+// beside the document or in the system folder, font names that try to name other places, the
+// font dialog of an interactive load, and damaged files refused without leaving blocks behind.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "defaults.h"
+#include "treecmp.h"
+#include "vxk/chain.h"
+#include "vxk/date.h"
+#include "vxk/docfile.h"
+#include "vxk/files.h"
+#include "vxk/font.h"
+#include "vxk/params.h"
+#include "vxtest/support.h"
+#include "vxwin/testing.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using namespace vxt;
+
+const std::string kFixtureFont = std::string(VX_TEST_DATA_DIR) + "/../../../text/tests/data/fixture.ttf";
+const char* const kFonts[] = {"VXFIXA.TTF", "VXFIXB.TTF"};
+constexpr uint16_t kFontNameFlags = 0x600;
+
+std::vector<std::string> fna_names(int32_t hfna)
+{
+    const std::string b = bytes_of(hfna);
+    const uint32_t n = get_u32(b, 8);
+    std::vector<std::string> v;
+    size_t at = sizeof(FNA) + 6 * n;
+    for (uint32_t i = 0; i < n && at < b.size(); ++i) {
+        v.emplace_back(b.c_str() + at);
+        at += v.back().size() + 1;
+    }
+    return v;
+}
+
+class DocFiles : public DefaultsTest {
+protected:
+    void SetUp() override
+    {
+        DefaultsTest::SetUp();
+        dir_ = vxtest::scratch_root() / "docfiles";
+        fs::remove_all(dir_);
+        for (const char* sub : {"fonts", "docs", "other"})
+            fs::create_directories(dir_ / sub);
+        sysdir_ = fs::path(std::getenv("XDG_CONFIG_HOME")) / "velmora" / "windows" / "system";
+        fs::create_directories(sysdir_);
+        std::snprintf(set_spb()->paths[FT_FONT], FIM_PATHLEN, "%s", (dir_ / "fonts").c_str());
+        set_mmpb()->flags &= ~MMPB_AUTOBACKUP;
+        // The program's fonts are the two files of the font path, so that documents use them.
+        mm()->hfntlst = make(RK_GSL, RK_FNT);
+        mm()->hfnalst = make(RK_FNA);
+        for (const char* name : kFonts) {
+            fs::copy_file(kFixtureFont, dir_ / "fonts" / name);
+            char path[FIM_PATHLEN];
+            std::snprintf(path, sizeof path, "%s", (dir_ / "fonts" / name).c_str());
+            int32_t h = 0;
+            ASSERT_EQ(fnt_load(path, 2, &h, nullptr), 0) << path;
+            link(h, mm()->hfntlst);
+            ASSERT_EQ(dsm_fnains(mm()->hfnalst, h, kFontNameFlags, name), 0);
+        }
+    }
+    void TearDown() override
+    {
+        vxwin_set_dialog_hook(nullptr, nullptr);
+        for (const char* name : kFonts)
+            fs::remove(sysdir_ / name);
+        fs::remove_all(dir_);
+        DefaultsTest::TearDown();
+    }
+
+    // The program's font lists forgotten: a load must find each font file again.
+    void forget_program_fonts()
+    {
+        mm()->hfntlst = make(RK_GSL, RK_FNT);
+        mm()->hfnalst = make(RK_FNA);
+    }
+
+    struct Built {
+        int32_t hdoc;
+        int32_t chain[2];
+    };
+
+    // A document of three pages: a chain of two text frames, a picture, a line, a raster area and
+    // a group frame, with a colour of its own and the styles its texts made.
+    Built build()
+    {
+        NEWCOL c{};
+        c.fg.rd = rdef(0, 10, 20, 30);
+        RDEF r{};
+        EXPECT_EQ(dom_colfind(&c, "Sea", 0, &r), 0);
+        int32_t hdoc = 0;
+        EXPECT_EQ(dom_crdoc(&hdoc, nullptr), 0);
+        const DOC d = read_rec<DOC>(hdoc);
+        std::vector<int32_t> subs{first_sub(Doc::list(d.lpglst)[0])};
+        for (int i = 0; i < 2; ++i) {
+            int32_t p = 0;
+            EXPECT_EQ(dom_crpgh(0, -1, &p, nullptr, Doc::list(d.mpglst).back(), 0, nullptr, nullptr), 0);
+            link(p, d.lpglst);
+            subs.push_back(first_sub(p));
+        }
+        const struct {
+            int16_t ftype;
+            int page;
+        } frames[] = {{0, 0}, {0, 1}, {1, 0}, {3, 1}, {4, 2}, {6, 2}};
+        std::vector<int32_t> made;
+        for (const auto& f : frames) {
+            mm()->ftype = f.ftype;
+            int32_t h = 0;
+            EXPECT_EQ(dom_crframe(&h, 1000 * int32_t(made.size()), 500, 20000, 30000, nullptr), 0);
+            link(h, subs[size_t(f.page)]);
+            made.push_back(h);
+        }
+        EXPECT_EQ(pip_link(made[0], made[1], PIP_BEHIND), 0);
+        edit<DOC>(hdoc, [](DOC& x) { x.hd.sstat |= 0x20; });
+        return {hdoc, {made[0], made[1]}};
+    }
+
+    std::string at(const char* sub, const char* name) const { return (dir_ / sub / name).string(); }
+
+    int32_t save(int32_t hdoc, const std::string& path)
+    {
+        char buf[FIM_PATHLEN];
+        std::snprintf(buf, sizeof buf, "%s", path.c_str());
+        return dem_save(buf, FT_DOCUMENT, hdoc, nullptr);
+    }
+
+    // Loads path; *pname receives what the loader left in the name buffer.
+    int32_t load(const std::string& path, int32_t* phdoc, uint16_t flags = 0, std::string* pname = nullptr,
+                 int16_t dtype = FT_DOCUMENT)
+    {
+        char buf[FIM_PATHLEN];
+        std::snprintf(buf, sizeof buf, "%s", path.c_str());
+        const int32_t r = dem_load(buf, dtype, flags, phdoc, nullptr);
+        if (pname)
+            *pname = buf;
+        return r;
+    }
+
+    static void rename_fonts(int32_t hdoc, const std::vector<std::string>& names)
+    {
+        const int32_t hfna = read_rec<DOC>(hdoc).fnamlst;
+        const std::vector<int32_t> fonts = elements(read_rec<DOC>(hdoc).fntlst);
+        for (size_t i = 0; i < names.size(); ++i) {
+            ASSERT_EQ(dsm_fnaremove(hfna, fonts[i]), 0);
+            ASSERT_EQ(dsm_fnains(hfna, fonts[i], kFontNameFlags, names[i].c_str()), 0);
+        }
+    }
+
+    fs::path dir_, sysdir_;
+};
+
+TEST_F(DocFiles, SavedDocumentLoadsBackFieldByField)
+{
+    const Built built = build();
+    const int32_t hdoc = built.hdoc;
+    const std::string path = at("docs", "report.vdk");
+    ASSERT_EQ(save(hdoc, path), 0);
+    const DOC saved = read_rec<DOC>(hdoc);
+    EXPECT_EQ(saved.hd.sstat & 0x20, 0) << "saved to a file";
+    EXPECT_EQ(saved.hd.stype, 1);
+    VEL_DATE today{};
+    dat_sdate(&today);
+    EXPECT_EQ(std::memcmp(&saved.mdate, &today, sizeof today), 0);
+
+    forget_program_fonts();
+    int32_t loaded = 0;
+    ASSERT_EQ(load(path, &loaded), 0);
+    ASSERT_NE(loaded, 0);
+    Compare c({RK_FNT}, false);
+    EXPECT_TRUE(c.same(hdoc, loaded));
+    EXPECT_GT(c.objects(), 30u);
+
+    // The fonts were loaded anew from their files, in their order, under their names.
+    const DOC d = read_rec<DOC>(loaded);
+    const std::vector<int32_t> fonts = elements(d.fntlst);
+    ASSERT_EQ(fonts.size(), 2u);
+    EXPECT_EQ(fna_names(d.fnamlst), (std::vector<std::string>{kFonts[0], kFonts[1]}));
+    for (size_t i = 0; i < fonts.size(); ++i) {
+        char face[64] = {};
+        EXPECT_EQ(font_name(fonts[i], face, sizeof face), 0);
+        EXPECT_STREQ(face, "Velmora Fixture");
+        EXPECT_FALSE(same(fonts[i], elements(saved.fntlst)[i])) << "a font of its own";
+    }
+    // The loaded chain joins the copies of its two frames.
+    int32_t next = 0;
+    ASSERT_EQ(pip_next(c.copy_of(built.chain[0]), &next, nullptr), 0);
+    EXPECT_TRUE(same(next, c.copy_of(built.chain[1])));
+
+    // Outside a load no font-name list is being filled.
+    int32_t hfna = -1;
+    EXPECT_EQ(dem_load(nullptr, 0, 0, &hfna, nullptr), 0);
+    EXPECT_EQ(hfna, 0);
+}
+
+TEST_F(DocFiles, FontsAreFoundInTheirThreeFolders)
+{
+    const int32_t hdoc = build().hdoc;
+    const std::string path = at("docs", "report.vdk");
+    ASSERT_EQ(save(hdoc, path), 0);
+    forget_program_fonts();
+    const int before = live_blocks();
+    struct Case {
+        const char* where;  // the folder holding VXFIXB.TTF: "fonts", "docs", "system" or none
+        int32_t result;
+    };
+    const Case cases[] = {
+        {"fonts", 0},
+        {"docs", 0},
+        {"system", 0},
+        {"other", DEM_EFONT},
+        {nullptr, DEM_EFONT},
+    };
+    const fs::path kept = dir_ / "kept.ttf";
+    fs::rename(dir_ / "fonts" / kFonts[1], kept);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.where ? k.where : "nowhere");
+        const fs::path place = !k.where ? fs::path() : std::string(k.where) == "system" ? sysdir_ / kFonts[1]
+                                                                                         : dir_ / k.where / kFonts[1];
+        if (k.where)
+            fs::copy_file(kept, place);
+        int32_t loaded = -1;
+        std::string name;
+        EXPECT_EQ(load(path, &loaded, 0, &name), k.result);
+        if (k.result == 0) {
+            EXPECT_EQ(elements(read_rec<DOC>(loaded).fntlst).size(), 2u);
+            EXPECT_EQ(dsm_odelete(loaded), 0);
+        } else {
+            EXPECT_EQ(loaded, 0);
+            EXPECT_EQ(name, kFonts[1]) << "the missing font's name for the report";
+            EXPECT_EQ(live_blocks(), before) << "no half document";
+        }
+        if (k.where)
+            fs::remove(place);
+    }
+}
+
+// A font name that carries a folder or climbs out of one is not followed, though a file lies where
+// it points.
+TEST_F(DocFiles, FontNamesWithPathsAreNotFollowed)
+{
+    const std::string elsewhere = (dir_ / "other" / "VXFIXC.TTF").string();
+    fs::copy_file(kFixtureFont, elsewhere);
+    fs::create_directories(dir_ / "docs" / "sub");
+    fs::copy_file(kFixtureFont, dir_ / "docs" / "sub" / "VXFIXA.TTF");
+    const std::string names[] = {"../other/VXFIXC.TTF", "..\\other\\VXFIXC.TTF", "sub/VXFIXA.TTF", "..", elsewhere};
+    const int32_t hdoc = build().hdoc;
+    forget_program_fonts();
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        rename_fonts(hdoc, {name});
+        const std::string path = at("docs", "report.vdk");
+        ASSERT_EQ(save(hdoc, path), 0);
+        int32_t loaded = -1;
+        std::string left;
+        EXPECT_EQ(load(path, &loaded, 0, &left), DEM_EFONT);
+        EXPECT_EQ(loaded, 0);
+        EXPECT_EQ(left, name);
+    }
+}
+
+// Interactive: the dialog names the missing font; "Try Again" after the file was put back loads
+// it, "Abort Load" ends the load.
+TEST_F(DocFiles, FontDialogRetriesOrAborts)
+{
+    const int32_t hdoc = build().hdoc;
+    const std::string path = at("docs", "report.vdk");
+    ASSERT_EQ(save(hdoc, path), 0);
+    forget_program_fonts();
+    const fs::path font = dir_ / "fonts" / kFonts[1], kept = dir_ / "kept.ttf";
+    fs::rename(font, kept);
+
+    struct Run {
+        int button;
+        fs::path from, to;
+        std::vector<std::string> shown;
+    };
+    auto hook = [](void* ctx, const VxDialogInfo* info) {
+        auto* run = static_cast<Run*>(ctx);
+        if (info->kind != VX_DIALOG_BOX)
+            return;
+        char text[FIM_PATHLEN] = {};
+        GetDlgItemTextA(info->hwnd, 2, text, sizeof text);
+        run->shown.push_back(std::string(info->caption ? info->caption : "") + ": " + text);
+        if (!run->from.empty() && run->shown.size() == 1)
+            fs::copy_file(run->from, run->to);
+        vxwin_dialog_press(info->hwnd, run->button);
+    };
+
+    Run retry{4, kept, font, {}};
+    vxwin_set_dialog_hook(hook, &retry);
+    int32_t loaded = 0;
+    EXPECT_EQ(load(path, &loaded, 1), 0);
+    EXPECT_EQ(retry.shown, (std::vector<std::string>{std::string("Font Loading Error: ") + kFonts[1]}));
+    EXPECT_EQ(fna_names(read_rec<DOC>(loaded).fnamlst), (std::vector<std::string>{kFonts[0], kFonts[1]}));
+    EXPECT_EQ(dsm_odelete(loaded), 0);
+
+    fs::remove(font);
+    const int before = live_blocks();
+    Run abort{6, {}, {}, {}};
+    vxwin_set_dialog_hook(hook, &abort);
+    loaded = -1;
+    std::string name;
+    EXPECT_EQ(load(path, &loaded, 1, &name), DEM_EFONT);
+    EXPECT_EQ(abort.shown.size(), 1u);
+    EXPECT_EQ(loaded, 0);
+    EXPECT_EQ(name, path) << "an interactive load reports nothing in the buffer";
+    EXPECT_EQ(live_blocks(), before);
+}
+
+TEST_F(DocFiles, DamagedOrForeignFilesLeaveNothingBehind)
+{
+    const int32_t hdoc = build().hdoc;
+    const std::string path = at("docs", "report.vdk");
+    ASSERT_EQ(save(hdoc, path), 0);
+    const std::string good = file_bytes(path);
+    forget_program_fonts();
+    const int before = live_blocks();
+
+    auto with = [&](auto change) { return changed(good, change); };
+    struct Case {
+        const char* what;
+        std::string bytes;
+        int16_t dtype;
+        int32_t result;
+    };
+    const Case cases[] = {
+        {"header only", good.substr(0, 28), FT_DOCUMENT, DSM_EFORMAT},
+        {"cut in the table", good.substr(0, 40), FT_DOCUMENT, DSM_EFORMAT},
+        {"cut in the bodies", good.substr(0, good.size() / 2), FT_DOCUMENT, DSM_EFORMAT},
+        {"a document as a colour table", good, FT_COLORTABLE, DSM_EFORMAT},
+        {"another type's tag", with([](std::string& b) { b.replace(12, 4, " VCL"); }), FT_DOCUMENT, DSM_EFORMAT},
+        {"an older version", with([](std::string& b) { b[17] = 0x10; }), FT_DOCUMENT, DSM_ECONVERT},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        put_bytes(path, k.bytes);
+        int32_t loaded = -1;
+        EXPECT_EQ(load(path, &loaded, 0, nullptr, k.dtype), k.result);
+        EXPECT_EQ(loaded, 0);
+        EXPECT_EQ(live_blocks(), before);
+    }
+    // A tag written with a NUL for its blank still reads as a document.
+    put_bytes(path, with([](std::string& b) { b[12] = 0; }));
+    int32_t loaded = 0;
+    EXPECT_EQ(load(path, &loaded), 0);
+    EXPECT_NE(loaded, 0);
+}
+
+TEST_F(DocFiles, FailedSaveKeepsTheUnsavedMark)
+{
+    const int32_t hdoc = build().hdoc;
+    EXPECT_LT(save(hdoc, at("missing", "report.vdk")), 0);
+    EXPECT_EQ(read_rec<DOC>(hdoc).hd.sstat & 0x20, 0x20);
+    EXPECT_EQ(save(hdoc, at("docs", "report.vdk")), 0);
+    EXPECT_EQ(read_rec<DOC>(hdoc).hd.sstat & 0x20, 0);
+    // A type without an identification text writes nothing.
+    char buf[FIM_PATHLEN];
+    std::snprintf(buf, sizeof buf, "%s", at("docs", "x.vdk").c_str());
+    EXPECT_EQ(dem_save(buf, 99, hdoc, nullptr), DSM_EFORMAT);
+    EXPECT_FALSE(fs::exists(buf));
+}
+
+}  // namespace
