@@ -9,7 +9,9 @@
 
 #include "resource.h"
 #include "vxk/mdiwin.h"
+#include "vxk/memory.h"
 #include "vxk/recent.h"
+#include "vxk/undo.h"
 
 namespace {
 
@@ -174,6 +176,45 @@ TEST_F(Frame, MenusAreMadeUpAsTheyOpenAndShowTheirStatusTexts)
         EXPECT_TRUE(GetMenuState(app::hmFile, CM_TWACQUIRE, MF_BYCOMMAND) & MF_GRAYED);
         GetMenuStringA(app::hmEdit, 0, text, sizeof text, MF_BYPOSITION);
         EXPECT_STREQ(text, "Cannot Undo");
+    });
+}
+
+// The Edit menu's first item follows the undo store: the record to undo, to redo, or none.
+TEST_F(Frame, TheUndoItemNamesTheRecordHeld)
+{
+    vxtest::in_own_process([&] {
+        Program p;
+        ASSERT_TRUE(open(p));
+        _UHD hd{};
+        hd.flags = UHD_TOUNDO | UHD_TOREDO;
+        hd.pfn = [](uint32_t, int32_t) -> int32_t { return 0; };
+        std::strcpy(hd.desc, "Move Frame");
+        int32_t h = 0;
+        void* at = nullptr;
+        ASSERT_EQ(emm_alloc(sizeof hd, 0, &h, &at), 0);
+        std::memcpy(at, &hd, sizeof hd);
+        emm_ewrite(h);
+        ASSERT_EQ(undo_register(h), 0);
+
+        const auto first = [&](UINT* id) {
+            SendMessageA(p.frame(), WM_INITMENU, reinterpret_cast<WPARAM>(app::hmMain), 0);
+            char text[64] = {};
+            GetMenuStringA(app::hmEdit, 0, text, sizeof text, MF_BYPOSITION);
+            *id = GetMenuItemID(app::hmEdit, 0);
+            return std::string(text);
+        };
+        UINT id = 0;
+        EXPECT_EQ(first(&id), "Undo Move Frame");
+        EXPECT_EQ(id, UINT(CM_UNDO));
+        EXPECT_FALSE(GetMenuState(app::hmEdit, 0, MF_BYPOSITION) & MF_GRAYED);
+        ASSERT_EQ(undo_action(UNDO_UNDO), 0);
+        EXPECT_EQ(first(&id), "Redo Move Frame");
+        EXPECT_EQ(id, UINT(CM_REDO));
+        EXPECT_FALSE(GetMenuState(app::hmEdit, 0, MF_BYPOSITION) & MF_GRAYED);
+        ASSERT_EQ(undo_register(0), 0);
+        EXPECT_EQ(first(&id), "Cannot Undo");
+        EXPECT_EQ(id, UINT(CM_CANNOTUNDO));
+        EXPECT_TRUE(GetMenuState(app::hmEdit, 0, MF_BYPOSITION) & MF_GRAYED);
     });
 }
 
