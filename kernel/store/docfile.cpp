@@ -428,7 +428,7 @@ private:
                 fom_alert(kAlertNoFontLoader, name.c_str());
             else if (r == FNT_EBADVFN)
                 fom_alert(kAlertWrongFormat, name.c_str(), fim_pftname(FT_FONT));
-            else if (!retry_elsewhere(r))
+            else if (!retry_elsewhere(r) && r != FNT_ENOLOADER)  // the font manager reported that
                 fom_stat(r);
             if (!have_chosen) {
                 // The dialog starts from the font path, or from the bare name when the file named
