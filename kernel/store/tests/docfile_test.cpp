@@ -121,6 +121,11 @@ protected:
             made.push_back(h);
         }
         EXPECT_EQ(pip_link(made[0], made[1], PIP_BEHIND), 0);
+        // Shared with the program's lists: the style the texts made, and the document's colour.
+        for (int32_t h : elements(mm()->hstylst))
+            link(h, d.stylst);
+        for (int32_t h : elements(d.fstlst))
+            link(h, mm()->hfstlst);
         edit<DOC>(hdoc, [](DOC& x) { x.hd.sstat |= 0x20; });
         return {hdoc, {made[0], made[1]}};
     }
@@ -178,6 +183,7 @@ TEST_F(DocFiles, SavedDocumentLoadsBackFieldByField)
     ASSERT_NE(loaded, 0);
     Compare c({RK_FNT}, false);
     EXPECT_TRUE(c.same(hdoc, loaded));
+
     EXPECT_GT(c.objects(), 30u);
 
     // The fonts were loaded anew from their files, in their order, under their names.
@@ -191,6 +197,13 @@ TEST_F(DocFiles, SavedDocumentLoadsBackFieldByField)
         EXPECT_STREQ(face, "Velmora Fixture");
         EXPECT_FALSE(same(fonts[i], elements(saved.fntlst)[i])) << "a font of its own";
     }
+    // Objects shared with the program's lists keep only their owners inside the document: the
+    // colour has its list alone again, the style keeps its texts beside its list.
+    const int32_t colour = elements(d.fstlst).at(0), style = elements(d.stylst).at(0);
+    EXPECT_TRUE(same(gsh(colour).own, d.fstlst));
+    EXPECT_EQ(owners(colour).size(), 1u);
+    EXPECT_EQ(gsh(gsh(style).own).type, RK_SBL);
+    EXPECT_EQ(owners(style).size(), owners(elements(saved.stylst).at(0)).size() - 1);
     // The loaded chain joins the copies of its two frames.
     int32_t next = 0;
     ASSERT_EQ(pip_next(c.copy_of(built.chain[0]), &next, nullptr), 0);
