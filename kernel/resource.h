@@ -298,3 +298,7 @@
 #define IDC_FI_SIZE 5
 #define IDC_FI_INFO 6
 #define IDD_AUTOSAVE 35
+// The document manager: the name of untitled documents, "Merge Document" and "Set Magnification"
+#define IDS_NONAME 1
+#define IDD_MERGEDOC 5
+#define IDD_SETSIZE 24

@@ -26,4 +26,7 @@ int32_t pgo_redraw(HWND wh)
 
 int32_t pgo_rdmark(HWND) { return 0; }
 
+// Nothing to draw into a document window's content yet.
+int32_t pgo_wind(WFPB*) { return 0; }
+
 int32_t pgo_frame(int32_t, POPB*) { return 0; }

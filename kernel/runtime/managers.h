@@ -1,13 +1,14 @@
 #pragma once
 // What the dispatcher, the module table, the loader and the window and page managers call in the
-// kernel's other managers and services: the document manager, the pull-down menu manager, the
-// built-in clipboard module, the standard screen descriptor, the frame editor and the raster
-// manager. Each moves to its family's public header when its manager is built; the key bindings,
-// the recorder and the module-box windows have theirs. The window manager and the open documents
-// are vxk/window.h and vxk/pages.h.
+// kernel's other managers and services: the document manager (vxk/docman.h), the pull-down menu
+// manager, the built-in clipboard module, the standard screen descriptor, the frame editor and the
+// raster manager. Each moves to its family's public header when its manager is built; the key
+// bindings, the recorder and the module-box windows have theirs. The window manager and the open
+// documents are vxk/window.h and vxk/pages.h.
 
 #include <cstdint>
 
+#include "vxk/docman.h"
 #include "vxk/clipboard.h"
 #include "vxk/keybind.h"
 #include "vxk/mbox.h"
@@ -20,12 +21,6 @@ struct EVD;
 struct GFEPB;
 struct ORD;
 
-// Document manager.
-int32_t dem_message(EVD* evd);
-int32_t dem_chgdoc(int16_t mode);  // 0 begin a change of documents, 1 end it, -1 reset
-int32_t dem_svall();               // saves every document with a window; 1 when all were saved
-// Redraws a rectangle of a document window at once (null: all of it).
-int32_t dem_redraw(HWND wh, CLR* pclr);
 
 // The screen's standard raster descriptor; null while there is no screen to describe.
 ORD* ord_std();

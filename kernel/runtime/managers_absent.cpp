@@ -7,12 +7,6 @@
 
 #include "vxk/screen.h"
 
-// Document manager: no document to change or save; a redraw waits for the next paint.
-int32_t dem_message(EVD*) { return 2; }
-int32_t dem_chgdoc(int16_t) { return 0; }
-int32_t dem_svall() { return 1; }
-int32_t dem_redraw(HWND wh, CLR* pclr) { return wim_redraw(wh, pclr); }
-
 // The standard screen descriptor is the screen layer's.
 ORD* ord_std() { return usi_pstdord(); }
 

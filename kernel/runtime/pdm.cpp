@@ -177,20 +177,8 @@ int32_t mn_export()
 
 int32_t mn_quit()
 {
-    if (pgm_gchdoc()) {
-        switch (fom_alert(38)) {
-        case 1: {
-            const int32_t r = dem_svall();
-            if (r < 0)
-                fom_stat(r);
-            return r == 1 ? 1 : 0;
-        }
-        case 2:
-            return 1;
-        default:
-            return 0;
-        }
-    }
+    if (pgm_gchdoc())
+        return dem_queryend();
     return fom_alert(37) == 1 ? 1 : 0;
 }
 

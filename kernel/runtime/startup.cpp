@@ -136,7 +136,7 @@ int16_t ie_wiman(int16_t flag)
         return 1;
     }
     wim_init();
-    return pgm_init() < 0 ? 0 : 1;
+    return dem_init() < 0 || pgm_init() < 0 ? 0 : 1;
 }
 
 // The screen's tone table, on 8-bit palette screens only.
@@ -425,7 +425,7 @@ int16_t x_init_vel(int16_t mode, int16_t argc, char** argv)
     save_regname(set_mmpb()->set_fname);
     if (!start_phases())
         return 0;
-    // Documents named on the command line open once the document manager exists.
+    dem_autodoc();
     g_iphase = 0;
     evn_evdis();
     return 1;

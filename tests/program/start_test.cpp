@@ -9,9 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "seam.h"
 #include "startup_seam.h"
 #include "tests/testmod.h"
+#include "vxk/docfile.h"
+#include "vxk/document.h"
 #include "vxk/mdiwin.h"
+#include "vxk/memory.h"
+#include "vxk/pages.h"
 #include "vxk/params.h"
 #include "vxk/store.h"
 #include "vxk/window.h"
@@ -203,6 +208,90 @@ TEST_F(Start, AStartThatFailsIsReportedAndEndsTheProgram)
         EXPECT_EQ(phase_lines("stop"), numbered("stop", 11, 1));
         EXPECT_EQ(evn_mfind(program::kTestModule, nullptr), 0);
         vxwin_set_dialog_hook(nullptr, nullptr);
+    });
+}
+
+// The documents named after the setup file open, each in a window of the MDI client, and leave
+// the kernel's copy of the command line. The kernel starts once in a process: one process writes
+// the documents into the parent's folder, which the next copies beside its setup file.
+TEST_F(Start, OpensTheDocumentsNamedOnTheCommandLine)
+{
+    // A child runs the test from its start again: it keeps the parent's folder.
+    const char* parent = std::getenv("VX_DOCS");
+    vxtest::ScopedEnv docs("VX_DOCS", parent ? std::string(parent) : dir.str());
+    const std::filesystem::path written = std::getenv("VX_DOCS");
+    vxtest::in_own_process([&] {
+        Program p;
+        ASSERT_EQ(p.open("my.vsf"), 0);
+        for (const char* name : {"a.vdk", "b.vdk"}) {
+            SendMessageA(p.frame(), WM_COMMAND, 18, 0);  // New Document
+            p.pump();
+            ASSERT_NE(pgm_gchdoc(), 0);
+            char path[MAX_PATH];
+            std::snprintf(path, sizeof path, "%s", (written / name).c_str());
+            ASSERT_EQ(dem_save(path, FT_DOCUMENT, pgm_gchdoc(), nullptr), 0);
+        }
+    });
+    ASSERT_TRUE(std::filesystem::exists(written / "b.vdk"));
+    vxtest::in_own_process([&] {
+        for (const char* name : {"a.vdk", "b.vdk"})
+            std::filesystem::copy_file(written / name, dir / name);
+        Program p;
+        ASSERT_EQ(p.open("my.vsf a.vdk b.vdk"), 0);
+        uint32_t n = 0;
+        ASSERT_EQ(pgm_ndoc(&n), 0);
+        ASSERT_EQ(n, 2u);
+        std::vector<std::string> names;
+        for (int32_t i = 0; i < 2; ++i) {
+            int32_t hdoc = 0;
+            HWND wh = nullptr;
+            ASSERT_EQ(pgm_hw(i, &hdoc, &wh), 0);
+            EXPECT_TRUE(IsWindowVisible(wh));
+            EXPECT_EQ(GetParent(wh), GetDlgItem(p.frame(), 1));
+            char name[MAX_PATH] = "";
+            ASSERT_EQ(dom_docname(hdoc, name), 0);
+            std::string file = name;
+            file = file.substr(file.find_last_of("\\/") + 1);
+            CharLowerA(file.data());
+            names.push_back(file);
+        }
+        EXPECT_EQ(names, (std::vector<std::string>{"a.vdk", "b.vdk"}));
+
+        int32_t hcmd = 0;
+        ASSERT_EQ(x_cmdline(&hcmd), 0);
+        uint32_t size = 0;
+        ASSERT_EQ(emm_size(hcmd, &size), 0);
+        std::string block(size, '\0');
+        ASSERT_EQ(emm_get(hcmd, 0, size, block.data()), 0);
+        EXPECT_EQ(std::count(block.begin(), block.end(), '\0'), 1) << "only the program is left";
+    });
+}
+
+TEST_F(Start, ClosingTheFrameWindowWithADocumentOpenAsksWhatToDoWithIt)
+{
+    vxtest::in_own_process([&] {
+        static std::vector<int> asked;
+        static int answer = 3;
+        vxk_seam::set_alert_hook([](const vxk_seam::AlertView& v) {
+            asked.push_back(v.n);
+            return int16_t(answer);
+        });
+        Program p;
+        ASSERT_EQ(p.open("my.vsf"), 0);
+        SendMessageA(p.frame(), WM_COMMAND, 18, 0);
+        p.pump();
+        ASSERT_NE(pgm_gchdoc(), 0);
+        asked.clear();
+
+        PostMessageA(p.frame(), WM_CLOSE, 0, 0);
+        EXPECT_TRUE(p.pump()) << "Cancel keeps the program";
+        EXPECT_EQ(asked, std::vector<int>{38});
+
+        answer = 2;  // abandon
+        PostMessageA(p.frame(), WM_CLOSE, 0, 0);
+        EXPECT_FALSE(p.pump());
+        EXPECT_EQ(asked, (std::vector<int>{38, 38}));
+        vxk_seam::set_alert_hook(nullptr);
     });
 }
 

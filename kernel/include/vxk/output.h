@@ -7,6 +7,8 @@
 #include "vxk/types.h"
 #include "vxwin/types.h"
 
+struct WFPB;
+
 // The Windows device a raster stands for.
 struct ORDSYS {
     HDC hdc;
@@ -78,6 +80,9 @@ void pgo_rulsize(ORD* pord, uint32_t* prw, uint32_t* prh, uint32_t* ptrh);
 
 // Redraws a whole document window (-1 or below 1: every one, or the current one).
 int32_t pgo_redraw(HWND wh);
+// Draws the content of a document window for a rectangle (the window manager's drawing call): 0,
+// 340 when aborted, or a negative status.
+int32_t pgo_wind(WFPB* pp);
 // Redraws the selection marks of the page shown in a document window (-1 or 0: the current one).
 int32_t pgo_rdmark(HWND wh);
 

@@ -36,6 +36,10 @@ int32_t mod_c_evh(EVD* e)
     return EV_NOTCONSUMED;
 }
 
+// The document manager, owner of the windows here, leaves the current document and its
+// environment to the test.
+int32_t dem_message(EVD*) { return 0; }
+
 // The colour module's current lists.
 int32_t pmo_flut(int16_t which) { return which == 0 || which == 1 ? flut[which] : 0; }
 

@@ -11,6 +11,9 @@
 #include "vxk/kutil.h"
 #include "vxk/measure.h"
 
+// The document manager, owner of the document window, leaves the test's measures in force.
+int32_t dem_message(EVD*) { return 0; }
+
 namespace {
 
 int sign(int v) { return (v > 0) - (v < 0); }

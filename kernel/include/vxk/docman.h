@@ -1,0 +1,34 @@
+#pragma once
+// The document manager (built-in module 240, '_DEM'): the File menu's document commands (new,
+// open, merge, close, save, save all, save as, abandon changes, recent files) and Select All, the
+// view and page controls of the toolbar, the drawing of its document windows, the bracket around
+// every change of documents, the question before the program ends and the documents named on the
+// command line.
+
+#include <cstdint>
+
+#include "vxk/geometry.h"
+#include "vxwin/types.h"
+
+struct EVD;
+
+// Start-up: the program's parameter block, the magnifier off. 0.
+int32_t dem_init();
+// The module's event entry: the handler's result for event types 3, 8 and 11, else 0.
+int32_t dem_message(EVD* evd);
+// Brackets a change of documents: 0 begins, 1 ends, -1 resets a bracket left open. Only the
+// outermost bracket tells the active module, refreshes the menus and clears the undo record.
+int32_t dem_chgdoc(int16_t mode);
+// Saves every document that has a window, in list order; 1 when all were saved, 0 when one failed
+// (the rest are left unsaved).
+int32_t dem_svall();
+// Whether the program may end: 1 without a document, else as alert 38 ("Exit") is answered.
+int32_t dem_queryend();
+// Opens the documents named on the command line; those that opened leave the command-line block.
+// The last status.
+int32_t dem_autodoc();
+// Opens a document file as the Open command does. 0 or a negative status (already reported).
+int32_t dem_loaddoc(const char* pfspec);
+// Invalidates a rectangle (null: all) of a document window; wh null or (HWND)-1: the current
+// document's window.
+int32_t dem_redraw(HWND wh, CLR* pclr);

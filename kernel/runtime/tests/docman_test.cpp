@@ -1,0 +1,634 @@
+// The document manager in a headless session driven by events: menu commands through the menu
+// manager, display and page events to the owner of the top window, the window manager's notices;
+// file names chosen in the kernel's file selector and the alerts answered by the test.
+
+#include <algorithm>
+#include <deque>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "../../resource.h"
+#include "../seam.h"
+#include "menukit.h"
+#include "vxk/alert.h"
+#include "vxk/docman.h"
+#include "vxk/document.h"
+#include "vxk/events.h"
+#include "vxk/files.h"
+#include "vxk/frames.h"
+#include "vxk/fsel.h"
+#include "vxk/pages.h"
+#include "vxk/params.h"
+#include "vxk/recent.h"
+#include "vxk/undo.h"
+#include "vxk/window.h"
+#include "vxtest/support.h"
+
+namespace {
+
+struct FrameView {
+    int32_t x, y;
+    uint32_t w, h;
+    uint8_t kind;
+    bool operator==(const FrameView&) const = default;
+};
+
+class DocMan : public menukit::DeskTest {
+protected:
+    void SetUp() override
+    {
+        DeskTest::SetUp();
+        self() = this;
+        ASSERT_EQ(dem_init(), 0);
+        vxk_seam::set_alert_hook(on_alert);
+        vxwin_set_dialog_hook(on_dialog, this);
+        saved_cwd_ = std::filesystem::current_path();
+        std::filesystem::current_path(dir.path());
+    }
+    void TearDown() override
+    {
+        std::filesystem::current_path(saved_cwd_);
+        vxk_seam::set_alert_hook(nullptr);
+        self() = nullptr;
+        DeskTest::TearDown();
+    }
+
+    // ---- events ----
+    static void menu(int id)
+    {
+        EVD e{};
+        e.defmod = MN_NONE;
+        e.t.type = EV_MENU;
+        e.t.modnum = MN_NONE;
+        e.t.spec2 = uint8_t(id);
+        evn_disp(-1, &e);
+        vxwin_run_until_idle();
+    }
+    // To the owner of the top window; direct: to the document manager whatever the windows.
+    static void control(uint8_t type, int code, bool direct = false)
+    {
+        EVD e{};
+        e.t.type = type;
+        e.t.spec2 = uint8_t(code);
+        if (direct)
+            evn_event(int32_t(vx_fourcc("_DEM")), &e);
+        else
+            evn_disp(-1, &e);
+        vxwin_run_until_idle();
+    }
+    static void notice(HWND wh, uint8_t n)
+    {
+        EVD e{};
+        e.t.type = EV_INTERN;
+        e.t.spec1 = n;
+        e.hwnd = wh;
+        evn_event(int32_t(vx_fourcc("_DEM")), &e);
+        vxwin_run_until_idle();
+    }
+
+    // ---- what the user answers ----
+    static int16_t on_alert(const vxk_seam::AlertView& v)
+    {
+        DocMan* t = self();
+        t->alerts.push_back(v.n);
+        auto& q = t->answers[v.n];
+        if (!q.empty()) {
+            const int a = q.front();
+            q.pop_front();
+            return int16_t(a);
+        }
+        return int16_t(v.defid);
+    }
+    static void on_dialog(void* ctx, const VxDialogInfo* info)
+    {
+        auto* t = static_cast<DocMan*>(ctx);
+        HWND d = info->hwnd;
+        if (info->template_name && !IS_INTRESOURCE(info->template_name) &&
+            std::string(info->template_name) == "FileSelector2") {
+            char caption[100] = "";
+            GetWindowTextA(d, caption, sizeof caption);
+            t->selectors.push_back(caption);
+            std::string name;
+            if (!t->files.empty()) {
+                name = t->files.front();
+                t->files.pop_front();
+            }
+            if (!name.empty()) {
+                SetDlgItemTextA(d, IDC_FS_EDIT, name.c_str());
+                vxwin_dialog_press(d, IDOK);
+            }
+            // A selector that stays after OK (an overwrite refused) is left with Cancel.
+            vxwin_dialog_press(d, IDCANCEL);
+            return;
+        }
+        const int form = IS_INTRESOURCE(info->template_name) ? int(reinterpret_cast<uintptr_t>(info->template_name)) : 0;
+        if (t->forms.count(form)) {
+            t->forms[form](d);
+            return;
+        }
+        // Master pages of the same name: the merged one is renamed.
+        vxwin_dialog_press(d, form == IDD_NAMECONFLICT ? IDC_NC_RENAME : IDCANCEL);
+    }
+
+    // ---- documents ----
+    std::string path(const std::string& name) const { return (dir / name).string(); }
+    // Whether a document's name is the path of that file in the test folder, as the program spells it.
+    bool names(int32_t hdoc, const std::string& file) const
+    {
+        std::string n = name_of(hdoc);
+        std::string want = "Z:" + path(file);
+        std::replace(n.begin(), n.end(), '\\', '/');
+        return lstrcmpiA(n.c_str(), want.c_str()) == 0;
+    }
+    static std::string name_of(int32_t hdoc)
+    {
+        char s[FSEL_PATHLEN] = "";
+        EXPECT_EQ(dom_docname(hdoc, s), 0);
+        return s;
+    }
+    static bool no_file(int32_t hdoc) { return (vxt::read_rec<GSH>(hdoc).sstat & 0x20) != 0; }
+    static uint32_t ndocs()
+    {
+        uint32_t n = 0;
+        EXPECT_EQ(pgm_ndoc(&n), 0);
+        return n;
+    }
+    static HWND window_of(int32_t hdoc)
+    {
+        HWND wh = nullptr;
+        EXPECT_EQ(pgm_wi(hdoc, &wh, nullptr), 0);
+        return wh;
+    }
+    static uint32_t npages(int32_t hdoc = 0)
+    {
+        uint32_t n = 0;
+        EXPECT_EQ(pgm_npgh(0, hdoc, &n), 0);
+        return n;
+    }
+    static uint32_t page_index()
+    {
+        uint32_t i = 0;
+        EXPECT_EQ(pgm_gipgh(0, 0, 0, &i), 0);
+        return i;
+    }
+    // Frames of the current document's layout page i (the current one with -1), from the top.
+    static std::vector<FrameView> frames(int32_t i = -1)
+    {
+        int32_t sub = 0;
+        EXPECT_EQ(pgm_ghpgh(0, 0, i, nullptr, &sub), 0);
+        std::vector<FrameView> v;
+        int32_t pos = -1;
+        FRD d{};
+        while (fre_next(sub, FRM_ALL, FRS_ALL, &pos, &d) >= 0) {
+            const FRH f = vxt::frame(d.hfrh);
+            v.push_back({f.xpos, f.ypos, f.width, f.height, d.type});
+        }
+        return v;
+    }
+    // A frame of kind ftype (1 picture, 3 line, 4 area) on the current page.
+    static int32_t add_frame(int16_t ftype, int32_t x, int32_t y, int32_t w = 20000, int32_t h = 10000)
+    {
+        set_mmpb()->ftype = ftype;
+        int32_t f = 0;
+        EXPECT_EQ(dom_crframe(&f, x, y, w, h, nullptr), 0);
+        int32_t sub = 0;
+        EXPECT_EQ(pgm_ghpgh(0, 0, -1, nullptr, &sub), 0);
+        vxt::link(f, sub);
+        return f;
+    }
+    static void add_pages(int n)
+    {
+        int32_t lpg = 0;
+        EXPECT_EQ(emm_get(pgm_gchdoc(), offsetof(DOC, lpglst), 4, &lpg), 0);
+        for (int i = 0; i < n; ++i) {
+            int32_t p = 0;
+            EXPECT_EQ(dom_crpgh(0, -1, &p, nullptr, 0, 0, nullptr, nullptr), 0);
+            vxt::link(p, lpg);
+        }
+    }
+    // A new untitled document from the menu, current with its window.
+    int32_t new_doc()
+    {
+        menu(18);
+        return pgm_gchdoc();
+    }
+    // A new document saved as name (Save on an untitled document asks for a name).
+    int32_t saved_doc(const std::string& name)
+    {
+        const int32_t h = new_doc();
+        files.push_back(path(name));
+        menu(23);
+        return h;
+    }
+
+    static DocMan*& self()
+    {
+        static DocMan* t = nullptr;
+        return t;
+    }
+
+    vxtest::TempDir dir;
+    std::vector<int> alerts;
+    std::map<int, std::deque<int>> answers;  // alert -> the buttons it answers, in turn
+    std::deque<std::string> files;            // what each file selector is given; "" cancels
+    std::vector<std::string> selectors;       // the captions of the selectors shown
+    std::map<int, std::function<void(HWND)>> forms;
+
+private:
+    std::filesystem::path saved_cwd_;
+};
+
+// ---- new documents, the change bracket, closing ----
+
+TEST_F(DocMan, NewDocumentsAreNumberedUntitledAndOpenInWindows)
+{
+    const int32_t a = new_doc();
+    ASSERT_NE(a, 0);
+    const std::string first = name_of(a);
+    ASSERT_EQ(first.rfind("NONAME", 0), 0u) << first;
+    const unsigned n = unsigned(std::stoul(first.substr(6)));
+    EXPECT_TRUE(no_file(a));
+    EXPECT_TRUE(IsWindowVisible(window_of(a)));
+
+    const int32_t b = new_doc();
+    EXPECT_NE(b, a);
+    EXPECT_EQ(name_of(b), "NONAME" + std::to_string(n + 1));
+    EXPECT_EQ(ndocs(), 2u);
+    EXPECT_EQ(wim_top(), window_of(b));
+    EXPECT_TRUE(alerts.empty());
+}
+
+TEST_F(DocMan, ChangeBracketNotifiesAndClearsUndoOnlyAtTheOutermostEnd)
+{
+    auto held = [] {
+        uint32_t f = 0;
+        EXPECT_EQ(undo_ginfo(&f, nullptr, 0), 0);
+        return f;
+    };
+    auto record = [] {
+        int32_t h = 0;
+        EXPECT_EQ(emm_alloc(sizeof(_UHD), 0, &h, nullptr), 0);
+        _UHD u{};
+        u.pfn = [](uint32_t, int32_t) { return int32_t(0); };
+        EXPECT_EQ(emm_put(h, 0, sizeof u, &u), 0);
+        return h;
+    };
+    ASSERT_EQ(undo_register(record()), 0);
+    dem_chgdoc(0);
+    dem_chgdoc(0);
+    dem_chgdoc(1);
+    EXPECT_EQ(held(), UNDO_HASUNDO) << "an inner end leaves the record";
+    dem_chgdoc(1);
+    EXPECT_EQ(held(), 0u);
+    dem_chgdoc(1);  // not below zero: the next begin is outermost again
+
+    ASSERT_EQ(undo_register(record()), 0);
+    dem_chgdoc(-1);
+    EXPECT_EQ(held(), UNDO_HASUNDO) << "a reset with no bracket open does nothing";
+    dem_chgdoc(0);
+    dem_chgdoc(0);
+    dem_chgdoc(-1);
+    EXPECT_EQ(held(), 0u) << "a reset ends the open brackets";
+    dem_chgdoc(0);
+    ASSERT_EQ(undo_register(record()), 0);
+    dem_chgdoc(1);
+    EXPECT_EQ(held(), 0u);
+}
+
+TEST_F(DocMan, ClosingTheCurrentDocumentTopsTheNextWindowAndBackgroundOnesLeaveItAlone)
+{
+    const int32_t a = new_doc();
+    const int32_t b = new_doc();
+    const int32_t c = new_doc();
+    ASSERT_EQ(pgm_gchdoc(), c);
+
+    answers[35] = {2};  // abandon
+    notice(window_of(a), 6);
+    EXPECT_EQ(ndocs(), 2u);
+    EXPECT_EQ(pgm_gchdoc(), c) << "a background document closes without changing the current one";
+
+    answers[35] = {3};  // cancel
+    menu(22);
+    EXPECT_EQ(ndocs(), 2u);
+
+    answers[35] = {2};
+    menu(22);
+    EXPECT_EQ(ndocs(), 1u);
+    EXPECT_EQ(pgm_gchdoc(), b);
+    EXPECT_EQ(wim_top(), window_of(b));
+    EXPECT_EQ(alerts, (std::vector<int>{35, 35, 35}));
+
+    answers[35] = {2};
+    menu(22);
+    EXPECT_EQ(ndocs(), 0u);
+    EXPECT_EQ(pgm_gchdoc(), 0);
+    menu(22);
+    EXPECT_EQ(alerts.back(), 43) << "no document in memory";
+}
+
+// ---- saving and loading ----
+
+TEST_F(DocMan, SaveAsWritesTheFileAndOpenGivesTheSameContent)
+{
+    ASSERT_EQ(rfl_ie(1), 0);
+    const int32_t h = new_doc();
+    add_pages(1);
+    add_frame(1, 10000, 20000);
+    add_frame(4, 30000, 40000, 50000, 60000);
+    add_frame(3, 70000, 80000, 1000, 90000);
+    const std::vector<FrameView> before = frames(0);
+    ASSERT_EQ(before.size(), 3u);
+
+    files = {path("report.vdk")};
+    menu(23);  // Save on an untitled document asks for a name
+    ASSERT_EQ(selectors, std::vector<std::string>{"Save Document As..."});
+    EXPECT_EQ(fim_fexist(path("report.vdk").c_str()), 0);
+    EXPECT_FALSE(no_file(h));
+    const std::string saved = name_of(h);
+    EXPECT_TRUE(names(h, "report.vdk")) << saved;
+
+    answers[35] = {2};
+    menu(22);
+    ASSERT_EQ(ndocs(), 0u);
+
+    files = {path("report.vdk")};
+    menu(19);
+    ASSERT_EQ(ndocs(), 1u) << testing::PrintToString(alerts);
+    const int32_t again = pgm_gchdoc();
+    EXPECT_FALSE(no_file(again));
+    EXPECT_EQ(lstrcmpiA(name_of(again).c_str(), saved.c_str()), 0);
+    EXPECT_EQ(npages(), 2u);
+    EXPECT_EQ(frames(0), before);
+    EXPECT_TRUE(frames(1).empty());
+    char recent[FSEL_PATHLEN] = "";
+    EXPECT_EQ(rfl_get(0, recent, sizeof recent), 0);
+    EXPECT_EQ(lstrcmpiA(recent, saved.c_str()), 0);
+    EXPECT_EQ(rfl_ie(0), 0);  // its block goes with this test's memory
+}
+
+TEST_F(DocMan, SaveAsOverAnExistingFileAsksAndCancelKeepsTheDocumentUnsaved)
+{
+    vxtest::write_file(dir / "taken.vdk", "old");
+    const int32_t h = new_doc();
+    answers[32] = {2};
+    files = {path("taken.vdk")};
+    menu(25);
+    EXPECT_EQ(alerts, std::vector<int>{32});
+    EXPECT_TRUE(no_file(h));
+    EXPECT_EQ(vxtest::read_file(dir / "taken.vdk"), "old");
+
+    answers[32] = {1};
+    files = {path("taken.vdk")};
+    menu(25);
+    EXPECT_FALSE(no_file(h));
+    EXPECT_NE(vxtest::read_file(dir / "taken.vdk"), "old");
+}
+
+TEST_F(DocMan, OpeningAFileOfAnotherKindShowsWrongFormatAndOpensNothing)
+{
+    vxtest::write_file(dir / "junk.vdk", std::string(200, 'x'));
+    files = {path("junk.vdk")};
+    menu(19);
+    EXPECT_EQ(ndocs(), 0u);
+    EXPECT_EQ(alerts, std::vector<int>{17});
+}
+
+TEST_F(DocMan, MergeInsertsTheFilesPagesAfterTheChosenPage)
+{
+    saved_doc("two.vdk");  // two pages, a frame on each
+    add_pages(1);
+    add_frame(1, 11, 11);
+    pgm_sipgh(0, 0, 1, nullptr, nullptr);
+    add_frame(1, 22, 22);
+    menu(23);
+    answers[35] = {2};
+    menu(22);
+
+    saved_doc("main.vdk");  // three pages, the current one the first
+    add_pages(2);
+    for (int i = 0; i < 3; ++i) {
+        pgm_sipgh(0, 0, i, nullptr, nullptr);
+        add_frame(4, 100 * (i + 1), 0);
+    }
+    pgm_sipgh(0, 0, 0, nullptr, nullptr);
+
+    forms[IDD_MERGEDOC] = [](HWND d) {
+        char page[10] = "";
+        GetDlgItemTextA(d, 5, page, sizeof page);
+        EXPECT_STREQ(page, "1") << "the page field starts at the current page";
+        SetDlgItemTextA(d, 5, "2");
+        CheckRadioButton(d, 3, 4, 4);
+        vxwin_dialog_press(d, 6);
+    };
+    files = {path("two.vdk")};
+    menu(20);
+    ASSERT_EQ(npages(), 5u) << testing::PrintToString(alerts);
+    EXPECT_EQ(selectors.back(), "Merge Document");
+    std::vector<int32_t> order;
+    for (int i = 0; i < 5; ++i)
+        order.push_back(frames(i).at(0).x);
+    EXPECT_EQ(order, (std::vector<int32_t>{100, 200, 11, 22, 300}));
+    EXPECT_EQ(page_index(), 0u) << "pages inserted behind the current one leave it current";
+
+    // Before page 1 of the merged document: the current page moves along with its content.
+    forms[IDD_MERGEDOC] = [](HWND d) {
+        SetDlgItemTextA(d, 5, "0");  // counts as 1
+        CheckRadioButton(d, 3, 4, 3);
+        vxwin_dialog_press(d, 6);
+    };
+    files = {path("two.vdk")};
+    menu(20);
+    ASSERT_EQ(npages(), 7u);
+    EXPECT_EQ(frames(0).at(0).x, 11);
+    EXPECT_EQ(page_index(), 2u);
+    EXPECT_EQ(frames(-1).at(0).x, 100);
+}
+
+TEST_F(DocMan, MergeRefusesWithoutADocumentAndInMasterPageMode)
+{
+    menu(20);
+    new_doc();
+    ASSERT_EQ(pgm_spmode(0, 1), 0);
+    menu(20);
+    EXPECT_EQ(alerts, (std::vector<int>{43, 59}));
+    EXPECT_TRUE(selectors.empty());
+}
+
+TEST_F(DocMan, AbandonChangesRevertsToTheSavedFileOrToANewDocument)
+{
+    saved_doc("keep.vdk");
+    add_frame(1, 5, 5);
+    menu(23);
+    add_frame(4, 6, 6);
+    ASSERT_EQ(frames().size(), 2u);
+
+    answers[99] = {2};
+    menu(26);
+    EXPECT_EQ(frames().size(), 2u) << "Cancel keeps the changes";
+
+    answers[99] = {1};
+    menu(26);
+    ASSERT_EQ(ndocs(), 1u);
+    EXPECT_TRUE(names(pgm_gchdoc(), "keep.vdk")) << name_of(pgm_gchdoc()) << testing::PrintToString(alerts);
+    EXPECT_EQ(frames(), (std::vector<FrameView>{{5, 5, 20000, 10000, RK_BMH}}));
+
+    // An untitled document has no file to go back to: it starts again empty.
+    new_doc();
+    add_frame(1, 7, 7);
+    const std::string untitled = name_of(pgm_gchdoc());
+    answers[99] = {1};
+    menu(26);
+    EXPECT_EQ(ndocs(), 2u);
+    EXPECT_TRUE(no_file(pgm_gchdoc()));
+    EXPECT_NE(name_of(pgm_gchdoc()), untitled);
+    EXPECT_TRUE(frames().empty());
+}
+
+TEST_F(DocMan, SaveAllAndAutoSaveWriteEveryDocumentWithAWindow)
+{
+    saved_doc("one.vdk");
+    add_frame(1, 1, 1);
+    saved_doc("two.vdk");
+    add_frame(1, 2, 2);
+    add_frame(1, 3, 3);
+    const auto size = [&](const char* n) { return std::filesystem::file_size(dir / n); };
+    const auto one = size("one.vdk"), two = size("two.vdk");
+    menu(24);
+    EXPECT_GT(size("one.vdk"), one);
+    EXPECT_GT(size("two.vdk"), two);
+    EXPECT_TRUE(alerts.empty());
+
+    // Auto-save: once "AutoSaveTime" has passed, the next event saves first.
+    add_frame(4, 4, 4);
+    const auto before = size("two.vdk");
+    set_mmpb()->savetime = 2;
+    evn_asc(0);
+    vxwin_run_for(1000);
+    control(EV_KEY, 0);
+    EXPECT_EQ(size("two.vdk"), before);
+    vxwin_run_for(1500);
+    control(EV_KEY, 0);
+    EXPECT_GT(size("two.vdk"), before);
+    set_mmpb()->savetime = 0;
+    evn_asc(0);
+}
+
+TEST_F(DocMan, QueryEndAsksOnlyWithADocumentOpen)
+{
+    EXPECT_EQ(dem_queryend(), 1);
+    EXPECT_TRUE(alerts.empty());
+    saved_doc("q.vdk");
+    add_frame(1, 1, 1);
+    const auto before = std::filesystem::file_size(dir / "q.vdk");
+
+    answers[38] = {3, 2, 1};
+    EXPECT_EQ(dem_queryend(), 0);
+    EXPECT_EQ(dem_queryend(), 1);
+    EXPECT_EQ(std::filesystem::file_size(dir / "q.vdk"), before) << "Abandon saves nothing";
+    EXPECT_EQ(dem_queryend(), 1);
+    EXPECT_GT(std::filesystem::file_size(dir / "q.vdk"), before) << "Save saves every document";
+    EXPECT_EQ(alerts, (std::vector<int>{38, 38, 38}));
+}
+
+// ---- view and page controls ----
+
+TEST_F(DocMan, PreviousAndNextPageStayInsideTheDocument)
+{
+    new_doc();
+    add_pages(2);
+    control(EV_PAGE, 0);
+    EXPECT_EQ(page_index(), 0u);
+    control(EV_PAGE, 4);
+    control(EV_PAGE, 4);
+    EXPECT_EQ(page_index(), 2u);
+    control(EV_PAGE, 4);
+    EXPECT_EQ(page_index(), 2u);
+    control(EV_PAGE, 0);
+    EXPECT_EQ(page_index(), 1u);
+
+    control(EV_PAGE, 3);  // master pages: no turning
+    int16_t mode = 0;
+    ASSERT_EQ(pgm_gpmode(0, &mode), 0);
+    EXPECT_EQ(mode, 1);
+    control(EV_PAGE, 4);
+    EXPECT_EQ(page_index(), 1u);
+    control(EV_PAGE, 3);
+    ASSERT_EQ(pgm_gpmode(0, &mode), 0);
+    EXPECT_EQ(mode, 0);
+    EXPECT_TRUE(alerts.empty());
+}
+
+TEST_F(DocMan, MagnifierSwitchesSnappingOffAndRestoresItExactly)
+{
+    new_doc();
+    MMPB* m = set_mmpb();
+    m->flags = (m->flags & ~0x0180000Fu) | MMPB_SNAP_GRIDX | MMPB_SNAP_FRAMEY | MMPB_AUTOBACKUP;
+    const uint32_t flags = m->flags;
+    control(EV_DISPLAY, 6);
+    EXPECT_TRUE(m->xflags & 0x10);
+    EXPECT_EQ(m->flags, flags & ~0x0180000Fu);
+    control(EV_DISPLAY, 6);
+    EXPECT_FALSE(m->xflags & 0x10);
+    EXPECT_EQ(m->flags, flags);
+}
+
+TEST_F(DocMan, SetMagnificationStoresTheChoiceWithinItsLimits)
+{
+    new_doc();
+    MMPB* m = set_mmpb();
+    uint32_t idx = 0;
+    ASSERT_EQ(pgm_hi(nullptr, nullptr, &idx), 0);
+    m->sz_idx[idx] = 2;  // 150 %
+    forms[IDD_SETSIZE] = [](HWND d) {
+        EXPECT_EQ(IsDlgButtonChecked(d, 5), BST_CHECKED);
+        SetDlgItemTextA(d, 15, "0");
+        SetDlgItemTextA(d, 17, "1234.5");
+        for (int id : {3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 14, 16, 18, 20})
+            CheckDlgButton(d, id, id == 16 ? BST_CHECKED : BST_UNCHECKED);
+        vxwin_dialog_press(d, 22);
+    };
+    control(EV_DISPLAY, 4);
+    EXPECT_EQ(m->sz_idx[idx], -3);
+    EXPECT_EQ(m->sz_var[idx][1], 1u) << "at least 1";
+    EXPECT_EQ(m->sz_var[idx][2], 1234500u);
+
+    forms[IDD_SETSIZE] = [](HWND d) { vxwin_dialog_press(d, 23); };
+    control(EV_DISPLAY, 4);
+    EXPECT_EQ(m->sz_idx[idx], -3);
+
+    // Without a document only the preview answers, with its own alert.
+    answers[35] = {2};
+    menu(22);
+    alerts.clear();
+    control(EV_DISPLAY, 4, true);
+    control(EV_DISPLAY, 5, true);
+    EXPECT_EQ(alerts, (std::vector<int>{43, 71}));
+}
+
+TEST_F(DocMan, SelectAllAddsTheKindsSelectedOrTakesEveryKind)
+{
+    new_doc();
+    const int32_t p1 = add_frame(1, 0, 0);
+    const int32_t p2 = add_frame(1, 1, 1);
+    const int32_t a1 = add_frame(4, 2, 2);
+    auto selected = [] {
+        std::vector<int32_t> v;
+        int32_t sub = 0;
+        EXPECT_EQ(pgm_ghpgh(0, 0, -1, nullptr, &sub), 0);
+        int32_t pos = -1;
+        FRD d{};
+        while (fre_next(sub, FRM_ALL, FRS_SELECTED, &pos, &d) >= 0)
+            v.push_back(d.hfrh);
+        return v;
+    };
+    vxt::edit<FRH>(p1, [](FRH& f) { f.hd.gstat |= FRH_SELECTED; });
+    menu(55);
+    EXPECT_EQ(selected(), (std::vector<int32_t>{p2, p1})) << "pictures only";
+    vxt::edit<FRH>(p1, [](FRH& f) { f.hd.gstat &= uint8_t(~FRH_SELECTED); });
+    vxt::edit<FRH>(p2, [](FRH& f) { f.hd.gstat &= uint8_t(~FRH_SELECTED); });
+    menu(55);
+    EXPECT_EQ(selected(), (std::vector<int32_t>{a1, p2, p1}));
+}
+
+}  // namespace
