@@ -500,7 +500,7 @@ void place_window()
     if (no_row() && sel_obj >= 0) {
         if (sel_obj < 3 || s.nentry < kRows)
             s.slindex = 0;
-        else if (s.nentry - 1 - sel_obj < 2)
+        else if (s.nentry - 1 - sel_obj < 3)
             s.slindex = s.nentry - kRows;
         else
             s.slindex = sel_obj - 2;
@@ -592,8 +592,10 @@ int32_t to_clipboard(uint8_t cmd)
     int32_t r = dsm_glink(idx, obj_dum, obj_list);
     if (r < 0)
         return fom_stat(r), 0;
+    // The placeholder shows the blank thumbnail while the module works.
     const int32_t zero[3] = {};
-    if ((r = emm_ins(img_list, idx * 4, 4, nullptr)) < 0 || (r = emm_put(img_list, idx * 4, 4, zero)) < 0) {
+    const int32_t dum = int32_t(reinterpret_cast<intptr_t>(img_dum));
+    if ((r = emm_ins(img_list, idx * 4, 4, nullptr)) < 0 || (r = emm_put(img_list, idx * 4, 4, &dum)) < 0) {
         dsm_unlink(obj_dum, obj_list);
         return fom_stat(r), 0;
     }
