@@ -119,8 +119,10 @@ TEST_F(Start, RunsTheKernelWithItsSetupFileAndEndsInOrder)
             HWND doc = nullptr;
             ASSERT_GE(wim_alloc(test, int32_t(program::kTestModule), 0, &doc), 0);
             ASSERT_GE(wim_open(doc, 0, 0, 0, 0), 0);
+            // The clock stops first, so that a tick already overdue from the real clock is not counted.
+            p.run_for(0);
             log_lines.clear();
-            p.run_for(120);
+            p.run_for(100);
             const auto positions = std::count_if(log_lines.begin(), log_lines.end(),
                                                  [](const std::string& l) { return l.find(" ev0 ") != l.npos; });
             EXPECT_EQ(positions, 2);
@@ -264,6 +266,19 @@ TEST_F(Start, OpensTheDocumentsNamedOnTheCommandLine)
         std::string block(size, '\0');
         ASSERT_EQ(emm_get(hcmd, 0, size, block.data()), 0);
         EXPECT_EQ(std::count(block.begin(), block.end(), '\0'), 1) << "only the program is left";
+
+        // Dropped files open in their order until one does not.
+        const POINT at = vxwin_client_point(GetDlgItem(p.frame(), 1), 50, 50);
+        const char* const missing_first[] = {"missing.vdk", "a.vdk"};
+        vxwin_input_drop_files(at.x, at.y, missing_first, 2);
+        p.pump();
+        ASSERT_EQ(pgm_ndoc(&n), 0);
+        EXPECT_EQ(n, 2u);
+        const char* const both[] = {"b.vdk", "a.vdk"};
+        vxwin_input_drop_files(at.x, at.y, both, 2);
+        p.pump();
+        ASSERT_EQ(pgm_ndoc(&n), 0);
+        EXPECT_EQ(n, 4u);
     });
 }
 
@@ -287,10 +302,14 @@ TEST_F(Start, ClosingTheFrameWindowWithADocumentOpenAsksWhatToDoWithIt)
         EXPECT_TRUE(p.pump()) << "Cancel keeps the program";
         EXPECT_EQ(asked, std::vector<int>{38});
 
+        // Windows ending the session asks the same.
+        EXPECT_EQ(SendMessageA(p.frame(), WM_QUERYENDSESSION, 0, 0), 0);
+        EXPECT_EQ(asked, (std::vector<int>{38, 38}));
+
         answer = 2;  // abandon
         PostMessageA(p.frame(), WM_CLOSE, 0, 0);
         EXPECT_FALSE(p.pump());
-        EXPECT_EQ(asked, (std::vector<int>{38, 38}));
+        EXPECT_EQ(asked, (std::vector<int>{38, 38, 38}));
         vxk_seam::set_alert_hook(nullptr);
     });
 }
