@@ -11,6 +11,7 @@
 #include "vxk/acquire.h"
 #include "vxk/alert.h"
 #include "vxk/bubble.h"
+#include "vxk/docman.h"
 #include "vxk/events.h"
 #include "vxk/frames.h"
 #include "vxk/keycode.h"
@@ -391,8 +392,23 @@ void mwMenuSelect(UINT item, UINT flags, HMENU menu)
     SC_set(kcode);
 }
 
-// Dropped documents open once the document manager exists; until then the drop is only finished.
-void mwDropFiles(HDROP drop) { DragFinish(drop); }
+// The first file that does not open ends the drop; a name longer than a path is not cut short
+// into another file's name.
+void mwDropFiles(HDROP drop)
+{
+    const UINT n = DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);
+    for (UINT i = 0; i < n; ++i) {
+        char path[kPathRoom];
+        if (DragQueryFileA(drop, i, nullptr, 0) >= sizeof path) {
+            fom_stat(-73);
+            break;
+        }
+        DragQueryFileA(drop, i, path, sizeof path);
+        if (dem_loaddoc(path) < 0)
+            break;
+    }
+    DragFinish(drop);
+}
 
 void mwPasteDIB(HGLOBAL mem)
 {
@@ -478,8 +494,7 @@ LRESULT CALLBACK MainWindowWndProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
     case WM_NCACTIVATE:
         return DefFrameProcA(h, app::mwMDIClient, msg, TRUE, lp);
     case WM_QUERYENDSESSION:
-        // Without the document manager no document is open, and the program may end.
-        return 1;
+        return dem_queryend();
     case WM_DROPFILES:
         mwDropFiles(reinterpret_cast<HDROP>(wp));
         return 0;
