@@ -720,10 +720,11 @@ int32_t ask_page(uint32_t* ppage)
     ted.pvalid = valid;
     ted.txtlen = 4;
     ted.tmplen = 4;
+    ted.x = int16_t(0x8000 | (4 << 8));  // a plain number of four digits, no decimals
     ted.n = int32_t(*ppage);
     if (pmo_edit(&ted, -1) != 1)
         return 0;
-    *ppage = uint32_t(std::strtoul(text, nullptr, 10));
+    *ppage = uint32_t(std::max<int32_t>(ted.n, 0));
     return 1;
 }
 

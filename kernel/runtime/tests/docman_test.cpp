@@ -547,6 +547,27 @@ TEST_F(DocMan, PreviousAndNextPageStayInsideTheDocument)
     control(EV_PAGE, 0);
     EXPECT_EQ(page_index(), 1u);
 
+    // Go to page: the number typed, kept inside the document.
+    std::string shown;
+    const char* typed = "3";
+    forms[IDD_POPUP_EDIT] = [&](HWND d) {
+        char s[10] = "";
+        GetDlgItemTextA(d, IDC_POPUP_EDIT, s, sizeof s);
+        shown = s;
+        SetDlgItemTextA(d, IDC_POPUP_EDIT, typed);
+        vxwin_dialog_press(d, IDOK);
+    };
+    control(EV_PAGE, 5);
+    EXPECT_EQ(shown, "2");
+    EXPECT_EQ(page_index(), 2u);
+    typed = "0";
+    control(EV_PAGE, 5);
+    EXPECT_EQ(page_index(), 0u);
+    typed = "99";
+    control(EV_PAGE, 5);
+    EXPECT_EQ(page_index(), 2u);
+    control(EV_PAGE, 0);
+
     control(EV_PAGE, 3);  // master pages: no turning
     int16_t mode = 0;
     ASSERT_EQ(pgm_gpmode(0, &mode), 0);
