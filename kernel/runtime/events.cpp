@@ -363,7 +363,9 @@ int32_t do_event(EVD* ev, bool direct)
             r = 0;
             if (ev->t.type == EV_MODCHG)
                 vxk_modtab::scroll(ev->t.spec1, 1);
-            else
+            else if (ev->t.type == EV_MENU)
+                // Only the recorder command is addressed to nobody on purpose; a notice or input
+                // meant for the active module while none is active must not switch the recorder.
                 evn_recorder();
         } else if (ev->t.type == EV_MODCHG) {
             r = change_module(ev);

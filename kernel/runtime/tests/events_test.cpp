@@ -111,6 +111,12 @@ TEST_F(EventsTest, DispatchScenarios)
              return evn_disp(-1, &k) + evn_disp(-1, &m);
          },
          0, {"REC", "REC"}, id("ALFA"), 0},
+        {"a notice to nobody leaves the recorder alone", [] {},
+         [] {
+             EVD e = event(EV_INTERN, MN_NONE, 0, 9);
+             return evn_event(id("_VEL"), &e);
+         },
+         0, {}, id("ALFA"), 0},
         {"without a document window a click is dropped", [] { redirect("ALFA", EV_CLICK); },
          [] {
              EVD e = event(EV_CLICK);
