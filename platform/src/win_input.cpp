@@ -181,8 +181,9 @@ bool process_mouse(const InputEvent& ev, MSG* out) {
     }
     const UINT msg = move ? (nc ? WM_NCMOUSEMOVE : WM_MOUSEMOVE) : button_message(ev.vk, ev.down, dbl, nc);
 
-    if (!s.capture && !target->enabled()) {
-        // A disabled window (the owner of a modal dialog) only hears about the pointer.
+    if (!s.capture && (!target->enabled() || !top_level_of(target)->enabled())) {
+        // A disabled window (the owner of a modal dialog) only hears about the pointer; so do its
+        // children, else a click on one would activate the owner over its dialog.
         send(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(h), MAKELPARAM(static_cast<WORD>(HTERROR), msg));
         return false;
     }

@@ -134,6 +134,17 @@ TEST_F(Input, ClickActivatesUnlessTheWindowSaysNot) {
     bool error_cursor = false;
     for (const Logged& l : log()) error_cursor |= l.hwnd == back && l.msg == WM_SETCURSOR && static_cast<SHORT>(LOWORD(l.lp)) == HTERROR;
     EXPECT_TRUE(error_cursor);
+
+    // Nor do its children, and the dialog above it stays active.
+    const HWND button = child(back, 2, 2, 40, 20);
+    SetActiveWindow(front);
+    vxwin_run_until_idle();
+    log().clear();
+    vxwin_input_click(vxwin_client_point(button, 5, 5), VK_LBUTTON);
+    vxwin_run_until_idle();
+    EXPECT_EQ(count(button, WM_LBUTTONDOWN), 0);
+    EXPECT_EQ(count(button, WM_MOUSEACTIVATE), 0);
+    EXPECT_EQ(GetActiveWindow(), front);
 }
 
 TEST_F(Input, KeyMessagesCarryScanCodesAndState) {
