@@ -164,6 +164,24 @@ TEST_F(Icons, StandardImagesExistAndLookTheirPart) {
     DeleteObject(info.hbmMask);
 }
 
+TEST_F(Icons, ThirtyTwoBitImagesKeepTheirColours) {
+    // A 2 x 1 image: a blue pixel shown, a black one masked out.
+    std::vector<BYTE> img(40 + 2 * 4 + 4, 0);
+    BITMAPINFOHEADER bi{};
+    bi.biSize = 40, bi.biWidth = 2, bi.biHeight = 2, bi.biPlanes = 1, bi.biBitCount = 32;
+    std::memcpy(img.data(), &bi, sizeof bi);
+    const BYTE xor_row[8] = {0xff, 0, 0, 0xff, 0, 0, 0, 0};
+    std::memcpy(img.data() + 40, xor_row, sizeof xor_row);
+    img[48] = 0x40;  // AND row: the second pixel is transparent
+    const HICON i = CreateIconFromResourceEx(img.data(), DWORD(img.size()), TRUE, 0x30000, 2, 1, 0);
+    ASSERT_TRUE(i);
+    Picture p;
+    DrawIconEx(p.dc, 0, 0, i, 0, 0, 0, nullptr, DI_NORMAL);
+    EXPECT_EQ(p.at(0, 0), RGB(0, 0, 255));
+    EXPECT_EQ(p.at(1, 0), kGrey);
+    DestroyIcon(i);
+}
+
 TEST_F(Icons, CreateIconAppliesAndThenXor) {
     // Row 0 of a 16 x 1 monochrome icon: AND 0011..., XOR 0101...: black, white, screen, inverted.
     const BYTE and_bits[2] = {0x33, 0x33}, xor_bits[2] = {0x55, 0x55};
