@@ -16,6 +16,7 @@
 #include "vxk/text.h"
 
 using vxk_store::Block;
+using vxk_store::guarded;
 using vxk_store::read_gsh;
 using vxk_store::same_handle;
 using vxk_store::stored;
@@ -470,16 +471,6 @@ int32_t reaches_live(int32_t start, int32_t master, bool* live)
             r = enter(o);
     }
     return r;
-}
-
-template <class F>
-int32_t guarded(F f)
-{
-    try {
-        return f();
-    } catch (const std::bad_alloc&) {
-        return EMM_ENOMEM;
-    }
 }
 
 // Where a list object keeps its elements.
