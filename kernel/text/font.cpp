@@ -96,16 +96,6 @@ constexpr int kCodes = 224;  // codes 32..255
 
 int16_t clamp16(int64_t v) { return static_cast<int16_t>(std::clamp<int64_t>(v, INT16_MIN, INT16_MAX)); }
 
-bool same_name(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (vxwin::cp1252_toupper(static_cast<unsigned char>(a[i])) != vxwin::cp1252_toupper(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
-
 // Copies a NUL-terminated string of the block at off into dst (size bytes), cut to fit; the
 // offset behind its terminator in *pnext. False when no terminator lies inside the block.
 bool block_string(const Block& b, uint32_t off, char* dst, size_t size, uint32_t* pnext)
@@ -145,7 +135,7 @@ int32_t fna_lookup(int32_t hfna, std::string_view name, int32_t* phfnt, bool* pf
         uint32_t next;
         if (!block_string(b, off, nullptr, 0, &next))
             return EMM_ERANGE;
-        if (same_name(vxwin::path_filename(s), name)) {
+        if (vxwin::cp1252_iequal(vxwin::path_filename(s), name)) {
             *phfnt = b.i32(sizeof(FNA) + 4 * i);
             *pfound = true;
             return 0;
@@ -450,7 +440,7 @@ int32_t load(char* pfname, uint16_t flags, int32_t* phfnt)
         return r;
     std::string source;
     std::string_view ext = vxwin::path_extension(pfname);
-    if (!ext.empty() && !same_name(ext, "TTF")) {
+    if (!ext.empty() && !vxwin::cp1252_iequal(ext, "TTF")) {
         source = pfname;
         if ((r = convert(pfname)) < 0) {
             if (dsm_odelete(h) < 0)

@@ -93,21 +93,12 @@ std::vector<std::string> program_folders() {
     return dirs;
 }
 
-// Code page 1252 names equal without regard to case.
-bool iequal(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (cp1252_toupper(static_cast<unsigned char>(a[i])) != cp1252_toupper(static_cast<unsigned char>(b[i]))) return false;
-    }
-    return true;
-}
-
 // The file names (code page 1252) a library name stands for: the name itself and, for NAME.DLL
 // or a name without extension (to which Windows adds .DLL), libname.so and NAME.so.
 std::vector<std::string> file_names_for(std::string_view name) {
     std::vector<std::string> names{std::string(name)};
     const std::string_view ext = path_extension(name);
-    if (ext.empty() || iequal(ext, "dll")) {
+    if (ext.empty() || cp1252_iequal(ext, "dll")) {
         std::string stem(name.substr(0, ext.empty() ? name.size() : name.size() - ext.size() - 1));
         if (!stem.empty() && stem.back() == '.') stem.pop_back();
         if (stem.empty()) return names;
@@ -134,7 +125,7 @@ std::optional<std::string> find_in_folder(const std::string& dir, const std::vec
         if (!e) break;
         const std::string entry = utf8_to_cp1252(e->d_name);
         for (const auto& n : names) {
-            if (iequal(entry, n)) {
+            if (cp1252_iequal(entry, n)) {
                 found = path_join(dir, e->d_name);
                 break;
             }
@@ -371,12 +362,12 @@ HMODULE GetModuleHandleA(LPCSTR name) {
     } else {
         auto names = file_names_for(want);
         // The program itself answers to its name with or without ".EXE".
-        if (iequal(path_extension(want), "exe")) names.emplace_back(want.substr(0, want.size() - 4));
+        if (cp1252_iequal(path_extension(want), "exe")) names.emplace_back(want.substr(0, want.size() - 4));
         for (size_t i = 0; i < objs.size(); ++i) {
             const std::string file = utf8_to_cp1252(path_filename(i == 0 ? main_path : objs[i].path));
             if (file.empty()) continue;
             for (const auto& n : names) {
-                if (iequal(file, n)) return reinterpret_cast<HMODULE>(objs[i].base);
+                if (cp1252_iequal(file, n)) return reinterpret_cast<HMODULE>(objs[i].base);
             }
         }
     }

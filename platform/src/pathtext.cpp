@@ -13,19 +13,4 @@ std::string name_for_program(std::string_view utf8_name) {
     return out;
 }
 
-bool cp1252_iequal(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && cp1252_icompare(a, b) == 0;
-}
-
-int cp1252_icompare(std::string_view a, std::string_view b) {
-    const size_t n = a.size() < b.size() ? a.size() : b.size();
-    for (size_t i = 0; i < n; ++i) {
-        const int x = cp1252_toupper(static_cast<unsigned char>(a[i]));
-        const int y = cp1252_toupper(static_cast<unsigned char>(b[i]));
-        if (x != y) return x < y ? -1 : 1;
-    }
-    if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
-    return 0;
-}
-
 }  // namespace vxwin

@@ -4,17 +4,13 @@
 #include <string>
 #include <string_view>
 
+#include "vxwin/strings.h"
+
 namespace vxwin {
 
 // The program's view of one name found on disk: code page 1252, and '_' for each character the
 // code page lacks and for each character a Windows name cannot hold (\ / : * ? " < > | and
 // controls), so that every listed name can be given back to the file functions.
 std::string name_for_program(std::string_view utf8_name);
-
-// Equal without regard to case (code page 1252 upper case).
-bool cp1252_iequal(std::string_view a, std::string_view b);
-
-// Orders without regard to case.
-int cp1252_icompare(std::string_view a, std::string_view b);
 
 }  // namespace vxwin

@@ -39,17 +39,10 @@ std::optional<WORD> number_name(LPCSTR s) {
     return static_cast<WORD>(value);
 }
 
-bool iequal(const char* a, const char* b) {
-    for (;; ++a, ++b) {
-        if (cp1252_toupper(static_cast<unsigned char>(*a)) != cp1252_toupper(static_cast<unsigned char>(*b))) return false;
-        if (!*a) return true;
-    }
-}
-
 bool matches(const ResId& id, LPCSTR want) {
     if (IS_INTRESOURCE(want)) return !id.name && id.id == static_cast<WORD>(reinterpret_cast<ULONG_PTR>(want));
     if (auto n = number_name(want)) return !id.name && id.id == *n;
-    return id.name && iequal(id.name, want);
+    return id.name && cp1252_iequal(id.name, want);
 }
 
 // Calls fn for each entry of that type, under the registry's lock; false, with the Windows error
@@ -236,7 +229,7 @@ BOOL EnumResourceNamesA(HMODULE module, LPCSTR type, ENUMRESNAMEPROCA proc, LONG
     std::vector<const ResId*> names;
     const bool any = for_each_of_type(module, type, [&](const ResEntry& e) {
         const bool seen = std::any_of(names.begin(), names.end(), [&](const ResId* n) {
-            return n->name ? e.name.name && iequal(n->name, e.name.name) : !e.name.name && n->id == e.name.id;
+            return n->name ? e.name.name && cp1252_iequal(n->name, e.name.name) : !e.name.name && n->id == e.name.id;
         });
         if (!seen) names.push_back(&e.name);
     });

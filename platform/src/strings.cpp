@@ -147,6 +147,21 @@ unsigned char cp1252_tolower(unsigned char c) {
     return kCase.lower[c];
 }
 
+bool cp1252_iequal(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && cp1252_icompare(a, b) == 0;
+}
+
+int cp1252_icompare(std::string_view a, std::string_view b) {
+    const size_t n = a.size() < b.size() ? a.size() : b.size();
+    for (size_t i = 0; i < n; ++i) {
+        const int x = kCase.upper[byte(a[i])];
+        const int y = kCase.upper[byte(b[i])];
+        if (x != y) return x < y ? -1 : 1;
+    }
+    if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
+    return 0;
+}
+
 std::string cp1252_to_utf8(std::string_view text) {
     std::string out;
     out.reserve(text.size());

@@ -14,19 +14,9 @@ std::vector<std::shared_ptr<WndClass>>& classes() {
     return list;
 }
 
-bool same_name(const std::string& a, const char* b) {
-    size_t i = 0;
-    for (; b[i]; ++i) {
-        if (i >= a.size() ||
-            cp1252_toupper(static_cast<unsigned char>(a[i])) != cp1252_toupper(static_cast<unsigned char>(b[i])))
-            return false;
-    }
-    return i == a.size();
-}
-
 bool matches(const WndClass& c, LPCSTR name) {
     if (IS_INTRESOURCE(name)) return c.atom == static_cast<ATOM>(reinterpret_cast<uintptr_t>(name));
-    return same_name(c.name, name);
+    return cp1252_iequal(c.name, name);
 }
 
 ATOM register_class(const WNDCLASSEXA& wc, bool system) {

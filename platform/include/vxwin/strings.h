@@ -119,6 +119,10 @@ int unicode_to_cp1252(char32_t u);
 
 unsigned char cp1252_toupper(unsigned char c);
 unsigned char cp1252_tolower(unsigned char c);
+// Equal without regard to case (code page 1252 upper case).
+bool cp1252_iequal(std::string_view a, std::string_view b);
+// Orders without regard to case.
+int cp1252_icompare(std::string_view a, std::string_view b);
 
 std::string cp1252_to_utf8(std::string_view text);
 // Characters code page 1252 lacks, and malformed UTF-8, become fallback.
