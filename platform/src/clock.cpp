@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "systime.h"
 #include "vxwin/errors.h"
 #include "vxwin/system.h"
 
@@ -73,14 +74,6 @@ void to_systemtime(int64_t wall_ms, bool local, SYSTEMTIME* st) {
     st->wMinute = static_cast<WORD>(tm.tm_min);
     st->wSecond = static_cast<WORD>(tm.tm_sec);
     st->wMilliseconds = static_cast<WORD>(ms);
-}
-
-bool valid_systemtime(const SYSTEMTIME& st) {
-    static constexpr int kDays[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (st.wYear < 1601 || st.wMonth < 1 || st.wMonth > 12 || st.wDay < 1) return false;
-    const bool leap = (st.wYear % 4 == 0 && st.wYear % 100 != 0) || st.wYear % 400 == 0;
-    if (st.wDay > kDays[st.wMonth - 1] || (st.wMonth == 2 && !leap && st.wDay > 28)) return false;
-    return st.wHour < 24 && st.wMinute < 60 && st.wSecond < 60 && st.wMilliseconds < 1000;
 }
 
 }  // namespace
@@ -148,7 +141,7 @@ void vxwin_clock_advance(DWORD ms) {
 }
 
 BOOL vxwin_clock_set_local_time(const SYSTEMTIME* local) {
-    if (!local || !valid_systemtime(*local)) {
+    if (!local || !vxwin::valid_systemtime(*local)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }

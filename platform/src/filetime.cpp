@@ -2,6 +2,7 @@
 #include <ctime>
 
 #include "fileutil.h"
+#include "systime.h"
 #include "vxwin/errors.h"
 #include "vxwin/files.h"
 
@@ -127,18 +128,13 @@ BOOL FileTimeToSystemTime(const FILETIME* lpFileTime, LPSYSTEMTIME lpSystemTime)
 }
 
 BOOL SystemTimeToFileTime(const SYSTEMTIME* lpSystemTime, LPFILETIME lpFileTime) {
-    static constexpr unsigned kMonthDays[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     if (!lpSystemTime || !lpFileTime) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
     const SYSTEMTIME& st = *lpSystemTime;
-    const bool leap = (st.wYear % 4 == 0 && st.wYear % 100 != 0) || st.wYear % 400 == 0;
-    const bool valid = st.wYear >= 1601 && st.wYear <= 30827 && st.wMonth >= 1 && st.wMonth <= 12 &&
-                       st.wDay >= 1 && st.wDay <= kMonthDays[st.wMonth - 1] &&
-                       !(st.wMonth == 2 && st.wDay == 29 && !leap) && st.wHour < 24 && st.wMinute < 60 &&
-                       st.wSecond < 60 && st.wMilliseconds < 1000;
-    if (!valid) {
+    // A FILETIME ends in 30827.
+    if (!valid_systemtime(st) || st.wYear > 30827) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
