@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "interact/dlgkit.h"
 #include "interact/fselint.h"
 #include "resource.h"
 #include "runtime/instance.h"
@@ -30,24 +31,23 @@ constexpr int kMaxDepth = 64;  // folder levels a tree copy follows
 
 // Each dialog places itself, owns nested alerts while it runs and gives the owner back.
 struct Box {
-    HWND prev = nullptr;
+    vxk_dlgkit::OwnerTurn owner;
 };
 
 template <typename T>
 T* box_of(HWND dlg, UINT msg, LPARAM lp)
 {
-    if (msg == WM_INITDIALOG) {
-        SetWindowLongPtr(dlg, DWLP_USER, lp);
-        auto* b = reinterpret_cast<T*>(lp);
+    T* b = vxk_dlgkit::block_of<T>(dlg, msg, lp);
+    if (msg == WM_INITDIALOG && b) {
         fom_formadj(dlg, -1);
-        b->prev = usi_sthwnd(dlg);
+        b->owner.take(dlg);
     }
-    return reinterpret_cast<T*>(GetWindowLongPtr(dlg, DWLP_USER));
+    return b;
 }
 
 void end_box(HWND dlg, Box* b, INT_PTR code)
 {
-    usi_sthwnd(b->prev);
+    b->owner.give_back();
     EndDialog(dlg, code);
 }
 
