@@ -4,7 +4,6 @@
 
 #include "vxk/files.h"
 
-#include <climits>
 #include <cstring>
 #include <set>
 #include <string>
@@ -15,6 +14,7 @@
 #include "instance.h"
 #include "seam.h"
 #include "vxk/date.h"
+#include "vxk/fal.h"
 #include "vxk/memory.h"
 #include "vxk/params.h"
 #include "vxk/screen.h"
@@ -41,31 +41,17 @@ HANDLE to_handle(int fh) { return reinterpret_cast<HANDLE>(static_cast<intptr_t>
 // A kernel code for a failed system call.
 int32_t last_error() { return fim_status(-1); }
 
-// Opens or creates through the system; the handle goes into the open set.
-int32_t system_open(const char* pfspec, DWORD access, DWORD share, DWORD disposition, DWORD attrs, int* pfh)
+// Takes a handle from the lowest file level into the open set; its failure as a kernel code.
+int32_t system_open(int fh, int* pfh)
 {
-    *pfh = -1;
-    HANDLE h = CreateFileA(pfspec, access, share, nullptr, disposition, attrs, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
+    *pfh = fh;
+    if (fh < 0)
         return last_error();
-    const intptr_t v = reinterpret_cast<intptr_t>(h);
-    if (v <= 0 || v > INT_MAX) {
-        CloseHandle(h);
-        return FIM_EMFILE;
-    }
-    *pfh = static_cast<int>(v);
-    open_files().insert(*pfh);
+    open_files().insert(fh);
     return 0;
 }
 
-int32_t open_mode(const char* pfspec, int16_t mode, int* pfh)
-{
-    const int m = mode & 0x7FFF;
-    if (m == 0)
-        return system_open(pfspec, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, pfh);
-    const DWORD access = m == 1 ? GENERIC_WRITE : GENERIC_READ | GENERIC_WRITE;
-    return system_open(pfspec, access, 0, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, pfh);
-}
+int32_t open_mode(const char* pfspec, int16_t mode, int* pfh) { return system_open(Fopen(pfspec, mode), pfh); }
 
 int32_t system_close(int fh)
 {
@@ -207,7 +193,7 @@ void build_tree(const std::string& start, const std::string& rel, int depth, std
 bool read_cache(const std::string& cache, std::string* data)
 {
     int fh;
-    if (system_open(cache.c_str(), GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, &fh) < 0)
+    if (open_mode(cache.c_str(), FIM_READ, &fh) < 0)
         return false;
     int32_t size = -1;
     bool ok = fim_fsize(fh, &size) == 0 && size >= static_cast<int32_t>(kTreeMagicLen) &&
@@ -226,7 +212,7 @@ bool read_cache(const std::string& cache, std::string* data)
 void write_cache(const std::string& cache, const std::string& data)
 {
     int fh;
-    if (system_open(cache.c_str(), GENERIC_READ | GENERIC_WRITE, 0, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, &fh) < 0) {
+    if (system_open(Fcreate(cache.c_str(), 0), &fh) < 0) {
         free_tree();
         return;
     }
@@ -347,31 +333,11 @@ bool copy_cut(char* dst, std::string_view src, size_t size)
     return n == src.size();
 }
 
-void fill_entry(const WIN32_FIND_DATAA& fd, DIRENT* pde)
-{
-    copy_cut(pde->fname, fd.cFileName, sizeof pde->fname);
-    pde->attrib = static_cast<int16_t>(fd.dwFileAttributes & 0xFFFF);
-    pde->size = fd.nFileSizeLow;
-    FILETIME local;
-    SYSTEMTIME st{};
-    if (FileTimeToLocalFileTime(&fd.ftLastWriteTime, &local))
-        FileTimeToSystemTime(&local, &st);
-    dat_dconv(st, &pde->mdate);
-    dat_tconv(st, &pde->mtime);
-}
-
 HANDLE search_handle(const DIRENT* pde)
 {
     HANDLE h;
     std::memcpy(&h, pde->resvd, sizeof h);
     return h;
-}
-
-void set_search(DIRENT* pde, HANDLE h, int16_t attrib)
-{
-    static_assert(sizeof(HANDLE) + sizeof(int16_t) <= sizeof pde->resvd);
-    std::memcpy(pde->resvd, &h, sizeof h);
-    std::memcpy(pde->resvd + sizeof h, &attrib, sizeof attrib);
 }
 
 int32_t search_status()
@@ -445,10 +411,7 @@ int32_t fim_bfopen(char* pfspec, int16_t mode, int* pfh, int32_t) { return fim_f
 int32_t fim_fcreate(const char* pfspec, int16_t attrib, int* pfh)
 {
     usi_mset(USI_BUSYFILE);
-    DWORD attrs = attrib & (FIM_ARDONLY | FIM_AHIDDEN | FIM_AARCHIVE);
-    if (!attrs)
-        attrs = FILE_ATTRIBUTE_NORMAL;
-    int32_t r = system_open(pfspec, GENERIC_READ | GENERIC_WRITE, 0, CREATE_ALWAYS, attrs, pfh);
+    int32_t r = system_open(Fcreate(pfspec, attrib), pfh);
     if (r < 0)
         usi_mset(USI_ARROW);
     return r;
@@ -537,33 +500,17 @@ int32_t fim_frename(const char* poldspec, const char* pnewspec)
 
 int32_t fim_dfirst(const char* searchSpec, int16_t fAttrib, DIRENT* pde)
 {
-    WIN32_FIND_DATAA fd;
-    HANDLE h = FindFirstFileA(searchSpec, &fd);
-    set_search(pde, h, fAttrib);
-    if (h == INVALID_HANDLE_VALUE)
-        return search_status();
-    fill_entry(fd, pde);
-    return 0;
+    return find_first(searchSpec, fAttrib, pde) < 0 ? search_status() : 0;
 }
 
-int32_t fim_dnext(DIRENT* pde)
-{
-    WIN32_FIND_DATAA fd;
-    if (!FindNextFileA(search_handle(pde), &fd))
-        return search_status();
-    fill_entry(fd, pde);
-    return 0;
-}
+int32_t fim_dnext(DIRENT* pde) { return find_next(pde) < 0 ? search_status() : 0; }
 
 int32_t fim_dflush(DIRENT* pde)
 {
-    HANDLE h = search_handle(pde);
-    if (h == INVALID_HANDLE_VALUE)
+    // A search that found nothing has nothing to close; that is no failure here.
+    if (search_handle(pde) == INVALID_HANDLE_VALUE)
         return 0;
-    int16_t attrib;
-    std::memcpy(&attrib, pde->resvd + sizeof h, sizeof attrib);
-    set_search(pde, INVALID_HANDLE_VALUE, attrib);
-    return FindClose(h) ? 0 : last_error();
+    return find_flush(pde) < 0 ? last_error() : 0;
 }
 
 int32_t fim_dcreate(const char* pdspec) { return CreateDirectoryA(pdspec, nullptr) ? 0 : last_error(); }
