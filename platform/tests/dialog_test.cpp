@@ -3,10 +3,9 @@
 // modal one, an alert template patched in memory as the kernel patches it, and template reading.
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 
 #include "../src/dlg_internal.h"
-#include "../src/png_io.h"
+#include "picture.h"
 #include "vxtest/support.h"
 #include "win_fixture.h"
 
@@ -426,18 +425,7 @@ TEST_F(Dialogs, SettingsDialogMatchesTheCheckedInPicture) {
     Settings s;
     run(s);
     ASSERT_TRUE(taken);
-    if (std::getenv("VX_UPDATE_PICTURES")) std::filesystem::copy_file(shot, reference, std::filesystem::copy_options::overwrite_existing);
-    int w = 0, h = 0, rw = 0, rh = 0;
-    std::vector<uint32_t> got, want;
-    ASSERT_TRUE(vxwin::png::read_pixels(shot, w, h, got));
-    ASSERT_TRUE(vxwin::png::read_pixels(reference, rw, rh, want)) << reference;
-    ASSERT_EQ(w, rw);
-    ASSERT_EQ(h, rh);
-    int differ = 0;
-    for (size_t i = 0; i < got.size(); ++i)
-        if (got[i] != want[i] && differ++ < 10)
-            ADD_FAILURE() << "pixel (" << i % size_t(w) << ", " << i / size_t(w) << ") " << std::hex << got[i] << " not " << want[i];
-    EXPECT_EQ(differ, 0);
+    wintest::expect_same_picture(shot, reference);
 }
 
 }  // namespace
