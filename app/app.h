@@ -107,10 +107,13 @@ void cur_initi(Cursor* p, int id);
 void cur_inithi(Cursor* p, HINSTANCE hinst, int id);
 void cur_inithcz(Cursor* p, HINSTANCE hinst, LPCSTR name);
 
-// ---- document windows, module bar and toolbar (docwin.cpp, bars_absent.cpp) ----
+// ---- document windows, module bar and toolbar (docwin.cpp, modbar.cpp, toolbar.cpp) ----
 int RegisterDocument(HINSTANCE hInstance);
 int registerModuleBar(HINSTANCE hInstance);
 int registerToolBar(HINSTANCE hInstance);
+// Shows string id of the instance (the program's when null) as the help text; -1 an empty one.
+void show_htext(HINSTANCE instance, int id);
+HINSTANCE kernel_handle();
 // The key bound to the macro that begins with the length bytes of pattern into *pkcode (0 for
 // none); 1 when one was found.
 int search_macro(int16_t* pkcode, const void* pattern, int length);

@@ -148,10 +148,17 @@ int mwCreate(HWND h)
         SetWindowPos(app::mwMDIClient, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 
     mwTimerID = SetTimer(h, kTimer, kTimerMs, nullptr);
-    if (initSystem(app_cmdline()))
+    if (initSystem(app_cmdline())) {
+        // The kernel starts with ten visible slots: the bar tells it how many it has room for.
+        if (HWND bar = GetDlgItem(h, APP_MODULEBAR)) {
+            RECT r;
+            GetClientRect(bar, &r);
+            SendMessageA(bar, WM_SIZE, SIZE_RESTORED, MAKELPARAM(r.right, r.bottom));
+        }
         ie_mnb(1);
-    else
+    } else {
         PostMessageA(h, WM_STARTFAILED, 0, 0);
+    }
     startup_dialog(h, 1);
     if (popup == 0)
         tt_enable(0);

@@ -335,7 +335,7 @@ def glyph_master(g):
 def triangle(g, x0, y0, w, h, left):
     for i in range(w):
         n = (h * (i + 1)) // (2 * w)
-        x = x0 + (w - 1 - i if left else i)
+        x = x0 + (i if left else w - 1 - i)
         g.vline(x, y0 + h // 2 - n, y0 + h // 2 + n - (1 if h % 2 == 0 else 0), BLACK)
 
 
