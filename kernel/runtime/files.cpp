@@ -59,21 +59,6 @@ int32_t system_close(int fh)
     return CloseHandle(to_handle(fh)) ? 0 : last_error();
 }
 
-// Case-blind equality in the program's character set.
-bool same_name(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        CharUpperBuffA(&x, 1);
-        CharUpperBuffA(&y, 1);
-        if (x != y)
-            return false;
-    }
-    return true;
-}
-
 // ---- the file tree ----
 
 constexpr char kTreeMagic[] = "FILETREE0110";
@@ -135,7 +120,7 @@ bool search_tree(const std::string& data, std::string_view name, std::string* di
                 return false;
             current = std::string_view(data.data() + i, e2 - i);
             i = e2 + 1;
-        } else if (same_name(s, name) && safe_relative(current)) {
+        } else if (vxwin::cp1252_iequal(s, name) && safe_relative(current)) {
             *dir = std::string(current);
             return true;
         }
