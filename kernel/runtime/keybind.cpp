@@ -29,6 +29,7 @@ using vxk_keys::kBadArgument;
 using vxk_keys::kGroup;
 using vxk_keys::Blocks;
 using vxk_keys::Table;
+using vxk_store::load;
 using vxk_store::Block;
 using vxk_store::guarded;
 
@@ -46,20 +47,6 @@ bool recording = false;
 bool busy = false;
 char used_name[CKT_NAMELEN];    // the binding that already has the chosen key
 int16_t last_choice = kNewKey;  // the default button of that question
-
-uint16_t get16(const uint8_t* p)
-{
-    uint16_t v;
-    std::memcpy(&v, p, 2);
-    return v;
-}
-
-uint32_t get32(const uint8_t* p)
-{
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
 
 // A new block of the table's group holding the bytes.
 int32_t new_block(const std::vector<uint8_t>& bytes, int32_t* ph)
@@ -189,22 +176,22 @@ int32_t parse(const Blocks& bl, bool with_names, Table* t)
     if (keys.empty() || keys.size() % sizeof(CKTAB) != 0)
         return VKT_EWRONG;
     const size_t n = keys.size() / sizeof(CKTAB) - 1;
-    if (n > size_t(INT16_MAX) || int16_t(get16(keys.data())) != int16_t(n))
+    if (n > size_t(INT16_MAX) || int16_t(load<uint16_t>(keys.data())) != int16_t(n))
         return VKT_EWRONG;
     if (with_names ? noff.size() != 4 * n : !noff.empty() || !names.empty())
         return VKT_EWRONG;
     Table out(n);
     for (size_t i = 0; i < n; ++i) {
         const uint8_t* e = keys.data() + (i + 1) * sizeof(CKTAB);
-        const uint32_t offset = get16(e + 2);
-        const uint32_t size = get16(e + 4);
+        const uint32_t offset = load<uint16_t>(e + 2);
+        const uint32_t size = load<uint16_t>(e + 4);
         if (offset + size > data.size())
             return VKT_EWRONG;
-        out[i].kcode = int16_t(get16(e));
+        out[i].kcode = int16_t(load<uint16_t>(e));
         out[i].macro.assign(data.begin() + offset, data.begin() + offset + size);
         if (!with_names)
             continue;
-        const uint32_t at = get32(noff.data() + 4 * i);
+        const uint32_t at = load<uint32_t>(noff.data() + 4 * i);
         if (at >= names.size())
             return VKT_EWRONG;
         const auto end = std::find(names.begin() + at, names.end(), uint8_t(0));
@@ -250,7 +237,7 @@ int32_t record_handles(int32_t hckt, int32_t h[CKT_NBLOCKS])
     if (r < 0)
         return r;
     for (int i = 0; i < CKT_NBLOCKS; ++i)
-        h[i] = int32_t(get32(rec + 4 * i));
+        h[i] = int32_t(load<uint32_t>(rec + 4 * i));
     return 0;
 }
 

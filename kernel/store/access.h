@@ -18,6 +18,15 @@ inline bool same_handle(int32_t a, int32_t b) { return a != 0 && b != 0 && (a >>
 // A handle as stored in records and lists.
 inline int32_t stored(int32_t h) { return h | 2; }
 
+// The value of type T at p, whatever p's alignment.
+template <class T>
+T load(const void* p)
+{
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
 class Block {
 public:
     Block() = default;
@@ -69,12 +78,7 @@ public:
     // Whether len bytes from off lie inside the block.
     bool has(uint64_t off, uint64_t len) const { return off + len <= size_; }
 
-    uint32_t u32(uint32_t off) const
-    {
-        uint32_t v;
-        std::memcpy(&v, p_ + off, 4);
-        return v;
-    }
+    uint32_t u32(uint32_t off) const { return load<uint32_t>(p_ + off); }
     int32_t i32(uint32_t off) const { return static_cast<int32_t>(u32(off)); }
     void set_u32(uint32_t off, uint32_t v) { std::memcpy(p_ + off, &v, 4); }
     void set_i32(uint32_t off, int32_t v) { set_u32(off, static_cast<uint32_t>(v)); }

@@ -17,6 +17,8 @@
 
 uint32_t dwCacheLimit = 0x400000;
 
+using vxk_store::load;
+
 namespace {
 
 constexpr int32_t kInitialSlots = 8192;
@@ -198,13 +200,6 @@ int32_t allocate(uint32_t size, mem_head** pb)
     return OM_OK;
 }
 
-int32_t rd32(const uint8_t* p)
-{
-    int32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-
 void wr32(uint8_t* p, int32_t v) { std::memcpy(p, &v, 4); }
 
 // Removes a purged cache entry from the object cache list that owns it. The list is reached
@@ -212,7 +207,7 @@ void wr32(uint8_t* p, int32_t v) { std::memcpy(p, &v, 4); }
 // is left alone.
 void unlink_cache(int32_t slot, mem_head* b)
 {
-    int32_t own = rd32(data_of(b) + 4);
+    int32_t own = load<int32_t>(data_of(b) + 4);
     int32_t oslot = own >> 2;
     if (own == 0 || oslot < 0 || oslot >= om_hcnt || oslot == slot || !om_phtab[oslot])
         return;
@@ -220,9 +215,9 @@ void unlink_cache(int32_t slot, mem_head* b)
     uint8_t* d = data_of(ob);
     if (static_cast<uint32_t>(ob->magic) != MEM_MAGIC || ob->size < 24 || d[0] != 26)
         return;
-    uint32_t nentry = static_cast<uint32_t>(rd32(d + 12));
-    uint32_t noc = static_cast<uint32_t>(rd32(d + 16));
-    uint32_t rsize = static_cast<uint32_t>(rd32(d + 20));
+    uint32_t nentry = static_cast<uint32_t>(load<int32_t>(d + 12));
+    uint32_t noc = static_cast<uint32_t>(load<int32_t>(d + 16));
+    uint32_t rsize = static_cast<uint32_t>(load<int32_t>(d + 20));
     if (24 + (uint64_t{rsize} + 4) * nentry > static_cast<uint64_t>(ob->size))
         return;
     uint8_t* handles = d + 24;
@@ -230,7 +225,7 @@ void unlink_cache(int32_t slot, mem_head* b)
     bool holes = (d[3] & 0x40) != 0;
     uint32_t n = holes ? nentry : std::min(noc, nentry);
     for (uint32_t i = 0; i < n; ++i) {
-        int32_t h = rd32(handles + 4 * i);
+        int32_t h = load<int32_t>(handles + 4 * i);
         if (h == 0 || (h >> 2) != slot)
             continue;
         if (holes) {
@@ -277,7 +272,7 @@ void del_caches(uint64_t target, int32_t keep1, int32_t keep2)
                     continue;
                 // The reserve keeps the 24 bytes of a cache record readable even in a smaller block.
                 uint8_t* d = data_of(b);
-                int32_t ustime = rd32(d + 12);
+                int32_t ustime = load<int32_t>(d + 12);
                 if ((d[2] & 0x10) || ustime == 0x7FFFFFFF)
                     continue;
                 cands.push_back({ustime, slot});

@@ -17,6 +17,7 @@
 #include "vxk/params.h"
 #include "vxk/store.h"
 
+using vxk_store::load;
 using vxk_store::Block;
 using vxk_store::guarded;
 using vxk_store::open_record;
@@ -35,9 +36,6 @@ constexpr uint32_t kArrowPixels = 12;  // at 10000 dots per 1000 inches
 constexpr uint32_t kArrowRes = 10000;
 constexpr uint32_t kHandlePixels = 5;
 
-uint32_t get_u32(const uint8_t* p) { uint32_t v; std::memcpy(&v, p, 4); return v; }
-int32_t get_i32(const uint8_t* p) { return static_cast<int32_t>(get_u32(p)); }
-int16_t get_i16(const uint8_t* p) { int16_t v; std::memcpy(&v, p, 2); return v; }
 
 // An object of a list, its size checked against the list it lies in.
 struct Object {
@@ -55,23 +53,23 @@ int32_t read_object(const uint8_t* p, uint32_t off, uint32_t end, uint32_t nsub,
     if (uint64_t{off} + kEndMarkSize > end)
         return OGR_EDAMAGED;
     o->off = off;
-    o->type = get_i16(p + off);
+    o->type = load<int16_t>(p + off);
     o->kind = static_cast<uint8_t>(o->type);
     if (o->kind == VO_END)
         return 0;
     const uint32_t head = o->kind <= VO_LASTDRAWN ? sizeof(VOH) : sizeof(GVOH);
     if (uint64_t{off} + head > end)
         return OGR_EDAMAGED;
-    o->size = get_u32(p + off + offsetof(VOH, nxtoff));
+    o->size = load<uint32_t>(p + off + offsetof(VOH, nxtoff));
     if (o->size < head || o->size > end - off)
         return OGR_EDAMAGED;
     if (o->kind == VO_SUBOBJECT) {
-        o->sub = get_u32(p + off + offsetof(GVOH, visoff));
+        o->sub = load<uint32_t>(p + off + offsetof(GVOH, visoff));
         if (o->sub >= nsub)
             return OGR_EDAMAGED;
     } else if (o->kind > VO_SUBOBJECT) {
-        const uint32_t vis = get_u32(p + off + offsetof(GVOH, visoff));
-        const int32_t inv = get_i32(p + off + offsetof(GVOH, invoff));
+        const uint32_t vis = load<uint32_t>(p + off + offsetof(GVOH, visoff));
+        const int32_t inv = load<int32_t>(p + off + offsetof(GVOH, invoff));
         if (vis != 0 && (vis < head || vis > o->size))
             return OGR_EDAMAGED;
         const uint32_t inv_end = vis ? vis : o->size;
@@ -120,7 +118,7 @@ struct Walk {
         const bool selected = static_cast<uint16_t>(o.type) & VO_SELECTED;
         if (sel != 2 && (sel == 1 ? selected : !selected))
             return false;
-        return drawn || id == 0 || get_i32(g.b.p() + o.off + offsetof(GVOH, id)) == id;
+        return drawn || id == 0 || load<int32_t>(g.b.p() + o.off + offsetof(GVOH, id)) == id;
     }
 
     int32_t run(uint32_t off, uint32_t end, int depth)
@@ -168,7 +166,7 @@ int32_t q(int32_t v, uint32_t n) { return mca_qmul(v, static_cast<int32_t>(n), k
 // The object's box in its reference box.
 CLR object_box(const uint8_t* o, const CLR& ref)
 {
-    const int32_t x = get_i16(o + offsetof(VOH, xpos)), y = get_i16(o + offsetof(VOH, ypos));
+    const int32_t x = load<int16_t>(o + offsetof(VOH, xpos)), y = load<int16_t>(o + offsetof(VOH, ypos));
     uint16_t w, h;
     std::memcpy(&w, o + offsetof(VOH, width), 2);
     std::memcpy(&h, o + offsetof(VOH, height), 2);
@@ -221,7 +219,7 @@ struct Builder {
                 entries.push_back(e);
             } else if (o.kind == VO_SUBOBJECT) {
                 CLR place = object_box(p, ref), f{};
-                const int32_t hsub = get_i32(g.b.p() + sizeof(OGR) + 4 * o.sub);
+                const int32_t hsub = load<int32_t>(g.b.p() + sizeof(OGR) + 4 * o.sub);
                 if ((r = mca_subsize(hogr, hsub, &f, &place, nullptr)) < 0)
                     return r;
                 e.bbox = e.over = f;

@@ -16,6 +16,7 @@
 
 namespace {
 
+using vxk_store::load;
 using vxk_store::Block;
 using vxk_store::open_record;
 using vxk_store::same_handle;
@@ -26,12 +27,6 @@ constexpr int32_t kNoCorrection = 192;  // pair amounts are stored with this add
 int32_t qmul(int32_t v, int32_t mul, int32_t div) { return mca_qmul(v, mul, div); }
 int32_t size_of(uint32_t s) { return static_cast<int32_t>(std::min<uint32_t>(s, INT32_MAX)); }
 int16_t clamp16(int64_t v) { return static_cast<int16_t>(std::clamp<int64_t>(v, INT16_MIN, INT16_MAX)); }
-int16_t i16_at(const uint8_t* p)
-{
-    int16_t v;
-    std::memcpy(&v, p, 2);
-    return v;
-}
 
 // A font locked for reading, with the extent of each of its tables checked against the block:
 // a table ends where the next one (or the names) begins.
@@ -286,16 +281,16 @@ int32_t zone_pair(const FontTables& t, int32_t gl, int32_t gr)
 {
     if (!t.first || gl < 0 || gr < 0 || uint32_t(gl) >= t.nfirst || uint32_t(gr) >= t.ncode)
         return 0;
-    int32_t i = i16_at(t.first + 2 * size_t(gl));
+    int32_t i = load<int16_t>(t.first + 2 * size_t(gl));
     const int32_t c = t.code[gr];
     if (i < 0 || c == 0)
         return 0;
     for (uint32_t w = uint32_t(i); w + 1 < t.nlists; w += 2) {
-        int32_t code = i16_at(t.lists + 2 * size_t(w));
+        int32_t code = load<int16_t>(t.lists + 2 * size_t(w));
         if (code == 0)
             break;
         if (code == c)
-            return i16_at(t.lists + 2 * size_t(w) + 2) - kNoCorrection;
+            return load<int16_t>(t.lists + 2 * size_t(w) + 2) - kNoCorrection;
     }
     return 0;
 }
@@ -395,12 +390,7 @@ int32_t fnt_kern(const FKD* left, const FKD* right, uint32_t flags, int32_t* pko
     return 0;
 }
 
-uint32_t dword_val(const void* pval)
-{
-    uint32_t v;
-    std::memcpy(&v, pval, 4);
-    return v;
-}
+uint32_t dword_val(const void* pval) { return load<uint32_t>(pval); }
 
 void dword_set(void* pdst, uint32_t val) { std::memcpy(pdst, &val, 4); }
 
@@ -609,7 +599,7 @@ private:
         }
         // Every list a glyph points at must start inside the pair lists.
         for (uint16_t i = 0; i < m; ++i)
-            if (i16_at(&first[2 * size_t(i)]) > int32_t{m3})
+            if (load<int16_t>(&first[2 * size_t(i)]) > int32_t{m3})
                 return FNT_EBADVFN;
         uint32_t o0, o1, o2;
         int32_t r = insert(first, &o0);

@@ -16,6 +16,8 @@
 #include "vxk/tree.h"
 #include "vxwin/gdifont.h"
 
+using vxk_store::load;
+
 namespace {
 
 constexpr int16_t kMove = 0, kLine = 1, kCurve = 2, kEnd = 15;
@@ -67,19 +69,6 @@ private:
     uint32_t n_ = 0;
 };
 
-uint32_t rd32(const uint8_t* p)
-{
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-uint16_t rd16(const uint8_t* p)
-{
-    uint16_t v;
-    std::memcpy(&v, p, 2);
-    return v;
-}
-
 // A native point in path coordinates: the integer parts, y measured down from the base line yo.
 Pt point_at(const uint8_t* p, int32_t yo)
 {
@@ -118,14 +107,14 @@ uint32_t convert(int32_t yo, const uint8_t* ph, uint32_t sz, uint8_t* dst)
     PathOut out(dst);
     std::vector<Pt> pts;
     for (uint32_t off = 0; ph && sz - off >= kPolygonHeader;) {
-        const uint32_t cb = rd32(ph + off);
-        if (rd32(ph + off + 4) != TT_POLYGON_TYPE || cb < kPolygonHeader || cb > sz - off)
+        const uint32_t cb = load<uint32_t>(ph + off);
+        if (load<uint32_t>(ph + off + 4) != TT_POLYGON_TYPE || cb < kPolygonHeader || cb > sz - off)
             break;
         const Pt start = point_at(ph + off + 8, yo);
         Pt cur = start;
         out.point(kMove, start);
         for (uint32_t c = off + kPolygonHeader, end = off + cb; end - c >= 4;) {
-            const uint16_t type = rd16(ph + c), count = rd16(ph + c + 2);
+            const uint16_t type = load<uint16_t>(ph + c), count = load<uint16_t>(ph + c + 2);
             if (uint64_t{count} * 8 > end - c - 4)
                 break;
             pts.clear();
