@@ -6,6 +6,7 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "byteread.h"
 #include "gdi_internal.h"
 #include "vxwin/errors.h"
 #include "vxwin/resources.h"
@@ -16,13 +17,6 @@ namespace {
 
 constexpr size_t kMaxPixels = size_t(1) << 28;  // 1 GiB of 32-bit pixels
 constexpr int kMaxSide = 1 << 16;
-
-template <class T>
-T read_le(const uint8_t* p) {
-    T v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
 
 // A colour mask as shift and width.
 struct Field {

@@ -8,6 +8,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "byteread.h"
 #include "vxwin/errors.h"
 #include "vxwin/resources.h"
 #include "vxwin/strings.h"
@@ -301,13 +302,6 @@ HCURSOR make_standard_cursor(WORD id) {
 
 // ---- images from resources
 
-template <class T>
-T read_le(const BYTE* p) {
-    T v{};
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
 // One icon or cursor image: BITMAPINFOHEADER with doubled height, colour table, XOR bits, AND
 // bits. Every size is checked against what the resource holds.
 HICON image_from_dib(const BYTE* bits, size_t size, bool is_icon, POINT hot) {
@@ -473,6 +467,7 @@ int cursor_show_count() { return icons().show_count; }
 
 using namespace vxwin::win;
 namespace gdi = vxwin::gdi;
+using vxwin::read_le;
 
 HICON LoadIconA(HINSTANCE hInstance, LPCSTR lpIconName) { return load_image(hInstance, lpIconName, true); }
 
