@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "interact/dlgkit.h"
 #include "interact/fselint.h"
 #include "resource.h"
 #include "runtime/instance.h"
@@ -1158,9 +1159,7 @@ void command(Run& r, int id, int code)
 
 INT_PTR CALLBACK dlg_fileselector(HWND dlg, UINT msg, WPARAM wp, LPARAM lp)
 {
-    if (msg == WM_INITDIALOG)
-        SetWindowLongPtr(dlg, DWLP_USER, lp);
-    Run* r = reinterpret_cast<Run*>(GetWindowLongPtr(dlg, DWLP_USER));
+    Run* r = vxk_dlgkit::block_of<Run>(dlg, msg, lp);
     if (!r)
         return FALSE;
     try {

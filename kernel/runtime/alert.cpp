@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "instance.h"
+#include "interact/dlgkit.h"
 #include "interact/dlgreader.h"
 #include "resource.h"
 #include "seam.h"
@@ -253,9 +254,7 @@ bool is_answer(const AlertRun& a, int id) { return (id >= 1 && id <= 3) || (id =
 
 INT_PTR CALLBACK alert_proc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp)
 {
-    if (msg == WM_INITDIALOG)
-        SetWindowLongPtr(dlg, DWLP_USER, lp);
-    auto* a = reinterpret_cast<AlertRun*>(GetWindowLongPtr(dlg, DWLP_USER));
+    auto* a = vxk_dlgkit::block_of<AlertRun>(dlg, msg, lp);
     if (!a)
         return FALSE;
     switch (msg) {
