@@ -27,14 +27,6 @@ std::vector<std::string> g_converted;
 
 constexpr uint16_t kLangUS = 1033;
 
-std::string upper(const char* s)
-{
-    std::string u(s);
-    for (char& c : u)
-        c = static_cast<char>(vxwin::cp1252_toupper(static_cast<unsigned char>(c)));
-    return u;
-}
-
 // Removes the first entry equal to name; false when there is none.
 bool remove_first(std::vector<std::string>& list, const std::string& name)
 {
@@ -185,7 +177,7 @@ int32_t ttf_afont(const char* pfname, char* pname, int16_t conv)
         g_registered.emplace_back(pfname);
         try {
             if (conv)
-                g_converted.push_back(upper(pfname));
+                g_converted.push_back(vxwin::cp1252_upper(pfname));
         } catch (const std::bad_alloc&) {
             g_registered.pop_back();
             throw;
@@ -207,7 +199,7 @@ int32_t ttf_rfont(const char* pfname)
             return 0;
         RemoveFontResourceA(pfname);
         font_change();
-        if (!remove_first(g_converted, upper(pfname)))
+        if (!remove_first(g_converted, vxwin::cp1252_upper(pfname)))
             return 0;
         return DeleteFileA(pfname) ? 1 : 0;
     } catch (const std::bad_alloc&) {

@@ -51,18 +51,12 @@ Name classify(LPCSTR s) {
     return {Name::String, 0, text};
 }
 
-std::string fold(std::string_view text) {
-    std::string key(text);
-    for (char& c : key) c = static_cast<char>(vxwin::cp1252_toupper(static_cast<unsigned char>(c)));
-    return key;
-}
-
 class AtomTable {
 public:
     ATOM add(LPCSTR s) {
         const Name n = classify(s);
         if (n.kind != Name::String) return n.value;
-        std::string key = fold(n.text);
+        std::string key = vxwin::cp1252_upper(n.text);
         std::lock_guard lock(mutex_);
         if (auto it = index_.find(key); it != index_.end()) {
             ++slots_[it->second]->refs;
@@ -87,7 +81,7 @@ public:
     ATOM find(LPCSTR s) {
         const Name n = classify(s);
         if (n.kind != Name::String) return n.value;
-        const std::string key = fold(n.text);
+        const std::string key = vxwin::cp1252_upper(n.text);
         std::lock_guard lock(mutex_);
         if (auto it = index_.find(key); it != index_.end()) return atom_of(it->second);
         SetLastError(ERROR_FILE_NOT_FOUND);
@@ -104,7 +98,7 @@ public:
             return atom;
         }
         if (--e->refs == 0) {
-            index_.erase(fold(e->name));
+            index_.erase(vxwin::cp1252_upper(e->name));
             slots_[atom - kFirstStringAtom].reset();
             free_.push_back(atom - kFirstStringAtom);
         }

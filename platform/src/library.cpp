@@ -102,9 +102,7 @@ std::vector<std::string> file_names_for(std::string_view name) {
         std::string stem(name.substr(0, ext.empty() ? name.size() : name.size() - ext.size() - 1));
         if (!stem.empty() && stem.back() == '.') stem.pop_back();
         if (stem.empty()) return names;
-        std::string lower = stem;
-        for (char& c : lower) c = static_cast<char>(cp1252_tolower(static_cast<unsigned char>(c)));
-        names.push_back("lib" + lower + ".so");
+        names.push_back("lib" + cp1252_lower(stem) + ".so");
         names.push_back(stem + ".so");
     }
     return names;

@@ -147,6 +147,17 @@ unsigned char cp1252_tolower(unsigned char c) {
     return kCase.lower[c];
 }
 
+std::string cp1252_upper(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = static_cast<char>(kCase.upper[byte(c)]);
+    return out;
+}
+std::string cp1252_lower(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = static_cast<char>(kCase.lower[byte(c)]);
+    return out;
+}
+
 bool cp1252_iequal(std::string_view a, std::string_view b) {
     return a.size() == b.size() && cp1252_icompare(a, b) == 0;
 }

@@ -37,9 +37,7 @@ std::string computer_name() {
     std::string name = gethostname(host, sizeof host - 1) == 0 ? std::string(host) : std::string();
     name = name.substr(0, name.find('.'));
     if (name.empty()) name = "localhost";
-    name = vxwin::utf8_to_cp1252(name).substr(0, MAX_COMPUTERNAME_LENGTH);
-    for (char& c : name) c = static_cast<char>(vxwin::cp1252_toupper(static_cast<unsigned char>(c)));
-    return name;
+    return vxwin::cp1252_upper(vxwin::utf8_to_cp1252(name).substr(0, MAX_COMPUTERNAME_LENGTH));
 }
 
 struct LocaleId {

@@ -362,9 +362,7 @@ int lookup_icon_id(const BYTE* dir, size_t size, bool is_icon, int cx, int cy) {
 std::string cache_key(HINSTANCE inst, LPCSTR name, bool is_icon) {
     std::string k = std::to_string(reinterpret_cast<uintptr_t>(inst)) + (is_icon ? "/i/" : "/c/");
     if (IS_INTRESOURCE(name)) return k + "#" + std::to_string(reinterpret_cast<uintptr_t>(name));
-    std::string n = name;
-    for (char& ch : n) ch = static_cast<char>(cp1252_toupper(static_cast<unsigned char>(ch)));
-    return k + n;
+    return k + cp1252_upper(name);
 }
 
 HICON load_image(HINSTANCE inst, LPCSTR name, bool is_icon) {

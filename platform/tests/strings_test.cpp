@@ -243,6 +243,17 @@ TEST(CaseTest, StringAndBufferForms) {
     EXPECT_EQ(CharLowerBuff(buf, 1), 1u);
     EXPECT_EQ(buf[0], 'a');
     EXPECT_EQ(buf[1], 'B');
+
+    // The layer's own string helpers follow the same pairs.
+    EXPECT_EQ(vxwin::cp1252_upper("stra\xDF"
+                                  "e \xE4pfel \xFF!"),
+              "STRA\xDF"
+              "E \xC4PFEL \x9F!");
+    EXPECT_EQ(vxwin::cp1252_lower("\xC4PFEL \x9F"), "\xE4pfel \xFF");
+    EXPECT_TRUE(vxwin::cp1252_iequal("\xE4pfel \xFF", "\xC4PFEL \x9F"));
+    EXPECT_FALSE(vxwin::cp1252_iequal("\xE4pfel", "\xC4PFELS"));
+    EXPECT_LT(vxwin::cp1252_icompare("\xE4pfel", "\xC4PFELS"), 0);
+    EXPECT_GT(vxwin::cp1252_icompare("abd", "ABC"), 0);
 }
 
 TEST(CaseTest, CharacterClasses) {

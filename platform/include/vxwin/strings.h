@@ -119,6 +119,9 @@ int unicode_to_cp1252(char32_t u);
 
 unsigned char cp1252_toupper(unsigned char c);
 unsigned char cp1252_tolower(unsigned char c);
+// The text in upper (lower) case.
+std::string cp1252_upper(std::string_view text);
+std::string cp1252_lower(std::string_view text);
 // Equal without regard to case (code page 1252 upper case).
 bool cp1252_iequal(std::string_view a, std::string_view b);
 // Orders without regard to case.
