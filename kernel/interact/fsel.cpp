@@ -59,13 +59,6 @@ const char* ext_of(const char* name)
     return dot ? dot + 1 : "";
 }
 
-std::string kernel_string(int id)
-{
-    char s[256] = "";
-    LoadStringA(vxk_rt::kernel_instance(), static_cast<UINT>(id), s, sizeof s);
-    return s;
-}
-
 // Whether a file exists, by opening it for reading: 0, or the file status.
 int32_t file_status(const char* path)
 {
@@ -414,7 +407,7 @@ void read_font_names(std::vector<DIR>& entries)
     if (total == 0)
         return;
     usi_mset(23);
-    const std::string hlp = kernel_string(IDS_FS_FONTNAMES);
+    const std::string hlp = vxk_rt::kernel_string(IDS_FS_FONTNAMES);
     int cnt = 0;
     for (DIR& d : entries)
         if (!is_dir(d))
@@ -1094,7 +1087,7 @@ void hover(Run& r, HWND over)
     }
     if (r.hover != id) {
         r.hover = id;
-        HT_show(kernel_string(help).c_str());
+        HT_show(vxk_rt::kernel_string(help).c_str());
     }
 }
 
@@ -1129,13 +1122,13 @@ void command(Run& r, int id, int code)
         network_dialog(r, id == IDC_FS_CONNECT);
         return;
     case IDC_FS_COPY:
-        copy_file(r, kernel_string(IDS_FM_COPY).c_str());
+        copy_file(r, vxk_rt::kernel_string(IDS_FM_COPY).c_str());
         return;
     case IDC_FS_MOVE:
-        rename_file(r, kernel_string(IDS_FM_MOVE).c_str(), 0);
+        rename_file(r, vxk_rt::kernel_string(IDS_FM_MOVE).c_str(), 0);
         return;
     case IDC_FS_RENAME:
-        rename_file(r, kernel_string(IDS_FM_RENAME).c_str(), 1);
+        rename_file(r, vxk_rt::kernel_string(IDS_FM_RENAME).c_str(), 1);
         return;
     case IDC_FS_DELETE:
         delete_file(r);
@@ -1290,13 +1283,13 @@ int32_t alt_fsel(XFSPB* pp)
     for (int k = 0; k < next; ++k) {
         const std::string ext = std::string(pp->pext[k]).substr(0, 3);
         const int id = ret_resid(ext);
-        const std::string desc = id ? kernel_string(id) : ext;
+        const std::string desc = id ? vxk_rt::kernel_string(id) : ext;
         filter += desc + " (*." + ext + ")";
         filter += '\0';
         filter += lower_of("*." + ext);
         filter += '\0';
     }
-    filter += kernel_string(IDS_FS_ALLFILES) + " (*.*)";
+    filter += vxk_rt::kernel_string(IDS_FS_ALLFILES) + " (*.*)";
     filter += '\0';
     filter += "*.*";
     filter += '\0';

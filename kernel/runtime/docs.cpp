@@ -115,13 +115,6 @@ void display_notice(HWND wh)
     evn_event(-1, &ev);
 }
 
-std::string kernel_string(int id)
-{
-    char s[256] = {};
-    LoadStringA(vxk_rt::kernel_instance(), UINT(id), s, sizeof s);
-    return s;
-}
-
 // The window title: the document's title or file name, then its page or master page.
 int32_t set_doc_name(const DD& d)
 {
@@ -130,7 +123,7 @@ int32_t set_doc_name(const DD& d)
     std::string t = std::string(title) + ", ";
     if (d.pmode == 0) {
         char page[300];
-        std::snprintf(page, sizeof page, "%s %ld", kernel_string(IDS_PAGE).c_str(), long(d.lpidx) + 1);
+        std::snprintf(page, sizeof page, "%s %ld", vxk_rt::kernel_string(IDS_PAGE).c_str(), long(d.lpidx) + 1);
         t += page;
     } else {
         int32_t hmpgh = 0;
@@ -138,7 +131,7 @@ int32_t set_doc_name(const DD& d)
         char name[300] = {};
         if (pgm_ghpgh(1, d.hdoc, -1, &hmpgh, &hspgh) >= 0)
             page_name(hspgh, name);
-        t += kernel_string(IDS_MASTERPAGE) + " \"" + name + "\"";
+        t += vxk_rt::kernel_string(IDS_MASTERPAGE) + " \"" + name + "\"";
     }
     WID wid;
     int32_t r = wim_get(d.wh, &wid);

@@ -25,13 +25,6 @@ constexpr size_t kInfoLine = 26;
 
 vxk_seam::InfoBox box;
 
-std::string kernel_string(uint16_t id)
-{
-    char buf[FIM_NAMELEN] = "";
-    LoadStringA(vxk_rt::kernel_instance(), id, buf, sizeof buf);
-    return buf;
-}
-
 // Form 33 "Loading File...": its fields show the box's buffers, and rules opening it show the
 // four information lines only for outline-font files.
 struct Form {
@@ -119,7 +112,7 @@ int32_t describe(int fh, const char* pfspec, vxk_seam::InfoBox& b)
     char id[13] = {};
     if ((r = read_at(fh, 0, 11, id)) < 0)
         return r;
-    const std::string word = kernel_string(IDS_PRODUCT);
+    const std::string word = vxk_rt::kernel_string(IDS_PRODUCT);
     char type[4] = {};
     if (word.size() == 7 && std::memcmp(id + 4, word.data(), 7) == 0) {
         // A container file: its tag follows the magic.
@@ -143,7 +136,7 @@ int32_t describe(int fh, const char* pfspec, vxk_seam::InfoBox& b)
     CharUpperBuffA(type, 3);
     b.ident = std::string(id, 12);
     b.type = type;
-    b.font = b.type == kernel_string(IDS_VFN);
+    b.font = b.type == vxk_rt::kernel_string(IDS_VFN);
     for (std::string& line : b.lines)
         line.clear();
     if (b.font) {

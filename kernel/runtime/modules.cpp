@@ -72,18 +72,11 @@ int32_t count = 0;
 int32_t htext = 0;  // the setup file's module list, until start-up has read it
 int32_t last_mpos_error = 0;
 
-std::string kernel_string(UINT id)
-{
-    char text[64] = {};
-    LoadStringA(vxk_rt::kernel_instance(), id, text, sizeof text);
-    return text;
-}
-
 std::string operation_name(int32_t flags)
 {
     for (const Operation& o : operations) {
         if (flags & o.bit)
-            return kernel_string(o.text);
+            return vxk_rt::kernel_string(o.text);
     }
     return "";
 }
@@ -270,7 +263,7 @@ std::string complete_name(const std::string& name)
     } else {
         const size_t dot = name.find('.');
         const bool ext_module =
-            dot != std::string::npos && iequal(name.substr(dot + 1), kernel_string(IDS_EXT_VXM));
+            dot != std::string::npos && iequal(name.substr(dot + 1), vxk_rt::kernel_string(IDS_EXT_VXM));
         full = vxwin::path_join(from_setup(spb->paths[ext_module ? kModulePath : kDriverPath]), name);
     }
     if (vxwin::path_last_sep(full) == std::string::npos) {
@@ -365,7 +358,7 @@ int16_t load_mod(const char* pfspec, intptr_t hmod, int32_t tflags, int16_t appe
             if (r == XMD_EKIND)
                 fom_alert(kAlertUnsuitable, fname.c_str(), operation_name(tflags).c_str());
             else if (r == XMD_ELOADTYPE || r == XMD_EEXT)
-                fom_alert(kAlertWrongFormat, fname.c_str(), kernel_string(IDS_MODULES).c_str());
+                fom_alert(kAlertWrongFormat, fname.c_str(), vxk_rt::kernel_string(IDS_MODULES).c_str());
             else
                 fom_stat(r);
             return 0;
