@@ -7,6 +7,7 @@
 
 #include "ctl_internal.h"
 #include "dlg_internal.h"
+#include "pathtext.h"
 #include "vxwin/commdlg.h"
 #include "vxwin/errors.h"
 #include "vxwin/files.h"
@@ -60,21 +61,7 @@ std::vector<Filter> parse_filters(LPCSTR p) {
 }
 
 // '*' and '?' without regard to case; "*.*" also takes names without a dot, as on Windows.
-bool match(const char* pat, const char* name) {
-    if (std::strcmp(pat, "*.*") == 0) return true;
-    for (; *pat; ++pat, ++name) {
-        if (*pat == '*') {
-            for (const char* n = name;; ++n) {
-                if (match(pat + 1, n)) return true;
-                if (!*n) return false;
-            }
-        }
-        if (!*name) return false;
-        if (*pat != '?' && cp1252_toupper(static_cast<unsigned char>(*pat)) != cp1252_toupper(static_cast<unsigned char>(*name)))
-            return false;
-    }
-    return !*name;
-}
+bool match(const std::string& pat, const char* name) { return pat == "*.*" || glob_match(pat, name); }
 
 bool has_wildcards(const std::string& s) { return s.find_first_of("*?") != std::string::npos; }
 
@@ -114,7 +101,7 @@ void fill(HWND dlg, FileDialog& d) {
                 SendMessageA(folders, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(n));
                 continue;
             }
-            if (std::any_of(patterns.begin(), patterns.end(), [&](const std::string& p) { return match(p.c_str(), n); }))
+            if (std::any_of(patterns.begin(), patterns.end(), [&](const std::string& p) { return match(p, n); }))
                 SendMessageA(files, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(n));
         } while (FindNextFileA(f, &fd));
         FindClose(f);

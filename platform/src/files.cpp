@@ -208,29 +208,6 @@ bool copy_contents(int src_fd, const struct stat& src_st, const std::string& dst
     return true;
 }
 
-// DOS-style matching of one name against a pattern with '*' and '?', without regard to case.
-bool glob_match(std::string_view pat, std::string_view name) {
-    size_t p = 0, n = 0, star = std::string_view::npos, mark = 0;
-    while (n < name.size()) {
-        if (p < pat.size() && pat[p] == '*') {
-            star = p++;
-            mark = n;
-        } else if (p < pat.size() &&
-                   (pat[p] == '?' || cp1252_toupper(static_cast<unsigned char>(pat[p])) ==
-                                         cp1252_toupper(static_cast<unsigned char>(name[n])))) {
-            ++p;
-            ++n;
-        } else if (star != std::string_view::npos) {
-            p = star + 1;
-            n = ++mark;
-        } else {
-            return false;
-        }
-    }
-    while (p < pat.size() && pat[p] == '*') ++p;
-    return p == pat.size();
-}
-
 bool name_matches(std::string_view pat, std::string_view name) {
     if (glob_match(pat, name)) return true;
     // "x.*" also names "x", and "x." names "x" when it has no extension.

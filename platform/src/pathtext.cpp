@@ -13,4 +13,27 @@ std::string name_for_program(std::string_view utf8_name) {
     return out;
 }
 
+bool glob_match(std::string_view pat, std::string_view name) {
+    size_t p = 0, n = 0, star = std::string_view::npos, mark = 0;
+    while (n < name.size()) {
+        if (p < pat.size() && pat[p] == '*') {
+            star = p++;
+            mark = n;
+        } else if (p < pat.size() &&
+                   (pat[p] == '?' || cp1252_toupper(static_cast<unsigned char>(pat[p])) ==
+                                         cp1252_toupper(static_cast<unsigned char>(name[n])))) {
+            ++p;
+            ++n;
+        } else if (star != std::string_view::npos) {
+            // Let the last '*' take one more character and try again from there.
+            p = star + 1;
+            n = ++mark;
+        } else {
+            return false;
+        }
+    }
+    while (p < pat.size() && pat[p] == '*') ++p;
+    return p == pat.size();
+}
+
 }  // namespace vxwin

@@ -13,4 +13,7 @@ namespace vxwin {
 // controls), so that every listed name can be given back to the file functions.
 std::string name_for_program(std::string_view utf8_name);
 
+// DOS-style matching of one name against a pattern with '*' and '?', without regard to case.
+bool glob_match(std::string_view pat, std::string_view name);
+
 }  // namespace vxwin
