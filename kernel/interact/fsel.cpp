@@ -40,18 +40,6 @@ const char* const kUp = "..";
 bool is_up(const char* name) { return std::strcmp(name, kUp) == 0; }
 bool is_dir(const DIR& d) { return (d.attrib & kAttrDir) != 0; }
 
-std::string lower_of(std::string s)
-{
-    to_lower(s.data());
-    return s;
-}
-
-std::string upper_of(std::string s)
-{
-    to_upper(s.data());
-    return s;
-}
-
 // The extension of a name: the text after its last dot, "" without one.
 const char* ext_of(const char* name)
 {
@@ -966,8 +954,7 @@ void init_dialog(Run& r)
     Remembered& g = remembered();
     XFSPB* pp = r.pp;
     fom_formadj(r.dlg, -1);
-    r.prev_owner = usi_sthwnd(r.dlg);
-    r.owner_taken = true;
+    r.owner.take(r.dlg);
 
     set_extensions(r);
     HWND list = GetDlgItem(r.dlg, IDC_FS_LIST);
@@ -1046,8 +1033,7 @@ void end_dialog(Run& r, INT_PTR code)
     r.drv = DriveTable{};
     if (r.hover)
         HT_show("");
-    if (r.owner_taken)
-        usi_sthwnd(r.prev_owner);
+    r.owner.give_back();
     EndDialog(r.dlg, code);
 }
 
@@ -1197,8 +1183,7 @@ INT_PTR CALLBACK dlg_fileselector(HWND dlg, UINT msg, WPARAM wp, LPARAM lp)
         case WM_DESTROY:
             if (!r->ended) {
                 abandon_drive_worker();
-                if (r->owner_taken)
-                    usi_sthwnd(r->prev_owner);
+                r->owner.give_back();
                 r->ended = true;
             }
             if (r->font) {

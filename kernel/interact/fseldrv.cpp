@@ -27,12 +27,6 @@ namespace {
 constexpr int kDriveW = 45, kDriveH = 20, kDriveX = 15, kDriveY = 40;
 constexpr DWORD kNetStep = 16000;
 
-std::string lower_of(std::string s)
-{
-    to_lower(s.data());
-    return s;
-}
-
 // a begins with b, without regard to case and with either separator.
 bool starts_with_ci(const std::string& a, const std::string& b)
 {

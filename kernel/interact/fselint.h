@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "dlgkit.h"
 #include "vxk/fsel.h"
 #include "vxk/types.h"
 #include "vxwin/types.h"
@@ -83,8 +84,7 @@ struct Run {
     int cidx = 0;    // the drive list's selected entry
     int dbsel = -1;  // the marked drive button
     int nbut = 0;
-    HWND prev_owner = nullptr;
-    bool owner_taken = false;
+    vxk_dlgkit::OwnerTurn owner;
     int hover = 0;   // the tool button whose help text shows
     bool ended = false;
 };
@@ -95,6 +95,16 @@ bool is_unc(const char* p);    // two separators at the start
 bool has_wildcard(const char* s);
 void to_lower(char* s);
 void to_upper(char* s);
+inline std::string lower_of(std::string s)
+{
+    to_lower(s.data());
+    return s;
+}
+inline std::string upper_of(std::string s)
+{
+    to_upper(s.data());
+    return s;
+}
 // dst = s when it fits kPath; false and dst untouched otherwise.
 bool put_path(char* dst, const std::string& s);
 // dir and name joined with one separator.

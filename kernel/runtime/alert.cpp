@@ -239,7 +239,7 @@ void describe(int16_t n, const uint8_t* p, const Template& t, va_list* args, vxk
 struct AlertRun {
     int16_t n;
     va_list* args;
-    HWND prev_owner = nullptr;
+    vxk_dlgkit::OwnerTurn owner;
 };
 
 // The answer of a dialog that ends as its default push button.
@@ -260,9 +260,9 @@ INT_PTR CALLBACK alert_proc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp)
     switch (msg) {
     case WM_INITDIALOG:
         fom_formadj(dlg, -1);
-        a->prev_owner = usi_sthwnd(dlg);
+        a->owner.take(dlg);
         if (answered_silently()) {
-            usi_sthwnd(a->prev_owner);
+            a->owner.give_back();
             EndDialog(dlg, default_answer(dlg));
             return TRUE;
         }
@@ -282,7 +282,7 @@ INT_PTR CALLBACK alert_proc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp)
             id = static_cast<int>(default_answer(dlg));
         if (!is_answer(*a, id))
             return FALSE;
-        usi_sthwnd(a->prev_owner);
+        a->owner.give_back();
         EndDialog(dlg, id);
         return TRUE;
     }
@@ -313,7 +313,7 @@ int16_t show(int16_t n, const uint8_t* p, size_t size, va_list args)
     const std::vector<uint8_t> shown = prepare_template(p, t);
     va_list copy;
     va_copy(copy, args);
-    AlertRun run{n, &copy};
+    AlertRun run{n, &copy, {}};
     const INT_PTR r = DialogBoxIndirectParamA(vxk_rt::kernel_instance(), reinterpret_cast<LPCDLGTEMPLATEA>(shown.data()),
                                               usi_gthwnd(), alert_proc, reinterpret_cast<LPARAM>(&run));
     va_end(copy);
