@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "interact/dlgkit.h"
 #include "resource.h"
 #include "runtime/evstate.h"
 #include "runtime/instance.h"
@@ -355,7 +356,7 @@ struct MACPB {
     int32_t hckt;
     Table work;
     std::vector<uint8_t> select;
-    HWND owner;  // the dialog owner before this dialog
+    vxk_dlgkit::OwnerTurn owner;
 };
 
 HWND list_of(HWND dlg) { return GetDlgItem(dlg, IDC_KB_LIST); }
@@ -511,13 +512,11 @@ void save(MACPB& pb)
 
 INT_PTR CALLBACK dlg_keys(HWND dlg, UINT msg, WPARAM wp, LPARAM lp)
 {
-    auto* pb = reinterpret_cast<MACPB*>(GetWindowLongA(dlg, DWLP_USER));
+    auto* pb = vxk_dlgkit::block_of<MACPB>(dlg, msg, lp);
     switch (msg) {
     case WM_INITDIALOG: {
-        pb = reinterpret_cast<MACPB*>(lp);
-        SetWindowLongA(dlg, DWLP_USER, lp);
         fom_formadj(dlg, -1);
-        pb->owner = usi_sthwnd(dlg);
+        pb->owner.take(dlg);
         const int stop = kTabStop;
         SendMessageA(list_of(dlg), LB_SETTABSTOPS, 1, reinterpret_cast<LPARAM>(&stop));
         const auto preset = std::find(pb->select.begin(), pb->select.end(), 1);
@@ -557,7 +556,7 @@ INT_PTR CALLBACK dlg_keys(HWND dlg, UINT msg, WPARAM wp, LPARAM lp)
     }
     case WM_DESTROY:
         if (pb)
-            usi_sthwnd(pb->owner);
+            pb->owner.give_back();
         return FALSE;
     default: return FALSE;
     }
@@ -769,7 +768,7 @@ int32_t evn_mform(int32_t record, int32_t select)
 {
     evn_release();
     const int32_t hckt = record ? record : set_mmpb()->hckt;
-    MACPB pb{hckt, {}, {}, nullptr};
+    MACPB pb{hckt, {}, {}, {}};
     int32_t h[CKT_NBLOCKS];
     int32_t r = vxk_keys::record_handles(hckt, h);
     if (r >= 0)
