@@ -125,13 +125,6 @@ uint32_t mag_sflags = 0;
 MMPB* mm() { return set_mmpb(); }
 bool magnifier_on() { return (mm()->xflags & MMPB_X_MAGNIFIER) != 0; }
 
-std::string kernel_string(int id)
-{
-    char s[256] = {};
-    LoadStringA(vxk_rt::kernel_instance(), UINT(id), s, sizeof s);
-    return s;
-}
-
 int32_t frame_box(int32_t hfrh, CLR* pfr)
 {
     Block b;
@@ -628,7 +621,7 @@ int32_t resize_in(HWND wh, int32_t hfrh, const CLR& nw, CLR* pold)
 
 std::string undo_text(const CLR& old, const CLR& nw)
 {
-    return kernel_string(old.w == nw.w && old.h == nw.h ? IDS_MOVEFRAME : IDS_RESIZEFRAME);
+    return vxk_rt::kernel_string(old.w == nw.w && old.h == nw.h ? IDS_MOVEFRAME : IDS_RESIZEFRAME);
 }
 
 int32_t f_undo(uint32_t op, int32_t hrec)
