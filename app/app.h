@@ -12,6 +12,8 @@ namespace app {
 extern HINSTANCE hInstance;
 extern HMENU hmMain, hmFile, hmEdit, hmOptions, hmWindows, hmHelp;
 extern HWND mwMDIClient;
+// The program palette, made with the first document window and kept until the program ends.
+extern HPALETTE velPalette;
 // Caption of the program's own message boxes.
 extern const char szAppName[];
 
