@@ -68,8 +68,10 @@ constexpr DWORD SPS_MOVABLE = 0x2000;
 // Draws a bitmap unscaled in the middle of a window's client area.
 void draw_centred(HWND hwnd, HDC hdc, HBITMAP bm);
 // For a subclassed window that shows a bitmap of the program centred on light grey: erases and
-// paints it, and passes every other message to the window's own procedure.
-LRESULT grey_picture(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, LPCSTR bitmap, WNDPROC next);
+// paints it (with the palette when one is given), and passes every other message to the window's
+// own procedure.
+LRESULT grey_picture(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, LPCSTR bitmap, WNDPROC next,
+                     HPALETTE palette = nullptr);
 int RegisterSeparator(HINSTANCE hInstance);
 int registerBmpWnd(HINSTANCE hInstance);
 int sct_register(HINSTANCE hInstance);

@@ -102,7 +102,7 @@ LRESULT CALLBACK mwMDIClientWndProc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
         SC_set(0);
         return 0;
     }
-    return grey_picture(h, msg, wp, lp, "VelLogo", mwOriginalWndProc);
+    return grey_picture(h, msg, wp, lp, "VelLogo", mwOriginalWndProc, app::velPalette);
 }
 
 // ---- the frame window ----

@@ -268,7 +268,7 @@ void draw_centred(HWND hwnd, HDC hdc, HBITMAP bm)
     DeleteDC(mem);
 }
 
-LRESULT grey_picture(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, LPCSTR bitmap, WNDPROC next)
+LRESULT grey_picture(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, LPCSTR bitmap, WNDPROC next, HPALETTE palette)
 {
     switch (msg) {
     case WM_ERASEBKGND: {
@@ -280,10 +280,15 @@ LRESULT grey_picture(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, LPCSTR bitmap, W
     case WM_PAINT: {
         PAINTSTRUCT ps;
         HDC dc = BeginPaint(hwnd, &ps);
+        HPALETTE before = palette ? SelectPalette(dc, palette, FALSE) : nullptr;
+        if (palette)
+            RealizePalette(dc);
         if (HBITMAP bm = LoadBitmapA(app::hInstance, bitmap)) {
             draw_centred(hwnd, dc, bm);
             DeleteObject(bm);
         }
+        if (before)
+            SelectPalette(dc, before, FALSE);
         EndPaint(hwnd, &ps);
         return 0;
     }
