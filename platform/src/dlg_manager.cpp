@@ -8,11 +8,13 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <unordered_map>
 
 #include "ctl_internal.h"
 #include "dlg_internal.h"
 #include "vxwin/errors.h"
+#include "vxwin/files.h"
 #include "vxwin/resources.h"
 #include "vxwin/strings.h"
 
@@ -734,8 +736,16 @@ HWND GetNextDlgGroupItem(HWND hDlg, HWND hCtl, BOOL bPrevious) {
 }
 
 BOOL WinHelpA(HWND hWndMain, LPCSTR lpszHelp, UINT uCommand, ULONG_PTR dwData) {
-    (void)hWndMain, (void)lpszHelp, (void)uCommand, (void)dwData;
-    return TRUE;
+    (void)dwData;
+    if (uCommand == HELP_QUIT) return TRUE;
+    // No viewer reads help files here; the user is told so rather than left without an answer.
+    std::string text;
+    if (uCommand != HELP_HELPONHELP && lpszHelp && *lpszHelp && GetFileAttributesA(lpszHelp) == INVALID_FILE_ATTRIBUTES)
+        text = std::string("Cannot find the help file ") + lpszHelp + ".";
+    else
+        text = "Help cannot be shown: there is no help viewer on this system.";
+    MessageBoxA(hWndMain, text.c_str(), "Help", MB_OK | MB_ICONINFORMATION);
+    return FALSE;
 }
 
 namespace vxwin::ctl {

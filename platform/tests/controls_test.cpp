@@ -422,7 +422,7 @@ TEST(Ctl3d, EntryPointsAnswerAsPresent) {
         ASSERT_TRUE(f) << name;
         EXPECT_TRUE(f(nullptr)) << name;
     }
-    EXPECT_TRUE(WinHelpA(nullptr, "VELMORA.HLP", HELP_CONTENTS, 0));
+    EXPECT_TRUE(WinHelpA(nullptr, "VELMORA.HLP", HELP_QUIT, 0));
     FreeLibrary(m);
 }
 

@@ -93,6 +93,22 @@ TEST_F(MessageBoxes, ClickingAButton) {
     EXPECT_EQ(seen.caption, "Error") << "the caption Windows gives a box without one";
 }
 
+TEST_F(MessageBoxes, HelpSaysWhyItShowsNothing) {
+    const HWND owner = frame(100, 100, 300, 200);
+    Seen seen;
+    seen.act = [](const VxDialogInfo& i) { vxwin_dialog_press(i.hwnd, IDOK); };
+    vxwin_set_dialog_hook(hook, &seen);
+    EXPECT_FALSE(WinHelpA(owner, "C:\\NOWHERE\\VELMORA.HLP", HELP_CONTENTS, 0));
+    EXPECT_EQ(seen.calls, 1);
+    EXPECT_EQ(seen.caption, "Help");
+    EXPECT_NE(seen.text.find("VELMORA.HLP"), std::string::npos) << seen.text;
+    EXPECT_FALSE(WinHelpA(owner, nullptr, HELP_HELPONHELP, 0));
+    EXPECT_EQ(seen.calls, 2);
+    EXPECT_NE(seen.text.find("no help viewer"), std::string::npos) << seen.text;
+    EXPECT_TRUE(WinHelpA(owner, nullptr, HELP_QUIT, 0));
+    EXPECT_EQ(seen.calls, 2) << "quitting help shows nothing";
+}
+
 TEST_F(MessageBoxes, NobodyThereTakesTheDefault) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(MessageBoxA(nullptr, "Unattended", "Run", MB_YESNO | MB_DEFBUTTON2), IDNO);

@@ -1,7 +1,7 @@
 #pragma once
 // Dialogs: templates from resources or memory (DLGTEMPLATE and DLGTEMPLATEEX as Windows lays them
 // out, strings in UTF-16), modal and modeless dialogs of the "#32770" class, the dialog manager's
-// keyboard handling (IsDialogMessage), dialog items, and WinHelp, which answers as present.
+// keyboard handling (IsDialogMessage), dialog items, and WinHelp, which has no viewer.
 //
 // Templates are read with every size and count checked against what the resource holds; a
 // template from memory has no size, so it is read with the same checks up to a generous bound.
@@ -132,7 +132,8 @@ HWND GetNextDlgGroupItem(HWND hDlg, HWND hCtl, BOOL bPrevious);
 #define HELP_SETWINPOS 0x0203
 #define HELP_FINDER 0x000B
 
-// There is no help viewer: answers TRUE and shows nothing.
+// There is no help viewer: a message box names the missing file or says that help cannot be
+// shown, and the answer is FALSE; HELP_QUIT answers TRUE.
 BOOL WinHelpA(HWND hWndMain, LPCSTR lpszHelp, UINT uCommand, ULONG_PTR dwData);
 
 #define CreateDialogParam CreateDialogParamA
