@@ -161,6 +161,16 @@ protected:
         }
     }
 
+    // A saved document whose second font has since moved to kept.ttf; the document's path.
+    std::string saved_with_a_font_moved()
+    {
+        const std::string path = at("docs", "report.vdk");
+        EXPECT_EQ(save(build().hdoc, path), 0);
+        forget_program_fonts();
+        fs::rename(dir_ / "fonts" / kFonts[1], dir_ / "kept.ttf");
+        return path;
+    }
+
     fs::path dir_, sysdir_;
 };
 
@@ -285,12 +295,8 @@ TEST_F(DocFiles, FontNamesWithPathsAreNotFollowed)
 // it, "Abort Load" ends the load.
 TEST_F(DocFiles, FontDialogRetriesOrAborts)
 {
-    const int32_t hdoc = build().hdoc;
-    const std::string path = at("docs", "report.vdk");
-    ASSERT_EQ(save(hdoc, path), 0);
-    forget_program_fonts();
+    const std::string path = saved_with_a_font_moved();
     const fs::path font = dir_ / "fonts" / kFonts[1], kept = dir_ / "kept.ttf";
-    fs::rename(font, kept);
 
     struct Run {
         int button;
@@ -328,6 +334,40 @@ TEST_F(DocFiles, FontDialogRetriesOrAborts)
     EXPECT_EQ(loaded, 0);
     EXPECT_EQ(name, path) << "an interactive load reports nothing in the buffer";
     EXPECT_EQ(live_blocks(), before);
+}
+
+TEST_F(DocFiles, FontDialogTakesAnAlternateFont)
+{
+    const std::string path = saved_with_a_font_moved();
+    const fs::path kept = dir_ / "kept.ttf";
+
+    // "Alternate Font", then the file selector answered with the kept file.
+    struct Run {
+        std::string pick;
+        std::vector<std::string> shown;
+    } run{kept.string(), {}};
+    auto hook = [](void* ctx, const VxDialogInfo* info) {
+        auto* r = static_cast<Run*>(ctx);
+        r->shown.push_back(info->caption ? info->caption : "");
+        if (info->template_name && !IS_INTRESOURCE(info->template_name) &&
+            std::string(info->template_name) == "FileSelector2") {
+            SetDlgItemTextA(info->hwnd, 101, r->pick.c_str());
+            vxwin_dialog_press(info->hwnd, IDOK);
+            vxwin_dialog_press(info->hwnd, IDCANCEL);
+            return;
+        }
+        vxwin_dialog_press(info->hwnd, r->shown.size() == 1 ? 5 : 6);
+    };
+    vxwin_set_dialog_hook(hook, &run);
+    int32_t loaded = 0;
+    EXPECT_EQ(load(path, &loaded, 1), 0) << testing::PrintToString(run.shown);
+    ASSERT_GE(run.shown.size(), 2u);
+    EXPECT_EQ(run.shown[0], "Font Loading Error");
+    ASSERT_NE(loaded, 0);
+    EXPECT_EQ(run.shown[1], "Choose Replacement Font");
+    EXPECT_EQ(fna_names(read_rec<DOC>(loaded).fnamlst), (std::vector<std::string>{kFonts[0], "kept.ttf"}))
+        << "the chosen file stands in for the missing font";
+    EXPECT_EQ(dsm_odelete(loaded), 0);
 }
 
 TEST_F(DocFiles, DamagedOrForeignFilesLeaveNothingBehind)
