@@ -7,6 +7,14 @@
 
 #include "vxtest/support.h"
 
+// Leaks inside system libraries that the layer cannot free, for sanitizer builds: fontconfig
+// loses a few bytes while it parses its configuration; SDL's session-bus connection keeps its
+// buffers until the process ends.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n"
+           "leak:libdbus-1.so\n";
+}
+
 int main(int argc, char** argv) {
     namespace fs = std::filesystem;
     const fs::path root = vxtest::scratch_root();
