@@ -148,11 +148,6 @@ void encode_pixels(int bpp, const DWORD masks[3], const uint32_t* px, int w, Nea
     }
 }
 
-void default_masks(int bpp, DWORD masks[3]) {
-    if (bpp == 16) masks[0] = 0x7c00, masks[1] = 0x03e0, masks[2] = 0x001f;
-    else masks[0] = 0xff0000, masks[1] = 0xff00, masks[2] = 0xff;
-}
-
 size_t dib_stride(int width, int bpp) { return ((static_cast<size_t>(width) * bpp + 31) / 32) * 4; }
 size_t ddb_stride(int width, int bpp) { return ((static_cast<size_t>(width) * bpp + 15) / 16) * 2; }
 
@@ -311,6 +306,11 @@ struct DibCall {
 };
 
 }  // namespace
+
+void default_masks(int bpp, DWORD masks[3]) {
+    if (bpp == 16) masks[0] = 0x7c00, masks[1] = 0x03e0, masks[2] = 0x001f;
+    else masks[0] = 0xff0000, masks[1] = 0xff00, masks[2] = 0xff;
+}
 
 // ---------------------------------------------------------------- DIB reading
 

@@ -575,6 +575,8 @@ struct DibDesc {
 // Reads and checks the header and colour table at `bmi`, of which `avail` bytes may be read.
 // False for anything malformed or unsupported (sizes, counts, bit depths, compression).
 bool parse_dib(const void* bmi, size_t avail, UINT usage, DibDesc& out);
+// The channel masks of a BI_RGB picture of 16 (5-5-5) or 32 bits.
+void default_masks(int bpp, DWORD masks[3]);
 // Pixels (0x00RRGGBB) of the colour table entries; DIB_PAL_COLORS through the DC's palette.
 std::vector<uint32_t> dib_lut(const DibDesc& d, const Dc* dc);
 // Decodes picture row y (0 = top) of uncompressed bits into 32-bit pixels.

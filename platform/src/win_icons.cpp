@@ -321,8 +321,7 @@ HICON image_from_dib(const BYTE* bits, size_t size, bool is_icon, POINT hot) {
     gdi::DibDesc d;
     d.width = w, d.height = h, d.top_down = false, d.bpp = bpp, d.compression = BI_RGB;
     d.stride = xor_stride;
-    // 32-bit images are plain BGRX; the masks are not in an icon's header.
-    d.masks[0] = 0xff0000, d.masks[1] = 0xff00, d.masks[2] = 0xff;
+    gdi::default_masks(bpp, d.masks);  // an icon's header never carries masks
     for (size_t i = 0; i < colors; ++i) d.colors.push_back(read_le<RGBQUAD>(bits + bi.biSize + i * 4));
     const std::vector<uint32_t> lut = gdi::dib_lut(d, nullptr);
     std::vector<uint32_t> px(size_t(w) * h);
