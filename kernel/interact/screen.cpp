@@ -501,9 +501,13 @@ void usi_teffects(ORD* pord, CLR* pclip, int16_t, int32_t color, int16_t font, u
 void usi_bitblit(ORD* psrc, ORD* pdst, CLR* pclip, int16_t wrmode, int32_t srcx, int32_t srcy, int32_t srcw,
                  int32_t srch, int32_t dstx, int32_t dsty)
 {
+    if (!psrc || !pdst || srcw <= 0 || srch <= 0)
+        return;
     CLR sarea{srcx, srcy, static_cast<uint32_t>(srcw), static_cast<uint32_t>(srch)};
     CLR darea{dstx, dsty, sarea.w, sarea.h};
-    PANIC p{psrc, pdst, pclip, &sarea, &darea, static_cast<uint16_t>(wrmode), 0, nullptr};
+    // Without a clip the whole destination area is drawn.
+    CLR clip = pclip ? *pclip : darea;
+    PANIC p{psrc, pdst, &clip, &sarea, &darea, wrmode, 0, nullptr};
     ras_panic(&p, nullptr, nullptr);
 }
 

@@ -43,7 +43,6 @@
 
 namespace {
 
-constexpr uint32_t kCookieNVSD = vx_fourcc("NVSD");
 constexpr uint32_t kMinScratch = 65536;
 constexpr uint16_t kGroup = 0;
 constexpr int16_t kFormBusyFiles = 7;
@@ -65,21 +64,11 @@ int16_t g_ftf = 1;  // what the file-information bracket passes next
 HMODULE g_zqcc = nullptr;
 vxk_seam::PhaseHook g_hook = nullptr;
 
-// The screen driver's table when there is one the kernel may use.
-const NVSD_ENTRY* screen_driver()
-{
-    intptr_t entry = 0;
-    if (!x_cookie(int32_t(kCookieNVSD), &entry) || !entry)
-        return nullptr;
-    const auto* d = reinterpret_cast<const NVSD_ENTRY*>(entry);
-    return d->version <= NVSD_MAXVERSION ? d : nullptr;
-}
-
 // ---- the phases: 1 success, 0 failure ----
 
 int16_t ie_screen(int16_t flag)
 {
-    if (const NVSD_ENTRY* d = screen_driver()) {
+    if (const NVSD_ENTRY* d = ras_nvsd()) {
         if (flag && d->init)
             d->init();
         else if (!flag && d->exit)
@@ -150,7 +139,7 @@ int16_t ie_color(int16_t flag)
     uint8_t* t = nullptr;
     int32_t r = emm_alloc(256, kGroup, &h, reinterpret_cast<void**>(&t));
     if (r >= 0) {
-        const NVSD_ENTRY* d = screen_driver();
+        const NVSD_ENTRY* d = ras_nvsd();
         if (d && d->active && d->active() && d->gettlt)
             d->gettlt(t);
         if ((ord->flags & ORD_PALETTE) != ORD_PALETTE) {
