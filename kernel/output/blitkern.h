@@ -184,16 +184,20 @@ bool make_grid(const CLR& si, const CLR& di, const CLR& clip, uint8_t flags, int
 template <class Op>
 inline void walk(const Grid& g, uint8_t* dfirst, int64_t doy, int64_t dunit, Op op)
 {
-    for (uint32_t j = 0; j < g.h; ++j) {
+    // Locals, so that byte stores cannot make the compiler read the grid again.
+    const uint32_t w = g.w, h = g.h;
+    const int64_t xunit = g.xunit;
+    const int64_t* const col = g.col;
+    for (uint32_t j = 0; j < h; ++j) {
         uint8_t* d = dfirst + int64_t{j} * doy;
         const int64_t r = g.row[j];
         if (g.unit) {
-            int64_t s = r + g.col[0];
-            for (uint32_t k = 0; k < g.w; ++k, d += dunit, s += g.xunit)
+            int64_t s = r + col[0];
+            for (uint32_t k = 0; k < w; ++k, d += dunit, s += xunit)
                 op(d, s);
         } else {
-            for (uint32_t k = 0; k < g.w; ++k, d += dunit)
-                op(d, r + g.col[k]);
+            for (uint32_t k = 0; k < w; ++k, d += dunit)
+                op(d, r + col[k]);
         }
     }
 }

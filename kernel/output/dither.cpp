@@ -40,66 +40,86 @@ constexpr std::array<int8_t, 64> steps()
 }
 
 // The value of a pixel: its cube index through the table.
-struct Cube {
-    const uint8_t* tab;
-    uint8_t at(const uint8_t* s, int32_t mso1, int32_t mso2, uint8_t d) const
-    {
-        return tab[d_rgb[0][s[0] + d] + d_rgb[1][s[mso1] + d] + d_rgb[2][s[mso2] + d]];
-    }
-};
+inline uint8_t cube(const uint8_t* tab, uint32_t c0, uint32_t c1, uint32_t c2, uint32_t d)
+{
+    return tab[d_rgb[0][c0 + d] + d_rgb[1][c1 + d] + d_rgb[2][c2 + d]];
+}
 
-inline bool white(const uint8_t* s, int32_t mso1, int32_t mso2) { return (s[0] & s[mso1] & s[mso2]) == 255; }
+inline bool white(uint32_t c0, uint32_t c1, uint32_t c2) { return (c0 & c1 & c2) == 255; }
 
 struct DiRep {
-    static void put(uint8_t* d, const uint8_t* s, int32_t m1, int32_t m2, uint8_t off, const Cube& c)
+    static void put(uint8_t* d, uint32_t c0, uint32_t c1, uint32_t c2, uint32_t off, const uint8_t* tab)
     {
-        *d = c.at(s, m1, m2, off);
+        *d = cube(tab, c0, c1, c2, off);
     }
 };
 struct DiClr {
-    static void put(uint8_t* d, const uint8_t* s, int32_t m1, int32_t m2, uint8_t, const Cube&)
+    static void put(uint8_t* d, uint32_t c0, uint32_t c1, uint32_t c2, uint32_t, const uint8_t*)
     {
-        if (!white(s, m1, m2))
+        if (!white(c0, c1, c2))
             *d = 0;
     }
 };
 struct DiXor {
-    static void put(uint8_t* d, const uint8_t* s, int32_t m1, int32_t m2, uint8_t off, const Cube& c)
+    static void put(uint8_t* d, uint32_t c0, uint32_t c1, uint32_t c2, uint32_t off, const uint8_t* tab)
     {
-        if (!white(s, m1, m2))
-            *d = *d == 0 ? c.at(s, m1, m2, off) : 0;
+        if (!white(c0, c1, c2))
+            *d = *d == 0 ? cube(tab, c0, c1, c2, off) : 0;
     }
 };
 struct DiInk {
-    static void put(uint8_t* d, const uint8_t* s, int32_t m1, int32_t m2, uint8_t off, const Cube& c)
+    static void put(uint8_t* d, uint32_t c0, uint32_t c1, uint32_t c2, uint32_t off, const uint8_t* tab)
     {
-        if (!white(s, m1, m2))
-            *d = c.at(s, m1, m2, off);
+        if (!white(c0, c1, c2))
+            *d = cube(tab, c0, c1, c2, off);
     }
 };
 
 inline int32_t mod8(int64_t v) { return static_cast<int32_t>(((v % 8) + 8) % 8); }
 
-template <class W>
+// Packed: the channels are the bytes after the first (32-bit pixels), else mso1 and mso2 apart.
+template <class W, bool Packed>
 void reduce(const PB_DI& pb, const Grid& g)
 {
     const CLR& c = *pb.clip;
-    const Cube cube{pb.ptlt};
-    const uint8_t* s = pb.src->pbase;
-    uint8_t* dfirst = pb.dst->pbase + (int64_t{c.y} - pb.dst->basey) * pb.dst->swidth + (int64_t{c.x} - pb.dst->basex);
+    const uint8_t* const tab = pb.ptlt;
+    const uint8_t* const s = pb.src->pbase;
+    const int64_t m1 = Packed ? 1 : pb.mso1, m2 = Packed ? 2 : pb.mso2;
+    const int64_t dline = pb.dst->swidth;
+    uint8_t* const dfirst = pb.dst->pbase + (int64_t{c.y} - pb.dst->basey) * dline + (int64_t{c.x} - pb.dst->basex);
+    const uint32_t w = g.w, h = g.h;
+    const int64_t xunit = g.xunit;
+    const int64_t* const col = g.col;
     // The matrix is anchored at the destination's coordinates, so the pattern stays put however the
-    // clip moves.
+    // clip moves: each row takes its 8 offsets from the clip's first column on.
     const int32_t col0 = mod8(c.x);
     int32_t row = mod8(c.y);
-    for (uint32_t j = 0; j < g.h; ++j, row = (row + 1) & 7) {
-        uint8_t* d = dfirst + int64_t{j} * pb.dst->swidth;
-        const int64_t r = g.row[j];
-        int32_t m = row * 8 + col0;
-        for (uint32_t k = 0; k < g.w; ++k, ++d) {
-            W::put(d, s + r + g.col[k], pb.mso1, pb.mso2, d_mat[m], cube);
-            m += d_loc[m];
+    for (uint32_t j = 0; j < h; ++j, row = (row + 1) & 7) {
+        uint8_t offs[8];
+        for (int32_t i = 0, m = row * 8 + col0; i < 8; ++i, m += d_loc[m])
+            offs[i] = d_mat[m];
+        uint8_t* const d = dfirst + int64_t{j} * dline;
+        const uint8_t* const r = s + g.row[j];
+        if (g.unit) {
+            const uint8_t* p = r + col[0];
+            for (uint32_t k = 0; k < w; ++k, p += xunit)
+                W::put(d + k, p[0], p[m1], p[m2], offs[k & 7], tab);
+        } else {
+            for (uint32_t k = 0; k < w; ++k) {
+                const uint8_t* p = r + col[k];
+                W::put(d + k, p[0], p[m1], p[m2], offs[k & 7], tab);
+            }
         }
     }
+}
+
+template <class W>
+void reduce(const PB_DI& pb, const Grid& g)
+{
+    if (pb.mso1 == 1 && pb.mso2 == 2)
+        reduce<W, true>(pb, g);
+    else
+        reduce<W, false>(pb, g);
 }
 
 }  // namespace

@@ -82,9 +82,9 @@ void pbb_run(const PB_BLIT& pb, const Grid& g, uint8_t* dfirst)
                 std::memmove(dfirst + int64_t{j} * pb.doy, s + g.row[j] + g.col[0], g.w);
             return;
         }
-        walk(g, dfirst, pb.doy, 1, [&](uint8_t* d, int64_t o) { *d = W::put(*d, tab[s[o]]); });
+        walk(g, dfirst, pb.doy, 1, [=](uint8_t* d, int64_t o) { *d = W::put(*d, tab[s[o]]); });
     } else {
-        walk(g, dfirst, pb.doy, 1, [&](uint8_t* d, int64_t o) { *d = W::put(*d, tab[bit_at(s, o)]); });
+        walk(g, dfirst, pb.doy, 1, [=](uint8_t* d, int64_t o) { *d = W::put(*d, tab[bit_at(s, o)]); });
     }
 }
 
@@ -103,9 +103,9 @@ void pbl_run(const PB_BLIT& pb, const Grid& g, uint8_t* dfirst)
     const auto* tab = static_cast<const uint32_t*>(pb.ptlt);
     const uint8_t* s = pb.smba;
     if (pb.flags1 & 1)
-        walk(g, dfirst, pb.doy, 4, [&](uint8_t* d, int64_t o) { store32(d, W::put(load32(d), tab[s[o]])); });
+        walk(g, dfirst, pb.doy, 4, [=](uint8_t* d, int64_t o) { store32(d, W::put(load32(d), tab[s[o]])); });
     else
-        walk(g, dfirst, pb.doy, 4, [&](uint8_t* d, int64_t o) { store32(d, W::put(load32(d), tab[bit_at(s, o)])); });
+        walk(g, dfirst, pb.doy, 4, [=](uint8_t* d, int64_t o) { store32(d, W::put(load32(d), tab[bit_at(s, o)])); });
 }
 
 // ---- 32-bit copy ----
@@ -125,7 +125,7 @@ void pll_run(const PB_BLIT& pb, const Grid& g, uint8_t* dfirst)
             std::memmove(dfirst + int64_t{j} * pb.doy, s + g.row[j] + g.col[0], size_t{g.w} * 4);
         return;
     }
-    walk(g, dfirst, pb.doy, 4, [&](uint8_t* d, int64_t o) { store32(d, W::put(load32(d), load32(s + o))); });
+    walk(g, dfirst, pb.doy, 4, [=](uint8_t* d, int64_t o) { store32(d, W::put(load32(d), load32(s + o))); });
 }
 
 // The byte kernels' common start: the grid and the first destination element; false: nothing to do.
