@@ -1,6 +1,7 @@
 // Screen primitives in a memory device context: the 16 write modes of lines, boxes and path fills,
-// fill intensities, XOR outlines, arcs, focus rectangles, clipping and text; the mouse forms and
-// the cross-hair counter; the screen descriptor, palette, colour indexes and dialog owner.
+// fill intensities, XOR outlines, arcs, focus rectangles, clipping, raster copies and text; the
+// mouse forms and the cross-hair counter; the screen descriptor, palette, colour indexes and dialog
+// owner.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 
 #include "canvas.h"
 #include "vxk/params.h"
+#include "vxk/raster.h"
 #include "vxk/screen.h"
 #include "vxwin/gdi.h"
 #include "vxwin/input.h"
@@ -188,6 +190,34 @@ TEST_F(Canvas, NothingWithoutDeviceContextPointsOrAValidColour)
     EXPECT_EQ(count(RGB(255, 255, 255)), W * H);
     usi_polyline(&ord, nullptr, USI_WM_REPLACE, USI_BLACK, USI_SOLID, 2, pts);
     EXPECT_EQ(at(10, 10), RGB(0, 0, 0));
+}
+
+TEST_F(Canvas, RasterCopiesReachTheDevice)
+{
+    ras_scrdrv();
+    uint32_t px[4] = {0, 0x0000FF00, 0x00FF0000, 0xFF000000};  // black, red, green, blue
+    ORD src{};
+    src.esize = 3;
+    src.nplanes = 1;
+    src.width = 4;
+    src.height = 1;
+    ord_swidth(&src);
+    src.pbase = px;
+    ORD dst = ord;
+    dst.esize = 3;
+    dst.nplanes = 1;
+    dst.width = W;
+    dst.height = H;
+    usi_bitblit(&src, &dst, nullptr, USI_WM_REPLACE, 0, 0, 4, 1, 10, 20);
+    EXPECT_EQ(at(10, 20), RGB(0, 0, 0));
+    EXPECT_EQ(at(11, 20), RGB(255, 0, 0));
+    EXPECT_EQ(at(12, 20), RGB(0, 255, 0));
+    EXPECT_EQ(at(13, 20), RGB(0, 0, 255));
+    EXPECT_EQ(at(14, 20), RGB(255, 255, 255));
+    CLR clip{0, 0, 12, H};
+    usi_bitblit(&src, &dst, &clip, USI_WM_REPLACE, 0, 0, 4, 1, 10, 30);
+    EXPECT_EQ(at(11, 30), RGB(255, 0, 0));
+    EXPECT_EQ(at(12, 30), RGB(255, 255, 255));
 }
 
 TEST_F(Canvas, TextInArial)
