@@ -115,6 +115,9 @@ TEST_F(Frame, OneStartUpWindowAtATime)
 
 TEST(ScrollingText, ComesBackToItsStartAfterOneBlock)
 {
+    // The clock goes manual before the text sets its timer: on a slow machine real time would
+    // otherwise pass between the two and fire the timer once more.
+    vxwin_run_for(0);
     ASSERT_TRUE(sct_register(GetModuleHandleA(nullptr)));
     HWND parent = CreateWindowExA(0, "STATIC", "", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 200, 200, nullptr, nullptr,
                                   nullptr, nullptr);
