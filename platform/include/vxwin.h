@@ -27,3 +27,4 @@
 #include "vxwin/dialogs.h"
 #include "vxwin/commctrl.h"
 #include "vxwin/commdlg.h"
+#include "vxwin/printing.h"

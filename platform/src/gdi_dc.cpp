@@ -222,15 +222,19 @@ void set_memory_dc_bitmap(Dc& dc) {
 }
 
 HDC create_dc(DcKind kind, std::shared_ptr<Surface> surface, POINT origin, const Region& vis, const DeviceCaps& caps) {
-    GdiLock lock;
     auto dc = std::make_shared<Dc>();
     dc->kind = kind;
     dc->surface = std::move(surface);
     dc->origin = origin;
     dc->vis = vis;
     dc->caps = caps;
+    return register_dc(std::move(dc));
+}
+
+HDC register_dc(std::shared_ptr<Dc> dc) {
+    GdiLock lock;
     reset_dc_state(*dc);
-    return static_cast<HDC>(obj_insert(dc));
+    return static_cast<HDC>(obj_insert(std::move(dc)));
 }
 
 void set_dc_surface_area(Dc& dc, POINT origin, const Region& vis) {

@@ -443,6 +443,8 @@ std::shared_ptr<Dc> dc_from_handle(HDC hdc);
 // space; clipped to the surface). Window DCs and printer DCs are made with this.
 HDC create_dc(DcKind kind, std::shared_ptr<Surface> surface, POINT origin, const Region& vis,
               const DeviceCaps& caps);
+// Registers a DC made elsewhere (a kind of DC with state of its own), its drawing state reset.
+HDC register_dc(std::shared_ptr<Dc> dc);
 // The 1 x 1 monochrome bitmap new memory DCs select, and zero-sized bitmaps are.
 std::shared_ptr<BitmapObj> default_bitmap();
 // A memory DC's surface follows its selected bitmap (SelectObject, RestoreDC).

@@ -4,6 +4,7 @@
 // Input posted here goes through the same path as input from the display: hit testing, capture,
 // activation, double clicks, hooks and the key state all apply when the loop takes it.
 
+#include "vxwin/printing.h"
 #include "vxwin/types.h"
 #include "vxwin/window.h"
 
@@ -70,3 +71,60 @@ const char* vxwin_display_name();
 // capture, focus and activation, clears the key state, the clipboard, hooks and the dialog hook,
 // puts the pointer at (0, 0) and repaints the desktop. For a fresh start between tests.
 void vxwin_reset();
+
+// ---- Printers ----
+// In place of the CUPS destinations a test lists printers of its own. Fake printers keep the pages
+// of each finished job in memory; they take PostScript escapes when `postscript` is set.
+#include "vxwin/printing.h"
+
+struct VxPrinterForm {
+    const char* name;                 // "A4"
+    short paper;                      // a DMPAPER_ code, or DMPAPER_USER
+    int width, length;                // portrait, 1/100 mm
+    int left, top, right, bottom;     // unprintable margins, 1/100 mm
+};
+
+struct VxFakePrinter {
+    const char* name;
+    const char* driver;               // null: "Test Printer"
+    const char* port;                 // null: "TEST:"
+    const char* comment;
+    const VxPrinterForm* forms;       // the first is the default; none: A3 ... Legal, A4 the default
+    int form_count;
+    const int* resolutions;           // dots per inch both ways; the first is the default; none: 300
+    int resolution_count;
+    BOOL color;                       // prints colour, and does by default
+    int max_copies;                   // above 1: the printer makes copies (DM_COPIES)
+    BOOL postscript;                  // QUERYESCSUPPORT, PASSTHROUGH and ENCAPSULATED_POSTSCRIPT
+    DWORD status;                     // PRINTER_STATUS_ bits
+};
+
+// Lists the fakes (the first is the default), then with file_printers "Print to PDF" and "Print to
+// PostScript". No fakes and no file printers: there is no printer. Forgets the kept pages.
+void vxwin_set_printers(const VxFakePrinter* fakes, int count, BOOL file_printers);
+// Back to the CUPS destinations and the file printers; forgets the kept pages.
+void vxwin_use_system_printers();
+
+struct VxPrintedPage {
+    const char* printer;
+    const char* document;             // StartDoc's name
+    int job;                          // StartDoc's answer
+    int width, height;                // the paper in pixels, turned as printed
+    int xdpi, ydpi;
+    BOOL color;
+    int copies;
+    const DWORD* pixels;              // 0x00RRGGBB rows, top first; paper never drawn on is white
+    int insert_count;                 // PostScript placed in the page, in order (vxwin_printed_insert)
+};
+
+struct VxPrintedInsert {
+    int escape;                       // PASSTHROUGH or ENCAPSULATED_POSTSCRIPT
+    const char* data;                 // the text, or the EPS file's PostScript
+    int size;
+    POINTL points[3];                 // EPS: the corners as given (28.4 device pixels)
+};
+
+// Pages of finished jobs on fake printers, in the order they ended; valid until the list changes.
+int vxwin_printed_page_count();
+BOOL vxwin_printed_page(int index, VxPrintedPage* page);
+BOOL vxwin_printed_insert(int page, int index, VxPrintedInsert* insert);

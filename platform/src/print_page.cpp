@@ -1,0 +1,216 @@
+// Pieces the page writers share: the rows of a layer, the bounding box of an EPS file, and the
+// fake printers of the tests, which keep their pages in memory.
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include "print_internal.h"
+#include "vxwin/testing.h"
+
+namespace vxwin::print {
+
+void layer_row(const gdi::Surface& s, const RECT& box, int y, bool color, uint8_t* out, uint8_t* mask) {
+    const uint32_t* row = s.row(y);
+    for (int x = box.left; x < box.right; ++x) {
+        const uint32_t px = row[x];
+        const bool on = painted(px);
+        const uint32_t v = on ? px : gdi::kWhitePixel;
+        const uint8_t r = uint8_t(v >> 16), g = uint8_t(v >> 8), b = uint8_t(v);
+        if (color) {
+            *out++ = r, *out++ = g, *out++ = b;
+        } else {
+            *out++ = uint8_t((r * 299 + g * 587 + b * 114 + 500) / 1000);
+        }
+        if (mask) *mask++ = on ? 0 : 255;
+    }
+}
+
+namespace {
+
+uint32_t le32(const char* p) {
+    const auto* u = reinterpret_cast<const unsigned char*>(p);
+    return u[0] | (u[1] << 8) | (u[2] << 16) | (uint32_t(u[3]) << 24);
+}
+
+// The four numbers after "%%BoundingBox:" on the line at p; false for "(atend)" or a bad line.
+bool parse_box(const char* p, const char* end, EpsBox& box) {
+    double v[4];
+    for (double& d : v) {
+        while (p < end && (*p == ' ' || *p == '\t')) ++p;
+        char buf[40];
+        size_t n = 0;
+        while (p < end && n + 1 < sizeof buf && (std::isdigit(static_cast<unsigned char>(*p)) || std::strchr("+-.eE", *p)))
+            buf[n++] = *p++;
+        buf[n] = 0;
+        char* stop = nullptr;
+        d = std::strtod(buf, &stop);
+        if (n == 0 || stop != buf + n || !std::isfinite(d)) return false;
+    }
+    if (v[2] <= v[0] || v[3] <= v[1]) return false;
+    box.llx = v[0], box.lly = v[1], box.urx = v[2], box.ury = v[3];
+    return true;
+}
+
+}  // namespace
+
+bool eps_bounding_box(const char* data, size_t size, EpsBox& out) {
+    EpsBox box;
+    box.offset = 0, box.size = size;
+    // A DOS EPS file: a binary header naming where its PostScript lies.
+    if (size >= 30 && le32(data) == 0xC6D3D0C5u) {
+        const uint32_t off = le32(data + 4), len = le32(data + 8);
+        if (off > size || len > size - off) return false;
+        box.offset = off, box.size = len;
+    }
+    const char* p = data + box.offset;
+    const char* end = p + box.size;
+    static constexpr char kKey[] = "%%BoundingBox:";
+    const size_t klen = sizeof kKey - 1;
+    bool found = false, atend = false;
+    for (const char* line = p; line < end;) {
+        const char* eol = line;
+        while (eol < end && *eol != '\n' && *eol != '\r') ++eol;
+        if (size_t(eol - line) >= klen && std::memcmp(line, kKey, klen) == 0) {
+            // The first box counts, unless it defers to the trailer: then the last one does.
+            const std::string_view rest(line + klen, size_t(eol - line) - klen);
+            EpsBox b = box;
+            if (rest.find("(atend)") != std::string_view::npos) {
+                atend = true;
+            } else if (parse_box(rest.data(), rest.data() + rest.size(), b)) {
+                box = b;
+                found = true;
+                if (!atend) break;
+            }
+        }
+        line = eol;
+        while (line < end && (*line == '\n' || *line == '\r')) ++line;
+    }
+    if (!found) return false;
+    out = box;
+    return true;
+}
+
+// ---------------------------------------------------------------- fake printers
+
+namespace {
+
+struct KeptInsert {
+    int escape = 0;
+    std::string data;
+    POINTL pts[3]{};
+};
+
+struct KeptPage {
+    std::string printer, document;
+    int job = 0, copies = 1;
+    PageGeometry g;
+    std::vector<DWORD> pixels;
+    std::vector<KeptInsert> inserts;
+};
+
+struct Kept {
+    std::mutex m;
+    std::vector<KeptPage> pages;
+};
+
+Kept& kept() {
+    static Kept k;
+    return k;
+}
+
+class FakeSink : public PageSink {
+public:
+    FakeSink(std::string printer, std::string document, int job, int copies)
+        : printer_(std::move(printer)), document_(std::move(document)), job_(job), copies_(copies) {}
+
+    bool begin_page(const PageGeometry& g) override {
+        KeptPage p;
+        p.printer = printer_, p.document = document_, p.job = job_, p.copies = copies_, p.g = g;
+        p.pixels.assign(size_t(g.paper_w) * size_t(g.paper_h), gdi::kWhitePixel);
+        pages_.push_back(std::move(p));
+        return true;
+    }
+    bool layer(const gdi::Surface& s, const RECT& box, bool masked) override {
+        KeptPage& p = pages_.back();
+        std::vector<uint8_t> row(size_t(box.right - box.left) * 3), mask(size_t(box.right - box.left));
+        for (int y = box.top; y < box.bottom; ++y) {
+            layer_row(s, box, y, p.g.color, row.data(), mask.data());
+            DWORD* out = p.pixels.data() + size_t(y + p.g.off_y) * size_t(p.g.paper_w) + size_t(p.g.off_x);
+            for (int x = box.left, i = 0; x < box.right; ++x, ++i) {
+                if (masked && mask[size_t(i)]) continue;
+                const uint8_t* c = p.g.color ? &row[size_t(i) * 3] : &row[size_t(i)];
+                out[x] = p.g.color ? (DWORD(c[0]) << 16) | (DWORD(c[1]) << 8) | c[2] : DWORD(c[0]) * 0x010101u;
+            }
+        }
+        return true;
+    }
+    bool passthrough(const char* data, size_t size) override {
+        pages_.back().inserts.push_back({PASSTHROUGH, std::string(data, size), {}});
+        return true;
+    }
+    bool eps(const char* data, size_t size, const POINTL pts[3]) override {
+        KeptInsert k{ENCAPSULATED_POSTSCRIPT, std::string(data, size), {pts[0], pts[1], pts[2]}};
+        pages_.back().inserts.push_back(std::move(k));
+        return true;
+    }
+    bool end_page() override { return true; }
+    bool finish() override {
+        Kept& k = kept();
+        std::lock_guard g(k.m);
+        for (KeptPage& p : pages_) k.pages.push_back(std::move(p));
+        pages_.clear();
+        return true;
+    }
+
+private:
+    std::string printer_, document_;
+    int job_, copies_;
+    std::vector<KeptPage> pages_;
+};
+
+}  // namespace
+
+std::unique_ptr<PageSink> make_fake_sink(const std::string& printer, const std::string& document, int job, int copies) {
+    return std::make_unique<FakeSink>(printer, document, job, copies);
+}
+
+void clear_printed_pages() {
+    Kept& k = kept();
+    std::lock_guard g(k.m);
+    k.pages.clear();
+}
+
+}  // namespace vxwin::print
+
+using namespace vxwin::print;
+
+int vxwin_printed_page_count() {
+    Kept& k = kept();
+    std::lock_guard g(k.m);
+    return static_cast<int>(k.pages.size());
+}
+
+BOOL vxwin_printed_page(int index, VxPrintedPage* page) {
+    Kept& k = kept();
+    std::lock_guard g(k.m);
+    if (!page || index < 0 || size_t(index) >= k.pages.size()) return FALSE;
+    const KeptPage& p = k.pages[size_t(index)];
+    *page = {p.printer.c_str(), p.document.c_str(), p.job, p.g.paper_w, p.g.paper_h, p.g.res.x, p.g.res.y,
+             p.g.color,        p.copies,           p.pixels.data(), static_cast<int>(p.inserts.size())};
+    return TRUE;
+}
+
+BOOL vxwin_printed_insert(int page, int index, VxPrintedInsert* insert) {
+    Kept& k = kept();
+    std::lock_guard g(k.m);
+    if (!insert || page < 0 || size_t(page) >= k.pages.size()) return FALSE;
+    const auto& ins = k.pages[size_t(page)].inserts;
+    if (index < 0 || size_t(index) >= ins.size()) return FALSE;
+    const KeptInsert& i = ins[size_t(index)];
+    *insert = {i.escape, i.data.data(), static_cast<int>(i.data.size()), {i.pts[0], i.pts[1], i.pts[2]}};
+    return TRUE;
+}

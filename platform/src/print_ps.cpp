@@ -1,0 +1,248 @@
+// PostScript jobs: a small document-structured writer. Pages are drawn in device pixels from the
+// printable corner, y downwards, as a printer driver's pass-through code expects; each layer of a
+// page is an image (with a mask where it lies over something placed before it), pass-through text
+// goes in as it is, and EPS files are placed with their bounding box mapped onto the corners given.
+
+#include <zlib.h>
+
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <unistd.h>
+
+#include "print_internal.h"
+
+namespace vxwin::print {
+namespace {
+
+const char kProlog[] =
+    "%%BeginProlog\n"
+    "/vxImage { image vxA85 flushfile } bind def\n"
+    "/vxBeginEPS { /vxEPSsave save def /vxEPSdicts countdictstack def /vxEPSops count 1 sub def\n"
+    "  userdict begin /showpage { } def 0 setgray 0 setlinecap 1 setlinewidth 0 setlinejoin\n"
+    "  10 setmiterlimit [ ] 0 setdash newpath false setstrokeadjust false setoverprint } bind def\n"
+    "/vxEndEPS { count vxEPSops sub { pop } repeat countdictstack vxEPSdicts sub { end } repeat\n"
+    "  vxEPSsave restore } bind def\n"
+    "%%EndProlog\n";
+
+std::string num(double v) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.5f", v);
+    std::string s = buf;
+    while (s.back() == '0') s.pop_back();
+    if (s.back() == '.') s.pop_back();
+    return s == "-0" ? "0" : s;
+}
+
+// A line of DSC text: no line breaks, nothing unprintable.
+std::string dsc_text(std::string s) {
+    for (char& c : s)
+        if (static_cast<unsigned char>(c) < 32 || c == 127) c = ' ';
+    return s.empty() ? "Untitled" : s;
+}
+
+class PsSink : public PageSink {
+public:
+    PsSink(int fd, std::string title) : f_(::fdopen(fd, "wb")), title_(std::move(title)) {
+        if (!f_) {
+            ::close(fd);
+            return;
+        }
+        char date[64] = "";
+        const std::time_t now = std::time(nullptr);
+        std::tm tm{};
+        if (localtime_r(&now, &tm)) std::strftime(date, sizeof date, "%Y-%m-%d %H:%M:%S", &tm);
+        std::fprintf(f_,
+                     "%%!PS-Adobe-3.0\n%%%%Title: %s\n%%%%Creator: Velmora\n%%%%CreationDate: %s\n"
+                     "%%%%LanguageLevel: 3\n%%%%Pages: (atend)\n%%%%BoundingBox: (atend)\n%%%%EndComments\n",
+                     dsc_text(title_).c_str(), date);
+        std::fputs(kProlog, f_);
+        std::fputs("%%BeginSetup\n%%EndSetup\n", f_);
+    }
+    ~PsSink() override {
+        if (f_) std::fclose(f_);
+    }
+
+    bool begin_page(const PageGeometry& g) override {
+        if (!f_) return false;
+        g_ = g;
+        ++pages_;
+        const double w = g.paper_w * 72.0 / g.res.x, h = g.paper_h * 72.0 / g.res.y;
+        max_w_ = std::max(max_w_, int(std::ceil(w))), max_h_ = std::max(max_h_, int(std::ceil(h)));
+        const double sx = 72.0 / g.res.x, sy = 72.0 / g.res.y;
+        std::fprintf(f_,
+                     "%%%%Page: %d %d\n%%%%PageBoundingBox: 0 0 %d %d\n%%%%BeginPageSetup\n"
+                     "<< /PageSize [%s %s] >> setpagedevice\n/vxPage save def\n[%s 0 0 %s %s %s] concat\n"
+                     "%%%%EndPageSetup\n",
+                     pages_, pages_, int(std::ceil(w)), int(std::ceil(h)), num(w).c_str(), num(h).c_str(),
+                     num(sx).c_str(), num(-sy).c_str(), num(g.off_x * sx).c_str(), num(h - g.off_y * sy).c_str());
+        return ok();
+    }
+
+    bool layer(const gdi::Surface& s, const RECT& box, bool masked) override {
+        const int w = box.right - box.left, h = box.bottom - box.top;
+        const int comps = g_.color ? 3 : 1;
+        const std::string decode = g_.color ? "[0 1 0 1 0 1]" : "[0 1]";
+        const std::string image = "/Width " + std::to_string(w) + " /Height " + std::to_string(h) +
+                                  " /BitsPerComponent 8 /ImageMatrix [" + std::to_string(w) + " 0 0 " +
+                                  std::to_string(h) + " 0 0]";
+        std::fprintf(f_, "gsave %d %d translate %d %d scale %s setcolorspace\n", box.left, box.top, w, h,
+                     g_.color ? "/DeviceRGB" : "/DeviceGray");
+        std::fputs("/vxA85 currentfile /ASCII85Decode filter def\n", f_);
+        const std::string data = "/DataSource vxA85 /FlateDecode filter";
+        if (masked)
+            std::fprintf(f_,
+                         "<< /ImageType 3 /InterleaveType 1\n"
+                         " /DataDict << /ImageType 1 %s /Decode %s %s >>\n"
+                         " /MaskDict << /ImageType 1 %s /Decode [0 1] >> >> vxImage\n",
+                         image.c_str(), decode.c_str(), data.c_str(), image.c_str());
+        else
+            std::fprintf(f_, "<< /ImageType 1 %s /Decode %s %s >> vxImage\n", image.c_str(), decode.c_str(), data.c_str());
+
+        Encoder enc(f_);
+        const size_t per = size_t(comps + (masked ? 1 : 0));
+        std::vector<uint8_t> row(size_t(w) * 3), mask(static_cast<size_t>(w)), out(size_t(w) * per);
+        for (int y = box.top; y < box.bottom && enc.good(); ++y) {
+            layer_row(s, box, y, g_.color, row.data(), mask.data());
+            if (!masked) {
+                enc.put(row.data(), size_t(w) * size_t(comps));
+                continue;
+            }
+            for (size_t x = 0; x < size_t(w); ++x) {
+                out[x * per] = mask[x];
+                for (int c = 0; c < comps; ++c) out[x * per + 1 + size_t(c)] = row[x * size_t(comps) + size_t(c)];
+            }
+            enc.put(out.data(), out.size());
+        }
+        const bool encoded = enc.finish();
+        std::fputs("\ngrestore\n", f_);
+        return encoded && ok();
+    }
+
+    bool passthrough(const char* data, size_t size) override {
+        std::fwrite(data, 1, size, f_);
+        std::fputc('\n', f_);
+        return ok();
+    }
+
+    bool eps(const char* data, size_t size, const POINTL pts[3]) override {
+        EpsBox box;
+        if (!eps_bounding_box(data, size, box)) return false;
+        // The corners come in 28.4 fixed point; the box's top-left, top-right and bottom-left go there.
+        const double tlx = pts[0].x / 16.0, tly = pts[0].y / 16.0, trx = pts[1].x / 16.0, try_ = pts[1].y / 16.0,
+                     blx = pts[2].x / 16.0, bly = pts[2].y / 16.0;
+        const double bw = box.urx - box.llx, bh = box.ury - box.lly;
+        const double a = (trx - tlx) / bw, b = (try_ - tly) / bw, c = -(blx - tlx) / bh, d = -(bly - tly) / bh;
+        const double e = tlx - a * box.llx - c * box.ury, f = tly - b * box.llx - d * box.ury;
+        std::fprintf(f_, "vxBeginEPS\n[%s %s %s %s %s %s] concat\n%s %s %s %s rectclip\n%%%%BeginDocument: inserted.eps\n",
+                     num(a).c_str(), num(b).c_str(), num(c).c_str(), num(d).c_str(), num(e).c_str(), num(f).c_str(),
+                     num(box.llx).c_str(), num(box.lly).c_str(), num(bw).c_str(), num(bh).c_str());
+        std::fwrite(data + box.offset, 1, box.size, f_);
+        if (box.size == 0 || data[box.offset + box.size - 1] != '\n') std::fputc('\n', f_);
+        std::fputs("%%EndDocument\nvxEndEPS\n", f_);
+        return ok();
+    }
+
+    bool end_page() override {
+        std::fputs("vxPage restore\nshowpage\n%%PageTrailer\n", f_);
+        return ok();
+    }
+
+    bool finish() override {
+        if (!f_) return false;
+        std::fprintf(f_, "%%%%Trailer\n%%%%Pages: %d\n%%%%BoundingBox: 0 0 %d %d\n%%%%EOF\n", pages_, max_w_, max_h_);
+        bool good = ok();
+        if (std::fclose(f_) != 0) good = false;
+        f_ = nullptr;
+        return good;
+    }
+
+private:
+    // Flate, then ASCII85 in lines of at most 76 characters; a line never starts with '%', so that
+    // the data cannot be taken for a document comment.
+    class Encoder {
+    public:
+        explicit Encoder(FILE* f) : f_(f) { good_ = deflateInit(&z_, 6) == Z_OK; }
+        ~Encoder() { deflateEnd(&z_); }
+        bool good() const { return good_; }
+        void put(const uint8_t* data, size_t n) { run(data, n, Z_NO_FLUSH); }
+        bool finish() {
+            run(nullptr, 0, Z_FINISH);
+            if (nbuf_) {
+                uint8_t g[4] = {0, 0, 0, 0};
+                std::copy(buf_, buf_ + nbuf_, g);
+                char out[5];
+                encode(g, out);
+                emit(out, nbuf_ + 1);
+            }
+            std::fputs("~>", f_);
+            return good_;
+        }
+
+    private:
+        void run(const uint8_t* data, size_t n, int flush) {
+            if (!good_) return;
+            z_.next_in = const_cast<Bytef*>(data);
+            z_.avail_in = static_cast<uInt>(n);
+            uint8_t out[16384];
+            do {
+                z_.next_out = out;
+                z_.avail_out = sizeof out;
+                const int r = deflate(&z_, flush);
+                if (r == Z_STREAM_ERROR) {
+                    good_ = false;
+                    return;
+                }
+                bytes(out, sizeof out - z_.avail_out);
+            } while (z_.avail_out == 0 || (flush == Z_FINISH && z_.avail_in > 0));
+        }
+        void bytes(const uint8_t* p, size_t n) {
+            for (size_t i = 0; i < n; ++i) {
+                buf_[nbuf_++] = p[i];
+                if (nbuf_ < 4) continue;
+                nbuf_ = 0;
+                if (!buf_[0] && !buf_[1] && !buf_[2] && !buf_[3]) {
+                    emit("z", 1);
+                } else {
+                    char out[5];
+                    encode(buf_, out);
+                    emit(out, 5);
+                }
+            }
+        }
+        static void encode(const uint8_t g[4], char out[5]) {
+            uint32_t v = (uint32_t(g[0]) << 24) | (uint32_t(g[1]) << 16) | (uint32_t(g[2]) << 8) | g[3];
+            for (int i = 4; i >= 0; --i) out[i] = char('!' + v % 85), v /= 85;
+        }
+        void emit(const char* s, size_t n) {
+            for (size_t i = 0; i < n; ++i) {
+                if (col_ == 0 && s[i] == '%') std::fputc(' ', f_), ++col_;
+                std::fputc(s[i], f_);
+                if (++col_ >= 76) std::fputc('\n', f_), col_ = 0;
+            }
+        }
+
+        FILE* f_;
+        z_stream z_{};
+        bool good_ = false;
+        uint8_t buf_[4]{};
+        size_t nbuf_ = 0;
+        int col_ = 0;
+    };
+
+    bool ok() const { return f_ && !std::ferror(f_); }
+
+    FILE* f_;
+    std::string title_;
+    PageGeometry g_;
+    int pages_ = 0;
+    int max_w_ = 0, max_h_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<PageSink> make_ps_sink(int fd, const std::string& title) {
+    return std::make_unique<PsSink>(fd, title);
+}
+
+}  // namespace vxwin::print
