@@ -8,6 +8,7 @@
 #include <functional>
 #include <thread>
 
+#include "picture.h"
 #include "vxtest/support.h"
 #include "vxwin/path.h"
 #include "vxwin/printing.h"
@@ -315,6 +316,28 @@ TEST_F(Printing, ThePropertiesPromptReachesTheDeviceCapabilities) {
               IDCANCEL);
     EXPECT_EQ(untouched.dmPaperSize, DMPAPER_A4);
     ClosePrinter(h);
+}
+
+// Run with VX_UPDATE_PICTURES=1 to write the picture anew (then look at it before checking it in).
+TEST_F(Printing, ThePropertiesDialogMatchesTheCheckedInPicture) {
+    list({laser()}, true);
+    const std::string reference = std::string(VX_TEST_DATA_DIR) + "/printer_properties.png";
+    vxtest::TempDir tmp;
+    const std::string shot = (tmp / "props.png").string();
+    bool taken = false;
+    hook.act = [&](const VxDialogInfo& i) {
+        vxwin_run_until_idle();
+        taken = vxwin_screenshot(i.hwnd, shot.c_str());
+        vxwin_dialog_press(i.hwnd, IDCANCEL);
+    };
+    HANDLE h = nullptr;
+    char name[] = "Laser";
+    ASSERT_TRUE(OpenPrinterA(name, &h, nullptr));
+    DEVMODEA out{};
+    EXPECT_EQ(DocumentPropertiesA(nullptr, h, name, &out, nullptr, DM_IN_PROMPT | DM_OUT_BUFFER), IDCANCEL);
+    ClosePrinter(h);
+    ASSERT_TRUE(taken);
+    expect_same_picture(shot, reference);
 }
 
 TEST_F(Printing, PrinterDcGeometryFollowsTheDeviceMode) {
