@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <spawn.h>
@@ -82,6 +83,17 @@ const char kPpd[] = R"ppd(*PPD-Adobe: "4.3"
 *CloseUI: *ColorModel
 )ppd";
 
+// Asks again until the answer is yes or half a minute has gone: the layer waits only a bounded
+// time for CUPS and takes a late answer at the next call.
+bool eventually(const std::function<bool()>& yes) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!yes()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return true;
+}
+
 void replace(std::string& s, const std::string& what, const std::string& with) {
     for (size_t at; (at = s.find(what)) != std::string::npos;) s.replace(at, what.size(), with);
 }
@@ -136,10 +148,21 @@ protected:
         if (posix_spawn(&pid, argv[0], nullptr, nullptr, const_cast<char**>(argv), environ) != 0) pid = 0;
         if (!pid || !wait_for_socket()) GTEST_SKIP() << "the private CUPS scheduler did not start";
         env.emplace("CUPS_SERVER", socket);
+        cupsSetServer(socket.c_str());
+        // A busy machine may keep the new scheduler from answering within the layer's bound; the
+        // test waits until it knows its queue.
+        ASSERT_TRUE(eventually([] {
+            cups_dest_t* dests = nullptr;
+            const int n = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
+            const bool known = cupsGetDest("vxq", nullptr, n, dests) != nullptr;
+            cupsFreeDests(n, dests);
+            return known;
+        })) << "the private scheduler never listed its queue";
         vxwin_use_system_printers();
     }
     void TearDown() override {
         vxwin_set_printers(nullptr, 0, FALSE);
+        cupsSetServer(nullptr);
         env.reset();
         if (pid > 0) {
             kill(pid, SIGTERM);
@@ -170,12 +193,12 @@ protected:
 
     // The finished job's file, once the scheduler has written all of it.
     std::string wait_for_output() {
-        for (int i = 0; i < 300; ++i) {
-            const std::string s = vxtest::read_file(output);
-            if (s.size() > 8 && s.find("%%EOF", s.size() - 8) != std::string::npos) return s;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return {};
+        std::string s;
+        eventually([&] {
+            s = vxtest::read_file(output);
+            return s.size() > 8 && s.find("%%EOF", s.size() - 8) != std::string::npos;
+        });
+        return s;
     }
 
     vxtest::TempDir dir;
@@ -207,10 +230,14 @@ std::map<std::string, std::string> last_job(const char* queue) {
 
 TEST_F(PrivateCups, TheQueueIsListedPrintsAndPauses) {
     DWORD needed = 0, n = 0;
-    EnumPrintersA(PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS, nullptr, 4, nullptr, 0, &needed, &n);
-    std::vector<BYTE> buf(needed);
-    ASSERT_TRUE(EnumPrintersA(PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS, nullptr, 4, buf.data(), needed, &needed, &n));
-    ASSERT_EQ(n, 3u);
+    std::vector<BYTE> buf;
+    ASSERT_TRUE(eventually([&] {
+        EnumPrintersA(PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS, nullptr, 4, nullptr, 0, &needed, &n);
+        buf.assign(needed, 0);
+        return EnumPrintersA(PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS, nullptr, 4, buf.data(), needed, &needed,
+                             &n) &&
+               n == 3;
+    }));
     const auto* list = reinterpret_cast<const PRINTER_INFO_4A*>(buf.data());
     EXPECT_STREQ(list[0].pPrinterName, "vxq");
     EXPECT_EQ(list[0].Attributes, DWORD(PRINTER_ATTRIBUTE_LOCAL | PRINTER_ATTRIBUTE_DEFAULT));
@@ -278,7 +305,11 @@ TEST_F(PrivateCups, TheQueueIsListedPrintsAndPauses) {
     DeleteDC(dc);
     const std::string pdf = wait_for_output();
     ASSERT_EQ(pdf.rfind("%PDF-", 0), 0u) << "the job did not reach the file";
-    auto job = last_job("vxq");
+    std::map<std::string, std::string> job;
+    eventually([&] {
+        job = last_job("vxq");  // the file may be complete before the job is
+        return !job["job-id"].empty();
+    });
     EXPECT_EQ(job["job-name"], "Two pages");
     EXPECT_EQ(job["media"], "iso_a4_210x297mm");
     EXPECT_EQ(job["copies"], "2");
@@ -307,11 +338,15 @@ TEST_F(PrivateCups, TheQueueIsListedPrintsAndPauses) {
 
     // Disabled, the queue reads as paused.
     ASSERT_EQ(std::system("cupsdisable vxq"), 0);
-    HANDLE again = nullptr;
-    ASSERT_TRUE(OpenPrinterA(name, &again, nullptr));
-    ASSERT_TRUE(GetPrinterA(again, 2, info.data(), DWORD(info.size()), &needed));
-    EXPECT_EQ(reinterpret_cast<const PRINTER_INFO_2A*>(info.data())->Status, DWORD(PRINTER_STATUS_PAUSED));
-    ClosePrinter(again);
+    DWORD status = 0;
+    EXPECT_TRUE(eventually([&] {
+        HANDLE again = nullptr;
+        if (!OpenPrinterA(name, &again, nullptr)) return false;
+        if (GetPrinterA(again, 2, info.data(), DWORD(info.size()), &needed))
+            status = reinterpret_cast<const PRINTER_INFO_2A*>(info.data())->Status;
+        ClosePrinter(again);
+        return status == PRINTER_STATUS_PAUSED;
+    })) << "status " << status;
     ClosePrinter(h);
 }
 
