@@ -7,6 +7,8 @@
 
 #include "vxwin/types.h"
 
+struct FKD;
+
 namespace vxk_font {
 
 class FontFile {
@@ -43,6 +45,10 @@ private:
     uint32_t buf_at_ = 0;
     uint32_t buf_len_ = 0;
 };
+
+// The advance of a character at its size: a TrueType glyph's cell increment, a converted glyph's
+// right zone edge.
+int32_t char_advance(const FKD* chr, int32_t* padv);
 
 // The face name and the font file name behind a font object's record, copied into buffers of
 // size bytes (either may be null) and cut to fit. False when the object is no font or its names

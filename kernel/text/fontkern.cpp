@@ -390,6 +390,28 @@ int32_t fnt_kern(const FKD* left, const FKD* right, uint32_t flags, int32_t* pko
     return 0;
 }
 
+namespace vxk_font {
+
+int32_t char_advance(const FKD* chr, int32_t* padv)
+{
+    *padv = 0;
+    FontTables t;
+    int32_t r = open_font(t, chr->hfnt);
+    if (r < 0)
+        return r;
+    if (!t.conv) {
+        FNT_KRN k{};
+        tt_record(t, chr->chr + 32, &k);
+        *padv = qmul(k.incx, size_of(chr->width), FNT_UNITS);
+        return 0;
+    }
+    const Edges e = char_edges(t, chr, 0);
+    *padv = qmul(e.right, size_of(chr->width), e.div);
+    return 0;
+}
+
+}  // namespace vxk_font
+
 uint32_t dword_val(const void* pval) { return load<uint32_t>(pval); }
 
 void dword_set(void* pdst, uint32_t val) { std::memcpy(pdst, &val, 4); }

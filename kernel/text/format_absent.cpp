@@ -3,4 +3,4 @@
 
 #include "vxk/format.h"
 
-int32_t tfm_format(LFPB*, int32_t, int32_t, int32_t, int32_t, int32_t, uint32_t, FCD*, void*, void*) { return 0; }
+int32_t tfm_format(LFPB*, int32_t, int32_t, int32_t, int32_t, int32_t, uint32_t, FCD*, CCHFUNC, void*) { return 0; }

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "vxk/geometry.h"
 #include "vxk/types.h"
 
 // Record kinds.
@@ -435,6 +436,30 @@ struct LDS {
     int32_t resvd[4];
 };
 static_assert(sizeof(LDS) == 48);
+
+// One formatted line, following the LDS header or the line before it. Offsets into the text are
+// relative to LDS.txtstart. Behind the header, 32-bit words in this byte order: runs {n > 0, n
+// x-differences}, the elements taking them in order and one more giving the line's end; and
+// escapes {0, kind, ...}: 0 {dy} the font-box top moves, 1 {n} n text characters are not shown,
+// 2 {n, size, bytes} the next n shown characters come from size bytes (a 6-byte style code naming
+// its code's offset from the line start, -1 the line's own, then the characters) padded to 4,
+// 3 {lmg, rmg} extents of the next element, 4 {width, height} the drop capital, first only.
+struct LDSD {
+    uint32_t offset;  // size of the record with its entries
+    uint32_t flags;   // line flags
+    int32_t tindex;
+    int32_t txtsize;
+    int32_t rindex;
+    int32_t sindex;
+    CLR lsize;   // x, w the interval, y the line top, h ascent + descent
+    CLR losize;  // overhang box relative to lsize; w, h 0: not computed
+    CLR sosize;  // shadow box likewise; h 0: not computed, w 0 with h 1: no shadow
+    int32_t baseline;  // the ascent
+    uint32_t nchars;   // placed elements
+};
+static_assert(sizeof(LDSD) == 80);
+static_assert(offsetof(LDSD, lsize) == 24 && offsetof(LDSD, losize) == 40 && offsetof(LDSD, sosize) == 56);
+static_assert(offsetof(LDSD, baseline) == 72 && offsetof(LDSD, nchars) == 76);
 
 // Then nentry handles and nentry keys of size bytes.
 struct OCL {

@@ -1,0 +1,314 @@
+// Setting lines: where lines break, where elements stand, which stream bytes change with the
+// breaks, and what the critical-case handler decides.
+
+#include <functional>
+
+#include "linefix.h"
+
+namespace {
+
+using namespace lx;
+using tx::stream_of;
+using tx::style;
+
+constexpr uint32_t kWide = 800 * kMM;
+
+// The outcome of setting a whole text.
+struct Outcome {
+    std::vector<int32_t> results;
+    std::vector<Shown> lines;
+    string stream;
+    Answers asked;
+    LFPB last{};
+};
+
+class LineSetter : public LineTest {
+protected:
+    void SetUp() override
+    {
+        LineTest::SetUp();
+        s0 = plain();
+    }
+
+    // Sets body (behind the ruler and style 0) into a frame of the given width.
+    Outcome set(const RulerSpec& ru, const string& body, uint32_t width, std::vector<int32_t> styles = {},
+                std::vector<int32_t> answers = {}, bool handler = true)
+    {
+        styles.insert(styles.begin(), s0);
+        htxt = tx::make_text(ru.bytes() + style(0) + body, styles);
+        hlds = lines();
+        Outcome o;
+        o.asked.answers = std::move(answers);
+        LFPB p = block(htxt, hlds, width);
+        o.results = set_all(p, handler ? Answers::handler : nullptr, &o.asked);
+        o.last = p;
+        o.lines = shown(htxt, hlds);
+        o.stream = stream_of(htxt);
+        return o;
+    }
+
+    int32_t s0 = 0, htxt = 0, hlds = 0;
+};
+
+TEST_F(LineSetter, Lines)
+{
+    const int32_t a = adv('A'), b = adv('B'), m = adv('M'), t = adv('T'), sp = adv(' ');
+    const int32_t cell = -fnt.topline;  // the cell's top relative to the line's top
+    RulerSpec flush;
+    RulerSpec hyph;
+    hyph.hpb = true;
+    hyph.hflags = 0x1;
+    RulerSpec just = flush;
+    just.just = 2;
+    RulerSpec narrow_max = just;
+    narrow_max.bmax = 10000;  // a tenth of M
+    RulerSpec stop50 = flush;
+    stop50.tabs = {50 * kMM};
+    RulerSpec stop90 = flush;
+    stop90.tabs = {90 * kMM};
+
+    // "ABM" fits exactly in this width, the next A does not.
+    const uint32_t abm = uint32_t(a + b + right('M'));
+    const int32_t zuck = -left('Z') + adv('Z') + adv('u') + adv('c') + adv('k');
+    const int32_t ab_m = a + b + sp;
+    // "AB MT" fits, "AB MT AB" does not.
+    const uint32_t two_words = uint32_t(ab_m + m + t + sp + a + right('B') - 1);
+
+    const auto r_style = styd(kKerned | STF_RTL);
+    // Stands for a frame in the link table.
+    STYD kFrameLink{};
+    kFrameLink.vnum = 0xF7A3;
+    const auto big = styd(kKerned, 3 * uint32_t(fnt.dheight));
+
+    struct Case {
+        const char* what;
+        RulerSpec ruler;
+        string body;
+        uint32_t width;
+        std::vector<STYD> styles;  // linked as 1, 2 ...
+        std::vector<int32_t> answers;
+        std::vector<int32_t> results;
+        std::vector<string> lines;
+        std::function<void(const Outcome&)> check;
+    };
+    const Case cases[] = {
+        {"a text ending in a paragraph end gets one more, empty line", flush, "AB" + code(CC_PARA), kWide, {}, {},
+         {0, 0, 32}, {"AB", ""},
+         [&](const Outcome& o) {
+             EXPECT_EQ(o.lines[0].x, (std::vector<int32_t>{0, a}));
+             EXPECT_EQ(o.lines[0].hd.flags & (LF_PARASTART | LF_PARAEND | LF_HARDBREAK),
+                       LF_PARASTART | LF_PARAEND | LF_HARDBREAK);
+             EXPECT_EQ(o.lines[1].hd.flags & (LF_PARASTART | LF_PARAEND | LF_HARDBREAK), LF_PARASTART | LF_PARAEND);
+             EXPECT_EQ(o.lines[0].y, (std::vector<int32_t>{cell, cell}));
+             EXPECT_EQ(o.lines[1].hd.lsize.y, ascent() + descent());
+             EXPECT_EQ(o.lines[0].hd.baseline, ascent());
+         }},
+        {"a text without one ends with its last line", flush, "AB", kWide, {}, {}, {0, 32}, {"AB"},
+         [&](const Outcome& o) {
+             EXPECT_EQ(o.lines[0].hd.flags & (LF_PARAEND | LF_HARDBREAK), LF_PARAEND);
+             EXPECT_EQ(o.last.toffset, int32_t(o.stream.size()));
+         }},
+        {"an over-long word is cut after the handler answered 0", flush, "ABMABM", abm, {}, {0}, {0, 0, 32},
+         {"ABM", "ABM"},
+         [&](const Outcome& o) {
+             EXPECT_EQ(o.asked.conds, (std::vector<int16_t>{TFM_ENOROOM}));
+             EXPECT_EQ(o.asked.offsets, (std::vector<int32_t>{int32_t(flush.bytes().size()) + 6 + 3}));
+         }},
+        {"... or 35", flush, "ABMABM", abm, {}, {35}, {0, 0, 32}, {"ABM", "ABM"}, nullptr},
+        {"Zucker breaks between c and k as Zuk-", hyph, "Zuc" + code(CC_HYPH) + "ker",
+         uint32_t(zuck + right('e') - 1), {}, {}, {0, 0, 32}, {"Zuk\xAD", "ker"},
+         [&](const Outcome& o) {
+             const int32_t z = -left('Z');
+             EXPECT_EQ(o.lines[0].x, (std::vector<int32_t>{z, z + adv('Z'), z + adv('Z') + adv('u'),
+                                                         z + adv('Z') + adv('u') + adv('k')}));
+             EXPECT_EQ(o.lines[0].hd.flags & LF_HYPHEN, LF_HYPHEN);
+             EXPECT_EQ(o.lines[1].x[0], -left('k'));
+             // The stream keeps its c; the hyphenation point became a line-end hyphen.
+             EXPECT_EQ(o.stream.substr(o.stream.size() - 7), "Zuc" + code(CC_HYPHEOL) + "ker");
+         }},
+        {"a line broken at a space turns it into 13", flush, "AB MT", uint32_t(ab_m + right('M') - 1), {}, {},
+         {0, 0, 32}, {"AB", "MT"},
+         [&](const Outcome& o) {
+             EXPECT_EQ(o.stream.substr(o.stream.size() - 5), "AB" + code(CC_SEOL) + "MT");
+             EXPECT_EQ(o.lines[1].x[0], -left('M'));
+         }},
+        {"a justified line reaches the margin", just, "AB MT AB", two_words, {}, {}, {0, 0, 32}, {"AB MT", "AB"},
+         [&](const Outcome& o) {
+             const Shown& l = o.lines[0];
+             EXPECT_EQ(l.x.back() + right('T'), int32_t(two_words));
+             EXPECT_EQ(l.x[1], a);  // nothing before the space moves
+         }},
+        {"a justified last line keeps each space at most its width", just, "AB MT" + code(CC_PARA), kWide, {}, {},
+         {0, 0, 32}, {"AB MT", ""},
+         [&](const Outcome& o) { EXPECT_EQ(o.lines[0].x, (std::vector<int32_t>{0, a, a + b, ab_m, ab_m + m})); }},
+        {"spaces wider than blockmax are asked about once, and the ruler remembers", narrow_max, "AB MT AB",
+         two_words, {}, {}, {0, 0, 32}, {"AB MT", "AB"},
+         [&](const Outcome& o) {
+             EXPECT_EQ(o.asked.conds, (std::vector<int16_t>{TFM_EBLOCKMAX}));
+             EXPECT_EQ(o.asked.offsets, (std::vector<int32_t>{0}));
+             // Stored without widening, and blockmax 0 in the stream's ruler.
+             EXPECT_EQ(o.lines[0].x, (std::vector<int32_t>{0, a, a + b, ab_m, ab_m + m}));
+             EXPECT_EQ(o.stream.substr(38, 4), string(4, '\0'));
+         }},
+        {"word, tab and number: the word ends and the number starts at the stop", stop50, "AB" + code(CC_TAB) + "12",
+         kWide, {}, {}, {0, 32}, {"AB 12"},
+         [&](const Outcome& o) {
+             const Shown& l = o.lines[0];
+             EXPECT_EQ(l.x[1] + right('B'), 50 * kMM);
+             EXPECT_EQ(l.x[3] + left('1'), 50 * kMM);
+             EXPECT_EQ(l.x[2], 50 * kMM);  // the tab stands at the stop
+         }},
+        {"a stop beyond the margin leaves the tab zero wide", stop90, "AB" + code(CC_TAB) + "12", 80 * kMM, {}, {},
+         {0, 32}, {"AB 12"},
+         [&](const Outcome& o) {
+             const Shown& l = o.lines[0];
+             EXPECT_EQ(l.x, (std::vector<int32_t>{0, a, a + right('B'), a + right('B') - left('1'),
+                                                  a + right('B') - left('1') + adv('1')}));
+         }},
+        {"an inline frame of width 0 fills the line", flush, tx::frame(1, 0, 3000), 77777, {kFrameLink}, {}, {0, 32},
+         {" "},
+         [&](const Outcome& o) {
+             ASSERT_EQ(o.lines[0].frames.size(), 1u);
+             EXPECT_EQ(o.lines[0].frames[0].box.x, 0);
+             EXPECT_EQ(o.lines[0].frames[0].box.w, 77777u);
+             EXPECT_EQ(o.lines[0].hd.flags & LF_INLINE, LF_INLINE);
+         }},
+        {"a right-to-left run stands in reverse behind the text before it", flush,
+         "AB" + style(1) + "MT" + style(0) + "o", kWide, {r_style}, {}, {0, 32}, {"ABMTo"},
+         [&](const Outcome& o) {
+             EXPECT_EQ(o.lines[0].x, (std::vector<int32_t>{0, a, a + b + t, a + b, a + b + t + m}));
+         }},
+        {"a two-letter drop capital", flush, style(1) + dropcap(2, 5000) + "AB" + style(0) + "MT", kWide, {big}, {},
+         {0, 32}, {"ABMT"},
+         [&](const Outcome& o) {
+             const Shown& l = o.lines[0];
+             // Big letters from the start, the text beside them behind the distance.
+             EXPECT_EQ(l.x[0], 0);
+             EXPECT_EQ(l.x[1], 3 * a);
+             EXPECT_EQ(l.x[2], 3 * a + 3 * b + 5000 - left('M'));
+             // The drop capital's top at the line's top; the line reaches its bottom.
+             const int32_t top = 3 * rec('A').y;
+             EXPECT_EQ(l.y[0], -top);
+             EXPECT_EQ(l.y[2], cell);
+             EXPECT_EQ(int32_t(l.hd.lsize.h), 3 * rec('A').h);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<int32_t> styles;
+        for (const STYD& sd : c.styles)
+            styles.push_back(sd.vnum == kFrameLink.vnum ? vxt::make(RK_FRH, 1) : new_style(sd));
+        const Outcome o = set(c.ruler, c.body, c.width, styles, c.answers);
+        EXPECT_EQ(o.results, c.results);
+        std::vector<string> texts;
+        for (const Shown& s : o.lines)
+            texts.push_back(s.text);
+        EXPECT_EQ(texts, c.lines);
+        if (c.check && texts.size() == c.lines.size())
+            c.check(o);
+    }
+}
+
+TEST_F(LineSetter, WiderFrameTurnsTheBreakBackIntoASpace)
+{
+    const int32_t ab_m = adv('A') + adv('B') + adv(' ');
+    Outcome narrow = set({}, "AB MT", uint32_t(ab_m + right('M') - 1));
+    ASSERT_EQ(narrow.lines.size(), 2u);
+    const int32_t t = htxt;
+    const int32_t wide_lds = lines();
+    LFPB p = block(t, wide_lds, kWide);
+    EXPECT_EQ(set_all(p), (std::vector<int32_t>{0, 32}));
+    const std::vector<Shown> wide = shown(t, wide_lds);
+    ASSERT_EQ(wide.size(), 1u);
+    EXPECT_EQ(wide[0].text, "AB MT");
+    EXPECT_EQ(stream_of(t).substr(stream_of(t).size() - 5), "AB MT");
+}
+
+TEST_F(LineSetter, HandlerAnswers)
+{
+    const uint32_t abm = uint32_t(adv('A') + adv('B') + right('M'));
+    struct Case {
+        const char* what;
+        bool handler;
+        int32_t answer;
+        int32_t result;
+    };
+    const Case cases[] = {
+        {"none: the condition", false, 0, TFM_ENOROOM},
+        {"35: go on", true, 35, 0},
+        {"0: go on", true, 0, 0},
+        {"negative: itself", true, -7, -7},
+        {"other positive: the condition", true, 5, TFM_ENOROOM},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Outcome o = set({}, "ABMABM", abm, {}, {c.answer}, c.handler);
+        EXPECT_EQ(o.results.front(), c.result);
+        EXPECT_EQ(o.lines.empty(), c.result != 0);
+    }
+}
+
+TEST_F(LineSetter, BlockmaxWithoutHandlerFailsOnceThenSets)
+{
+    RulerSpec ru;
+    ru.just = 2;
+    ru.bmax = 10000;
+    const int32_t ab_m = adv('A') + adv('B') + adv(' ');
+    htxt = tx::make_text(ru.bytes() + style(0) + "AB MT AB", {s0});
+    hlds = lines();
+    LFPB p = block(htxt, hlds, uint32_t(ab_m + adv('M') + adv('T') + adv(' ') + adv('A') + right('B') - 1));
+    p.lflags |= LF_ROWSTART;
+    EXPECT_EQ(tfm_line(&p, nullptr, nullptr), TFM_EBLOCKMAX);
+    EXPECT_EQ(stream_of(htxt).substr(38, 4), string(4, '\0'));
+    EXPECT_EQ(p.toffset, 0);
+    EXPECT_EQ(tfm_line(&p, nullptr, nullptr), 0);
+}
+
+TEST_F(LineSetter, NoRoomLeavesEverythingAsItWas)
+{
+    htxt = tx::make_text(RulerSpec{}.bytes() + style(0) + "AB CD" + code(CC_SEOL) + "MT", {s0});
+    hlds = lines();
+    LFPB p = block(htxt, hlds, uint32_t(adv('A') + adv('B') + adv(' ') + adv('C')), 1000);
+    p.lflags |= LF_ROWSTART;
+    const string stream = stream_of(htxt);
+    const LFPB before = p;
+    EXPECT_EQ(tfm_line(&p, nullptr, nullptr), TFM_ENOROOM);
+    EXPECT_EQ(p.toffset, before.toffset);
+    EXPECT_EQ(p.roffset, before.roffset);
+    EXPECT_EQ(p.soffset, before.soffset);
+    EXPECT_EQ(p.loffset, before.loffset);
+    EXPECT_EQ(p.lflags, before.lflags);
+    EXPECT_EQ(std::memcmp(&p.box, &before.box, sizeof p.box), 0);
+    EXPECT_EQ(vxt::bytes_of(hlds).size(), sizeof(LDS));
+    EXPECT_EQ(stream_of(htxt), stream);
+}
+
+TEST_F(LineSetter, FailureAtAnyStepStoresNothing)
+{
+    RulerSpec ru;
+    ru.tabs = {~(40 * kMM)};
+    ru.leaders = ".";
+    const string text = ru.bytes() + style(0) + "AB \t12 MT AB" + code(CC_PARA);
+    int failures = 0;
+    for (int n = 1; n < 30; ++n) {
+        htxt = tx::make_text(text, {s0});
+        hlds = lines();
+        LFPB p = block(htxt, hlds, kWide);
+        p.lflags |= LF_ROWSTART;
+        const int blocks = tx::live_blocks();
+        vxt::fail_allocation(n);
+        const int32_t r = tfm_line(&p, nullptr, nullptr);
+        vxt::fail_allocation(0);
+        if (r == 0)
+            continue;
+        ++failures;
+        EXPECT_EQ(r, EMM_ENOMEM) << n;
+        EXPECT_EQ(vxt::bytes_of(hlds).size(), sizeof(LDS)) << n;
+        EXPECT_EQ(stream_of(htxt), text) << n;
+        EXPECT_EQ(p.toffset, 0) << n;
+        EXPECT_EQ(tx::live_blocks(), blocks) << n;
+    }
+    EXPECT_GT(failures, 0);
+}
+
+}  // namespace
