@@ -11,8 +11,10 @@
 
 #include "access.h"
 #include "pagerec.h"
+#include "text/walk.h"
 #include "vxk/chain.h"
 #include "vxk/document.h"
+#include "vxk/format.h"
 #include "vxk/geometry.h"
 #include "vxk/measure.h"
 #include "vxk/module.h"
@@ -52,16 +54,6 @@ constexpr int16_t kXfnOsize = 2;
 constexpr int32_t kNoPrinter = 311;
 int32_t printed_size(int16_t /*mode*/, uint32_t*, uint32_t*) {
     return kNoPrinter;
-}
-
-// The text formatter is not part of the kernel yet: nothing waits to be formatted, and a line
-// yields no overhang or shadow box beyond the frame.
-struct LineBoxes {
-    CLR over{};
-    CLR shadow{};
-};
-int32_t analyse_line(const uint8_t* /*record*/, uint32_t /*size*/, LineBoxes*) {
-    return 0;
 }
 
 
@@ -190,23 +182,41 @@ int32_t group_extent(int32_t hfrh, const Kind& k, CLR* f, const Mapping& map, co
     return 0;
 }
 
-int32_t text_extent(const Kind& k, const FRH& h, CLR* f) {
+int32_t text_extent(int32_t hfrh, const Kind& k, const FRH& h, CLR* f) {
+    // Lines of earlier frames of the chain are set first.
+    int32_t first = 0;
+    int16_t before = 0;
+    int32_t r = tfm_findmod(hfrh, &first, &before);
+    if (r < 0) return r;
+    if (first && before && (r = tfm_format(nullptr, first, hfrh, -1, -1, -1, 0, nullptr, nullptr, nullptr)) < 0)
+        return r;
     FTX ftx;
-    int32_t r = emm_get(k.hdata, 0, sizeof(FTX), &ftx);
-    if (r < 0 || ftx.lds == 0) return r;
+    if ((r = emm_get(k.hdata, 0, sizeof(FTX), &ftx)) < 0 || ftx.lds == 0) return r;
     Block lds;
-    if ((r = open_record(lds, ftx.lds, RK_LDS, sizeof(LDS), false)) < 0) return r == DSM_EKIND ? kDamaged : r;
+    if ((r = open_record(lds, ftx.lds, RK_LDS, sizeof(LDS), true)) < 0) return r == DSM_EKIND ? kDamaged : r;
+    Block text;
+    uint32_t nsty = 0, soff = 0;
+    LFPB lf{};
+    lf.hfrh = hfrh;
+    lf.hftx = k.hdata;
+    lf.htxt = ftx.text;
+    lf.hlds = ftx.lds;
+    lf.roffset = lf.soffset = lf.lastrul = lf.laststy = -1;
+    if ((r = dom_fntlh(&lf.hfntlst, nullptr)) < 0) return r;
     CLR lines{};
     for (uint32_t pos = sizeof(LDS); pos < lds.size();) {
-        // Each record starts with its own length; one that cannot hold even that, or runs past
+        // Each record starts with its own length; one that cannot hold its header, or runs past
         // the block, ends the walk.
         if (!lds.has(pos, 4)) return kBadLines;
         const uint32_t len = lds.u32(pos);
-        if (len == 0 || !lds.has(pos, len)) return kBadLines;
-        LineBoxes lb;
-        if ((r = analyse_line(lds.p() + pos, len, &lb)) < 0) return r;
-        unite(&lines, lb.over);
-        unite(&lines, lb.shadow);
+        if (len < sizeof(LDSD) || !lds.has(pos, len)) return kBadLines;
+        if (!text.p() && (r = vxk_text::open_text(text, ftx.text, false, &nsty, &soff)) < 0) return r;
+        LNSEP sep;
+        if ((r = tfm_lnsep(lds.as<LDS>(), reinterpret_cast<LDSD*>(lds.p() + pos), text.p() + soff,
+                           LNS_BOXES | LNS_SHADOW, &lf, nullptr, &sep, nullptr)) < 0)
+            return r;
+        unite(&lines, sep.losize);
+        unite(&lines, sep.sosize);
         pos += len;
     }
     if (lines.w == 0) return 0;
@@ -385,7 +395,7 @@ int32_t frame_size(int32_t hfrh, CLR* f, int mode, const Mapping& map, const UCH
                 r = group_extent(hfrh, k, f, map, &node, depth);
                 break;
             case RK_FTX:
-                if ((r = text_extent(k, h, f)) < 0) {
+                if ((r = text_extent(hfrh, k, h, f)) < 0) {
                     // The box stands for a text that cannot be set.
                     if (!map.on()) store_cache(hfrh, box);
                     return r;

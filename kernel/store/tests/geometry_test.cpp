@@ -218,7 +218,7 @@ TEST_F(Geometry, TextFrameLineRecordsAreCheckedAgainstTheirBlock) {
     };
     const Case cases[] = {
         {"no lines", {}, 0, 0},
-        {"two whole records", {8, 0, 12, 0, 0}, 0, 0},
+        {"records shorter than a line's header", {8, 0, 12, 0, 0}, 0, -22},
         {"a record of length 0", {0, 0}, 0, -22},
         {"a record longer than the block", {16, 0}, 0, -22},
         {"two bytes where a length belongs", {8, 0}, 2, -22},
@@ -233,7 +233,7 @@ TEST_F(Geometry, TextFrameLineRecordsAreCheckedAgainstTheirBlock) {
         if (n) {
             ASSERT_EQ(emm_put(lds, sizeof(LDS), 4 * n, c.words.data()), 0);
         }
-        // Lines cannot be analysed yet: whatever is set covers the box.
+        // Without lines the text covers its box.
         EXPECT_EQ(covered(f, c.status), (c.status ? CLR{} : CLR{10, 20, 300, 400})) << c.what;
         // A text that cannot be walked leaves its box as the area.
         FRH h = frame(f);
