@@ -1,0 +1,282 @@
+// Lines per second of the line setter on one long paragraph (Liberation Serif 10 pt, 80 mm,
+// justified), beside a reference in the same program: the text shaped with HarfBuzz over FreeType
+// (same file, size and kerning) and broken greedily at that width, and the floor of greedy
+// breaking over a table of FreeType advances. The three line counts are printed once; they agree
+// within 1 % or the benchmarks report an error.
+
+#include <benchmark/benchmark.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_ADVANCES_H
+#include <hb-ft.h>
+#include <hb.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "vxkernel.h"
+
+namespace {
+
+const char* const kFont = "/usr/share/fonts/truetype/liberation2/LiberationSerif-Regular.ttf";
+constexpr int32_t kWidth = 800000;  // 80 mm in 0.1 micrometre
+constexpr double kPoint = 3527.777777777778;
+const int32_t kSize = int32_t(std::lround(10 * kPoint));
+
+const char* const kLorem[] = {
+    "Lorem ipsum dolor sit amet, consectetur adipiscing elit, sed do eiusmod tempor incididunt ut labore et dolore "
+    "magna aliqua. Ut enim ad minim veniam, quis nostrud exercitation ullamco laboris nisi ut aliquip ex ea commodo "
+    "consequat. Duis aute irure dolor in reprehenderit in voluptate velit esse cillum dolore eu fugiat nulla pariatur. "
+    "Excepteur sint occaecat cupidatat non proident, sunt in culpa qui officia deserunt mollit anim id est laborum.",
+    "Curabitur pretium tincidunt lacus. Nulla gravida orci a odio. Nullam varius, turpis et commodo pharetra, est eros "
+    "bibendum elit, nec luctus magna felis sollicitudin mauris. Integer in mauris eu nibh euismod gravida. Duis ac "
+    "tellus et risus vulputate vehicula. Donec lobortis risus a elit. Etiam tempor. Ut ullamcorper, ligula eu tempor "
+    "congue, eros est euismod turpis, id tincidunt sapien risus a quam. Maecenas fermentum consequat mi. Donec "
+    "fermentum. Pellentesque malesuada nulla a mi. Duis sapien sem, aliquet nec, commodo eget, consequat quis, neque.",
+    "Aliquam faucibus, elit ut dictum aliquet, felis nisl adipiscing sapien, sed malesuada diam lacus eget erat. Cras "
+    "mollis scelerisque nunc. Nullam arcu. Aliquam consequat. Curabitur augue lorem, dapibus quis, laoreet et, pretium "
+    "ac, nisi. Aenean magna nisl, mollis quis, molestie eu, feugiat in, orci. In hac habitasse platea dictumst.",
+};
+
+// The paragraph: the passages repeated to some 3000 words.
+std::string paragraph()
+{
+    std::string s;
+    while (s.size() < 20000)
+        for (const char* p : kLorem) {
+            if (!s.empty())
+                s += ' ';
+            s += p;
+        }
+    return s;
+}
+
+std::vector<std::string> words_of(const std::string& s)
+{
+    std::vector<std::string> w;
+    size_t at = 0;
+    while (at < s.size()) {
+        size_t sp = s.find(' ', at);
+        if (sp == std::string::npos)
+            sp = s.size();
+        w.push_back(s.substr(at, sp - at));
+        at = sp + 1;
+    }
+    return w;
+}
+
+// Greedy breaking of words whose widths are known, with a space between them.
+int greedy(const std::vector<double>& widths, double space, double width)
+{
+    int lines = 1;
+    double cur = -1;
+    for (double w : widths) {
+        if (cur < 0)
+            cur = w;
+        else if (cur + space + w <= width)
+            cur += space + w;
+        else {
+            ++lines;
+            cur = w;
+        }
+    }
+    return lines;
+}
+
+// The kernel with the font loaded and the paragraph as a text object.
+struct Kernel {
+    int32_t text = 0, lds = 0, fntlst = 0;
+    std::string stream;
+
+    Kernel()
+    {
+        void* scratch = nullptr;
+        emm_init(0, 0, 0, &scratch);
+        std::free(scratch);
+        set_mmpb()->rawconv = 0;
+        ttf_init(nullptr);
+        fnt_init();
+        char name[260] = {};
+        std::strncpy(name, kFont, sizeof name - 1);
+        int32_t hfnt = 0;
+        if (fnt_load(name, 0, &hfnt, nullptr) < 0)
+            return;
+        dsm_ocreate(RK_GSL, RK_FNT, &fntlst);
+        dsm_link(hfnt, fntlst);
+
+        STYD sd{};
+        sd.flags = KRN_ZONES;
+        sd.fheight = uint32_t(kSize);
+        sd.confac = 100000;
+        int32_t sty = 0;
+        dsm_ocreate(RK_STY, 1, &sty);
+        emm_put(sty, sizeof(GSH), sizeof sd, &sd);
+
+        // A justified ruler, the style, the paragraph and its end.
+        std::string ruler(42, '\0');
+        ruler[0] = char(CC_RULER);
+        ruler[3] = 42;
+        ruler[7] = 2;
+        std::string style = {char(CC_STYLE), 0, 0, 0, 0, 0};
+        stream = ruler + style + paragraph() + char(CC_PARA);
+        dsm_ocreate(RK_TXT, 0, &text);
+        uint32_t idx = 0;
+        dsm_alink(sty, text, &idx);
+        uint32_t size = 0;
+        emm_size(text, &size);
+        emm_ins(text, size, uint32_t(stream.size()), nullptr);
+        emm_put(text, size, uint32_t(stream.size()), stream.data());
+        dsm_ocreate(RK_LDS, 0, &lds);
+    }
+
+    // Sets the whole paragraph into a fresh formatted-lines object; the number of lines.
+    int set_all() const
+    {
+        emm_resz(lds, sizeof(LDS), nullptr);
+        LFPB p{};
+        p.box = CLR{0, 0, uint32_t(kWidth), 0x7FFFFFFF};
+        p.htxt = text;
+        p.hlds = lds;
+        p.fr_width = kWidth;
+        p.hfntlst = fntlst;
+        p.roffset = p.soffset = p.lastrul = p.laststy = -1;
+        p.loffset = sizeof(LDS);
+        p.lflags = LF_PARAEND;
+        int lines = 0;
+        for (;;) {
+            p.lflags |= LF_ROWSTART;
+            int32_t r = tfm_line(&p, nullptr, nullptr);
+            if (r != 0)
+                return r == TFM_TEXTEND ? lines - 1 : -1;  // less the empty line behind the paragraph end
+            ++lines;
+        }
+    }
+};
+
+// FreeType and HarfBuzz on the same file, in font units.
+struct Reference {
+    FT_Library lib = nullptr;
+    FT_Face face = nullptr;
+    hb_font_t* font = nullptr;
+    double scale = 0;  // base units per font unit
+    std::vector<std::string> words;
+    double adv[256] = {};
+
+    Reference()
+    {
+        FT_Init_FreeType(&lib);
+        if (FT_New_Face(lib, kFont, 0, &face))
+            return;
+        const int upem = face->units_per_EM;
+        FT_Set_Char_Size(face, 0, FT_F26Dot6(upem) * 64, 72, 72);
+        font = hb_ft_font_create_referenced(face);
+        hb_ft_font_set_load_flags(font, FT_LOAD_NO_HINTING);
+        scale = double(kSize) / upem;
+        words = words_of(paragraph());
+        for (int c = 32; c < 127; ++c) {
+            FT_Fixed a = 0;
+            FT_Get_Advance(face, FT_Get_Char_Index(face, FT_ULong(c)), FT_LOAD_NO_SCALE, &a);
+            adv[c] = double(a);
+        }
+    }
+    ~Reference()
+    {
+        if (font)
+            hb_font_destroy(font);
+        FT_Done_FreeType(lib);
+    }
+
+    double space() const { return adv[' '] * scale; }
+
+    // Every word shaped with kerning and without ligatures, then broken greedily.
+    int shaped() const
+    {
+        static const hb_feature_t features[] = {{HB_TAG('l', 'i', 'g', 'a'), 0, 0, ~0u},
+                                                {HB_TAG('k', 'e', 'r', 'n'), 1, 0, ~0u}};
+        std::vector<double> widths;
+        widths.reserve(words.size());
+        hb_buffer_t* buf = hb_buffer_create();
+        for (const std::string& w : words) {
+            hb_buffer_clear_contents(buf);
+            hb_buffer_add_utf8(buf, w.data(), int(w.size()), 0, int(w.size()));
+            hb_buffer_guess_segment_properties(buf);
+            hb_shape(font, buf, features, 2);
+            unsigned n = 0;
+            const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf, &n);
+            double sum = 0;
+            for (unsigned i = 0; i < n; ++i)
+                sum += pos[i].x_advance / 64.0;
+            widths.push_back(sum * scale);
+        }
+        hb_buffer_destroy(buf);
+        return greedy(widths, space(), kWidth);
+    }
+
+    // The same breaking over a table of advances.
+    int floor() const
+    {
+        std::vector<double> widths;
+        widths.reserve(words.size());
+        for (const std::string& w : words) {
+            double sum = 0;
+            for (unsigned char c : w)
+                sum += adv[c];
+            widths.push_back(sum * scale);
+        }
+        return greedy(widths, space(), kWidth);
+    }
+};
+
+Kernel& kernel()
+{
+    static Kernel k;
+    return k;
+}
+Reference& reference()
+{
+    static Reference r;
+    return r;
+}
+
+// The three line counts, printed once.
+bool counts_agree()
+{
+    static bool agree = false;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        const int set = kernel().set_all(), shaped = reference().shaped(), floor = reference().floor();
+        agree = set > 0 && std::abs(set - shaped) * 100 <= shaped && std::abs(set - floor) * 100 <= floor;
+        std::printf("lines of the paragraph: line setter %d, HarfBuzz %d, advance table %d (%s)\n", set, shaped,
+                    floor, agree ? "within 1 %" : "NOT within 1 %");
+        std::fflush(stdout);
+    });
+    return agree;
+}
+
+// Runs `lines` (the lines of the paragraph, counted anew) and reports lines per second.
+template <class F>
+void lines_per_second(benchmark::State& state, F lines)
+{
+    if (!counts_agree())
+        state.SkipWithError("the line counts differ by more than 1 %");
+    int n = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(n = lines());
+    state.counters["lines/s"] = benchmark::Counter(double(n), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void BM_LineSetter(benchmark::State& state) { lines_per_second(state, [] { return kernel().set_all(); }); }
+BENCHMARK(BM_LineSetter)->Unit(benchmark::kMillisecond);
+
+void BM_HarfBuzzGreedy(benchmark::State& state) { lines_per_second(state, [] { return reference().shaped(); }); }
+BENCHMARK(BM_HarfBuzzGreedy)->Unit(benchmark::kMillisecond);
+
+void BM_GreedyFloor(benchmark::State& state) { lines_per_second(state, [] { return reference().floor(); }); }
+BENCHMARK(BM_GreedyFloor)->Unit(benchmark::kMillisecond);
+
+}  // namespace
