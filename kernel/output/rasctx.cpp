@@ -55,13 +55,6 @@ uint8_t g_prn[8 * 9] = {
 
 int32_t handle_at(int i) { return riblk ? riblk->h[i] : 0; }
 
-// Whether h_rcl still names the halftone cache list (a memory manager started anew forgets it).
-bool cache_list_live()
-{
-    GSH g{};
-    return h_rcl && emm_get(h_rcl, 0, sizeof g, &g) >= 0 && g.type == RK_OCL && g.stype == kHalftoneKeys;
-}
-
 // Hands the curve module's four curves to the separation module.
 int32_t hand_curves()
 {
@@ -156,6 +149,12 @@ int32_t begin_frame(int32_t hfrh)
 
 }  // namespace
 
+bool ras_cachelive()
+{
+    GSH g{};
+    return h_rcl && emm_get(h_rcl, 0, sizeof g, &g) >= 0 && g.type == RK_OCL && g.stype == kHalftoneKeys;
+}
+
 const RFID SCRFIL{g_scr, 1, 7, 7, 0, 0, 0, 1, 8};
 const RFID PRNFIL{g_prn, 1, 8, 8, 0, 0, 0, 1, 9};
 
@@ -175,7 +174,7 @@ int32_t ras_update()
     int32_t r = dom_collh(&h_fstlst);
     if (r < 0)
         return r;
-    if (!cache_list_live() && (r = dsm_ocreate(RK_OCL, kHalftoneKeys, &h_rcl)) < 0)
+    if (!ras_cachelive() && (r = dsm_ocreate(RK_OCL, kHalftoneKeys, &h_rcl)) < 0)
         return r;
     return id_tlt && id_colsep ? hand_curves() : 0;
 }
@@ -260,7 +259,7 @@ int32_t ras_fndfil(int32_t* phfil, const RFID** ppfil, const ORD* pord)
 
 int32_t ras_delcache()
 {
-    if (!cache_list_live())
+    if (!ras_cachelive())
         return 0;
     uint32_t n = 0;
     int32_t r = emm_get(h_rcl, offsetof(OCL, noc), sizeof n, &n);

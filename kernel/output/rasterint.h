@@ -47,6 +47,9 @@ extern int32_t id_fgen, id_tlt, id_colsep;
 extern int32_t h_fstlst, h_rcl;
 extern RASINFO* riblk;
 
+// Whether h_rcl still names the halftone cache list (a memory manager started anew forgets it).
+bool ras_cachelive();
+
 // ---- halftone tiles ----
 
 // 1 for a printing device whose resolution exceeds the program's dither limit in either axis, else

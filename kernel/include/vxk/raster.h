@@ -274,3 +274,72 @@ struct MXFP_TLTLIST {
     int32_t resvd;
 };
 static_assert(sizeof(MXFP_TLTLIST) == 12);
+
+// ---- screening ----
+
+// A raster of ras_gen. Memory only.
+struct RBMD {
+    void* pbase;
+    int16_t esize;   // not read
+    int32_t width;   // source: bytes per line of 8-bit tones; destination: pixels per 1-bit line
+    int32_t height;  // not read
+    int32_t wx;      // the area
+    int32_t wy;
+    int32_t ww;
+    int32_t wh;
+    int32_t cx;      // the clip (destination only)
+    int32_t cy;
+    int32_t cw;
+    int32_t ch;
+};
+
+constexpr uint16_t RAS_GEN_RASTER = 0x8000;  // psrcbmd is a raster, else its low byte one tone
+constexpr uint16_t RAS_GEN_TABLE = 0x10;     // translate tones through ptrantab
+
+// Screens 8-bit tones into a 1-bit raster: a destination bit is set where the tone plus the
+// tile's threshold there reaches 256. The source area is scaled, mirrored or turned onto the
+// destination area (rotflags RAS_EXCHANGE, RAS_MIRRORX, RAS_MIRRORY); the tile is anchored to the
+// page through rxoff and ryoff, the destination raster's page position. wrmode: 3 replace, 4 clear
+// the screened bits, 6 invert them, 7 set them. 0, or RAS_ENOROUTINE (nothing written) for a zero
+// size against a non-zero one, another write mode, or a tile without width or rows.
+int32_t ras_gen(int16_t rotflags, int32_t rxoff, int32_t ryoff, int16_t wrmode, uint16_t rflags, const RFID* pfilter,
+                RBMD* psrcbmd, RBMD* pdstbmd, const RTTB* ptrantab);
+
+// ---- fill rasters ----
+
+// The transfer value of a fill. Memory only.
+union FRTT {
+    uint8_t ub[8];
+    uint16_t uw[4];
+    uint32_t ul[2];
+};
+
+// One fill: a 1-bit tile that says which pixels of the target take the colour, and for byte and
+// 32-bit targets the values painted (ptlt: background then foreground). Memory only.
+struct FMAP {
+    int16_t valid;   // 1 when made
+    int16_t solid;   // -1 a tile, 0 all clear, 1 all set or a transfer value, 2 a palette index
+    int16_t intens;  // the colour's intensity on the plane, before any inversion
+    int32_t filter;  // the threshold tile block a halftone cell was made from, else 0
+    ORD o;           // the tile: its data at pbase, or in the cache block bufh behind its header
+    uint32_t soff;   // where the data starts in o's block, in 16-bit units (0 or 16)
+    void* ptlt;      // &d or null
+    FRTT d;
+};
+
+// The fills of one colour: the colour, a patterned colour's background, and the pattern mask.
+struct FRAS {
+    FMAP fore;
+    FMAP back;
+    FMAP patt;
+};
+
+// Makes the fills of colour rdef on colour plane `plane` of the target pord, whose horizontal page
+// position xoff sets the halftone phase. A colour that does not print on the plane leaves its maps
+// invalid. 0, -21 for a colour entry without the definitions it needs, -19 for a pattern number
+// above 36, -44 for a target mode without a separation, or a store or module status. The cache
+// entries the maps hold stay in use until ras_rel.
+int32_t ras_get(ORD* pord, RDEF rdef, int16_t plane, int32_t xoff, FRAS* pp);
+// Gives back the cache entries of the three maps: 0 or the first failing status (-16 when a later
+// one fails too).
+int32_t ras_rel(FRAS* pp);
