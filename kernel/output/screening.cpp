@@ -4,8 +4,14 @@
 #include "output/screening.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <new>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "vxk/memory.h"
 
@@ -221,6 +227,39 @@ inline uint8_t pack8(const uint8_t* t, const uint8_t* l)
 
 constexpr size_t kLead = 8;  // room before a threshold line for the first byte's unused bits
 
+#if defined(__SSE2__)
+// Each byte's bits in the opposite order: the compare mask has the first pixel lowest.
+constexpr std::array<uint8_t, 256> kReversed = [] {
+    std::array<uint8_t, 256> t{};
+    for (unsigned i = 0; i < 256; ++i) {
+        unsigned r = 0;
+        for (unsigned b = 0; b < 8; ++b)
+            r |= ((i >> b) & 1u) << (7 - b);
+        t[i] = static_cast<uint8_t>(r);
+    }
+    return t;
+}();
+#endif
+
+// Packs n bytes of bits from tones against limits.
+void pack_row(const uint8_t* t, const uint8_t* l, uint8_t* out, uint32_t n)
+{
+    uint32_t b = 0;
+#if defined(__SSE2__)
+    const __m128i bias = _mm_set1_epi8(static_cast<char>(0x80));
+    for (; b + 2 <= n; b += 2) {
+        const __m128i tv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + 8 * b));
+        const __m128i lv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(l + 8 * b));
+        const auto m = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_cmpgt_epi8(_mm_xor_si128(tv, bias), _mm_xor_si128(lv, bias))));
+        out[b] = kReversed[m & 0xFF];
+        out[b + 1] = kReversed[m >> 8];
+    }
+#endif
+    for (; b < n; ++b)
+        out[b] = pack8(t + 8 * b, l + 8 * b);
+}
+
 }  // namespace
 
 int32_t blt_bybi(const BLT_MAPD* srcm, const BLT_RECD* srcir, const BLT_MAPD* dstm, const BLT_RECD* dstir,
@@ -275,18 +314,29 @@ int32_t blt_bybi(const BLT_MAPD* srcm, const BLT_RECD* srcir, const BLT_MAPD* ds
     const uint32_t xx = static_cast<uint32_t>(dstm->bx) + x0;
     uint32_t tc = (static_cast<uint32_t>(filter->toff) * (yy / tl) + xx + static_cast<uint32_t>(filter->xoff)) % tw;
 
+    // A source line read forward one byte at a time needs no column table, and with the identity
+    // table no translation either.
+    const bool straight = cw > 0 && col[cw - 1] - col[0] == int64_t{cw} - 1 && (cw == 1 || col[1] - col[0] == 1);
+    const bool identity = lut == ras_lintt()->pbase;
     uint8_t* d = pb.dadr;
     int64_t have = -1;
     for (uint32_t j = 0; j < ch; ++j, d += pb.y.dao) {
         if (row[j] != have) {
             const uint8_t* src = pb.sadr + row[j];
-            for (uint32_t k = 0; k < cw; ++k)
-                tones[s + k] = lut[src[col[k]]];
+            uint8_t* t = tones.data() + s;
+            if (straight && identity) {
+                std::memcpy(t, src + col[0], cw);
+            } else if (straight) {
+                const uint8_t* sp = src + col[0];
+                for (uint32_t k = 0; k < cw; ++k)
+                    t[k] = lut[sp[k]];
+            } else {
+                for (uint32_t k = 0; k < cw; ++k)
+                    t[k] = lut[src[col[k]]];
+            }
             have = row[j];
         }
-        const uint8_t* l = line(tr) + kLead + tc - s;
-        for (uint32_t b = 0; b < nbytes; ++b)
-            out[b] = pack8(tones.data() + 8 * b, l + 8 * b);
+        pack_row(tones.data(), line(tr) + kLead + tc - s, out.data(), nbytes);
         write(d, out.data(), nbytes, first, last);
         if (++tr == tl) {
             tr = 0;

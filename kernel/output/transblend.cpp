@@ -2,8 +2,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 #include "output/outint.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -37,6 +42,33 @@ struct Xor {
     }
 };
 
+// The truncating blend four pixels at a time: (V - T) x 4 x pct keeps its top 16 bits, which is
+// the flooring shift by 14 of (V - T) x pct for opacities up to 16384. The pixels done.
+uint32_t rep_fast(uint8_t* t, const uint8_t* v, uint32_t n, int32_t pct)
+{
+#if defined(__SSE2__)
+    if (pct > 16384)
+        return 0;
+    const __m128i zero = _mm_setzero_si128(), p = _mm_set1_epi16(static_cast<int16_t>(pct));
+    const __m128i colours = _mm_set1_epi32(static_cast<int32_t>(0xFFFFFF00u));
+    uint32_t i = 0;
+    for (; i + 4 <= n; i += 4, t += 16, v += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v));
+        const __m128i alo = _mm_unpacklo_epi8(a, zero), ahi = _mm_unpackhi_epi8(a, zero);
+        const __m128i dlo = _mm_slli_epi16(_mm_sub_epi16(_mm_unpacklo_epi8(b, zero), alo), 2);
+        const __m128i dhi = _mm_slli_epi16(_mm_sub_epi16(_mm_unpackhi_epi8(b, zero), ahi), 2);
+        const __m128i r = _mm_packus_epi16(_mm_add_epi16(alo, _mm_mulhi_epi16(dlo, p)),
+                                           _mm_add_epi16(ahi, _mm_mulhi_epi16(dhi, p)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(t), _mm_and_si128(r, colours));
+    }
+    return i;
+#else
+    (void)t, (void)v, (void)n, (void)pct;
+    return 0;
+#endif
+}
+
 template <class W>
 void loop(const PB_TRNS& b, const CLR& c)
 {
@@ -45,7 +77,13 @@ void loop(const PB_TRNS& b, const CLR& c)
         const int64_t y = int64_t{c.y} + j;
         uint8_t* t = b.smba + (y - b.smby) * b.soy + (int64_t{c.x} - b.smbx) * 4;
         const uint8_t* v = b.dmba + (y - b.dmby) * b.doy + (int64_t{c.x} - b.dmbx) * 4;
-        for (uint32_t i = 0; i < c.w; ++i, t += 4, v += 4) {
+        uint32_t i = 0;
+        if constexpr (std::is_same_v<W, Rep>) {
+            i = rep_fast(t, v, c.w, pct);
+            t += 4 * i;
+            v += 4 * i;
+        }
+        for (; i < c.w; ++i, t += 4, v += 4) {
             uint32_t a, d;
             std::memcpy(&a, t, 4);
             std::memcpy(&d, v, 4);

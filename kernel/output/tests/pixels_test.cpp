@@ -71,6 +71,30 @@ TEST(Transparency, BlendsByModeAndOpacity)
         EXPECT_EQ(blend1(c.mode, c.target, c.value, c.pct, c.key), c.expect) << c.what;
 }
 
+// Rows long enough for the wide path and its tail, against the truncating blend written out.
+TEST(Transparency, LongRowsBlendLikeSinglePixels)
+{
+    for (const uint16_t pct : {0, 1, 5000, 8192, 12345, 16383, 16384}) {
+        Buf target(7, 3, 7, 0), value(7, 3, 7, 0);
+        for (size_t i = 0; i < target.p.size(); ++i) {
+            target.p[i] = static_cast<uint32_t>(i * 0x9E3779B1u);
+            value.p[i] = static_cast<uint32_t>(i * 0x85EBCA77u + 12345);
+        }
+        const std::vector<uint32_t> before = target.p;
+        CLR area{0, 0, 7, 3};
+        PANIC p{&target.o, &value.o, &area, &area, &area, 3, 0, nullptr};
+        TR_BLIT(&p, pct, TR_NOKEY);
+        for (size_t i = 0; i < before.size(); ++i) {
+            uint32_t expect = 0;
+            for (int sh = 8; sh <= 24; sh += 8) {
+                const int t = (before[i] >> sh) & 0xFF, v = (value.p[i] >> sh) & 0xFF;
+                expect |= static_cast<uint32_t>(t + (((v - t) * pct) >> 14)) << sh;
+            }
+            EXPECT_EQ(target.p[i], expect) << "pct " << pct << " pixel " << i;
+        }
+    }
+}
+
 TEST(Transparency, EachBufferWithItsOwnLinesInsideTheClip)
 {
     Buf target(4, 3, 4, kWhite), value(4, 3, 8, px(0, 0, 0));

@@ -95,6 +95,35 @@ TEST(Screening, StripsScreenedWithTheirPagePositionJoinWithoutASeam)
     EXPECT_GT(whole.count(0, 0, 40, 30), 0);
 }
 
+// Every pixel of a long row against the rule itself: tone (through the table) plus the threshold
+// at the pixel's page position reaches 256.
+TEST(Screening, EveryPixelFollowsTheThresholdRule)
+{
+    std::vector<uint8_t> src(45 * 9);
+    for (int32_t y = 0; y < 9; ++y)
+        for (int32_t x = 0; x < 45; ++x)
+            src[static_cast<size_t>(y * 45 + x)] = static_cast<uint8_t>(x * 37 + y * 11);
+    RBMD s{src.data(), 1, 45, 9, 0, 0, 45, 9, 0, 0, 0, 0};
+    for (const bool reversed : {false, true}) {
+        SCOPED_TRACE(reversed);
+        Bits d(64, 9, 0x5A);
+        RBMD dst = d.rbmd({3, 0, 45, 9}, {3, 0, 45, 9});
+        ASSERT_EQ(ras_gen(0, 5, 2, 3, RAS_GEN_RASTER | (reversed ? RAS_GEN_TABLE : 0), &SCRFIL, &s, &dst,
+                          ras_tt(1, 1, 1, 0)),
+                  0);
+        for (int32_t y = 0; y < 9; ++y)
+            for (int32_t x = 0; x < 64; ++x) {
+                bool expect = (0x5A >> (7 - (x & 7))) & 1;
+                if (x >= 3 && x < 48) {
+                    const int v = src[static_cast<size_t>(y * 45 + x - 3)];
+                    const int t = SCRFIL.pbase[(y + 2) % 7 * 8 + (x + 5) % 7];
+                    expect = t + (reversed ? 255 - v : v) >= 256;
+                }
+                EXPECT_EQ(d.at(x, y), expect) << x << "," << y;
+            }
+    }
+}
+
 TEST(Screening, TileShiftsAtEachVerticalRepetition)
 {
     Tile tile(4, 1, {255, 1, 1, 1}, 1);  // tone 1 reaches only the 255
