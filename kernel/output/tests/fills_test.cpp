@@ -11,6 +11,7 @@
 
 #include "../fills.h"
 #include "../rasterint.h"
+#include "bitpicture.h"
 #include "vxk/document.h"
 #include "vxk/memory.h"
 #include "vxk/params.h"
@@ -603,6 +604,24 @@ TEST(PatternSets, SizesAndDesigns)
                 EXPECT_TRUE(on > 0 && on < all) << on;
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The screen set, each pattern repeated over a cell of 32 x 32 pixels, six cells a row.
+TEST(PatternSets, ScreenSetMatchesItsPicture)
+{
+    const TILEDESC* t = ras_screen();
+    expect_bits_picture("screen_patterns", 6 * 34, 7 * 34, [&](int x, int y) {
+        const uint32_t n = static_cast<uint32_t>(y / 34 * 6 + x / 34);
+        const int cx = x % 34, cy = y % 34;
+        if (n >= RAS_NPATTERNS || cx >= 32 || cy >= 32)
+            return false;
+        const int tx = cx % (t[n].bpr * 8), ty = cy % t[n].rows;
+        return (t[n].bits[ty * t[n].bpr + tx / 8] & (0x80 >> (tx % 8))) != 0;
+    });
 }
 
 }  // namespace

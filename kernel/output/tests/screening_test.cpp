@@ -9,6 +9,7 @@
 
 #include "../rasterint.h"
 #include "../screening.h"
+#include "bitpicture.h"
 
 namespace {
 
@@ -72,6 +73,23 @@ TEST(Screening, SolidTonesSetTheBitsWhoseThresholdTheyReach)
         EXPECT_EQ(d.px[1] & 0x01, 0xA5 & 0x01) << "beyond the clip untouched";
         EXPECT_EQ(d.px[2], 0xA5);
     }
+}
+
+// A ramp through the screen tile, through the printer tile, and half as wide mirrored and doubled.
+TEST(Screening, ScreenedRampMatchesItsPicture)
+{
+    std::vector<uint8_t> ramp(128 * 16);
+    for (size_t i = 0; i < ramp.size(); ++i)
+        ramp[i] = static_cast<uint8_t>(i % 128 * 2);
+    RBMD whole{ramp.data(), 1, 128, 16, 0, 0, 128, 16, 0, 0, 0, 0};
+    RBMD half{ramp.data(), 1, 128, 16, 0, 0, 64, 8, 0, 0, 0, 0};
+    Bits d(128, 48);
+    RBMD top = d.rbmd({0, 0, 128, 16}, {0, 0, 128, 16}), mid = d.rbmd({0, 16, 128, 16}, {0, 16, 128, 16}),
+         low = d.rbmd({0, 32, 128, 16}, {0, 32, 128, 16});
+    ASSERT_EQ(ras_gen(0, 0, 0, 3, RAS_GEN_RASTER, &SCRFIL, &whole, &top, nullptr), 0);
+    ASSERT_EQ(ras_gen(0, 0, 0, 3, RAS_GEN_RASTER, &PRNFIL, &whole, &mid, nullptr), 0);
+    ASSERT_EQ(ras_gen(RAS_MIRRORX, 0, 0, 3, RAS_GEN_RASTER, &PRNFIL, &half, &low, nullptr), 0);
+    expect_bits_picture("screened_ramp", 128, 48, [&](int x, int y) { return d.at(x, y); });
 }
 
 TEST(Screening, StripsScreenedWithTheirPagePositionJoinWithoutASeam)
