@@ -13,10 +13,12 @@
 
 // Leaks inside system libraries that the layer cannot free, for sanitizer builds: fontconfig
 // loses a few bytes while it parses its configuration; SDL's session-bus connection keeps its
-// buffers until the process ends.
+// buffers until the process ends; SANE's test backend does not free one of its read buffers
+// when a scan ends.
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:libfontconfig.so\n"
-           "leak:libdbus-1.so\n";
+           "leak:libdbus-1.so\n"
+           "leak:libsane-test.so\n";
 }
 
 #if defined(__has_feature)
