@@ -1,9 +1,13 @@
 #pragma once
-// Colour values as the user reads and types them, and the module bar's colour element.
+// Colour values as the user reads and types them, the requests of the separation and output-curve
+// modules, and the module bar's colour element.
 
 #include <cstdint>
 
+#include "vxk/geometry.h"
 #include "vxk/types.h"
+
+struct ORD;
 
 struct MBHAND;
 struct MB_COLOR;
@@ -18,6 +22,42 @@ struct MXFP_CS_CONV {
     COLDEF dst;
     uint32_t resvd;
 };
+
+// 'xCOL' extended functions 0 (module data, as 'xFGE') and 1 (one colour's value on the target's
+// plate into intens, 700 when it does not print there; or rows of 32-bit pixels into dst). Memory
+// only.
+struct MXFP_CS_SEP {
+    int32_t hdoc;
+    int32_t hmpgh;
+    int32_t hfrh;
+    int32_t hdxmd;
+    int32_t hfxmd;
+    ORD* pord;
+    int32_t hcds;  // 0: the pixels
+    uint8_t intens;
+    COLDEF* src;
+    uint32_t swidth;
+    int32_t system;  // 0 RGB, 2 CYM, 3 CYMK
+    CLR window;
+    uint8_t* ptt[4];  // 256-byte tables, null: identity
+    uint8_t* dst;
+    uint32_t resvd;
+};
+constexpr int32_t RAS_NOTONPLANE = 700;
+
+// 'xCOL' extended function 3: the four output curves (256 bytes each). Memory only.
+struct MXFP_CS_SETLIN {
+    int32_t n;  // 3
+    uint8_t* ptab[4];
+};
+
+// 'xTLT' extended function 1: the list of its curves (tone-table store objects) into hlist.
+struct MXFP_TLTLIST {
+    int32_t n;  // 3
+    int32_t hlist;
+    int32_t resvd;
+};
+static_assert(sizeof(MXFP_TLTLIST) == 12);
 
 // The colour list module ('@COL'), function 0: its colour dialog for list colour cidx, or for the
 // free colour *pfree when cidx is -1; it may store the chosen list index in *pci and answers

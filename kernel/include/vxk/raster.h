@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+#include "vxk/colour.h"
 #include "vxk/geometry.h"
 #include "vxk/output.h"
 #include "vxk/types.h"
@@ -239,41 +240,8 @@ struct MXFP_FGEN {
     int32_t hfilter;
 };
 
-// 'xCOL' extended functions 0 (module data, as 'xFGE') and 1 (one colour's value on the target's
-// plate into intens, 700 when it does not print there; or rows of 32-bit pixels into dst). Memory
-// only.
-struct MXFP_CS_SEP {
-    int32_t hdoc;
-    int32_t hmpgh;
-    int32_t hfrh;
-    int32_t hdxmd;
-    int32_t hfxmd;
-    ORD* pord;
-    int32_t hcds;  // 0: the pixels
-    uint8_t intens;
-    COLDEF* src;
-    uint32_t swidth;
-    int32_t system;  // 0 RGB, 2 CYM, 3 CYMK
-    CLR window;
-    uint8_t* ptt[4];  // 256-byte tables, null: identity
-    uint8_t* dst;
-    uint32_t resvd;
-};
-constexpr int32_t RAS_NOTONPLANE = 700;
-
-// 'xCOL' extended function 3: the four output curves (256 bytes each). Memory only.
-struct MXFP_CS_SETLIN {
-    int32_t n;  // 3
-    uint8_t* ptab[4];
-};
-
-// 'xTLT' extended function 1: the list of its curves (tone-table store objects) into hlist.
-struct MXFP_TLTLIST {
-    int32_t n;  // 3
-    int32_t hlist;
-    int32_t resvd;
-};
-static_assert(sizeof(MXFP_TLTLIST) == 12);
+// The separation and output-curve modules' blocks (MXFP_CS_SEP, MXFP_CS_SETLIN, MXFP_TLTLIST) are
+// in vxk/colour.h.
 
 // ---- screening ----
 

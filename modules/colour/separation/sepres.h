@@ -1,0 +1,21 @@
+// Resource ids of the separation module.
+#pragma once
+
+#define IDS_NAME 16
+#define IDS_BLACK_FROM_CYAN 12
+#define IDS_BLACK_FROM_YELLOW 13
+#define IDS_BLACK_FROM_MAGENTA 14
+#define IDS_BLACK_LINEARITY 17
+#define IDS_CYAN_LINEARITY 9
+#define IDS_YELLOW_LINEARITY 10
+#define IDS_MAGENTA_LINEARITY 11
+#define IDS_CURVEFILE 23
+#define IDS_SETCONTROLLINE 24
+
+#define IDD_SEPARATION 1
+#define IDC_APPLY_FRAME 2
+#define IDC_APPLY_PAGE 3
+#define IDC_APPLY_DOC 4
+#define IDC_DELETE_FRAME 7
+#define IDC_DELETE_PAGE 8
+#define IDC_DONE 11
