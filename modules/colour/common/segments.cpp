@@ -52,13 +52,17 @@ int32_t note(int32_t r) { return st.status = r; }
 
 uint32_t reversed(uint32_t v) { return v >> 24 | (v >> 8 & 0xFF00) | (v << 8 & 0xFF0000) | v << 24; }
 
-// The current page's header, or -160 without a document.
-int32_t current_page(int32_t* phmpgh)
+// The current page's header and the sub-page holding its frames, or -160 without a document.
+int32_t current_page(int32_t* phmpgh, int32_t* phspgh = nullptr)
 {
     *phmpgh = 0;
     if (!pgm_gchdoc())
         return XL_NOTHING;
-    return pgm_ghpgh(PGM_OWNMODE, 0, -1, phmpgh, nullptr);
+    int32_t sub = 0;
+    const int32_t r = pgm_ghpgh(PGM_OWNMODE, 0, -1, phmpgh, &sub);
+    if (phspgh)
+        *phspgh = sub;
+    return r;
 }
 
 // Removes the module's segment of a frame during a page walk.
@@ -265,12 +269,12 @@ int32_t xl_getxmd(int32_t hdl, int32_t* xmdseg, uint8_t subtype)
 int32_t xl_getframe(int32_t* frl)
 {
     *frl = 0;
-    int32_t hmpgh = 0;
-    int32_t r = current_page(&hmpgh);
+    int32_t hmpgh = 0, sub = 0;
+    int32_t r = current_page(&hmpgh, &sub);
     if (r < 0)
         return note(r);
     FRD d{};
-    r = fre_one(0, FRM_ALL, FRS_SELECTED, &d);
+    r = fre_one(sub, FRM_ALL, FRS_SELECTED, &d);
     if (r == FRE_MANY) {
         fom_alert(kAlertSeveral);
         return note(kNoOwner);
@@ -284,8 +288,8 @@ int32_t xl_getframe(int32_t* frl)
 int32_t xl_getall(int32_t* frl, uint16_t mask)
 {
     *frl = 0;
-    int32_t hmpgh = 0;
-    int32_t r = current_page(&hmpgh);
+    int32_t hmpgh = 0, sub = 0;
+    int32_t r = current_page(&hmpgh, &sub);
     if (r < 0)
         return note(r);
     int32_t h = 0;
@@ -294,7 +298,7 @@ int32_t xl_getall(int32_t* frl, uint16_t mask)
     uint32_t n = 0;
     int32_t idx = -1;
     FRD d{};
-    while ((r = fre_next(0, mask, FRS_SELECTED, &idx, &d)) >= 0) {
+    while ((r = fre_next(sub, mask, FRS_SELECTED, &idx, &d)) >= 0) {
         uint32_t size = 0;
         if ((r = emm_size(h, &size)) < 0 || (r = emm_resz(h, size + 4, nullptr)) < 0 ||
             (r = emm_put(h, size, 4, &d.hfrh)) < 0)
