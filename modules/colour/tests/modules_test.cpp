@@ -18,6 +18,7 @@
 #include "vxk/colour.h"
 #include "vxk/container.h"
 #include "vxk/curve.h"
+#include "vxk/dialogs.h"
 #include "vxk/docfile.h"
 #include "vxk/kcontrols.h"
 #include "vxk/modules.h"
@@ -233,7 +234,7 @@ TEST_F(ColourModules, PicturesTakeThePlaneFunctionOfModeAndSystem)
         {2, 2, 0, 13},  {2, 0, 3, 18},  {2, 1, 2, 19},  {2, 2, 3, 20},  {3, 0, 0, 5},   {3, 1, 0, 6},
         {3, 2, 0, 7},   {3, 3, 0, 8},   {3, 0, 3, 14},  {3, 1, 3, 15},  {3, 2, 2, 16},  {3, 3, 3, 17},
         {4, 0, 0, 3},   {4, -1, 3, 24}, {4, 0, 2, 24},  {5, 0, 0, 5},   {5, 3, 0, 8},   {5, 2, 5, 16},
-        {5, 3, 3, 17},  {3, -1, 0, 3},  {0, 1, 7, 1},
+        {5, 3, 3, 17},  {3, -1, 0, 3},  {0, 1, 7, 1},  {3, 3, 2, 17},
     };
     for (bool bent : {false, true}) {
         const int32_t seg = bent ? settings([](int i, int v) { return (v * (i + 3)) / 5; }) : 0;
@@ -609,6 +610,14 @@ protected:
     std::vector<std::string> opened;
 };
 
+TEST_F(ColourModules, ExecWithoutADocument)
+{
+    const int32_t id = separation();
+    on_dialog = [](HWND) { ADD_FAILURE() << "no dialog without a document"; };
+    EXPECT_EQ(xmd_mexec(id, 0), 0);
+    EXPECT_EQ(alerts, std::vector<int>{43});
+}
+
 TEST_F(SeparationDialog, DoneAtOnceChangesNothing)
 {
     run({[](HWND d) { press(d, {11}); }});  // the first run gives the document its settings
@@ -712,7 +721,7 @@ protected:
         ASSERT_LT(num, n);
         EVD e{};
         e.t = EVT{EV_MODCHG, 0, uint32_t(num), 0, uint32_t(num)};
-        evn_event(-1, &e);
+        evn_disp(-1, &e);
     }
     // Generate Curve once for each set of field texts, then OK in the editor.
     void generate(std::vector<std::vector<std::string>> sets, bool confirm = true)
@@ -843,3 +852,67 @@ TEST_F(ColourModules, KernelColourTextsInEverySystem)
 }
 
 }  // namespace
+
+// ---- seen as a user ----
+
+// Pictures of the dialogs as they open, in the folder VX_COLOUR_SHOTS names (none: no pictures).
+void shoot(HWND dlg, const char* name)
+{
+    const char* dir = std::getenv("VX_COLOUR_SHOTS");
+    if (!dir)
+        return;
+    RedrawWindow(dlg, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    vxwin_run_until_idle();
+    EXPECT_TRUE(vxwin_screenshot(nullptr, (std::string(dir) + "/" + name + ".png").c_str()));
+}
+
+TEST_F(SeparationDialog, ExecutedFromTheModulesDialog)
+{
+    select(frame);
+    int32_t hlist = 0, huse = 0, *pcount = nullptr;
+    xmd_lists(&hlist, &huse, &pcount);
+    HWND modules = nullptr;
+    opened.clear();
+    on_dialog = [&](HWND d) {
+        const std::string c = caption(d);
+        opened.push_back(c);
+        if (c == "Color Separation") {
+            outer = d;
+            shoot(d, "separation");
+            vxwin_dialog_press(d, 2);
+        } else if (c == "Set Control Line") {
+            shoot(d, "separation_curves");
+            vxwin_dialog_press(d, IDCANCEL);
+            vxwin_dialog_press(outer, 11);
+            vxwin_dialog_press(modules, 2);  // Exit, once the module has answered
+        } else {
+            modules = d;
+            const HWND lb = GetDlgItem(d, 3);
+            SendMessageA(lb, LB_SETSEL, TRUE, 0);
+            SendMessageA(d, WM_COMMAND, MAKEWPARAM(3, LBN_SELCHANGE), reinterpret_cast<LPARAM>(lb));
+            SendMessageA(d, WM_COMMAND, 27, 0);  // Execute
+        }
+    };
+    int32_t first = 0;
+    int32_t nuse = xmd_usecount();
+    winExtMod(hlist, huse, &first, 0, 0, &nuse, pcount, 2, 0);
+    ASSERT_EQ(opened.size(), 3u);
+    EXPECT_EQ(opened[1], "Color Separation");
+    EXPECT_EQ(opened[2], "Set Control Line");
+    EXPECT_EQ(segment_of(frame), 0);  // the edit was cancelled
+}
+
+TEST_F(Linearity, EditorSeenAsAUser)
+{
+    const int32_t lin = load("linear.vxm", "xTLT");
+    int shown = 0;
+    on_dialog = [&](HWND d) {
+        if (!shown++)
+            shoot(d, "linear_curves");
+        vxwin_dialog_press(d, IDCANCEL);
+    };
+    activate();
+    activate();  // a second click opens it again
+    EXPECT_EQ(shown, 2);
+    EXPECT_NE(curves(lin), 0);  // made for the editor
+}

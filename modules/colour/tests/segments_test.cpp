@@ -113,6 +113,16 @@ TEST_F(Segments, FindsTheLastSegmentAndOneOfTheOtherByteOrder)
     EXPECT_EQ(found, last);
 }
 
+TEST_F(Segments, NoDocumentNoLists)
+{
+    int32_t list = 5;
+    EXPECT_EQ(xl_getdoc(&list), XL_NOTHING);
+    EXPECT_EQ(list, 0);
+    list = 5;
+    EXPECT_EQ(xl_getpage(&list), XL_NOTHING);
+    EXPECT_EQ(list, 0);
+}
+
 TEST_F(Segments, ContentsAreBehindTheHeader)
 {
     int32_t s = segment();
