@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "interact/colset.h"
+#include "interact/tests/appwin.h"
 #include "runtime/modload.h"
 #include "runtime/tests/deskdoc.h"
 #include "vxk/colour.h"
@@ -825,6 +826,268 @@ TEST_F(Linearity, CurveFileIsLoadedAtStart)
     EXPECT_EQ(entries(curve_of(list, 3))[100], 255 - 25);
 }
 
+// ---- the curve editor ----
+
+// The editor as the output curves open it: cyan, yellow, magenta and black, in that order.
+class CurveEditor : public Linearity {
+protected:
+    void SetUp() override
+    {
+        Linearity::SetUp();
+        lin = load("linear.vxm", "xTLT");
+        answer = 1;
+    }
+    // Opens the editor and runs script in it (which ends it); a file selector opened from it
+    // chooses `file`.
+    void edit(const std::function<void(HWND)>& script)
+    {
+        int runs = 0;
+        on_dialog = [&](HWND d) {
+            if (caption(d) == "Color Correction") {
+                ++runs;
+                script(d);
+            } else {
+                SetDlgItemTextA(d, kSelectorName, file.c_str());
+                vxwin_dialog_press(d, IDOK);
+            }
+        };
+        activate();
+        EXPECT_EQ(runs, 1);
+    }
+    static void click(HWND d, int id) { notify(d, id, BN_CLICKED); }
+    // A method chosen as the user chooses it: the radio button checks itself.
+    static void choose(HWND d, int id) { SendMessageA(GetDlgItem(d, id), BM_CLICK, 0, 0); }
+    static void notify(HWND d, int id, WORD code)
+    {
+        SendMessageA(d, WM_COMMAND, MAKEWPARAM(id, code), reinterpret_cast<LPARAM>(GetDlgItem(d, id)));
+    }
+    static CEPB shown(HWND d)
+    {
+        CEPB c{};
+        SendDlgItemMessageA(d, kCurve, CEM_GET, 0, reinterpret_cast<LPARAM>(&c));
+        return c;
+    }
+    static void bend(HWND d, const std::function<int(int)>& f)
+    {
+        CEPB c = shown(d);
+        for (int i = 0; i < 256; ++i)
+            c.Absolute[i] = uint8_t(f(i));
+        SendDlgItemMessageA(d, kCurve, CEM_SET, 0, reinterpret_cast<LPARAM>(&c));
+    }
+    static void channel(HWND d, int i)
+    {
+        SendDlgItemMessageA(d, kChannel, CB_SETCURSEL, WPARAM(i), 0);
+        notify(d, kChannel, CBN_SELCHANGE);
+    }
+    static std::string text(HWND d, int id)
+    {
+        char s[64] = "";
+        GetDlgItemTextA(d, id, s, sizeof s);
+        return s;
+    }
+    std::vector<uint8_t> table(uint32_t i) { return entries(curve_of(curves(lin), i)); }
+    // The curve points and gamma stored behind a table's 256 entries.
+    static std::vector<uint8_t> extension(int32_t htlt)
+    {
+        TLT t{};
+        uint32_t size = 0;
+        EXPECT_EQ(emm_get(htlt, 0, sizeof t, &t), 0);
+        EXPECT_EQ(emm_size(htlt, &size), 0);
+        if ((t.hd.sstat & 0x80) == 0 || size != sizeof(TLT) + 256 + 12)
+            return {};
+        std::vector<uint8_t> x(12);
+        EXPECT_EQ(emm_get(htlt, sizeof(TLT) + 256, 12, x.data()), 0);
+        return x;
+    }
+
+    static constexpr int kCurve = 30, kChannel = 50, kNeutral = 51, kInvert = 52, kCopy = 53, kPaste = 54, kLoad = 57,
+                         kSave = 58, kApplyAll = 59, kFreehand = 64, kBezier = 65, kGamma = 66, kGammaValue = 67;
+    static constexpr int kSelectorName = 101;  // the file selector's name field
+    int32_t lin = 0;
+    std::string file;
+};
+
+TEST_F(CurveEditor, TypedGammaTakesACommaAndIsLimited)
+{
+    const struct {
+        const char* typed;
+        const char* shown;
+        float gamma;
+    } cases[] = {{"9", "4.0", 4.0f}, {"0.1", "0.2", 0.2f}, {"x", "0.2", 0.2f}, {"2.5", "2.5", 2.5f},
+                 {"0,35", "0.35", 0.35f}};
+    edit([&](HWND d) {
+        choose(d, kGamma);  // the warning is answered Continue
+        EXPECT_TRUE(IsWindowEnabled(GetDlgItem(d, kGammaValue)));
+        EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, kInvert)));
+        for (const auto& c : cases) {
+            SendDlgItemMessageA(d, kGammaValue, CB_SETCURSEL, WPARAM(-1), 0);
+            SetDlgItemTextA(d, kGammaValue, c.typed);
+            notify(d, kGammaValue, CBN_KILLFOCUS);
+            EXPECT_EQ(text(d, kGammaValue), c.shown) << c.typed;
+            EXPECT_NEAR(shown(d).Gamma, c.gamma, 1.0 / 65536) << c.typed;  // the control keeps 16.16
+        }
+        vxwin_dialog_press(d, IDOK);
+    });
+    EXPECT_EQ(alerts, std::vector<int>{218});
+    // OK keeps each curve's points and gamma behind its entries; the method is not kept.
+    const uint32_t g = uint32_t(0.35 * 65536);
+    for (uint32_t i = 0; i < 4; ++i) {
+        const uint32_t want = i == 0 ? g : 65536;
+        const std::vector<uint8_t> x = {0, 0, 64, 64, 195, 195, 255, 255, uint8_t(want), uint8_t(want >> 8),
+                                        uint8_t(want >> 16), uint8_t(want >> 24)};
+        EXPECT_EQ(extension(curve_of(curves(lin), i)), x) << i;
+    }
+    edit([&](HWND d) {
+        EXPECT_EQ(IsDlgButtonChecked(d, kFreehand), BST_CHECKED);
+        EXPECT_EQ(text(d, kGammaValue), "0.3");  // shown to one decimal
+        EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, kGammaValue)));
+        vxwin_dialog_press(d, IDCANCEL);
+    });
+}
+
+TEST_F(CurveEditor, MethodChangesWarnWhereCurveDataMayBeLost)
+{
+    const struct {
+        int button;
+        int16_t answer;
+        bool warns;
+        int checked;
+    } steps[] = {
+        {kBezier, 1, true, kBezier},     {kFreehand, 1, false, kFreehand},  // to freehand never warns
+        {kBezier, 1, false, kBezier},                                     // the curve untouched since
+        {kGamma, 2, true, kBezier},                                       // refused
+        {kGamma, 1, true, kGamma},       {kBezier, 1, true, kBezier},      {kBezier, 1, false, kBezier},
+    };
+    edit([&](HWND d) {
+        for (const auto& s : steps) {
+            alerts.clear();
+            answer = s.answer;
+            choose(d, s.button);
+            EXPECT_EQ(alerts, s.warns ? std::vector<int>{218} : std::vector<int>{}) << s.button;
+            EXPECT_EQ(IsDlgButtonChecked(d, s.checked), BST_CHECKED) << s.button;
+        }
+        // A curve changed by the user since makes leaving freehand warn again.
+        choose(d, kFreehand);
+        notify(d, kCurve, CEN_DRAGEND);
+        alerts.clear();
+        choose(d, kBezier);
+        EXPECT_EQ(alerts, std::vector<int>{218});
+        vxwin_dialog_press(d, IDCANCEL);
+    });
+}
+
+TEST_F(CurveEditor, ApplyToAllAndTheClipboardKeepEachChannelsColour)
+{
+    auto falling = [](int i) { return 255 - i; };
+    edit([&](HWND d) {
+        bend(d, falling);
+        click(d, kApplyAll);
+        channel(d, 3);
+        const CEPB black = shown(d);
+        EXPECT_EQ(black.Absolute[10], 245);
+        EXPECT_EQ(black.cref, RGB(0, 0, 0));
+        vxwin_dialog_press(d, IDCANCEL);
+    });
+    EXPECT_EQ(alerts, std::vector<int>{217});
+    for (uint32_t i = 0; i < 4; ++i)
+        EXPECT_EQ(table(i)[10], 10) << i;  // cancelled
+
+    edit([&](HWND d) {
+        EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, kPaste)));
+        channel(d, 1);
+        bend(d, [](int i) { return i / 2; });
+        click(d, kCopy);
+        EXPECT_TRUE(IsWindowEnabled(GetDlgItem(d, kPaste)));
+        channel(d, 3);
+        click(d, kPaste);
+        EXPECT_EQ(shown(d).Absolute[200], 100);
+        EXPECT_EQ(shown(d).cref, RGB(0, 0, 0));
+        channel(d, 1);
+        EXPECT_EQ(shown(d).cref, RGB(255, 255, 75));
+        vxwin_dialog_press(d, IDOK);
+    });
+    EXPECT_EQ((std::vector<int>{table(0)[200], table(1)[200], table(2)[200], table(3)[200]}),
+              (std::vector<int>{200, 100, 200, 100}));
+
+    answer = 2;  // Cancel at "Apply to All"
+    edit([&](HWND d) {
+        bend(d, falling);
+        click(d, kApplyAll);
+        vxwin_dialog_press(d, IDOK);
+    });
+    EXPECT_EQ(table(0)[10], 245);
+    EXPECT_EQ(table(1)[10], 5);
+    answer = 1;
+    edit([&](HWND d) {
+        click(d, kApplyAll);
+        vxwin_dialog_press(d, IDOK);
+    });
+    for (uint32_t i = 0; i < 4; ++i)
+        EXPECT_EQ(table(i)[10], 245) << i;
+}
+
+TEST_F(CurveEditor, SavedCurvesLoadBackAndOtherFilesAreRefused)
+{
+    file = (folder_ / "OUT.VK4").string();
+    edit([&](HWND d) {
+        bend(d, [](int i) { return i / 3; });
+        channel(d, 2);
+        bend(d, [](int i) { return 255 - i; });
+        click(d, kSave);
+        click(d, kNeutral);
+        EXPECT_EQ(shown(d).Absolute[100], 100);
+        click(d, kLoad);
+        EXPECT_EQ(shown(d).Absolute[100], 155);
+        EXPECT_EQ(shown(d).cref, RGB(255, 75, 255));
+        channel(d, 0);
+        EXPECT_EQ(shown(d).Absolute[99], 33);
+        vxwin_dialog_press(d, IDCANCEL);
+    });
+    EXPECT_EQ(alerts, std::vector<int>{100});
+    int32_t root = 0;
+    ASSERT_EQ(dsm_xload(file.c_str(), 0x564B4C34, &root), 0);  // 'VKL4'
+    EXPECT_EQ(entries(curve_of(root, 2))[100], 155);
+    EXPECT_EQ(extension(curve_of(root, 0)).size(), 12u);
+    dsm_odelete(root);
+
+    // A file of another kind, and one whose tables are shorter than the curves, are refused.
+    const struct {
+        uint32_t type;
+        uint32_t entries;
+    } bad[] = {{0x564B4C33, 256}, {0x564B4C34, 2}};
+    for (const auto& b : bad) {
+        file = (folder_ / "BAD.VK4").string();
+        const int32_t list = vxt::make(RK_GSL, RK_TLT);
+        for (int i = 0; i < 4; ++i) {
+            const int32_t c = curve([](int) { return 7; });
+            ASSERT_GE(emm_resz(c, sizeof(TLT) + b.entries, nullptr), 0);
+            vxt::link(c, list);
+        }
+        ASSERT_EQ(dsm_xsave(file.c_str(), b.type, list), 0);
+        dsm_odelete(list);
+        alerts.clear();
+        edit([&](HWND d) {
+            click(d, kLoad);
+            EXPECT_EQ(shown(d).Absolute[99], 99) << b.entries;  // the file holds 7 throughout
+            vxwin_dialog_press(d, IDCANCEL);
+        });
+        EXPECT_EQ(alerts, std::vector<int>{17}) << b.entries;
+    }
+}
+
+// The curve as drawn, in the channel's colour, and the editor's own clipboard picture.
+TEST_F(CurveEditor, CurveAndClipboardButtonAsDrawn)
+{
+    edit([&](HWND d) {
+        channel(d, 2);
+        bend(d, [](int i) { return i < 128 ? i / 2 : 64 + (i - 128) * 3 / 2; });
+        RedrawWindow(d, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+        kwin::expect_picture(GetDlgItem(d, kCurve), "magenta_curve", {});
+        kwin::expect_picture(GetDlgItem(d, kCopy), "copy_button", {});
+        vxwin_dialog_press(d, IDCANCEL);
+    });
+}
+
 // ---- colour texts of the kernel ----
 
 TEST_F(ColourModules, KernelColourTextsInEverySystem)
@@ -906,9 +1169,19 @@ TEST_F(Linearity, EditorSeenAsAUser)
 {
     const int32_t lin = load("linear.vxm", "xTLT");
     int shown = 0;
+    bool generate = false;
     on_dialog = [&](HWND d) {
-        if (!shown++)
+        if (generate) {  // "Generate Curve" over the editor
+            shoot(d, "linear_generate");
+            vxwin_dialog_press(d, IDCANCEL);
+            return;
+        }
+        if (!shown++) {
             shoot(d, "linear_curves");
+            generate = true;
+            SendMessageA(d, WM_COMMAND, 68, 0);  // Table
+            generate = false;
+        }
         vxwin_dialog_press(d, IDCANCEL);
     };
     activate();
