@@ -31,8 +31,10 @@ constexpr int kEnded = -1;
 constexpr int kEndedHyphen = -2;
 
 // Codes before which the style, and the ruler, must be applied; characters need both.
-constexpr uint32_t kStyleRequired = 1u << 0 | 1u << 7 | 1u << 9 | 1u << 12 | 1u << 16 | 1u << 24 | 1u << 25 | 1u << 30;
-constexpr uint32_t kRulerRequired = 1u << 0 | 1u << 7 | 1u << 9 | 1u << 16 | 1u << 25 | 1u << 30;
+constexpr uint8_t style_required[32] = {1, 0, 0, 0, 0, 0, 0, 1, 0, 1, 0, 0, 1, 0, 0, 0,
+                                        1, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 1, 0};
+constexpr uint8_t ruler_required[32] = {1, 0, 0, 0, 0, 0, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0,
+                                        1, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
 
 // A tab resolution that cut the line: setting goes on from the cut.
 constexpr int32_t kCut = 1;
@@ -186,9 +188,9 @@ int32_t LineSetter::step()
     cur_.size = static_cast<int32_t>(n);
     int32_t r;
     if (c < 32) {
-        if (!ffp_.style && (kStyleRequired >> c & 1) && (r = update_style()) < 0)
+        if (!ffp_.style && style_required[c] && (r = update_style()) < 0)
             return r;
-        if (!ffp_.ruler && (kRulerRequired >> c & 1) && (r = update_ruler()) < 0)
+        if (!ffp_.ruler && ruler_required[c] && (r = update_ruler()) < 0)
             return r;
     }
     auto skip = [&] {

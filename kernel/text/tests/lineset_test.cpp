@@ -158,6 +158,13 @@ TEST_F(LineSetter, Lines)
              EXPECT_EQ(l.x[3] + left('1'), 50 * kMM);
              EXPECT_EQ(l.x[2], 50 * kMM);  // the tab stands at the stop
          }},
+        {"a field between two tabs is centred on the stop", stop50, code(CC_TAB) + "AB" + code(CC_TAB), kWide, {}, {},
+         {0, 32}, {" AB "},
+         [&](const Outcome& o) {
+             const int32_t half = (a + right('B') + 1) / 2;
+             EXPECT_EQ(o.lines[0].x[1] + left('A'), 50 * kMM - half);
+             EXPECT_EQ(o.lines[0].x[2] + right('B'), 50 * kMM - half + a + right('B'));
+         }},
         {"a stop beyond the margin leaves the tab zero wide", stop90, "AB" + code(CC_TAB) + "12", 80 * kMM, {}, {},
          {0, 32}, {"AB 12"},
          [&](const Outcome& o) {
