@@ -25,6 +25,10 @@ int32_t far_edge(const FSD& e) { return sat(int64_t{e.xpos} + ((e.flags & FSD_RT
 // Differences as the record stores them: a 32-bit word that adds back to the value.
 int32_t wrapped(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); }
 
+// Leader characters of one line at most: a pattern of a unit or two across a wide gap (a damaged
+// style) must not fill memory.
+constexpr size_t kMaxLeaders = 10000;
+
 uint32_t style_index(Stream s, int32_t soffset)
 {
     if (soffset < 0 || seq_at(s, static_cast<uint32_t>(soffset)) < sizeof(CCS_STYLE))
@@ -145,7 +149,7 @@ int32_t leader_chars(LFPB* pp, CCHDES* cc, std::vector<FSD>& el, int32_t lmarg, 
             const FSD& end = el[ar.fsd_idx];
             for (uint32_t i = 0;; i = (i + 1) % n) {
                 const int64_t gl = p + left[i], gr = p + right[i];
-                if (rtl ? gl < lo : gr > hi)
+                if ((rtl ? gl < lo : gr > hi) || made.size() >= kMaxLeaders)
                     break;
                 if (rtl ? gr <= hi : gl >= lo) {
                     FSD e = end;
