@@ -113,8 +113,11 @@ struct Segment {
 class Analysis {
 public:
     Analysis(LDS* plds, LDSD* pldsd, uint8_t* pt, uint32_t flags, LFPB* pl)
-        : lds_(plds), rec_(pldsd), pt_(pt), flags_(flags), pl_(pl)
+        : lds_(plds), rec_(reinterpret_cast<uint8_t*>(pldsd)), pt_(pt), flags_(flags), pl_(pl)
     {
+        // Records follow each other at whatever offsets a document gives: the header is read and
+        // written as bytes.
+        std::memcpy(&hd_, rec_, sizeof hd_);
     }
     ~Analysis()
     {
@@ -131,7 +134,8 @@ private:
     int32_t to_block(const void* p, size_t n, int32_t* ph);
 
     LDS* lds_;
-    LDSD* rec_;
+    uint8_t* rec_;
+    LDSD hd_;
     uint8_t* pt_;
     uint32_t flags_;
     LFPB* pl_;
@@ -145,15 +149,14 @@ private:
 
 int32_t Analysis::check_record()
 {
-    if (rec_->offset < sizeof(LDSD))
+    if (hd_.offset < sizeof(LDSD))
         return TFM_EBADLINE;
     // Inside the formatted-lines block when it is the one the block names.
     void* addr = nullptr;
     uint32_t size = 0;
     if (pl_->hlds && emm_info(pl_->hlds, 0, &addr, &size, nullptr) >= 0 && addr == lds_) {
-        const auto at = static_cast<uint64_t>(reinterpret_cast<const uint8_t*>(rec_) - static_cast<const uint8_t*>(addr));
-        if (reinterpret_cast<const uint8_t*>(rec_) < static_cast<const uint8_t*>(addr) || at < sizeof(LDS) ||
-            at + rec_->offset > size)
+        const auto at = static_cast<uint64_t>(rec_ - static_cast<const uint8_t*>(addr));
+        if (rec_ < static_cast<const uint8_t*>(addr) || at < sizeof(LDS) || at + hd_.offset > size)
             return TFM_EBADLINE;
     }
     return 0;
@@ -270,7 +273,7 @@ int32_t Analysis::run(CHRS* ps, LNSEP* out)
     }
     s_ = {pt_, tsize};
 
-    LDSD& d = *rec_;
+    LDSD& d = hd_;
     const CLR lsize = d.lsize;
     out->size = lsize;
     const bool box_cached = d.losize.w != 0 && d.losize.h != 0;
@@ -292,7 +295,7 @@ int32_t Analysis::run(CHRS* ps, LNSEP* out)
     if (walk && (tpos < 0 || tpos > tsize))
         return TFM_EBADLINE;
 
-    Entries en(reinterpret_cast<const uint8_t*>(rec_) + sizeof(LDSD), d.offset - static_cast<uint32_t>(sizeof(LDSD)));
+    Entries en(rec_ + sizeof(LDSD), d.offset - static_cast<uint32_t>(sizeof(LDSD)));
     std::vector<CHRD> chars;
     std::vector<uint32_t> run_of;  // per element, its run
     std::vector<LNSUBF> frames;
@@ -306,7 +309,7 @@ int32_t Analysis::run(CHRS* ps, LNSEP* out)
     int64_t ins_soff = -1;
     bool ext = false;
     int32_t ext_l = 0, ext_r = 0;
-    int64_t loaded = -2;
+    int64_t loaded = -1;
     bool loaded_frame = false;
     auto pos = static_cast<uint32_t>(std::max<int64_t>(tpos, 0));
 
@@ -394,7 +397,7 @@ int32_t Analysis::run(CHRS* ps, LNSEP* out)
             soff_el = text_soff;
         }
         const bool frame = code == CC_FRAME;
-        if (soff_el != loaded || frame != loaded_frame) {
+        if (runs_.empty() || soff_el != loaded || frame != loaded_frame) {
             if ((r = load_run(soff_el, frame)) < 0)
                 return r;
             loaded = soff_el;
@@ -486,6 +489,9 @@ int32_t Analysis::run(CHRS* ps, LNSEP* out)
     } else if (shadow_cached && d.sosize.w != 0) {
         out->sosize = rect(int64_t{lsize.x} + d.sosize.x, int64_t{lsize.y} + d.sosize.y, d.sosize.w, d.sosize.h);
     }
+
+    // The boxes computed, kept for the next analysis.
+    std::memcpy(rec_ + offsetof(LDSD, losize), &d.losize, 2 * sizeof(CLR));
 
     if (want_chars) {
         std::vector<uint8_t> tab(chars.size() * sizeof(CHRD) + runs_.size() * sizeof(CHRS));

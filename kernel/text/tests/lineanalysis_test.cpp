@@ -262,8 +262,8 @@ protected:
         ASSERT_EQ(set_all(p).back(), 32);
     }
 
-    // Analyses the first line with the record in its block.
-    int32_t analyse(uint32_t flags, LNSEP* sep)
+    // Analyses the first line with the record in its block, at `at` in it.
+    int32_t analyse(uint32_t flags, LNSEP* sep, uint32_t at = sizeof(LDS))
     {
         void* pl = nullptr;
         uint32_t ls = 0;
@@ -271,7 +271,7 @@ protected:
         uint8_t* pt = nullptr;
         EXPECT_EQ(x_txtinfo(htxt, &pt, nullptr, nullptr, 0), 0);
         LFPB lf = block(htxt, hlds, 0);
-        auto* d = reinterpret_cast<LDSD*>(static_cast<uint8_t*>(pl) + sizeof(LDS));
+        auto* d = reinterpret_cast<LDSD*>(static_cast<uint8_t*>(pl) + at);
         const int32_t r = tfm_lnsep(static_cast<LDS*>(pl), d, pt, flags, &lf, nullptr, sep, nullptr);
         emm_eread(htxt);
         emm_ewrite(hlds);
@@ -381,6 +381,13 @@ TEST_F(Analysis, MalformedRecordsAreRefused)
         int32_t want;
     };
     const int32_t base_ok = 0;
+    // An inserted character whose style offset lands before the text.
+    LDS head;
+    std::memcpy(&head, block.data(), sizeof head);
+    const int32_t before_text = -2 - good.tindex - head.txtstart;
+    std::vector<int32_t> bad_style = {0, 2, 1, int32_t(sizeof(CCS_STYLE)) + 1, 0, 0, 3, 100, 200, 50};
+    const string inserted = tx::code(CC_STYLE) + '\0' + tx::be32(uint32_t(before_text)) + "A";
+    std::memcpy(&bad_style[4], inserted.data(), inserted.size());
     const Case cases[] = {
         {"the record as set", {}, 0, good.tindex, base_ok},
         {"an escape of kind 5", {0, 5, 1, 2, 0, 0, 0}, 0, good.tindex, TFM_EBADLINE},
@@ -389,6 +396,7 @@ TEST_F(Analysis, MalformedRecordsAreRefused)
         {"offset 0", {}, -int32_t(good.offset), good.tindex, TFM_EBADLINE},
         {"an offset past the block", {}, 4, good.tindex, TFM_EBADLINE},
         {"text beyond the text's end", {}, 0, 100000, TFM_EBADLINE},
+        {"an inserted style before the text", bad_style, 0, good.tindex, TFM_EBADLINE},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -412,6 +420,30 @@ TEST_F(Analysis, MalformedRecordsAreRefused)
             emm_rel(sep.hchrtab);
         EXPECT_EQ(tx::live_blocks(), before);
     }
+}
+
+TEST_F(Analysis, RecordAtAnOddOffsetReadsAsAligned)
+{
+    // Records follow each other by their own lengths, which a document may make odd.
+    set("AB");
+    LNSEP want;
+    ASSERT_EQ(analyse(LNS_BOXES, &want), 0);
+    string b = vxt::bytes_of(hlds);
+    const LDSD cached = first_line();
+    LDSD d = cached;
+    d.losize = CLR{};
+    std::memcpy(b.data() + sizeof(LDS), &d, sizeof d);
+    b.insert(sizeof(LDS), 1, '\0');
+    ASSERT_GE(emm_resz(hlds, uint32_t(b.size()), nullptr), 0);
+    ASSERT_EQ(emm_put(hlds, 0, uint32_t(b.size()), b.data()), 0);
+
+    LNSEP sep;
+    EXPECT_EQ(analyse(LNS_BOXES, &sep, sizeof(LDS) + 1), 0);
+    EXPECT_EQ(sep.losize, want.losize);
+    EXPECT_EQ(sep.lxpos, want.lxpos);
+    LDSD kept;
+    ASSERT_EQ(emm_get(hlds, sizeof(LDS) + 1, sizeof kept, &kept), 0);
+    EXPECT_EQ(kept.losize, cached.losize);  // computed again and kept
 }
 
 // ---- the area a text frame covers ----
