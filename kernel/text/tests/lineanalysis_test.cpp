@@ -2,6 +2,8 @@
 // lines: positions, boxes kept in the record, underline segments, malformed records, and the
 // area a text frame covers.
 
+#include <algorithm>
+
 #include "../../store/tests/doc_fixture.h"
 #include "linefix.h"
 
@@ -170,6 +172,19 @@ TEST_F(Records, RunsOfDifferencesAndEscapes)
     EXPECT_EQ((std::vector<int32_t>(w.begin() + 9, w.end())), (std::vector<int32_t>{2, 10, 20}));
 }
 
+TEST_F(Records, DropCapitalEntryComesFirst)
+{
+    // Two big letters whose united glyphs reach from 10 to 595 and from 50 above the line's top
+    // to 1060 below it; the text behind them keeps 200 away.
+    std::vector<vxk_line::FSD> el = {at(0, 0), at(300, 0), at(900, 800)};
+    el[0].bbox = CLR{10, -50, 280, 1000};
+    el[1].bbox = CLR{5, -40, 290, 1100};
+    el[0].flags = el[1].flags = vxk_line::FSD_DROPCAP;
+    el[2].hdist = 200;
+    EXPECT_EQ(write(el, 1000),
+              (std::vector<int32_t>{0, 4, 595 + 200, 1110, 0, 0, 50, 2, 0, 300, 0, 0, -50, 2, 600, 100}));
+}
+
 TEST_F(Records, LeaderAreasMergePerStyle)
 {
     // Style codes of link indices 0 and 1 at stream offsets 0 and 6.
@@ -246,6 +261,58 @@ TEST_F(Formatter, LeadersLineUpAndStayOutOfNarrowGaps)
     LFPB q = block(t2, l2, kWide);
     ASSERT_EQ(set_all(q).back(), 32);
     EXPECT_EQ(shown(t2, l2)[0].text, "AB  1");
+}
+
+TEST_F(Formatter, LeaderPatternTooNarrow)
+{
+    // Letter spacing that takes back all but one unit of a dot's advance: the pattern is narrower
+    // than a third of the dot.
+    const int32_t dot = adv('.');
+    ASSERT_GT(right('.') - left('.'), 3);
+    STYD tight = styd();
+    tight.flags |= 0x100;
+    tight.cspace = 1 - dot;
+    RulerSpec ru;
+    ru.tabs = {~(40 * kMM)};
+    ru.leaders = ".";
+    struct Case {
+        const char* what;
+        bool handler;
+        int32_t answer;
+        std::vector<int32_t> results;
+    };
+    const Case cases[] = {
+        {"no handler: the condition", false, 0, {TFM_ELEADER}},
+        {"0: the line without leaders", true, 0, {0, 32}},
+        {"negative: itself", true, -7, {-7}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int32_t t = tx::make_text(ru.bytes() + style(0) + "AB \t1", {new_style(tight)});
+        const int32_t l = lines();
+        LFPB p = block(t, l, kWide);
+        Answers asked{{c.answer}, {}, {}};
+        EXPECT_EQ(set_all(p, c.handler ? Answers::handler : nullptr, &asked), c.results);
+        if (c.handler) {
+            EXPECT_EQ(asked.conds, (std::vector<int16_t>{TFM_ELEADER}));
+        }
+        if (c.results.front() == 0) {
+            EXPECT_EQ(shown(t, l)[0].text, "AB  1");
+        }
+    }
+
+    // Just wide enough, across a gap of a hundred metres: the line's leaders stop at 10000.
+    const int32_t narrowest = right('.') - left('.');
+    tight.cspace = narrowest / 3 + 1 - dot;
+    constexpr int32_t kFar = 100000 * kMM;
+    ASSERT_GT(kFar / (narrowest / 3 + 1), 10000);
+    ru.tabs = {~kFar};
+    const int32_t t = tx::make_text(ru.bytes() + style(0) + "AB \t1", {new_style(tight)});
+    const int32_t l = lines();
+    LFPB p = block(t, l, uint32_t(kFar) + kMM);
+    ASSERT_EQ(set_all(p), (std::vector<int32_t>{0, 32}));
+    const string text = shown(t, l)[0].text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '.'), 10000);
 }
 
 // ---- the analysis of stored lines ----

@@ -199,6 +199,13 @@ TEST_F(LineSetter, Lines)
              EXPECT_EQ(l.y[2], cell);
              EXPECT_EQ(int32_t(l.hd.lsize.h), 3 * rec('A').h);
          }},
+        {"lock codes set and clear line flag 0x40000", flush,
+         code(CC_LOCK) + '\0' + "AB" + code(CC_PARA) + "M" + code(CC_LOCK) + '\0' + "T" + code(CC_LOCK) + '\1',
+         kWide, {}, {}, {0, 0, 32}, {"AB", "MT"},
+         [&](const Outcome& o) {
+             EXPECT_EQ(o.lines[0].hd.flags & LF_LOCKED, LF_LOCKED);
+             EXPECT_EQ(o.lines[1].hd.flags & LF_LOCKED, 0u);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
