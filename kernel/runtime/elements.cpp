@@ -17,6 +17,7 @@
 #include "vxk/measure.h"
 #include "vxk/memory.h"
 #include "vxk/output.h"
+#include "vxk/vector.h"
 #include "vxk/pages.h"
 #include "vxk/params.h"
 #include "vxk/raster.h"

@@ -487,7 +487,9 @@ int32_t mca_frsize(ORD* pord, int32_t hfrh, int32_t* px, int32_t* py, uint32_t* 
     CLR f;
     int32_t r = guarded([&] { return frame_size(hfrh, &f, m, {}, nullptr, 0); });
     if (r < 0) return r;
-    // Outside nested output the nested-frame position changes nothing.
+    // Inside a sub-frame the area lands where the sub-frame puts it.
+    if ((r = ploc_sfmod(&f, m != 0, nullptr)) < 0)
+        return r;
     if (pord) {
         if (pord->flags & ORD_SWAPXY) {
             std::swap(f.x, f.y);

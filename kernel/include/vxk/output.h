@@ -52,6 +52,26 @@ void pgo_tmatrix(ORD* pord, uint16_t angle, uint16_t mirror, int32_t hskew, int3
 // ptm1 = ptm2 x ptm1.
 void ploc_mergetm(const int32_t* ptm2, int32_t* ptm1);
 
+// ---- the sub-frame stack ----
+// While a frame's contents are drawn inside another frame, positions in the inner frame's space
+// are mapped onto the area it lands in. One program-wide stack, emptied at the end of every page.
+
+// Pushes the mapping of rectangle src onto dst, turned by the 16.16 matrix tm about the centre of
+// dst. 0 or a memory status.
+int32_t ploc_sfpush(const CLR* src, const CLR* dst, const int32_t* tm);
+// Maps f (in place) through the innermost mapping: scaled from its source onto its destination,
+// its centre turned about the destination's; tm, when given, becomes the mapping's matrix times
+// tm; with tmctrl f grows to hold the turned rectangle. A source without width or height maps
+// onto an empty rectangle at the destination's origin. 0 or a memory status.
+int32_t ploc_sfmod(CLR* f, int16_t tmctrl, int32_t* tm);
+// Removes the innermost mapping: 0, -19 when there is none, or a memory status.
+int32_t ploc_sfpop();
+// Empties the stack; a stack left over is reported on the debugger output.
+void ploc_sfreset();
+// Freezes the stack (cnt > 0) or thaws it (cnt < 0); while frozen, pushes, pops and maps change
+// nothing. Freezing nests.
+void ploc_sffreeze(int32_t cnt);
+
 // *ppflag 1 when the frame's page is shown in the current window; *pfflag 1 when the frame is also
 // of a kind shown and lies in the visible area.
 int32_t pgo_visible(int32_t hfrh, int16_t* ppflag, int16_t* pfflag);
@@ -85,33 +105,3 @@ int32_t pgo_redraw(HWND wh);
 int32_t pgo_wind(WFPB* pp);
 // Redraws the selection marks of the page shown in a document window (-1 or 0: the current one).
 int32_t pgo_rdmark(HWND wh);
-
-struct PSPEC;
-
-// One vector object to draw: a path normalised to 0..16384 in the object's box, its colours and
-// line, the box and a 16.16 matrix about (xoff, yoff). Memory only.
-struct GOP {
-    ORD* pord;        // target
-    CLR* pclr;        // clip in target pixels
-    int32_t hdat;     // block of the path, 0 when pdat points at it already
-    uint32_t soff;    // the path's offset in hdat
-    int16_t* pdat;    // the path words
-    RDEF ardef;       // area colour
-    RDEF lrdef;       // line colour
-    LDEF ldef;
-    uint32_t lwidth;  // line width in measure units
-    int32_t rxoff;    // pixel origin of the output
-    int32_t ryoff;
-    int16_t wrmode;   // write mode
-    CLR fr;           // the object's box
-    int16_t mtypxy;   // measure of fr.x, fr.y; -1 pixels
-    int16_t mtypwh;   // measure of fr.w, fr.h; -1 pixels
-    int16_t xoff;     // centre of the transformation, 0..16384 of the box
-    int16_t yoff;
-    int32_t tm[4];
-    uint16_t flags;   // 1 glyph mode, 2 the line kept inside the box, 0x10 one pass only
-    CLR cache;        // out in glyph mode: the polygon's bounding box
-    PSPEC* ppspc;
-};
-// Draws a vector object: its area, then its line unless the fill type is 3 or 4.
-int32_t pol_draw(GOP* pgop);

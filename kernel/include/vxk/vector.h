@@ -1,7 +1,8 @@
 #pragma once
-// Vector groups: an OGR record holds its linked sub-objects (a counted list) and then a packed list
-// of vector objects, each with a box in fractions (0..16384) of its parent's box, ending with a type
-// word whose low byte is 255. Group objects hold nested lists of their own.
+// Vector groups and the output of vector objects. An OGR record holds its linked sub-objects (a
+// counted list) and then a packed list of vector objects, each with a box in fractions (0..16384)
+// of its parent's box, ending with a type word whose low byte is 255. Group objects hold nested
+// lists of their own.
 //
 // Groups come from files, the clipboard and modules: every walk checks each object's size and
 // nested offsets against its list and block, and refuses a damaged group with -25.
@@ -101,3 +102,127 @@ int32_t ogr_info(int32_t hogr, uint32_t* psize, uint32_t* poff);
 int32_t ogr_obsize(ORD* pord, int32_t hfrh, uint32_t start, int32_t end, CLR* f, int16_t mode, void* resvd);
 // Rebuilds the frame's box cache after its objects changed (when it has one).
 int32_t ogr_caupdate(int32_t hfrh, uint32_t off, uint32_t size, int16_t op);
+
+// ---- vector object output ----
+// A vector object is a path of lines, Bezier curves and arcs in the 0..16384 units of its box (the
+// path words: 0 move x y, 1 line x y, 2 Bezier x1 y1 x2 y2 x3 y3, 3 and 4 arcs with the angle
+// rising and falling cx cy rx ry a0 a1 in degrees, any other word ends it) with an area colour, a
+// line colour and a line, placed in a box and turned by a 2x2 matrix. It is drawn as an area
+// polygon and a line polygon (the outline of the stroked path), filled into the target raster
+// through the fill rasters of their colours, or drawn with pens and brushes on a device context.
+
+struct PSPEC;
+
+// Status codes of vector output.
+constexpr int32_t POL_ETOOLARGE = -341;  // larger than 32000 x 32000 pixels
+constexpr int32_t POL_EOVERFLOW = -343;  // polygons or contours beyond the vector output buffer
+
+// One vector object to draw: a path normalised to 0..16384 in the object's box, its colours and
+// line, the box and a 16.16 matrix about (xoff, yoff). Memory only.
+struct GOP {
+    ORD* pord;        // target
+    CLR* pclr;        // clip in target pixels
+    int32_t hdat;     // block of the path, 0 when pdat points at it already
+    uint32_t soff;    // the path's offset in hdat
+    int16_t* pdat;    // the path words
+    RDEF ardef;       // area colour
+    RDEF lrdef;       // line colour
+    LDEF ldef;        // ftype 0 even-odd area and line, 1 winding area and line, 2 line only, 3 and
+                      // 4 the areas without line; lstart, lend 1 bullet, 2 arrow
+    uint32_t lwidth;  // line width in the measure of fr.w (pixels with mtypwh -1)
+    int32_t rxoff;    // the page origin in target pixels: aligns patterns and screens
+    int32_t ryoff;
+    int16_t wrmode;   // write mode
+    CLR fr;           // the object's box
+    int16_t mtypxy;   // measure of fr.x, fr.y; -1 pixels
+    int16_t mtypwh;   // measure of fr.w, fr.h; -1 pixels
+    int16_t xoff;     // centre of the transformation, 0..16384 of the box
+    int16_t yoff;
+    int32_t tm[4];
+    uint16_t flags;   // GOP_* below
+    CLR cache;        // out in glyph mode: the polygon's bounding box
+    PSPEC* ppspc;
+};
+
+constexpr uint16_t GOP_GLYPH = 0x1;    // 16.16 area polygons, their box reported in cache
+constexpr uint16_t GOP_INSIDE = 0x2;   // the line is kept inside the box
+constexpr uint16_t GOP_ONEPASS = 0x10; // one pass: the area in the line colour when it has none
+
+// The header of a generated polygon; the polygon list follows it. Memory only.
+struct PHD {
+    int16_t line;     // 0 area, 1 line
+    int16_t fast;     // 1 a hairline drawn as a one-pixel polyline
+    int32_t lwidth;   // line width in target pixels, 1..32000
+    int32_t xpos;     // the box's top left in target pixels
+    int32_t ypos;
+    int32_t width;    // the box's size in pixels
+    int32_t height;
+    CLR obox;         // what the turned object covers with its line
+    int32_t xoff;     // centre of the transformation in pixels
+    int32_t yoff;
+    int32_t lswidth;  // the box's size after a quarter turn
+    int32_t lsheight;
+    uint16_t mirror;  // a simple transform folded into the output: 1 axes exchanged, 2 x, 4 y flipped
+    int16_t tflag;    // 1 the matrix was applied to the polygon
+    int16_t* ptmp;    // scratch of the generators
+    int32_t tm[4];
+    int32_t vdsize;   // bytes of the polygon list, -1 while unknown
+    int32_t mm[4];    // glyph mode: x min, x max, y min, y max (16.16)
+};
+
+// The text-flow request of pol_flow. Memory only.
+struct TFLOW {
+    int32_t hfrh;     // the text frame
+    int32_t hftx;     // its data
+    int32_t hpol;     // the flow contour: the vector group drawn as the obstacle
+    int32_t xpos;     // the contour's place and size in the frame, base units
+    int32_t ypos;
+    int32_t width;
+    int32_t height;
+    int32_t fwidth;   // the frame's size
+    int32_t fheight;
+    int32_t flowoff;  // the stand-off around the contour
+    CLR ln;           // the line band
+    int32_t noff;     // out: free runs
+    int32_t hoff;     // out: the runs, {x, width} each (allocated when 0)
+    int32_t hdat;     // the captured contour: allocated on the first call, kept for the next bands
+    int32_t lflags;
+};
+
+// What a low-level output hook receives for one polygon (its extended function 0). Memory only.
+struct LLOUTPB {
+    int16_t code;  // 256
+    int16_t resvd;
+    uint8_t* pdst;     // the first line of the destination
+    int32_t swidth;    // bytes a line
+    int32_t xoff;      // where the box lies in the destination
+    int32_t yoff;
+    int32_t lswidth;   // the box after a quarter turn
+    int32_t lsheight;
+    int16_t* ppol;     // the polygon list
+    int32_t rxoff;     // the pattern's origin
+    int32_t ryoff;
+    ORD* pfill;        // the fill raster
+    uint16_t mirror;
+    int16_t eor;       // 1 even-odd
+    CLR* pclr;
+    uint8_t resvd2[8];
+};
+
+// Draws a vector object: its area, then its line unless the fill type is 3 or 4 or the object
+// draws in one pass. The last status.
+int32_t pol_draw(GOP* pgop);
+// Generates the area polygon: with phpol null into the scratch area for the pol_out that follows,
+// else into a new block handed back in *phpol (unlocked; the caller frees it). 0, -341 for a box
+// beyond 32000 pixels, -343 for polygons beyond the buffer, or another status.
+int32_t pol_gena(GOP* pgop, int32_t* phpol);
+// Generates the line polygon: the outline of the stroked path, or the polyline of a hairline.
+int32_t pol_genl(GOP* pgop, int32_t* phpol);
+// Fills the polygon just generated (hpol 0) or a kept one into the target. 0 or a status.
+int32_t pol_out(GOP* pgop, int32_t hpol);
+// Hands every polygon fill for target pord (null: every target) to module id instead; id 0
+// removes the hook.
+int32_t pol_llout(int32_t id, ORD* pord);
+// The free runs of one line band beside a flow contour. 0, -343 when the contour has more
+// crossings than the buffer holds, or another status.
+int32_t pol_flow(TFLOW* ptf);

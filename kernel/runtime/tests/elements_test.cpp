@@ -16,6 +16,7 @@
 #include "vxk/frames.h"
 #include "vxk/keycode.h"
 #include "vxk/output.h"
+#include "vxk/vector.h"
 #include "vxk/raster.h"
 
 namespace {
