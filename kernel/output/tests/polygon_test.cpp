@@ -138,7 +138,9 @@ TEST(PathStream, GlyphListHas16Dot16Coordinates)
 {
     Gen g;
     const Words path{0, 0, 0, 1, 16384, 8192, -1};
-    ASSERT_EQ(pgen_c(sine_tab, reinterpret_cast<int32_t*>(g.mm), 0, 50, 100, g.buf(path)), 0);
+    int32_t mm[4] = {};
+    ASSERT_EQ(pgen_c(sine_tab, mm, 0, 50, 100, g.buf(path)), 0);
+    EXPECT_EQ(std::vector<int32_t>(mm, mm + 4), (std::vector<int32_t>{0, 100 << 16, 0, 25 << 16}));
     const auto* d = reinterpret_cast<const uint8_t*>(g.dst.data());
     int16_t n;
     int32_t v[4];
