@@ -158,6 +158,12 @@
 #define IDS_IMPORT 46
 #define IDS_EXPORT 47
 
+// "Uncertain Hyphenation": the word in a hyphenation edit field
+#define IDD_HYPHUSER 40
+#define IDOK_HYPHUSER 2
+#define IDCANCEL_HYPHUSER 3
+#define IDC_HYPHUSER_WORD 4
+
 // "Frame Coordinates": fields X, Y, dX, dY with their labels and units
 #define IDD_COEDIT 36
 #define IDOK_COEDIT 1

@@ -2,6 +2,7 @@
 // its next paint shows what there is; there are no selection marks to draw, and a new frame is not
 // drawn at once. Page output replaces this file.
 
+#include "vxk/keycode.h"
 #include "vxk/output.h"
 #include "vxk/pages.h"
 #include "vxk/window.h"
@@ -30,3 +31,10 @@ int32_t pgo_rdmark(HWND) { return 0; }
 int32_t pgo_wind(WFPB*) { return 0; }
 
 int32_t pgo_frame(int32_t, POPB*) { return 0; }
+
+// Long operations stop while the user holds the left Shift, Ctrl and Alt keys together.
+int16_t pgo_abort()
+{
+    constexpr uint16_t kAbortKeys = NKC_LSHIFT | NKC_CTRL | NKC_ALT;
+    return (nkc_kstate() & kAbortKeys) == kAbortKeys ? 1 : 0;
+}

@@ -17,6 +17,7 @@
 #include "vxk/events.h"
 #include "vxk/files.h"
 #include "vxk/font.h"
+#include "vxk/hyphedit.h"
 #include "vxk/kcontrols.h"
 #include "vxk/keybind.h"
 #include "vxk/keycode.h"
@@ -33,6 +34,7 @@
 #include "vxk/screen.h"
 #include "vxk/setup.h"
 #include "vxk/sheet.h"
+#include "vxk/spelling.h"
 #include "vxk/status.h"
 #include "vxk/ttf.h"
 #include "vxk/undo.h"
@@ -206,15 +208,25 @@ int16_t ie_evdis(int16_t flag) { return flag && evn_init() != 0 ? 0 : 1; }
 
 int16_t ie_module(int16_t flag) { return flag && mod_c_init() != 0 ? 0 : 1; }
 
-// The dictionaries come with the spelling and hyphenation engine; until then there are none.
+// The program's dictionaries from the dictionary folder: the spelling dictionary, and the
+// hyphenation dictionary only beside a pattern table (an empty one on the table's alphabet when
+// its file cannot be loaded). What cannot be loaded stays 0; start-up goes on without it.
 int16_t ie_hyph(int16_t flag)
 {
-    if (flag) {
-        MMPB* mm = set_mmpb();
-        mm->hsdic = 0;
-        mm->hhpat = 0;
-        mm->hhdic = 0;
-    }
+    if (!flag)
+        return 1;
+    MMPB* mm = set_mmpb();
+    const char* dir = set_spb()->paths[FT_DICTIONARY];
+    char path[FIM_PATHLEN];
+    mm->hsdic = 0;
+    mm->hhpat = 0;
+    mm->hhdic = 0;
+    if (mm->vwb_spell[0] && fim_fsmake(path, dir, mm->vwb_spell) == 0)
+        sph_dload(path, &mm->hsdic);
+    if (!mm->vhp_fname[0] || fim_fsmake(path, dir, mm->vhp_fname) < 0 || sph_pload(path, &mm->hhpat) < 0)
+        return 1;
+    if (!mm->vwb_fname[0] || fim_fsmake(path, dir, mm->vwb_fname) < 0 || sph_dload(path, &mm->hhdic) < 0)
+        sph_dcreate(&mm->hhdic, mm->hhpat, 0);
     return 1;
 }
 
@@ -350,7 +362,7 @@ BOOL register_classes(HINSTANCE h)
         [](HINSTANCE i) -> BOOL { return RegisterVxColor(i) != 0; },
         [](HINSTANCE i) -> BOOL { return RegisterVXText(i) != 0; },
         registerStatus,
-        // The hyphenation edit control comes with the hyphenation dialogs.
+        registerHyphEdit,
         registerBitmap,
         register_bobblehlp,
         register_sheet,

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "access.h"
+#include "saving.h"
 #include "vxk/alert.h"
 #include "vxk/events.h"
 #include "vxk/files.h"
@@ -329,24 +330,6 @@ int32_t write_file(int fh, int32_t head, uint32_t doctype, const uint8_t* fotab)
     return 0;
 }
 
-// Puts the complete new file in place of the old one, which becomes the backup when asked.
-int32_t replace_file(const std::string& tmp, const char* pfspec, bool backup)
-{
-    if (backup && GetFileAttributesA(pfspec) != INVALID_FILE_ATTRIBUTES) {
-        const std::string bak = backup_name(pfspec);
-        DeleteFileA(bak.c_str());
-        if (!MoveFileA(pfspec, bak.c_str()))
-            return system_status();
-        if (!MoveFileExA(tmp.c_str(), pfspec, MOVEFILE_REPLACE_EXISTING)) {
-            const int32_t r = system_status();
-            MoveFileA(bak.c_str(), pfspec);
-            return r;
-        }
-        return 0;
-    }
-    return MoveFileExA(tmp.c_str(), pfspec, MOVEFILE_REPLACE_EXISTING) ? 0 : system_status();
-}
-
 // ---- loading ----
 
 uint32_t swapped(uint32_t v) { return __builtin_bswap32(v); }
@@ -658,6 +641,47 @@ void free_state(int32_t hunild, const UNIPB& st)
 
 }  // namespace
 
+// Puts the complete new file in place of the old one, which becomes the backup when asked.
+int32_t replace_file(const std::string& tmp, const char* pfspec, bool backup)
+{
+    if (backup && GetFileAttributesA(pfspec) != INVALID_FILE_ATTRIBUTES) {
+        const std::string bak = backup_name(pfspec);
+        DeleteFileA(bak.c_str());
+        if (!MoveFileA(pfspec, bak.c_str()))
+            return system_status();
+        if (!MoveFileExA(tmp.c_str(), pfspec, MOVEFILE_REPLACE_EXISTING)) {
+            const int32_t r = system_status();
+            MoveFileA(bak.c_str(), pfspec);
+            return r;
+        }
+        return 0;
+    }
+    return MoveFileExA(tmp.c_str(), pfspec, MOVEFILE_REPLACE_EXISTING) ? 0 : system_status();
+}
+
+int32_t save_beside(const char* pfspec, bool backup, const std::function<int32_t(int fh)>& write)
+{
+    const std::string dir(vxwin::path_dirname(pfspec));
+    char tmp[FIM_PATHLEN * 2];
+    if (!GetTempFileNameA(dir.empty() ? "." : dir.c_str(), "vx", 0, tmp))
+        return FIM_ENOPATH;
+    int fh = -1;
+    int32_t r = fim_fcreate(tmp, 0, &fh);
+    if (r < 0) {
+        DeleteFileA(tmp);
+        return r;
+    }
+    r = write(fh);
+    const int32_t c = fim_fclose(fh);
+    if (r == 0 && c < 0)
+        r = FIM_EFULL;
+    if (r == 0)
+        r = replace_file(tmp, pfspec, backup);
+    if (r < 0)
+        DeleteFileA(tmp);
+    return r;
+}
+
 const uint16_t* const DSM_DSD[RK_LAST + 1] = {
     nullptr, dsd_sbl, dsd_doc, dsd_pgh, dsd_own, dsd_own, dsd_fnt, dsd_xmd, dsd_uif, dsd_frh,
     dsd_own, dsd_ftx, dsd_bmh, dsd_cds, dsd_bmp, dsd_own, dsd_own, dsd_ogr, dsd_mac, dsd_fna,
@@ -668,25 +692,7 @@ int32_t dsm_save(int32_t head, uint32_t doctype, const char* pfspec, const uint8
                  int16_t bakflag)
 {
     return guarded([&]() -> int32_t {
-        // The new file is written beside the old one, which stays until the new one is whole.
-        std::string dir(vxwin::path_dirname(pfspec));
-        char tmp[FIM_PATHLEN * 2];
-        if (!GetTempFileNameA(dir.empty() ? "." : dir.c_str(), "vx", 0, tmp))
-            return FIM_ENOPATH;
-        int fh = -1;
-        if (fim_fcreate(tmp, 0, &fh) < 0) {
-            DeleteFileA(tmp);
-            return FIM_ENOPATH;
-        }
-        int32_t r = write_file(fh, head, doctype, fotab);
-        const int32_t c = fim_fclose(fh);
-        if (r == 0 && c < 0)
-            r = FIM_EFULL;
-        if (r == 0)
-            r = replace_file(tmp, pfspec, bakflag != 0);
-        if (r < 0)
-            DeleteFileA(tmp);
-        return r;
+        return save_beside(pfspec, bakflag != 0, [&](int fh) { return write_file(fh, head, doctype, fotab); });
     });
 }
 

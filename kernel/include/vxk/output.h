@@ -91,6 +91,9 @@ struct POPB {
     int32_t resvd2;  // the one frame to draw
 };
 
+// 1 while the user asks long operations to stop (the left Shift, Ctrl and Alt keys held), else 0.
+int16_t pgo_abort();
+
 // Draws only frame hfrh of the page. 0 or an error.
 int32_t pgo_frame(int32_t hfrh, POPB* pp);
 

@@ -1,0 +1,134 @@
+// dictconv: makes the dictionaries of a fresh installation with the kernel's own engine, at build
+// time: a word list (one word a line, UTF-8) becomes the spelling dictionary, and hyphenation
+// patterns (digits between letters, "." at the word's ends, UTF-8) the pattern table beside an
+// empty hyphenation dictionary. Both dictionaries share the table's alphabet.
+//
+// Usage: dictconv WORDLIST PATTERNS FOLDER
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "text/dictint.h"
+#include "vxk/memory.h"
+#include "vxk/spelling.h"
+
+namespace {
+
+// "!", the apostrophe, a..z and the accented letters of the English word list, in code page 1252.
+const char kLetters[] = "!'abcdefghijklmnopqrstuvwxyz"
+                        "\xE1\xE2\xE4\xE5\xE7\xE8\xE9\xEA\xED\xF1\xF3\xF4\xF6\xFB\xFC";
+
+// A line of UTF-8 in code page 1252 where it has the characters (Latin-1 letters are the same
+// there); false for a line with others.
+bool to_cp1252(const std::string& line, std::string* out)
+{
+    out->clear();
+    for (size_t i = 0; i < line.size();) {
+        const uint8_t c = uint8_t(line[i]);
+        if (c < 0x80) {
+            out->push_back(char(c));
+            ++i;
+        } else if ((c & 0xE0) == 0xC0 && i + 1 < line.size()) {
+            const unsigned cp = (c & 0x1Fu) << 6 | (uint8_t(line[i + 1]) & 0x3Fu);
+            if (cp < 0xA0 || cp > 0xFF)
+                return false;
+            out->push_back(char(cp));
+            i += 2;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool in_alphabet(const dic_header& h, char c) { return h.codetable[uint8_t(c)] != kNoChar; }
+
+std::string path_in(const std::string& folder, const char* name) { return folder + "/" + name; }
+
+int fail(const char* what, int32_t code)
+{
+    std::fprintf(stderr, "dictconv: %s failed (%d)\n", what, int(code));
+    return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: dictconv WORDLIST PATTERNS FOLDER\n");
+        return 2;
+    }
+    void* scratch = nullptr;
+    if (emm_init(0, 0, 0, &scratch) < 0)
+        return fail("the memory manager", -4);
+    std::free(scratch);
+    const dic_header h = sp_alphabet(kLetters);
+    const std::string folder = argv[3];
+
+    std::ifstream pin(argv[2]);
+    if (!pin)
+        return fail("reading the patterns", -72);
+    std::vector<PatternSource> patterns;
+    std::string line, text;
+    int dropped = 0;
+    // The first line names the file's character set.
+    for (bool first = true; std::getline(pin, line); first = false) {
+        if (first || line.empty() || line.find(' ') != std::string::npos || line[0] == '%')
+            continue;
+        PatternSource p;
+        p.values.push_back(0);
+        bool ok = to_cp1252(line, &text);
+        for (size_t i = 0; ok && i < text.size(); ++i) {
+            const char c = text[i];
+            if (c >= '0' && c <= '9') {
+                p.values.back() = uint8_t(c - '0');
+                continue;
+            }
+            p.chars.push_back(c == '.' ? '!' : c);
+            p.values.push_back(0);
+            ok = in_alphabet(h, p.chars.back());
+        }
+        if (ok && p.chars.size() >= 2)
+            patterns.push_back(std::move(p));
+        else
+            ++dropped;
+    }
+    const size_t npatterns = patterns.size();
+    const int32_t hpat = pt_build(h, std::move(patterns));
+    if (hpat < 0)
+        return fail("building the pattern table", hpat);
+    int32_t r = sph_psave(path_in(folder, "english.VHP").c_str(), hpat);
+    if (r < 0)
+        return fail("saving english.VHP", r);
+
+    int32_t hdic = 0;
+    if ((r = sph_dcreate(&hdic, hpat, 0)) < 0 || (r = sph_dsave(path_in(folder, "english.vwb").c_str(), hdic)) < 0)
+        return fail("making english.vwb", r);
+
+    int32_t hspell = 0;
+    if ((r = sph_dcreate(&hspell, hpat, 0)) < 0)
+        return fail("making the spelling dictionary", r);
+    std::ifstream win(argv[1]);
+    if (!win)
+        return fail("reading the word list", -72);
+    int words = 0, refused = 0;
+    while (std::getline(win, line)) {
+        if (line.empty())
+            continue;
+        if (to_cp1252(line, &text) && sph_wadd(hspell, text.c_str()) == 0)
+            ++words;
+        else
+            ++refused;
+    }
+    if ((r = sph_dsave(path_in(folder, "english-spelling.vwb").c_str(), hspell)) < 0)
+        return fail("saving english-spelling.vwb", r);
+    sph_ddel(hspell);
+    sph_ddel(hdic);
+    sph_pdel(hpat);
+    std::printf("dictconv: %zu patterns (%d dropped), %d words (%d refused)\n", npatterns, dropped, words, refused);
+    return 0;
+}
