@@ -1,7 +1,8 @@
 // The program starts: the kernel's phases run with its setup file, the modules of the setup's
 // list load, the frame window's children stand at their registry or default places and its timer
 // reaches the kernel; it ends with the phases stopped in reverse, modules told before the window
-// manager ends; a start that fails is reported and ends the program.
+// manager ends; a start that fails is reported and ends the program. The program folder's setup
+// file brings the English dictionaries.
 
 #include "program.h"
 
@@ -12,12 +13,15 @@
 #include "seam.h"
 #include "startup_seam.h"
 #include "tests/testmod.h"
+#include "../../kernel/text/tests/textfix.h"
+#include "vxk/drvdlg.h"
 #include "vxk/docfile.h"
 #include "vxk/document.h"
 #include "vxk/mdiwin.h"
 #include "vxk/memory.h"
 #include "vxk/pages.h"
 #include "vxk/params.h"
+#include "vxk/spelling.h"
 #include "vxk/store.h"
 #include "vxk/window.h"
 
@@ -324,6 +328,31 @@ TEST(DefaultSetup, FindsTheFontsOfItsListInTheProgramFolder)
         uint32_t fonts = 0;
         ASSERT_GE(dsm_lstnum(set_mmpb()->hfntlst, &fonts), 0);
         EXPECT_EQ(fonts, 2u) << "ARIAL.TTF and ARIALBD.TTF";
+    });
+}
+
+// A fresh installation spells and hyphenates English: the staged setup names the spelling
+// dictionary beside the hyphenation dictionary and patterns.
+TEST(DefaultSetup, LoadsTheEnglishDictionaries)
+{
+    vxtest::in_own_process([] {
+        ASSERT_TRUE(program::attached);
+        Program p;
+        ASSERT_EQ(p.open(""), 0);
+        MMPB* mm = set_mmpb();
+        ASSERT_GT(mm->hsdic, 0);
+        ASSERT_GT(mm->hhpat, 0);
+        ASSERT_GT(mm->hhdic, 0);
+        int16_t l[SPH_LISTLEN];
+        for (const char* w : {"hyphenation", "Hyphenation", "caf\xE9", "Z\xFCrich's"})
+            EXPECT_EQ(sph_wfind(mm->hsdic, w, l), 0) << w;
+        EXPECT_EQ(sph_wfind(mm->hsdic, "hyphenatoin", l), SPH_ENOTFOUND);
+
+        const std::string text = "Hyphenation is automatic";
+        const int32_t htxt = tx::make_text(text);
+        mm->flags |= MMPB_AUTOHYPHIMPORT;
+        ASSERT_EQ(xmd_thyphen(htxt, 0, int32_t(text.size())), 0);
+        EXPECT_EQ(tx::stream_of(htxt), "Hy\x03phen\x03" "ation is au\x03to\x03mat\x03ic");
     });
 }
 

@@ -72,10 +72,16 @@ TEST(SetupDescription, TheDefaultTextIsTheGoldenTextWithoutTheKeysThatHaveNoDefa
     EXPECT_NE(text.find(" FontPath         = \"FONTS\"\r\n"), std::string::npos);
 }
 
-// The program folder holds the default text as its setup file.
+// The program folder holds the default text as its setup file, but for the spelling dictionary
+// made with the program, which the built-in default leaves out.
 TEST(SetupDescription, TheStagedSetupFileIsTheDefaultText)
 {
-    EXPECT_EQ(vxtest::read_file(std::string(VX_STAGE_DIR) + "/VELMORA.VSF"), vel_setup.pdef);
+    std::string want = vel_setup.pdef;
+    const std::string line = " SpellDictionary  = \"\"\r\n";
+    const size_t at = want.find(line);
+    ASSERT_NE(at, std::string::npos);
+    want.replace(at, line.size(), " SpellDictionary  = \"english-spelling.vwb\"\r\n");
+    EXPECT_EQ(vxtest::read_file(std::string(VX_STAGE_DIR) + "/VELMORA.VSF"), want);
 }
 
 class SetupDefaults : public SetupTest {};
