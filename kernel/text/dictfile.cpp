@@ -435,6 +435,7 @@ int32_t pt_new(const dic_header& h, const std::vector<std::span<const uint8_t>>&
         return sp_engine().sp_err;
     auto* t = static_cast<pattern_table*>(a);
     t->header = h;
+    t->kind = kPatternKind;
     t->hash_table = -1;
     std::memset(pt_blocks(t), 0xFF, size_t(n) * 4);
     NewBlocks made;

@@ -62,6 +62,7 @@ struct _relptr {
 // (a, b) at (a - 1) * n + (b - 1). Memory only.
 struct dict_ {
     dic_header header;
+    uint32_t kind;           // kDictKind
     _relptr curmark;         // where the walk goes on: an entry's offset in its block
     int32_t curidx;          // the pair of curmark's block
     int16_t next_twochar;    // before curmark: 2 the one-letter word is next, 1 the two-letter word
@@ -78,8 +79,13 @@ struct dict_ {
 // pattern). Memory only.
 struct pattern_table {
     dic_header header;
+    uint32_t kind;       // kPatternKind
     int32_t hash_table;  // n * n offsets (0xFFFF none) by (first code) * n + second code; -1 none
 };
+
+// What an object is, so that a handle of one kind given for the other is refused.
+constexpr uint32_t kDictKind = 0x56574221;     // "VWB!"
+constexpr uint32_t kPatternKind = 0x56485021;  // "VHP!"
 
 inline int32_t* dict_table(dict_* d) { return reinterpret_cast<int32_t*>(d + 1); }
 inline int32_t* pt_blocks(pattern_table* t) { return reinterpret_cast<int32_t*>(t + 1); }

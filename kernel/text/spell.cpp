@@ -259,7 +259,8 @@ DicSel::DicSel(int32_t handle, bool pattern) : r(sel_dic(handle))
     t = reinterpret_cast<pattern_table*>(d);
     n = d->header.valid_char;
     tab = pattern ? pt_blocks(t) : dict_table(d);
-    if (sp_engine().cur_size < (pattern ? pt_objsize(uint32_t(n)) : dict_objsize(uint32_t(n))))
+    const uint32_t need = pattern ? pt_objsize(uint32_t(n)) : dict_objsize(uint32_t(n));
+    if (sp_engine().cur_size < need || (pattern ? t->kind != kPatternKind : d->kind != kDictKind))
         r = sp_engine().sp_err = SP_EMM;
 }
 
@@ -531,6 +532,7 @@ int32_t _sp_mke_dic(uint16_t valid_char)
     std::memset(d, 0, sizeof *d);
     d->header.valid_char = valid_char;
     d->header.vnr = kVersion;
+    d->kind = kDictKind;
     std::memset(d->header.chartable, kNoChar, sizeof d->header.chartable);
     std::memset(d->header.codetable, kNoChar, sizeof d->header.codetable);
     d->curmark = {0, -1};

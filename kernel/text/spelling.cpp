@@ -84,6 +84,8 @@ int32_t get_stat(int32_t r)
 template <class F>
 int32_t service(F f)
 {
+    // Called inside an operation (from a dialog it shows), the outer one keeps its selections.
+    const bool outermost = sp_engine().curdic_cnt == 0;
     int32_t r;
     try {
         r = get_stat(f());
@@ -91,7 +93,8 @@ int32_t service(F f)
         r = -4;
     }
     sp_engine().sp_err = 0;
-    fix_system();
+    if (outermost)
+        fix_system();
     return r;
 }
 
@@ -182,7 +185,7 @@ public:
         size_t i = 0;  // the word's characters written
         bool after27 = false;
         for (uint32_t at = from; at < to;) {
-            const uint32_t n = vxk_text::elem_size(p + at, to - at);
+            const uint32_t n = std::max(vxk_text::elem_size(p + at, to - at), 1u);
             const uint8_t c = p[at];
             if (c == CC_HYPH || c == CC_HYPHEOL) {
                 at += n;
@@ -258,6 +261,7 @@ struct Range {
     int32_t htxt;
     uint32_t soff;  // the stream's offset in the text block
     uint8_t* p;     // the stream, locked for writing
+    uint32_t size;  // its length
     uint32_t start;
     uint32_t end;
 };
@@ -275,6 +279,7 @@ int32_t write_back(Range& rg, uint32_t* pos, const std::vector<uint8_t>& out, in
     }
     std::memcpy(rg.p + rg.start, out.data(), out.size());
     *change += diff;
+    rg.size = uint32_t(int32_t(rg.size) + diff);
     *pos = uint32_t(int32_t(*pos) + diff);
     rg.end = uint32_t(int32_t(rg.end) + diff);
     rg.start = *pos;
@@ -300,7 +305,8 @@ int32_t hyphenate_range(int32_t hdic, int32_t hpat, Range& rg, int32_t* change, 
         std::vector<uint32_t> chars;
         std::string word;
         while (pos < rg.end) {
-            const uint32_t n = vxk_text::elem_size(rg.p + pos, rg.end - pos);
+            // An element that the range's end cuts is taken whole.
+            const uint32_t n = vxk_text::elem_size(rg.p + pos, rg.size - pos);
             if (n == 0)
                 return TXT_EBADSTREAM;
             const uint8_t c = rg.p[pos];
@@ -372,9 +378,10 @@ int32_t sph_dcreate(int32_t* phdic, int32_t hpat, int16_t btflag)
     const int32_t r = service([&]() -> int32_t {
         dic_header h{};
         if (hpat) {
-            const int32_t e = emm_get(hpat, 0, sizeof h, &h);
-            if (e < 0)
-                return SP_EMM;
+            PtSel s(hpat);
+            if (s.r < 0)
+                return s.r;
+            h = s.t->header;
         } else {
             // "!", "'", A..Z, a..z and the characters 128..165, each a code of its own.
             std::memset(h.chartable, kNoChar, sizeof h.chartable);
@@ -562,8 +569,8 @@ int16_t sph_htext(int32_t hdic, int32_t hpat, int32_t htxt, int32_t start, int32
         end = start;
     if (start == end)
         return 0;
-    Range rg{htxt, 0, nullptr, uint32_t(start), uint32_t(end)};
-    if ((r = x_txtinfo(htxt, &rg.p, &size, &rg.soff, 1)) < 0) {
+    Range rg{htxt, 0, nullptr, 0, uint32_t(start), uint32_t(end)};
+    if ((r = x_txtinfo(htxt, &rg.p, &rg.size, &rg.soff, 1)) < 0) {
         fom_stat(r);
         return 0;
     }

@@ -238,6 +238,22 @@ TEST_F(Dictionary, RandomChangesMatchASetBothWays)
         ASSERT_EQ(sph_wfind(h, w.c_str(), l), 0) << w;
 }
 
+TEST_F(Dictionary, HandlesOfTheOtherKindAreRefused)
+{
+    const int32_t hp = patterns({"a1b"});
+    int32_t hd = 0;
+    ASSERT_EQ(sph_dcreate(&hd, hp, 0), 0);
+    int16_t l[SPH_LISTLEN], sw[SPH_LISTLEN], flag = 0;
+    EXPECT_EQ(sph_wadd(hp, "ab"), -4);
+    EXPECT_EQ(sph_xhword(hd, hd, "abab", l, &flag, sw), -4);
+    EXPECT_EQ(sph_xhword(hp, hp, "abab", l, &flag, sw), -4);
+    EXPECT_EQ(sph_dcreate(&hd, hd, 0), -4);
+    EXPECT_EQ(hd, 0);
+    int32_t block = 0;
+    ASSERT_EQ(emm_alloc(4000, 0, &block, nullptr), 0);
+    EXPECT_EQ(sph_wadd(block, "ab"), -4) << "no dictionary at all";
+}
+
 // ---- files ----
 
 class DictionaryFiles : public vxt::StoreTest {

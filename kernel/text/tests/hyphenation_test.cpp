@@ -301,6 +301,8 @@ TEST_F(TextHyphenation, RangesAndTheirEnds)
     EXPECT_EQ(r, 0);
     EXPECT_EQ(hyphenated("banana banana", 7, 99, &r), "banana ba" + kHyphen + "na" + kHyphen + "na");
     EXPECT_EQ(hyphenated("banana banana", -4, 6), "ba" + kHyphen + "na" + kHyphen + "na banana");
+    EXPECT_EQ(hyphenated("banana" + tx::style(0) + "banana", 0, 8), "ba" + kHyphen + "na" + kHyphen + "na" + tx::style(0) + "banana")
+        << "an end inside a code takes the code whole";
     EXPECT_EQ(hyphenated("banana banana", 0, -1, nullptr, nullptr, 1), "ba" + kHyphen + "na" + kHyphen + "na banana")
         << "flag 1: the first word only";
     int32_t upto = 8;
