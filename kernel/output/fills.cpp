@@ -120,7 +120,9 @@ ORD bits_of(uint8_t* rows, uint16_t bpr, uint16_t n)
     return o;
 }
 
-int32_t read_tint(int32_t hcds, RDEF* pc)
+}  // namespace
+
+int32_t ras_cdsrgb(int32_t hcds, RDEF* pc)
 {
     CDS c;
     int32_t r = emm_get(hcds, 0, sizeof c, &c);
@@ -143,8 +145,7 @@ int32_t read_tint(int32_t hcds, RDEF* pc)
     return 0;
 }
 
-// The colour entry's definitions: the colour, and the background of a patterned colour.
-int32_t read_entry(int32_t hfst, uint32_t* ppat, int32_t* pfg, int32_t* pbg)
+int32_t ras_fstentry(int32_t hfst, uint32_t* ppat, int32_t* pfg, int32_t* pbg)
 {
     Block b;
     int32_t r = vxk_store::open_record(b, hfst, RK_FST, sizeof(FST), false);
@@ -169,6 +170,8 @@ int32_t read_entry(int32_t hfst, uint32_t* ppat, int32_t* pfg, int32_t* pbg)
     *pbg = found[1];
     return 0;
 }
+
+namespace {
 
 // Draws the rows of a cache entry, timing the work as the entry's cost.
 template <class F>
@@ -224,7 +227,7 @@ int32_t colsep(ORD* pord, int32_t hcds, RDEF rd, int16_t* pint)
     }
     RDEF c = rd;
     if (hcds) {
-        const int32_t r = read_tint(hcds, &c);
+        const int32_t r = ras_cdsrgb(hcds, &c);
         if (r != 0)
             return r;
     }
@@ -506,6 +509,18 @@ int32_t rel_map(FMAP* pm)
     return cma_unprotect(pm->o.bufh);
 }
 
+int32_t ras_listentry(RDEF rdef, uint32_t* ppat, int32_t* pfg, int32_t* pbg)
+{
+    int32_t r;
+    if ((!h_fstlst || !ras_cachelive()) && (r = ras_update()) < 0)
+        return r;
+    const int32_t hlist = riblk && riblk->h[7] ? riblk->h[7] : h_fstlst;
+    int32_t hfst = 0;
+    if ((r = dsm_lstsub(hlist, ras_idxget(&rdef), &hfst)) < 0)
+        return r;
+    return ras_fstentry(hfst, ppat, pfg, pbg);
+}
+
 int32_t ras_get(ORD* pord, RDEF rdef, int16_t plane, int32_t xoff, FRAS* pp)
 {
     pp->fore.valid = pp->back.valid = pp->patt.valid = 0;
@@ -519,10 +534,9 @@ int32_t ras_get(ORD* pord, RDEF rdef, int16_t plane, int32_t xoff, FRAS* pp)
         r = ras_map(pord, 0, rdef, xoff, &pp->fore);
         return r == RAS_NOTONPLANE ? 0 : r;
     }
-    const int32_t hlist = riblk && riblk->h[7] ? riblk->h[7] : h_fstlst;
-    int32_t hfst = 0, hfg = 0, hbg = 0;
+    int32_t hfg = 0, hbg = 0;
     uint32_t pattern = 0;
-    if ((r = dsm_lstsub(hlist, ras_idxget(&rdef), &hfst)) < 0 || (r = read_entry(hfst, &pattern, &hfg, &hbg)) < 0)
+    if ((r = ras_listentry(rdef, &pattern, &hfg, &hbg)) < 0)
         return r;
     if (pattern)
         xoff = 0;

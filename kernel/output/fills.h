@@ -25,6 +25,17 @@ int32_t colsep(ORD* pord, int32_t hcds, RDEF rd, int16_t* pint);
 // tone table, or complemented (background 0) on an inverted target. 0 or a store status.
 int32_t adj_to_tlt(const ORD* pord, uint8_t* pfg, uint8_t* pbg);
 
+// ---- colour entries ----
+
+// The RGB value of colour definition hcds: its own, or its plane colour lightened by its tint.
+// RAS_NOTONPLANE when it does not print, or a store status.
+int32_t ras_cdsrgb(int32_t hcds, RDEF* pc);
+// A colour entry's pattern number (0 none, numbers beyond the sets count as 0) and definitions:
+// the colour's, and a patterned colour's background. DSM_ENOTFOUND when one is missing.
+int32_t ras_fstentry(int32_t hfst, uint32_t* ppat, int32_t* pfg, int32_t* pbg);
+// The same for the entry of a list colour in the colour list in force.
+int32_t ras_listentry(RDEF rdef, uint32_t* ppat, int32_t* pfg, int32_t* pbg);
+
 // ---- maps ----
 
 // The key of a halftone cell or scaled pattern in the raster cache list, compared whole.

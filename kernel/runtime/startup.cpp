@@ -43,6 +43,9 @@
 #include "vxwin/strings.h"
 #include "vxwin/window.h"
 
+void* G_pscrmem = nullptr;
+uint32_t G_sscrmem = 0;
+
 namespace {
 
 constexpr uint32_t kMinScratch = 65536;
@@ -60,8 +63,6 @@ int32_t g_hcmd = 0;
 int g_level = 0;
 VEL_DATE g_sdate{};
 VEL_TIME g_stime{};
-void* g_scratch = nullptr;
-uint32_t g_scratchsize = 0;
 int16_t g_ftf = 1;  // what the file-information bracket passes next
 HMODULE g_zqcc = nullptr;
 vxk_seam::PhaseHook g_hook = nullptr;
@@ -104,9 +105,9 @@ int16_t ie_emm(int16_t flag)
         usi_mhide();
         usi_mshow(1);
         emm_exit();
-        std::free(g_scratch);
-        g_scratch = nullptr;
-        g_scratchsize = 0;
+        std::free(G_pscrmem);
+        G_pscrmem = nullptr;
+        G_sscrmem = 0;
         return 1;
     }
     set_c_init();
@@ -114,9 +115,9 @@ int16_t ie_emm(int16_t flag)
     uint32_t size = kMinScratch;
     if (mm->vbufsize > 0 && (uint32_t(mm->vbufsize) & ~1u) > size)
         size = uint32_t(mm->vbufsize) & ~1u;
-    if (emm_init(size, uint32_t(mm->ram_for_tos) & ~3u, uint32_t(mm->fast_ram_for_tos) & ~3u, &g_scratch) < 0)
+    if (emm_init(size, uint32_t(mm->ram_for_tos) & ~3u, uint32_t(mm->fast_ram_for_tos) & ~3u, &G_pscrmem) < 0)
         return 0;
-    g_scratchsize = size;
+    G_sscrmem = size;
     return 1;
 }
 

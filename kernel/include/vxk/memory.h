@@ -84,6 +84,10 @@ int32_t om_tconfirm(int32_t ID);
 int32_t om_tabort(int32_t ID);
 
 // Memory manager. The scratch buffer of emm_init comes from the C allocator (free() releases it).
+// The kernel's scratch area from start-up to the end, and its size in bytes: vector output
+// generates and fills its polygons there.
+extern void* G_pscrmem;
+extern uint32_t G_sscrmem;
 int32_t emm_init(uint32_t scrsz, uint32_t st_for_tos, uint32_t tt_for_tos, void** pres);
 int32_t emm_exit();
 int32_t emm_alloc(uint32_t size, uint16_t group, int32_t* phandle, void** padr);

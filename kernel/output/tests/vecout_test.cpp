@@ -1,0 +1,359 @@
+// Vector objects drawn into 1-bit and 32-bit rasters, the choice of passes, the transforms folded
+// into the output, and the free runs beside a flow contour.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "../fills.h"
+#include "../outint.h"
+#include "../polygon.h"
+#include "../rasterint.h"
+#include "bitpicture.h"
+#include "vxk/memory.h"
+#include "vxk/params.h"
+
+namespace {
+
+constexpr int32_t kRecorder = 21;
+std::vector<int> offered;  // sub-functions offered to the recording redirector
+
+}  // namespace
+
+int32_t xmd_xfunc(int32_t id, int16_t fnc, void*)
+{
+    if (id == kRecorder) {
+        offered.push_back(fnc);
+        return OUT_NOTTAKEN;
+    }
+    return -112;
+}
+
+namespace {
+
+constexpr int kSize = 64;
+
+struct Raster {
+    std::vector<uint8_t> px;
+    ORD o{};
+    Raster(uint8_t esize, uint32_t flags)
+    {
+        o.esize = esize;
+        o.nplanes = 1;
+        o.width = kSize;
+        o.height = kSize;
+        o.dpix = o.dpiy = 300000;
+        o.flags = flags;
+        o.mode = 4;
+        o.docplane = -1;
+        o.ioff = 0x7FFFFFFE;
+        ord_swidth(&o);
+        px.assign(size_t{o.swidth} * kSize, esize == 3 ? 0xFF : 0);
+        if (esize == 3)
+            for (size_t i = 0; i < px.size(); i += 4)
+                px[i] = 0;
+        o.pbase = px.data();
+    }
+    bool ink(int x, int y) const
+    {
+        if (o.esize == 0)
+            return px[size_t(y) * o.swidth + size_t(x) / 8] & (0x80 >> (x % 8));
+        uint32_t v;
+        std::memcpy(&v, &px[size_t(y) * o.swidth + size_t(x) * 4], 4);
+        return v != 0xFFFFFF00u && v != 0x00FFFFFFu;
+    }
+};
+
+struct Object {
+    std::vector<int16_t> path;
+    uint32_t ftype = 4;
+    uint32_t lwidth = 0;
+    uint32_t lstart = 0, lend = 0, ljoin = 0, lstyle = 0;
+    int32_t tm[4] = {0x10000, 0, 0, 0x10000};
+    CLR box{4, 4, 56, 56};
+};
+
+RDEF black() { return RDEF{0, 0, 0, 0, 0}; }
+RDEF none() { return RDEF{0, 2, 0, 0, 0}; }
+
+GOP gop_of(Object& ob, ORD* pord, CLR* clip)
+{
+    GOP g{};
+    g.pord = pord;
+    g.pclr = clip;
+    g.pdat = ob.path.data();
+    g.ardef = ob.ftype == 2 ? none() : black();
+    g.lrdef = ob.ftype >= 3 ? none() : black();
+    g.ldef.ftype = ob.ftype;
+    g.ldef.lstart = ob.lstart;
+    g.ldef.lend = ob.lend;
+    g.ldef.ljoin = ob.ljoin;
+    g.ldef.lstyle = ob.lstyle;
+    g.lwidth = ob.lwidth;
+    g.wrmode = RAS_WM_REPLACE;
+    g.fr = ob.box;
+    g.mtypxy = g.mtypwh = -1;
+    g.xoff = g.yoff = 8192;
+    std::memcpy(g.tm, ob.tm, sizeof g.tm);
+    return g;
+}
+
+class VectorOutput : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        void* scratch = nullptr;
+        ASSERT_EQ(emm_init(0, 0, 0, &scratch), 0);
+        std::free(scratch);
+        riblk = nullptr;
+        h_rcl = 0;
+        h_fstlst = 0;
+        set_pmpb()->pscale = 0;
+        ASSERT_EQ(ras_update(), 0);
+        mem.assign(65536, 0);
+        G_pscrmem = mem.data();
+        G_sscrmem = static_cast<uint32_t>(mem.size());
+        offered.clear();
+    }
+    void TearDown() override
+    {
+        G_pscrmem = nullptr;
+        G_sscrmem = 0;
+        pol_llout(0, nullptr);
+    }
+    std::vector<uint8_t> mem;
+};
+
+std::vector<int16_t> rect() { return {0, 0, 0, 1, 16384, 0, 1, 16384, 16384, 1, 0, 16384, 1, 0, 0, 99}; }
+std::vector<int16_t> ellipse() { return {3, 8192, 8192, 8192, 8192, 0, 360, 99}; }
+
+Object named(const std::string& n)
+{
+    Object o;
+    if (n == "rectangle") {
+        o.path = rect();
+    } else if (n == "rounded") {
+        // Quarter arcs of a fifth of the box at the corners.
+        o.path = {3, 13107, 3277, 3277, 3277, 0, 90, 3, 3277, 3277, 3277, 3277, 90, 180,
+                  3, 3277, 13107, 3277, 3277, 180, 270, 3, 13107, 13107, 3277, 3277, 270, 360, 99};
+    } else if (n == "ellipse") {
+        o.path = ellipse();
+        o.box = CLR{4, 14, 56, 36};
+    } else if (n == "bezier") {
+        o.path = {0, 0, 16384, 2, 0, 0, 16384, 0, 16384, 16384, 99};
+    } else if (n == "star_evenodd" || n == "star_winding") {
+        o.path = {0, 8192, 0, 1, 13000, 16384, 1, 0, 6000, 1, 16384, 6000, 1, 3400, 16384, 1, 8192, 0, 99};
+        o.ftype = n == "star_evenodd" ? 3 : 4;
+    } else if (n == "dashed_line") {
+        o.path = {0, 0, 8192, 1, 6000, 2000, 1, 10000, 14000, 1, 16384, 8192, 99};
+        o.ftype = 2;
+        o.lwidth = 5;
+        o.lstart = 1;
+        o.lend = 2;
+        o.lstyle = 4;
+        o.box = CLR{8, 8, 48, 48};
+    } else if (n == "turned_ellipse") {
+        o.path = ellipse();
+        o.box = CLR{4, 20, 56, 24};
+        o.tm[0] = 46341;  // 45 degrees
+        o.tm[1] = -46341;
+        o.tm[2] = 46341;
+        o.tm[3] = 46341;
+    }
+    return o;
+}
+
+TEST_F(VectorOutput, ShapesIn1BitAnd32BitRasters)
+{
+    for (const char* n : {"rectangle", "rounded", "ellipse", "bezier", "star_evenodd", "star_winding", "dashed_line",
+                          "turned_ellipse"}) {
+        SCOPED_TRACE(n);
+        Object ob = named(n);
+        Raster bits(0, ORD_INVERTED), full(3, 0);
+        CLR clip{0, 0, kSize, kSize};
+        GOP g = gop_of(ob, &bits.o, &clip);
+        ASSERT_EQ(pol_draw(&g), 0);
+        expect_bits_picture(std::string("vector_") + n, kSize, kSize, [&](int x, int y) { return bits.ink(x, y); });
+        // The masked road into a colour raster paints the same pixels.
+        g = gop_of(ob, &full.o, &clip);
+        ASSERT_EQ(pol_draw(&g), 0);
+        int differ = 0;
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x)
+                differ += bits.ink(x, y) != full.ink(x, y);
+        EXPECT_EQ(differ, 0);
+    }
+}
+
+TEST_F(VectorOutput, PassesByFillTypeColoursAndOnePass)
+{
+    ASSERT_EQ(out_redirect(kRecorder, 0, nullptr, 1), 0);
+    struct Case {
+        uint32_t ftype;
+        bool area, line, onepass;
+        std::vector<int> want;
+    };
+    const Case cases[] = {
+        {0, true, true, false, {1, 3, 2, 3}},  {1, true, true, false, {1, 3, 2, 3}}, {2, true, true, false, {2, 3}},
+        {3, true, true, false, {1, 3}},        {4, true, true, false, {1, 3}},       {0, false, true, false, {2, 3}},
+        {0, true, false, false, {1, 3}},       {0, false, true, true, {1, 3}},       {2, false, true, true, {2, 3}},
+    };
+    for (const Case& c : cases) {
+        Object ob;
+        ob.path = rect();
+        Raster r(0, ORD_INVERTED);
+        CLR clip{0, 0, kSize, kSize};
+        GOP g = gop_of(ob, &r.o, &clip);
+        g.ldef.ftype = c.ftype;
+        g.ardef = c.area ? black() : none();
+        g.lrdef = c.line ? black() : none();
+        g.flags = c.onepass ? GOP_ONEPASS : 0;
+        offered.clear();
+        ASSERT_EQ(pol_draw(&g), 0);
+        EXPECT_EQ(offered, c.want) << "fill type " << c.ftype << " area " << c.area << " line " << c.line;
+    }
+    ASSERT_EQ(out_redirect(kRecorder, 0, nullptr, 0), 0);
+}
+
+TEST_F(VectorOutput, MatricesFoldIntoMirrorsOrStayGeneral)
+{
+    struct Case {
+        int32_t tm[4];
+        int16_t xoff, yoff;
+        uint16_t mirror;
+        int16_t tflag;
+    };
+    const Case cases[] = {
+        {{0, 0x10000, -0x10000, 0}, 8192, 8192, 5, 0},
+        {{0, 0x10000, -0x10000, 0}, 0, 0, 0, 1},
+        {{-0x10000, 0, 0, 0x10000}, 8192, 0, 2, 0},
+        {{0x10000, 0, 0, 0x10000}, 0, 0, 0, 0},
+        {{0x10000, 0x10000, 0, 0x10000}, 8192, 8192, 0, 1},
+        {{46341, -46341, 46341, 46341}, 8192, 8192, 0, 1},
+    };
+    for (const Case& c : cases) {
+        Object ob;
+        ob.path = rect();
+        std::memcpy(ob.tm, c.tm, sizeof ob.tm);
+        Raster r(0, ORD_INVERTED);
+        CLR clip{0, 0, kSize, kSize};
+        GOP g = gop_of(ob, &r.o, &clip);
+        g.xoff = c.xoff;
+        g.yoff = c.yoff;
+        int32_t h = 0;
+        ASSERT_EQ(pol_gena(&g, &h), 0);
+        PHD phd{};
+        ASSERT_EQ(emm_get(h, 0, sizeof phd, &phd), 0);
+        EXPECT_EQ(phd.mirror, c.mirror) << c.tm[0] << " " << c.tm[1];
+        EXPECT_EQ(phd.tflag, c.tflag);
+        // A kept polygon draws like a fresh one.
+        EXPECT_EQ(pol_out(&g, h), 0);
+        EXPECT_EQ(emm_rel(h), 0);
+    }
+}
+
+TEST_F(VectorOutput, HairlinesOutlinesAndLimits)
+{
+    Object ob;
+    ob.path = rect();
+    ob.ftype = 2;
+    Raster r(0, ORD_INVERTED);
+    CLR clip{0, 0, kSize, kSize};
+    struct Case {
+        uint32_t lwidth, lstyle;
+        int16_t fast;
+    };
+    for (const Case& c : {Case{0, 0, 1}, Case{1, 0, 1}, Case{1, 1, 0}, Case{3, 0, 0}}) {
+        ob.lwidth = c.lwidth;
+        ob.lstyle = c.lstyle;
+        GOP g = gop_of(ob, &r.o, &clip);
+        int32_t h = 0;
+        ASSERT_EQ(pol_genl(&g, &h), 0);
+        PHD phd{};
+        ASSERT_EQ(emm_get(h, 0, sizeof phd, &phd), 0);
+        EXPECT_EQ(phd.fast, c.fast) << c.lwidth << "/" << c.lstyle;
+        EXPECT_EQ(phd.lwidth, std::max<int32_t>(c.lwidth, 1));
+        EXPECT_EQ(emm_rel(h), 0);
+    }
+    ob.ftype = 4;
+    ob.box = CLR{0, 0, 32001, 10};
+    GOP g = gop_of(ob, &r.o, &clip);
+    EXPECT_EQ(pol_draw(&g), POL_ETOOLARGE);
+    g.fr.w = 32000;
+    EXPECT_EQ(pol_draw(&g), 0);
+}
+
+TEST(VectorTables, SineAndBezierWeights)
+{
+    EXPECT_EQ(sine_tab[30], 8192);
+    EXPECT_EQ(sine_tab[90], 16384);
+    EXPECT_EQ(sine_tab[91], 16384);
+    EXPECT_EQ(sine_tab[92], 0);
+    EXPECT_EQ(sine_tab[219], 2048);
+    EXPECT_EQ(sine_tab[220], 6144);
+}
+
+// A flow contour record: a closed polygon of 16-bit points in units of 1/16384 of the object.
+void add_record(int32_t hdat, const std::vector<int16_t>& pts)
+{
+    std::vector<uint8_t> rec(8);
+    const uint16_t eor = 1;
+    std::memcpy(rec.data() + 4, &eor, 2);
+    std::vector<int16_t> words{static_cast<int16_t>(pts.size() / 2)};
+    words.insert(words.end(), pts.begin(), pts.end());
+    words.push_back(0);
+    rec.insert(rec.end(), reinterpret_cast<uint8_t*>(words.data()),
+               reinterpret_cast<uint8_t*>(words.data() + words.size()));
+    rec.resize((rec.size() + 3) & ~size_t{3});
+    const auto len = static_cast<uint32_t>(rec.size());
+    std::memcpy(rec.data(), &len, 4);
+    uint32_t have = 0;
+    ASSERT_EQ(emm_size(hdat, &have), 0);
+    ASSERT_GE(emm_resz(hdat, have + len, nullptr), 0);
+    ASSERT_EQ(emm_put(hdat, have, len, rec.data()), 0);
+}
+
+TEST_F(VectorOutput, FreeRunsBesideAFlowContour)
+{
+    // A circle of radius 4096 about the middle of an object as wide as its frame.
+    std::vector<int16_t> circle;
+    for (int a = 0; a < 360; a += 10) {
+        circle.push_back(static_cast<int16_t>(8192 + 4096 * std::cos(a * M_PI / 180)));
+        circle.push_back(static_cast<int16_t>(8192 + 4096 * std::sin(a * M_PI / 180)));
+    }
+    TFLOW t{};
+    t.width = t.fwidth = 1000;
+    t.height = t.fheight = 1000;
+    ASSERT_EQ(emm_alloc(0, 0, &t.hdat, nullptr), 0);
+    add_record(t.hdat, circle);
+    struct Case {
+        int32_t y, h;
+        std::vector<int32_t> runs;
+    };
+    const Case cases[] = {
+        {10, 20, {0, 1000}},
+        {490, 20, {0, 251, 750, 250}},
+    };
+    for (const Case& c : cases) {
+        t.ln = CLR{0, c.y, 1000, static_cast<uint32_t>(c.h)};
+        ASSERT_EQ(pol_flow(&t), 0);
+        std::vector<int32_t> runs(2 * static_cast<size_t>(t.noff));
+        if (!runs.empty()) {
+            ASSERT_EQ(emm_get(t.hoff, 0, static_cast<uint32_t>(runs.size() * 4), runs.data()), 0);
+        }
+        EXPECT_EQ(runs, c.runs) << "band at " << c.y;
+    }
+    // Covered from edge to edge: no run.
+    add_record(t.hdat, {-10, 0, 16394, 0, 16394, 16384, -10, 16384});
+    t.ln = CLR{0, 490, 1000, 20};
+    ASSERT_EQ(pol_flow(&t), 0);
+    EXPECT_EQ(t.noff, 0);
+    EXPECT_EQ(emm_rel(t.hdat), 0);
+    EXPECT_EQ(emm_rel(t.hoff), 0);
+}
+
+}  // namespace
