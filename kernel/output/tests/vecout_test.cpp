@@ -1,11 +1,12 @@
-// Vector objects drawn into 1-bit and 32-bit rasters, the choice of passes, the transforms folded
-// into the output, and the free runs beside a flow contour.
+// Vector objects drawn into 1-bit and 32-bit rasters and on device contexts, the choice of passes,
+// the transforms folded into the output, and the free runs beside a flow contour.
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,8 +15,12 @@
 #include "../polygon.h"
 #include "../rasterint.h"
 #include "bitpicture.h"
+#include "vxk/document.h"
 #include "vxk/memory.h"
 #include "vxk/params.h"
+#include "vxk/records.h"
+#include "vxk/store.h"
+#include "vxwin.h"
 
 namespace {
 
@@ -156,6 +161,13 @@ Object named(const std::string& n)
         o.lend = 2;
         o.lstyle = 4;
         o.box = CLR{8, 8, 48, 48};
+    } else if (n == "join_bevel" || n == "join_miter" || n == "join_round") {
+        // A sharp bend, where the joins differ most.
+        o.path = {0, 0, 14000, 1, 8192, 2000, 1, 16384, 14000, 99};
+        o.ftype = 2;
+        o.lwidth = 9;
+        o.ljoin = n == "join_bevel" ? 0 : n == "join_miter" ? 1 : 2;
+        o.box = CLR{8, 8, 48, 48};
     } else if (n == "turned_ellipse") {
         o.path = ellipse();
         o.box = CLR{4, 20, 56, 24};
@@ -167,26 +179,122 @@ Object named(const std::string& n)
     return o;
 }
 
+const char* const kShapes[] = {"rectangle",   "rounded",    "ellipse",    "bezier",     "star_evenodd",  "star_winding",
+                               "dashed_line", "join_bevel", "join_miter", "join_round", "turned_ellipse"};
+
+// Draws the object into a 1-bit raster, compares it with data/vector_<name>.png, and checks that
+// the masked road into a colour raster paints the same pixels.
+void expect_shape(Object& ob, const std::string& name, const RDEF* area = nullptr)
+{
+    Raster bits(0, ORD_INVERTED), full(3, 0);
+    CLR clip{0, 0, kSize, kSize};
+    for (Raster* r : {&bits, &full}) {
+        GOP g = gop_of(ob, &r->o, &clip);
+        if (area)
+            g.ardef = *area;
+        ASSERT_EQ(pol_draw(&g), 0);
+    }
+    expect_bits_picture("vector_" + name, kSize, kSize, [&](int x, int y) { return bits.ink(x, y); });
+    int differ = 0;
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x)
+            differ += bits.ink(x, y) != full.ink(x, y);
+    EXPECT_EQ(differ, 0);
+}
+
 TEST_F(VectorOutput, ShapesIn1BitAnd32BitRasters)
 {
-    for (const char* n : {"rectangle", "rounded", "ellipse", "bezier", "star_evenodd", "star_winding", "dashed_line",
-                          "turned_ellipse"}) {
+    for (const char* n : kShapes) {
         SCOPED_TRACE(n);
         Object ob = named(n);
-        Raster bits(0, ORD_INVERTED), full(3, 0);
+        expect_shape(ob, n);
+    }
+}
+
+// A pixel that differs is on an edge when the other picture has its value within a pixel.
+int off_edge(const std::function<bool(int, int)>& a, const std::function<bool(int, int)>& b)
+{
+    int bad = 0;
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x) {
+            if (a(x, y) == b(x, y))
+                continue;
+            bool near = false;
+            for (int dy = -1; dy <= 1 && !near; ++dy)
+                for (int dx = -1; dx <= 1 && !near; ++dx) {
+                    const int u = x + dx, v = y + dy;
+                    near = u >= 0 && v >= 0 && u < kSize && v < kSize && b(u, v) == a(x, y);
+                }
+            bad += !near;
+        }
+    return bad;
+}
+
+TEST_F(VectorOutput, DeviceContextAgreesWithTheRasterOnEdges)
+{
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = kSize;
+    bi.bmiHeader.biHeight = -kSize;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HBITMAP dib = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    ASSERT_NE(dib, nullptr);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, dib);
+    auto* px = static_cast<uint32_t*>(bits);
+    // Pixels further than one from the other picture's edge. The filler paints a lone pixel where
+    // a curve's lowest vertex lies on a pixel row, and GDI's widened pens leave a notch in the inner
+    // corner of a sharp bend: both are two pixels from the other road's edge.
+    struct Case {
+        const char* name;
+        int gdi_far, raster_far;  // pixels of the one picture beyond a pixel of the other's edge
+    };
+    const Case cases[] = {{"rectangle", 0, 0},   {"rounded", 0, 0},    {"ellipse", 0, 2},      {"bezier", 0, 0},
+                          {"star_evenodd", 0, 0}, {"star_winding", 0, 0}, {"dashed_line", 0, 0}, {"join_bevel", 1, 0},
+                          {"join_miter", 1, 0},  {"join_round", 1, 0}, {"turned_ellipse", 0, 1}};
+    for (const Case& c : cases) {
+        const char* n = c.name;
+        SCOPED_TRACE(n);
+        Object ob = named(n);
+        Raster full(3, 0), screen(3, 0);
         CLR clip{0, 0, kSize, kSize};
-        GOP g = gop_of(ob, &bits.o, &clip);
+        GOP g = gop_of(ob, &full.o, &clip);
         ASSERT_EQ(pol_draw(&g), 0);
-        expect_bits_picture(std::string("vector_") + n, kSize, kSize, [&](int x, int y) { return bits.ink(x, y); });
-        // The masked road into a colour raster paints the same pixels.
-        g = gop_of(ob, &full.o, &clip);
+        std::fill(px, px + kSize * kSize, 0xFFFFFFu);
+        screen.o._sys.hdc = dc;
+        g = gop_of(ob, &screen.o, &clip);
         ASSERT_EQ(pol_draw(&g), 0);
-        int differ = 0;
+        GdiFlush();
+        const auto ras = [&](int x, int y) { return full.ink(x, y); };
+        const auto gdi = [&](int x, int y) { return (px[y * kSize + x] & 0xFFFFFFu) != 0xFFFFFFu; };
+        int inked = 0;
         for (int y = 0; y < kSize; ++y)
             for (int x = 0; x < kSize; ++x)
-                differ += bits.ink(x, y) != full.ink(x, y);
-        EXPECT_EQ(differ, 0);
+                inked += gdi(x, y);
+        EXPECT_GT(inked, 40);
+        EXPECT_EQ(off_edge(gdi, ras), c.gdi_far);
+        EXPECT_EQ(off_edge(ras, gdi), c.raster_far);
     }
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(dib);
+}
+
+TEST_F(VectorOutput, PatternColourAreas)
+{
+    int32_t list = 0;
+    ASSERT_EQ(dsm_ocreate(RK_GSL, RK_FST, &list), 0);
+    h_fstlst = list;
+    NEWCOL c{};
+    c.fg.rd = black();
+    c.pattern = 5;
+    c.bk.rd = RDEF{0, 0, 255, 255, 255};
+    RDEF hatched{};
+    ASSERT_EQ(dom_colfind(&c, "hatched", list, &hatched), 0);
+    Object ob = named("ellipse");
+    expect_shape(ob, "pattern", &hatched);
 }
 
 TEST_F(VectorOutput, PassesByFillTypeColoursAndOnePass)
