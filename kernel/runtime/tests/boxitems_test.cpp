@@ -8,9 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "../../interact/tests/appwin.h"
 #include "bitmaps.h"
 #include "vxk/boxitems.h"
+#include "vxk/document.h"
 #include "vxk/mbox.h"
+#include "vxk/memory.h"
+#include "vxk/params.h"
+#include "vxk/records.h"
+#include "vxk/store.h"
 #include "vxk/ted.h"
 #include "vxwin.h"
 #include "vxwin/testing.h"
@@ -319,6 +325,55 @@ TEST_F(Drawing, HighlightedRowsAndTheColourList)
     draw(item(MIT_COLOR, 0, 150, 110, 150), &c);
     EXPECT_EQ(at(18, 151), RGB(0, 0, 0));
     EXPECT_EQ(at(22, 152), kLight);
+}
+
+// The list's swatches are drawn by the vector output, through GDI, into a window on the screen.
+TEST_F(Drawing, ColourSwatchesInAWindow)
+{
+    void* scratch = nullptr;
+    ASSERT_EQ(emm_init(0, 0, 0, &scratch), 0);
+    std::free(scratch);
+    std::vector<uint8_t> mem(65536);
+    G_pscrmem = mem.data();
+    G_sscrmem = uint32_t(mem.size());
+    int32_t list = 0;
+    ASSERT_EQ(dsm_ocreate(RK_GSL, RK_FST, &list), 0);
+    set_mmpb()->hfstlst = list;
+    struct Entry {
+        const char* name;
+        uint8_t r, g, b;
+        uint32_t pattern;
+    };
+    for (const Entry& e : {Entry{"Red", 220, 0, 0, 0}, Entry{"Green", 0, 160, 0, 0}, Entry{"Blue", 0, 0, 255, 0},
+                           Entry{"Hatched", 0, 0, 0, 5}}) {
+        NEWCOL c{};
+        c.fg.rd = RDEF{0, 0, e.r, e.g, e.b};
+        c.pattern = e.pattern;
+        c.bk.rd = RDEF{0, 0, 255, 255, 255};
+        RDEF got{};
+        ASSERT_EQ(dom_colfind(&c, e.name, list, &got), 0) << e.name;
+    }
+    kwin::register_test_class("SwatchBox", DefWindowProcA, 0);
+    HWND box = CreateWindowA("SwatchBox", "", WS_POPUP | WS_VISIBLE, 40, 40, 110, 60, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(box, nullptr);
+    HDC dc = GetDC(box);
+    HDC src = CreateCompatibleDC(dc);
+    HGDIOBJ old = SelectObject(src, nrm);
+    BitBlt(dc, 0, 0, 110, 60, src, 0, 0, SRCCOPY);
+    SelectObject(src, old);
+    DeleteDC(src);
+    MB_COLOR c{};
+    c.sld = SLD{0, 4, 0};
+    c.col[0].spec = 2;
+    c.sel = -1;
+    rec.hdc = dc;
+    draw(item(MIT_COLOR, 0, 0, 110, 60), &c);
+    ReleaseDC(box, dc);
+    kwin::expect_picture(box, "colour_swatches", {RECT{28, 6, 110, 16}});  // "TRANSPARENT"
+    DestroyWindow(box);
+    set_mmpb()->hfstlst = 0;
+    G_pscrmem = nullptr;
+    G_sscrmem = 0;
 }
 
 TEST_F(Drawing, LineWidthsStylesAndEnds)
