@@ -1,8 +1,9 @@
-// The SDL display: the desktop framebuffer in a real window (scaled when the window is resized),
-// mouse, keyboard with a scan-code-to-virtual-key table, text input, the desktop clipboard's text
-// and dropped files.
+// The SDL display: the desktop framebuffer in a real window, pixel for pixel (a resized window
+// resizes the desktop), mouse, keyboard with a scan-code-to-virtual-key table, text input, the
+// desktop clipboard's text and dropped files.
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstring>
 #include <unordered_map>
 
@@ -93,12 +94,11 @@ public:
         win_ = SDL_CreateWindow("Velmora", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, d_.width, d_.height,
                                 SDL_WINDOW_RESIZABLE);
         if (!win_) return false;
+        SDL_SetWindowMinimumSize(win_, kMinWidth, kMinHeight);
         ren_ = SDL_CreateRenderer(win_, -1, 0);
         if (!ren_) ren_ = SDL_CreateRenderer(win_, -1, SDL_RENDERER_SOFTWARE);
         if (!ren_) return false;
-        SDL_RenderSetLogicalSize(ren_, d_.width, d_.height);
-        tex_ = SDL_CreateTexture(ren_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, d_.width, d_.height);
-        if (!tex_) return false;
+        if (!make_texture()) return false;
         wake_event_ = SDL_RegisterEvents(1);
         SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
         SDL_StartTextInput();
@@ -130,6 +130,7 @@ public:
     }
 
     void present() override {
+        if ((tex_w_ != d_.width || tex_h_ != d_.height) && !make_texture()) return;
         RECT r = d_.surface->take_dirty();
         if (full_) r = {0, 0, d_.width, d_.height}, full_ = false;
         if (gdi::rect_empty(r)) return;
@@ -185,13 +186,37 @@ public:
     void set_clipboard_text(const std::string& utf8) override { SDL_SetClipboardText(utf8.c_str()); }
 
 private:
+    static constexpr int kMinWidth = 320, kMinHeight = 240;
+
+    // A texture of the desktop's size, shown 1:1.
+    bool make_texture() {
+        if (tex_) SDL_DestroyTexture(tex_);
+        tex_ = SDL_CreateTexture(ren_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, d_.width, d_.height);
+        if (!tex_) return false;
+        SDL_RenderSetLogicalSize(ren_, d_.width, d_.height);
+        tex_w_ = d_.width;
+        tex_h_ = d_.height;
+        full_ = true;
+        return true;
+    }
+
     void handle(const SDL_Event& e) {
         switch (e.type) {
             case SDL_QUIT: request_close(); break;
             case SDL_WINDOWEVENT:
-                if (e.window.event == SDL_WINDOWEVENT_CLOSE) request_close();
-                else if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+                if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
+                    request_close();
+                } else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                    // The desktop takes the window's size; the loop lays the windows out anew.
+                    InputEvent ev;
+                    ev.kind = InputEvent::DisplaySize;
+                    ev.x = std::max(e.window.data1, kMinWidth);
+                    ev.y = std::max(e.window.data2, kMinHeight);
+                    post_input(std::move(ev));
                     full_ = true;
+                } else if (e.window.event == SDL_WINDOWEVENT_EXPOSED) {
+                    full_ = true;
+                }
                 break;
             case SDL_MOUSEMOTION: vxwin_input_mouse_move(e.motion.x, e.motion.y); break;
             case SDL_MOUSEBUTTONDOWN:
@@ -267,6 +292,7 @@ private:
     SDL_Renderer* ren_ = nullptr;
     SDL_Texture* tex_ = nullptr;
     Uint32 wake_event_ = 0;
+    int tex_w_ = 0, tex_h_ = 0;
     bool started_ = false;
     bool full_ = false;
     bool pumping_ = false;

@@ -1,5 +1,6 @@
 // The desktop: its framebuffer, the display backend (headless or SDL), the desktop window,
 // screenshots, the dialog hook and the reset tests use between cases.
+#include <algorithm>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -144,6 +145,33 @@ bool notify_dialog_opened(const VxDialogInfo& info) {
     return true;
 }
 
+void resize_desktop(int width, int height) {
+    Desktop& d = desktop();
+    width = std::clamp(width, 1, 16384);
+    height = std::clamp(height, 1, 16384);
+    if (width == d.width && height == d.height) return;
+    auto surface = std::make_shared<FrameSurface>(width, height);
+    {
+        // The old picture stays where it fits until the windows have painted again.
+        gdi::GdiLock lock;
+        const int w = std::min(width, d.width), h = std::min(height, d.height);
+        for (int y = 0; y < h; ++y) std::memcpy(surface->row(y), d.surface->row(y), size_t(w) * 4);
+        surface->mark_dirty(surface->bounds());
+        d.surface = surface;
+        d.width = width;
+        d.height = height;
+        gdi::set_display_surface(surface);
+        gdi::set_display_size(width, height);
+    }
+    Window* desk = g_desktop_window.get();
+    desk->rect = desk->client = {0, 0, width, height};
+    refresh_window_dcs();
+    fit_windows_to_screen();
+    paint_desktop(Region({0, 0, width, height}));
+    redraw(desk, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+    for (HWND h : top_level_handles()) SendMessageA(h, WM_DISPLAYCHANGE, 32, MAKELPARAM(width, height));
+}
+
 bool dialog_hook_installed() { return g_dialog_hook != nullptr; }
 
 bool unattended() { return !g_dialog_hook && std::strcmp(desktop().backend->name(), "headless") == 0; }
@@ -189,6 +217,55 @@ BOOL vxwin_dialog_press(HWND dialog, int id) {
 }
 
 const char* vxwin_display_name() { return desktop().backend->name(); }
+
+int vxwin_repaint_differences(HWND hwnd, const char* path) {
+    Desktop& d = desktop();
+    RECT area{0, 0, d.width, d.height};
+    if (hwnd) {
+        Window* w = window_from_handle(hwnd);
+        if (!w) return -1;
+        area = vxwin::gdi::rect_intersect(window_rect_screen(w), area);
+    }
+    const int aw = area.right - area.left, ah = area.bottom - area.top;
+    if (aw <= 0 || ah <= 0) return 0;
+    auto grab = [&] {
+        std::vector<uint32_t> px(size_t(aw) * ah);
+        vxwin::gdi::GdiLock lock;
+        for (int y = 0; y < ah; ++y)
+            std::memcpy(&px[size_t(y) * aw], d.surface->row(area.top + y) + area.left, size_t(aw) * 4);
+        return px;
+    };
+    const std::vector<uint32_t> before = grab();
+    redraw(desktop_window(), nullptr,
+           RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_ERASENOW);
+    const std::vector<uint32_t> after = grab();
+    int differ = 0;
+    RECT box{aw, ah, 0, 0};
+    for (int y = 0; y < ah; ++y)
+        for (int x = 0; x < aw; ++x)
+            if (before[size_t(y) * aw + x] != after[size_t(y) * aw + x]) {
+                ++differ;
+                box = {std::min<LONG>(box.left, x), std::min<LONG>(box.top, y), std::max<LONG>(box.right, x + 1),
+                       std::max<LONG>(box.bottom, y + 1)};
+            }
+    if (differ && path) {
+        std::fprintf(stderr, "vxwin: %d pixels were not repainted, within (%ld, %ld)-(%ld, %ld)\n", differ,
+                     long(box.left + area.left), long(box.top + area.top), long(box.right + area.left),
+                     long(box.bottom + area.top));
+        const std::string base = vxwin::path_to_native(path);
+        vxwin::png::write_pixels(base + "-before.png", before.data(), aw, ah, aw);
+        vxwin::png::write_pixels(base + "-after.png", after.data(), aw, ah, aw);
+    }
+    return differ;
+}
+
+void vxwin_set_display_size(int width, int height) {
+    InputEvent ev;
+    ev.kind = InputEvent::DisplaySize;
+    ev.x = width;
+    ev.y = height;
+    post_input(std::move(ev));
+}
 
 void vxwin_reset() {
     Desktop& d = desktop();

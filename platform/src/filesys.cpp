@@ -216,7 +216,7 @@ UINT GetTempFileNameA(LPCSTR lpPathName, LPCSTR lpPrefixString, UINT uUnique, LP
         };
         auto give = [&](UINT u) -> UINT {
             const std::string name = path_join(lpPathName, name_for(u));
-            if (name.size() >= MAX_PATH) return fail(ERROR_BUFFER_OVERFLOW);
+            if (name.size() >= MAX_PATH) return fail(ERROR_FILENAME_EXCED_RANGE);
             copy_out(name, MAX_PATH, lpTempFileName);
             return u;
         };

@@ -32,6 +32,7 @@ private:
 
 std::shared_ptr<Surface> g_display;
 PrinterDcMaker g_printer_maker = nullptr;
+int g_display_w = 0, g_display_h = 0;  // 0: the size VELMORA_SCREEN asks for
 
 }  // namespace
 
@@ -251,6 +252,10 @@ DeviceCaps display_caps() {
         int a = 0, b = 0;
         if (std::sscanf(e, "%dx%d", &a, &b) == 2 && a > 0 && b > 0 && a <= 16384 && b <= 16384) w = a, h = b;
     }
+    {
+        GdiLock lock;
+        if (g_display_w > 0) w = g_display_w, h = g_display_h;
+    }
     c.horzres = w;
     c.vertres = h;
     c.horzsize = static_cast<int>(std::lround(w * 25.4 / c.logpixelsx));
@@ -261,6 +266,20 @@ DeviceCaps display_caps() {
 void set_display_surface(std::shared_ptr<Surface> surface) {
     GdiLock lock;
     g_display = std::move(surface);
+}
+
+void set_display_size(int width, int height) {
+    GdiLock lock;
+    g_display_w = width;
+    g_display_h = height;
+}
+
+void set_dc_display(Dc& dc, std::shared_ptr<Surface> surface) {
+    const DeviceCaps caps = display_caps();
+    GdiLock lock;
+    dc.surface = std::move(surface);
+    dc.caps = caps;
+    dc.clip_changed();
 }
 
 std::shared_ptr<Surface> display_surface() {

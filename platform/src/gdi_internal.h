@@ -453,10 +453,15 @@ void set_memory_dc_bitmap(Dc& dc);
 void set_dc_surface_area(Dc& dc, POINT origin, const Region& vis);
 // Resets all state to the defaults of a new DC (GetDC on a window DC, ReleaseDC).
 void reset_dc_state(Dc& dc);
-// The display's capabilities (VELMORA_SCREEN=WxH, default 1280x1024, 96 dpi, 32 bits).
+// The display's capabilities (VELMORA_SCREEN=WxH, default 1280x1024, 96 dpi, 32 bits), at the size
+// the windows layer last gave the display.
 DeviceCaps display_caps();
-// The windows layer hands the desktop framebuffer over, so that CreateDC("DISPLAY") draws on it.
+// The windows layer hands the desktop framebuffer over, so that CreateDC("DISPLAY") draws on it;
+// when the display changes its size it hands over a new one and tells the size here.
 void set_display_surface(std::shared_ptr<Surface> surface);
+void set_display_size(int width, int height);
+// A window DC follows the display onto a new framebuffer.
+void set_dc_display(Dc& dc, std::shared_ptr<Surface> surface);
 std::shared_ptr<Surface> display_surface();
 // A later printer layer answers CreateDC/CreateIC for drivers other than "DISPLAY".
 using PrinterDcMaker = HDC (*)(LPCSTR driver, LPCSTR device, const void* devmode, bool info_only);

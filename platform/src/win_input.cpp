@@ -327,6 +327,10 @@ bool take_input(MSG* msg, bool* made) {
             if (t) *msg = {t->handle, WM_CHAR, ev.ch, 1, ev.time, s.cursor};
             break;
         }
+        case InputEvent::DisplaySize:
+            *made = false;
+            resize_desktop(ev.x, ev.y);
+            break;
         case InputEvent::DropFiles: {
             const POINT pt{ev.x, ev.y};
             Window* t = drop_target(pt);

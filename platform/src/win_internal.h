@@ -251,8 +251,8 @@ void queue_reset();
 
 // One event from the mouse or keyboard, as the display (or a test) posts it.
 struct InputEvent {
-    enum Kind { MouseMove, MouseButton, MouseWheel, Key, Char, DropFiles } kind = MouseMove;
-    int x = 0, y = 0;  // screen (mouse events)
+    enum Kind { MouseMove, MouseButton, MouseWheel, Key, Char, DropFiles, DisplaySize } kind = MouseMove;
+    int x = 0, y = 0;  // screen (mouse events); the new width and height (DisplaySize)
     UINT vk = 0;       // button or key
     bool down = false;
     int delta = 0;     // wheel
@@ -322,6 +322,12 @@ Window* find_paint_window(ThreadQueue& q, HWND filter);
 // Window DCs: recomputes the visible area of every live window DC after the window layout changed.
 void refresh_window_dcs();
 void release_window_dcs(Window* w);
+// CS_SAVEBITS: the screen under a top-level window as it is shown, and put back where it is
+// exposed as it is hidden (answering what must be repainted instead: where others drew meanwhile,
+// or all of it when it moved); forgotten when it goes.
+void save_bits(Window* w);
+Region restore_bits(Window* w, const Region& exposed);
+void forget_bits(Window* w);
 // Paints the desktop background over a screen region.
 void paint_desktop(const Region& rgn);
 // Hide and show the caret around painting and scrolling.
@@ -444,6 +450,11 @@ std::unique_ptr<Backend> make_headless_backend();
 std::unique_ptr<Backend> make_sdl_backend(Desktop& d);
 // The window that should hear that the person wants to quit (the display's close button).
 void request_close();
+// The display took another size: a framebuffer of that size, maximised windows fill it, every
+// window is repainted and top-level windows hear WM_DISPLAYCHANGE. On the GUI thread, from input.
+void resize_desktop(int width, int height);
+// Maximised top-level windows take the screen's new size; others keep a part of their caption on it.
+void fit_windows_to_screen();
 
 // ---------------------------------------------------------------- dialogs
 

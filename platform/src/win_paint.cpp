@@ -25,6 +25,43 @@ struct WinDc {
     Region extra;  // screen: GetDCEx's region
 };
 
+// The screen under a shown window of a CS_SAVEBITS class (menus, message boxes, dialogs), put back
+// when it goes, so that what others drew straight onto the screen (XOR marks, bands) survives it.
+// Where a window under it drew meanwhile the saved pixels are stale: that part repaints instead.
+struct SavedBits {
+    HWND hwnd = nullptr;
+    RECT rect{0, 0, 0, 0};  // screen
+    std::vector<uint32_t> pixels;
+    Region stale;  // screen
+};
+
+std::vector<SavedBits>& saved_bits() {
+    static std::vector<SavedBits> list;
+    return list;
+}
+
+bool inside_of(const Window* w, HWND top) {
+    for (; w; w = w->parent)
+        if (w->handle == top) return true;
+    return false;
+}
+
+// A window DC is made for w: what it may draw on (its non-client part for a whole-window DC) is
+// stale under every saved screen.
+void bits_touched(const Window* w, bool whole) {
+    if (saved_bits().empty()) return;
+    Region area;
+    if (!w) {
+        area.set_rect({0, 0, desktop().width, desktop().height});
+    } else if (whole) {
+        area = Region::combine(Region(window_rect_screen(w)), Region(client_rect_screen(w)), RGN_DIFF);
+    } else {
+        area.set_rect(client_rect_screen(w));
+    }
+    for (SavedBits& s : saved_bits())
+        if (!w || !inside_of(w, s.hwnd)) s.stale = Region::combine(s.stale, Region::combine(area, Region(s.rect), RGN_AND), RGN_OR);
+}
+
 std::vector<WinDc>& dcs() {
     static std::vector<WinDc> list;
     return list;
@@ -56,6 +93,7 @@ void place_dc(WinDc& d) {
     if (d.has_paint_clip) vis = Region::combine(vis, d.paint_clip, RGN_AND);
     if (d.has_extra) vis = Region::combine(vis, d.extra, d.exclude_extra ? RGN_DIFF : RGN_AND);
     gdi::GdiLock lock;
+    if (dc->surface != desktop().surface) gdi::set_dc_display(*dc, desktop().surface);  // the display was resized
     gdi::set_dc_surface_area(*dc, origin, vis);
 }
 
@@ -70,6 +108,7 @@ HDC new_dc(WinDc d) {
 
 // The DC GetDC and BeginPaint give a window: its own or its class's when it has one.
 HDC window_dc(Window* w, bool whole, DWORD dcx, const Region* paint_clip) {
+    bits_touched(w, whole);
     WinDc d;
     d.hwnd = w ? w->handle : nullptr;
     d.whole_window = whole;
@@ -136,9 +175,24 @@ Window* find_paint_in(Window* w, ThreadQueue& q, HWND filter) {
     return nullptr;
 }
 
+// A window without WS_CLIPCHILDREN erases and paints over its children: those under the area
+// (client coordinates) draw again after it, or a child that had already drawn there, while the
+// parent's update region still held the place, would be left painted over.
+void children_after(Window* w, const Region& area) {
+    if ((w->style & WS_CLIPCHILDREN) || area.empty()) return;
+    for (HWND c : child_handles(w)) {
+        Window* cw = window_from_handle(c);
+        if (!cw || !cw->visible_flag() || !area.intersects(cw->rect)) continue;
+        Region part = Region::combine(area, Region(cw->rect), RGN_AND);
+        part.offset(-cw->client.left, -cw->client.top);
+        redraw(cw, &part, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+    }
+}
+
 void erase_background(Window* w) {
     if (!w->erase || !really_visible(w)) return;
     w->erase = false;
+    children_after(w, w->update);
     Region clip = w->update;
     const POINT o = client_origin_screen(w);
     clip.offset(o.x, o.y);
@@ -314,7 +368,53 @@ Window* find_paint_window(ThreadQueue& q, HWND filter) {
 
 void refresh_window_dcs() {
     for (WinDc& d : dcs())
-        if (d.hwnd) place_dc(d);
+        if (d.hwnd || !d.persistent) place_dc(d);  // screen DCs follow the display's size
+        else if (auto dc = gdi::dc_from_handle(d.hdc); dc && dc->surface != desktop().surface)
+            gdi::set_dc_display(*dc, desktop().surface);
+}
+
+void save_bits(Window* w) {
+    forget_bits(w);
+    if (!is_top_level(w) || !(w->cls->style & CS_SAVEBITS)) return;
+    const RECT r = gdi::rect_intersect(window_rect_screen(w), RECT{0, 0, desktop().width, desktop().height});
+    if (gdi::rect_empty(r)) return;
+    SavedBits s;
+    s.hwnd = w->handle;
+    s.rect = r;
+    const int bw = r.right - r.left;
+    s.pixels.resize(size_t(bw) * (r.bottom - r.top));
+    gdi::GdiLock lock;
+    auto& surf = *desktop().surface;
+    for (int y = r.top; y < r.bottom; ++y)
+        std::memcpy(&s.pixels[size_t(y - r.top) * bw], surf.row(y) + r.left, size_t(bw) * sizeof(uint32_t));
+    saved_bits().push_back(std::move(s));
+}
+
+Region restore_bits(Window* w, const Region& exposed) {
+    auto& list = saved_bits();
+    auto it = std::find_if(list.begin(), list.end(), [&](const SavedBits& s) { return s.hwnd == w->handle; });
+    if (it == list.end()) return exposed;
+    SavedBits s = std::move(*it);
+    list.erase(it);
+    const RECT now = gdi::rect_intersect(window_rect_screen(w), RECT{0, 0, desktop().width, desktop().height});
+    if (!EqualRect(&s.rect, &now)) return exposed;  // it moved: what it saved is not what it covered
+    const Region good = Region::combine(Region::combine(exposed, Region(s.rect), RGN_AND), s.stale, RGN_DIFF);
+    if (!good.empty()) {
+        gdi::GdiLock lock;
+        auto& surf = *desktop().surface;
+        surf.begin_access();
+        const int bw = s.rect.right - s.rect.left;
+        for (const RECT& r : good.rects())
+            for (int y = r.top; y < r.bottom; ++y)
+                std::memcpy(surf.row(y) + r.left, &s.pixels[size_t(y - s.rect.top) * bw + (r.left - s.rect.left)],
+                            size_t(r.right - r.left) * sizeof(uint32_t));
+        surf.end_access(good.box());
+    }
+    return Region::combine(exposed, good, RGN_DIFF);
+}
+
+void forget_bits(Window* w) {
+    std::erase_if(saved_bits(), [&](const SavedBits& s) { return s.hwnd == w->handle; });
 }
 
 void release_window_dcs(Window* w) {
@@ -340,6 +440,7 @@ void release_window_dcs(Window* w) {
 
 void paint_desktop(const Region& rgn) {
     if (!desktop_exists()) return;
+    for (SavedBits& s : saved_bits()) s.stale = Region::combine(s.stale, Region::combine(rgn, Region(s.rect), RGN_AND), RGN_OR);
     const Region vis = Region::combine(visible_region(desktop_window(), true, true), rgn, RGN_AND);
     if (vis.empty()) return;
     const HDC hdc = gdi::create_dc(gdi::DcKind::window, desktop().surface, {0, 0}, vis, gdi::display_caps());
@@ -365,6 +466,7 @@ HDC BeginPaint(HWND hWnd, LPPAINTSTRUCT lpPaint) {
     const Region upd = Region::combine(w->update, client_region(w), RGN_AND);
     w->update.clear();
     w->internal_paint = false;
+    children_after(w, upd);
     Region clip = upd;
     const POINT o = client_origin_screen(w);
     clip.offset(o.x, o.y);

@@ -127,9 +127,13 @@ Region visible_region(const Window* w, bool client_only, bool clip_children) {
             if (s->visible_flag()) cut.push_back(window_rect_screen(s));
         }
     }
-    if (clip_children)
+    if (clip_children) {
+        // Children show only inside the client area: a child still larger than a client area that
+        // has just shrunk must not cut holes into the frame around it.
+        const RECT inside = client_rect_screen(w);
         for (const Window* s : w->children)
-            if (s->visible_flag()) cut.push_back(window_rect_screen(s));
+            if (s->visible_flag()) cut.push_back(gdi::rect_intersect(window_rect_screen(s), inside));
+    }
     Region rgn(clipped);
     if (!cut.empty()) rgn = Region::combine(rgn, Region::from_rects(cut), RGN_DIFF);
     return rgn;
@@ -190,6 +194,7 @@ bool set_window_pos(Window* w, HWND after, int x, int y, int cx, int cy, UINT fl
     if (flags & SWP_SHOWWINDOW) w->style |= WS_VISIBLE;
     if (flags & SWP_HIDEWINDOW) w->style &= ~WS_VISIBLE;
     refresh_window_dcs();
+    if ((flags & SWP_SHOWWINDOW) && !(flags & SWP_NOREDRAW)) save_bits(w);
 
     const bool changed = !EqualRect(&nr, &old_rect) || (flags & (SWP_FRAMECHANGED | SWP_SHOWWINDOW));
     std::vector<HWND> uncovered;  // windows that now show what w covered
@@ -211,7 +216,9 @@ bool set_window_pos(Window* w, HWND after, int x, int y, int cx, int cy, UINT fl
                 }
             }
         }
-        const Region exposed = Region::combine(old_vis, new_vis, RGN_DIFF);
+        Region exposed = Region::combine(old_vis, new_vis, RGN_DIFF);
+        if (flags & SWP_HIDEWINDOW) exposed = restore_bits(w, exposed);
+        else if (changed && !(flags & SWP_SHOWWINDOW)) forget_bits(w);
         if (!exposed.empty()) invalidate_screen(exposed, w, &uncovered);
     }
     if (flags & SWP_HIDEWINDOW) hidden_focus_and_activation(w);
@@ -284,6 +291,25 @@ void min_maximize(Window* w, int cmd, bool activate_it, UINT extra_swp) {
                 set_focus(nullptr);
                 break;
             }
+    }
+}
+
+void fit_windows_to_screen() {
+    const int sw = desktop().width, sh = desktop().height;
+    for (HWND h : top_level_handles()) {
+        Window* w = window_from_handle(h);
+        if (!w || w->minimized()) continue;
+        if (w->maximized()) {
+            const RECT r = maximized_rect(w);
+            set_window_pos(w, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                           SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+            continue;
+        }
+        // A window left wholly outside keeps a grip of its caption on the screen.
+        const RECT r = w->rect;
+        const int x = std::clamp<int>(r.left, std::min<int>(0, r.left), std::max(0, sw - 40));
+        const int y = std::clamp<int>(r.top, 0, std::max(0, sh - 20));
+        if (x != r.left || y != r.top) set_window_pos(w, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
 }
 

@@ -112,8 +112,15 @@ bool take_input_message(MSG* msg, HWND filter, UINT min, UINT max, bool remove) 
             }
         MSG m;
         bool made = false;
+        const bool tracked = tracking_active();
         if (!take_input(&m, &made)) return false;
-        if (made) tq.push_back(m);
+        if (made) {
+            tq.push_back(m);
+        } else if (tracked && !tracking_active() && in_range(WM_NULL, min, max)) {
+            // Input ended a tracker (a menu chose or closed): a modal loop waiting for it looks again.
+            *msg = {nullptr, WM_NULL, 0, 0, GetTickCount(), {0, 0}};
+            return true;
+        }
     }
 }
 
@@ -141,7 +148,11 @@ bool one_pass(ThreadQueue& q, MSG* msg, HWND filter, UINT min, UINT max, bool re
     const bool gui = is_gui_thread();
     if (gui) desktop().backend->pump(0);
     bool found = take_posted(q, msg, filter, min, max, remove);
-    if (!found && gui) found = take_input_message(msg, filter, min, max, remove);
+    if (!found && gui) {
+        found = take_input_message(msg, filter, min, max, remove);
+        // Input that made no message may have posted one (a menu's command as a click ends it).
+        if (!found) found = take_posted(q, msg, filter, min, max, remove);
+    }
     if (!found) {
         std::lock_guard lock(q.mutex);
         if (q.quit) {

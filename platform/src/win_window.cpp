@@ -103,6 +103,7 @@ void free_window(const WindowRef& w) {
     kill_window_timers(w->handle);
     if (w->queue) purge_window_messages(*w->queue, w->handle);
     release_window_dcs(w.get());
+    forget_bits(w.get());
     caret_forget(w.get());
     input_forget(w.get());
     clipboard_forget_window(w.get());

@@ -3,6 +3,7 @@
 // with its Window menu open.
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 
 #include "../src/win_menu_internal.h"
 #include "picture.h"
@@ -485,3 +486,29 @@ TEST_F(Mdi, FrameWithItsMenuOpenMatchesTheCheckedInPicture) {
 }
 
 }  // namespace
+
+// What arranging, restoring and menus leave on the screen is what a fresh repaint draws.
+TEST_F(Mdi, ArrangedChildrenLookFreshlyPainted) {
+    make_three();
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+    };
+    const Step steps[] = {
+        {"cascade", [] { SendMessageA(g_client, WM_MDICASCADE, 0, 0); }},
+        {"tile", [] { SendMessageA(g_client, WM_MDITILE, MDITILE_VERTICAL, 0); }},
+        {"cascade again", [] { SendMessageA(g_client, WM_MDICASCADE, 0, 0); }},
+        {"frame maximised", [this] { ShowWindow(frame_, SW_MAXIMIZE); }},
+        {"frame restored", [this] { ShowWindow(frame_, SW_RESTORE); }},
+        {"message box", [this] {
+             vxwin_set_dialog_hook([](void*, const VxDialogInfo* i) { vxwin_dialog_press(i->hwnd, IDOK); }, nullptr);
+             MessageBoxA(frame_, "Over the children", "Box", MB_OK);
+             vxwin_set_dialog_hook(nullptr, nullptr);
+         }},
+    };
+    for (const Step& s : steps) {
+        s.act();
+        pump();
+        EXPECT_EQ(vxwin_repaint_differences(nullptr, std::getenv("VX_REPAINT_PICTURES")), 0) << s.name;
+    }
+}

@@ -221,6 +221,35 @@ TEST_F(Frame, TheUndoItemNamesTheRecordHeld)
     });
 }
 
+// After each window command what the screen shows is what a fresh repaint of every window draws.
+TEST_F(Frame, WindowCommandsLeaveNothingUnpainted)
+{
+    vxtest::in_own_process([&] {
+        Program p;
+        ASSERT_TRUE(open(p));
+        const auto command = [&](int id) {
+            SendMessageA(p.frame(), WM_COMMAND, WPARAM(id), 0);
+            p.pump();
+        };
+        for (int i = 0; i < 3; ++i)
+            command(CM_NEW);
+        // VX_REPAINT_PICTURES=folder/name keeps the pictures of a failed step.
+        const char* pictures = std::getenv("VX_REPAINT_PICTURES");
+        const auto unpainted = [&](int step) {
+            const std::string name = pictures ? std::string(pictures) + "-" + std::to_string(step) : "";
+            return vxwin_repaint_differences(nullptr, pictures ? name.c_str() : nullptr);
+        };
+        int step = 0;
+        for (int id : {CM_CASCADE, CM_TILE, CM_TOOLBAR, CM_TOOLBAR, CM_MODULEROW, CM_CASCADE, CM_MODULEROW, CM_TILE}) {
+            command(id);
+            EXPECT_EQ(unpainted(++step), 0) << "after command " << id;
+        }
+        ShowWindow(p.frame(), SW_RESTORE);
+        p.pump();
+        EXPECT_EQ(unpainted(++step), 0) << "after the frame was restored";
+    });
+}
+
 TEST_F(Frame, TheAboutBoxOpensAndCloses)
 {
     vxtest::in_own_process([&] {

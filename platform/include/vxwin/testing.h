@@ -67,6 +67,14 @@ BOOL vxwin_dialog_press(HWND dialog, int id);
 // ---- The desktop ----
 // "headless" or "sdl".
 const char* vxwin_display_name();
+// The display takes another size, as when the person resizes the SDL window: the loop makes the
+// screen that size, maximised windows follow and top-level windows hear WM_DISPLAYCHANGE.
+void vxwin_set_display_size(int width, int height);
+// Repaints every window afresh at once (frames, backgrounds, contents) and counts the pixels of
+// the screen, or of hwnd's window rectangle, that differ from what was shown before: 0 when the
+// windows had already repainted all that earlier changes touched (-1 for a bad window). With a
+// path, both pictures are written (path-before.png, path-after.png) when they differ.
+int vxwin_repaint_differences(HWND hwnd, const char* path);
 // Destroys this thread's windows and timers and drops its queued messages and input; releases
 // capture, focus and activation, clears the key state, the clipboard, hooks and the dialog hook,
 // puts the pointer at (0, 0) and repaints the desktop. For a fresh start between tests.
