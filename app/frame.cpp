@@ -23,6 +23,7 @@
 #include "vxk/output.h"
 #include "vxk/pages.h"
 #include "vxk/params.h"
+#include "vxk/pdm.h"
 #include "vxk/recent.h"
 #include "vxk/regset.h"
 #include "vxk/screen.h"
@@ -156,6 +157,7 @@ int mwCreate(HWND h)
             SendMessageA(bar, WM_SIZE, SIZE_RESTORED, MAKELPARAM(r.right, r.bottom));
         }
         ie_mnb(1);
+        pdm_checks();
     } else {
         PostMessageA(h, WM_STARTFAILED, 0, 0);
     }

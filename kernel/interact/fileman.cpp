@@ -26,6 +26,36 @@ namespace vxk_fsel {
 namespace {
 
 constexpr int kMaxDepth = 64;  // folder levels a tree copy follows
+constexpr int16_t kAlertNameLong = 225, kAlertNoFolder = 226, kAlertNotEmpty = 227;
+
+// Why the system refused a file operation, for the user: the end of an alert's sentence.
+std::string reason(DWORD error)
+{
+    switch (error) {
+    case ERROR_ALREADY_EXISTS:
+    case ERROR_FILE_EXISTS: return "a file or folder of that name already exists.";
+    case ERROR_ACCESS_DENIED: return "you have no permission to change that folder.";
+    case ERROR_INVALID_NAME: return "the name holds a character that file names cannot hold.";
+    case ERROR_FILENAME_EXCED_RANGE: return "the name with its path is too long.";
+    case ERROR_FILE_NOT_FOUND: return "it does not exist.";
+    case ERROR_PATH_NOT_FOUND: return "the folder does not exist.";
+    case ERROR_SHARING_VIOLATION: return "it is in use.";
+    case ERROR_DIR_NOT_EMPTY: return "the folder is not empty.";
+    case ERROR_DISK_FULL: return "the disk is full.";
+    default: {
+        char text[64];
+        std::snprintf(text, sizeof text, "the system refused it (error %lu).", static_cast<unsigned long>(error));
+        return text;
+    }
+    }
+}
+
+// A transfer that failed, with its reason; names too long for the system never reached it.
+void transfer_failed(int16_t alert, const std::string& s, const std::string& d)
+{
+    const DWORD error = s.size() >= kPath || d.size() >= kPath ? ERROR_FILENAME_EXCED_RANGE : GetLastError();
+    fom_alert(alert, s.c_str(), d.c_str(), reason(error).c_str());
+}
 
 // ---- the small dialogs ----
 
@@ -397,7 +427,11 @@ int32_t copy_file(Run& r, const char* phead)
         const std::string dstdir(vxwin::path_dirname(named));
         const std::string d = dir ? join_path(dstdir, std::string(vxwin::path_filename(s))) : named;
         if (!exists(s) || s.size() >= kPath || d.size() >= kPath || (dir && inside(d, s))) {
-            fom_alert(211, s.c_str(), d.c_str());
+            SetLastError(!exists(s) ? ERROR_FILE_NOT_FOUND : ERROR_INVALID_PARAMETER);
+            if (dir && inside(d, s))
+                fom_alert(211, s.c_str(), d.c_str(), "a folder cannot be copied into itself.");
+            else
+                transfer_failed(211, s, d);
             continue;
         }
         if (exists(d) && fom_alert(32) != 1)
@@ -405,9 +439,9 @@ int32_t copy_file(Run& r, const char* phead)
         if (dir) {
             std::string fs, fd;
             if (!copy_dir(s, dstdir, 0, &fs, &fd))
-                fom_alert(211, fs.c_str(), fd.c_str());
+                transfer_failed(211, fs, fd);
         } else if (!CopyFileA(s.c_str(), d.c_str(), FALSE)) {
-            fom_alert(211, s.c_str(), d.c_str());
+            transfer_failed(211, s, d);
         }
     }
     usi_mset(0);
@@ -423,7 +457,7 @@ int32_t rename_file(Run& r, const char* phead, int rename)
     usi_mset(23);
     for (const auto& [s, d] : todo)
         if (s.size() >= kPath || d.size() >= kPath || fim_frename(s.c_str(), d.c_str()) < 0)
-            fom_alert(rename ? 210 : 211, s.c_str(), d.c_str());
+            transfer_failed(rename ? 210 : 211, s, d);
     usi_mset(0);
     refresh(r);
     return 0;
@@ -460,7 +494,10 @@ int32_t delete_file(Run& r)
             continue;
         }
         if (attr & FILE_ATTRIBUTE_DIRECTORY) {
-            if (folder_is_empty(path) && !RemoveDirectoryA(path.c_str()))
+            // A folder is only removed empty: the user hears why it stays.
+            if (!folder_is_empty(path))
+                fom_alert(kAlertNotEmpty, name.c_str());
+            else if (!RemoveDirectoryA(path.c_str()))
                 fom_alert(9);
             continue;
         }
@@ -485,10 +522,14 @@ int32_t create_directory(Run& r)
     if (run_box("NewFolder", dlg_filemap, &b) != 1 || !b.name[0])
         return 1;
     const std::string path = join_path(remembered().pathname, b.name);
-    if (path.size() >= kPath)
-        return fom_stat(FIM_ENOPATH);
-    if (fim_dcreate(path.c_str()) < 0)
+    if (path.size() >= kPath) {
+        fom_alert(kAlertNameLong);
         return 0;
+    }
+    if (fim_dcreate(path.c_str()) < 0) {
+        fom_alert(kAlertNoFolder, b.name, reason(GetLastError()).c_str());
+        return 0;
+    }
     refresh(r);
     return 0;
 }

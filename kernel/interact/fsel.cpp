@@ -33,7 +33,7 @@ constexpr UINT WM_TYPEAHEAD = WM_USER + 42;
 constexpr uint16_t kListGroup = 0x40;
 constexpr int kTitleLen = 55;  // titles of at most 54 characters
 constexpr int kToolW = 24, kToolH = 22, kToolY = 10;
-constexpr int32_t kNotFound = FIM_ENOFILE, kNoPath = FIM_ENOPATH;
+constexpr int32_t kNotFound = FIM_ENOFILE, kNoPath = FIM_ENOPATH, kNameLong = FIM_ENAMELONG;
 
 const char* const kUp = "..";
 
@@ -710,7 +710,9 @@ Ok get_files(Run& r)
     }
     if (n == 0) {
         char dir[kPath];
-        if (!put_path(dir, text) || !is_path_valid(r, dir))
+        if (!put_path(dir, text))
+            fom_stat(kNameLong);
+        else if (!is_path_valid(r, dir))
             fom_alert(15);
         if (!path_to_dial(dir))
             std::strcpy(dir, g.pathname);
@@ -727,7 +729,7 @@ Ok get_files(Run& r)
 
     char ppath[kPath];
     if (!out_path(g.pathname, ppath)) {
-        fom_stat(kNoPath);
+        fom_stat(kNameLong);
         return Ok::Stay;
     }
     if (pp->flags & IFS_MULTI) {
@@ -742,7 +744,7 @@ Ok get_files(Run& r)
         std::string name = n ? fl.names[0] : std::string();
         char full[kPath];
         if (!put_path(full, n ? join_path(g.pathname, name) : std::string(g.pathname))) {
-            fom_stat(kNoPath);
+            fom_stat(kNameLong);
             return Ok::Stay;
         }
         int32_t st = kNotFound;
@@ -1343,7 +1345,7 @@ int32_t alt_fsel(XFSPB* pp)
             const std::string name = c.names.empty() ? std::string() : c.names[0];
             char full[kPath];
             if (!put_path(full, join_path(dir, name)) || name.size() >= kPath) {
-                fom_stat(kNoPath);
+                fom_stat(kNameLong);
                 return 1;
             }
             if ((pp->flags & IFS_SAVE) && !(pp->flags & IFS_NOEXIST) && file_status(full) == 0 && fom_alert(32) != 1)

@@ -387,6 +387,7 @@ int16_t alert_of(int32_t code)
     case -72: return 14;
     case -73: return 15;
     case -78: return 128;
+    case -81: return 225;
     case -79: return 117;
     case -101: return 129;
     case -112: return 71;

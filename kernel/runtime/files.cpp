@@ -370,6 +370,8 @@ int32_t fim_status(int32_t code)
         return FIM_EFULL;
     case 1006:
         return FIM_EINVALID;
+    case 206:
+        return FIM_ENAMELONG;
     default:
         return FIM_EOTHER;
     }

@@ -332,7 +332,7 @@ int32_t write_vkt(const char* path, const Table& t)
         char tmp[FIM_PATHLEN * 2];
         fim_fssplit(path, dir, nullptr);
         if (!GetTempFileNameA(dir[0] ? dir : ".", "vx", 0, tmp))
-            return FIM_ENOPATH;
+            return fim_status(-1);
         int fh = -1;
         if ((r = fim_fcreate(tmp, 0, &fh)) >= 0) {
             r = fim_fwrite(fh, uint32_t(out.size()), out.data());

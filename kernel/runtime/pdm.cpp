@@ -473,6 +473,17 @@ int16_t pdm_index(int16_t index) { return index >= 0 && index < int16_t(pdtab.si
 
 uint16_t pdm_visflags() { return vis_flags; }
 
+void pdm_checks()
+{
+    const bool help = set_mmpb()->flags & MMPB_HELPMESSAGES;
+    HT_SET(help ? 1 : 0);
+    check_entry(PDM_HELPMSG, help);
+    check_entry(PDM_MODULEROW, vis_flags & PDM_VMODULES);
+    check_entry(PDM_TOOLBAR, vis_flags & PDM_VTOOLBAR);
+    check_entry(PDM_BOXES, vis_flags & PDM_VBOXES);
+    check_entry(PDM_ICONBAR, vis_flags & PDM_VICONBAR);
+}
+
 int16_t pdm_ldsfix(int32_t hdoc)
 {
     const bool saving = hdoc != 0;

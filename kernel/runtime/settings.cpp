@@ -191,11 +191,14 @@ int32_t mn_statis()
         set_text(pages, std::to_string(npages));
     if (nlast)
         set_text(last, std::to_string(nlast));
-    MEMORYSTATUS ms{};
+    // The wide figures: the narrow ones stop at 4 GB, and the page file counts the memory in too,
+    // where the label promises the swap space alone.
+    MEMORYSTATUSEX ms{};
     ms.dwLength = sizeof ms;
-    GlobalMemoryStatus(&ms);
-    set_text(phys, std::to_string(ms.dwAvailPhys / 1024));
-    set_text(swap, std::to_string(ms.dwAvailPageFile / 1024));
+    GlobalMemoryStatusEx(&ms);
+    const uint64_t swap_free = ms.ullAvailPageFile > ms.ullAvailPhys ? ms.ullAvailPageFile - ms.ullAvailPhys : 0;
+    set_text(phys, std::to_string(ms.ullAvailPhys / 1024));
+    set_text(swap, std::to_string(swap_free / 1024));
     set_text(load, std::to_string(ms.dwMemoryLoad));
 
     OVR_TEXT texts[] = {{OVT_TEXT, 2, elapsed}, {OVT_TEXT, 5, pages}, {OVT_TEXT, 6, last},

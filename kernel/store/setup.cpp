@@ -1264,7 +1264,7 @@ int32_t write_file(const char* path, const std::string& text)
     const std::string dir(vxwin::path_dirname(path));
     char tmp[FIM_PATHLEN * 2];
     if (!GetTempFileNameA(dir.empty() ? "." : dir.c_str(), "vx", 0, tmp))
-        return FIM_ENOPATH;
+        return fim_status(-1);
     int fh = -1;
     int32_t r = fim_fcreate(tmp, 0, &fh);
     if (r >= 0) {

@@ -29,6 +29,7 @@ constexpr int32_t FIM_EPROTECT = -75;   // write protected
 constexpr int32_t FIM_ESEEK = -76;
 constexpr int32_t FIM_EOTHER = -77;
 constexpr int32_t FIM_EINVALID = -80;   // invalid file
+constexpr int32_t FIM_ENAMELONG = -81;  // a name with its path longer than the system takes
 
 // Open modes; larger values count as 2. FIM_SEARCH looks the file up by name in the tree below its
 // directory when it is not found (the caller's path buffer then holds FIM_PATHLEN characters).

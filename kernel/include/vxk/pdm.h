@@ -77,6 +77,9 @@ int16_t pdm_index(int16_t index);
 int16_t pdm_ldsfix(int32_t hdoc);
 // The layout flags in force.
 uint16_t pdm_visflags();
+// Ticks the menu's toggles (Help Messages and the four layout entries) as they stand now, and
+// shows the status bar's help texts or not; the program calls it once the kernel has started.
+void pdm_checks();
 
 // The settings commands of the Options menu; each answers 0.
 int32_t mn_statis();
