@@ -127,6 +127,10 @@
 #define IDS_UNLABELED 186
 #define IDS_MOVEFRAME 187  // undo texts of frame moves and resizes
 #define IDS_RESIZEFRAME 188
+#define IDS_BAND_DRAW 1950  // status help while the frame editor's band is up, by its state 1..4
+#define IDS_BAND_MOVE 1951
+#define IDS_BAND_RESIZE 1952
+#define IDS_BAND_SELECT 1953
 
 // The logo box's picture
 #define IDB_NRVLOGO 1400

@@ -566,6 +566,8 @@ bool exit_test(HWND dlg, FHPB* pp, int16_t id)
         keep = true;
     else
         return false;
+    if (keep && !check_values(dlg, pp))
+        return false;
     if (keep)
         copy_back(dlg, pp);
     // Object 0 cannot end the form: 0 is what a running form's exit reads.

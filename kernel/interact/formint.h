@@ -56,6 +56,13 @@ struct WorkField {
     WorkField& operator=(const WorkField&) = delete;
 };
 
+// The text of a NUMBER or MNUM overlay's control as a value it can keep: false, with an alert
+// naming the range (range null: what the value can hold) and the focus and selection back in the
+// control, when it is no number or lies outside the range.
+bool check_value(HWND dlg, const void* overlay, const FHRANGE* range);
+// Every NUMBER and MNUM overlay of the form, with its range from rnglst.
+bool check_values(HWND dlg, const FHPB* pp);
+
 // Shows a value through a field: the digits written by mca_mtoa (from unit msrc to mdst), the
 // control's selection range kept.
 void show_value(HWND dlg, int id, TED* pted, int32_t num, int16_t msrc, int16_t mdst);

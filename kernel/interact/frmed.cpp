@@ -7,9 +7,12 @@
 #include "vxk/frmed.h"
 
 #include <cstdlib>
+#include <iterator>
 
 #include "interact/bandint.h"
 #include "interact/frameint.h"
+#include "resource.h"
+#include "runtime/instance.h"
 #include "runtime/managers.h"
 #include "store/access.h"
 #include "vxk/events.h"
@@ -18,6 +21,7 @@
 #include "vxk/pages.h"
 #include "vxk/params.h"
 #include "vxk/screen.h"
+#include "vxk/status.h"
 
 namespace {
 
@@ -80,6 +84,7 @@ public:
         but_ = type == EV_MPOS && pp_->action != FED_MOVING ? 0 : ev_->mbut;
         shift_ = (ev_->shift & kShiftKeys) != 0;
         const bool busy = pp_->action != FED_IDLE;
+        const int16_t before = pp_->action;
         int32_t r = 0;
         if (!seen.valid || seen.wh != f_.hwind) {
             forget();
@@ -110,6 +115,10 @@ public:
         }
         if (ev_->hwnd)
             usi_mset(form());
+        // The pointer's moves over the window clear the status text: the help comes back with the
+        // next event while the band is up.
+        if (pp_->action != FED_IDLE || before != FED_IDLE)
+            band_help();
         return r;
     }
 
@@ -140,6 +149,14 @@ private:
         case FED_RESIZING: return USI_RESIZE;
         default: return USI_DRAW;
         }
+    }
+
+    // While a band is up the status bar says how it ends; idle again, the text goes.
+    void band_help() const
+    {
+        static const UINT ids[] = {0, IDS_BAND_DRAW, IDS_BAND_MOVE, IDS_BAND_RESIZE, IDS_BAND_SELECT};
+        const int a = pp_->action;
+        HT_show(a > 0 && a < int(std::size(ids)) ? vxk_rt::kernel_string(ids[a]).c_str() : "");
     }
 
     // Errors end the step idle, with no band left on the screen.

@@ -479,11 +479,28 @@ void show_offset(HWND dlg, int id, int32_t v)
 }
 
 // An offset typed in the page unit, in the setup's base unit.
+OVR_MNUM offset_field(int id) { return OVR_MNUM{OVT_MNUM, static_cast<int16_t>(id), 0, MEA_BASE, MEA_PAGE, kOffsetDecimals, 0}; }
+
 int32_t read_offset(HWND dlg, int id)
 {
-    OVR_MNUM o{OVT_MNUM, static_cast<int16_t>(id), 0, MEA_BASE, MEA_PAGE, kOffsetDecimals, 0};
+    OVR_MNUM o = offset_field(id);
     get_fields(dlg, &o);
     return mca_m(o.num, MEA_BASE, MEA_BASE2, 0, 0);
+}
+
+// Copies go at most 100 inches from their original either way; the number of copies 1 to 32767.
+bool offsets_taken(HWND dlg)
+{
+    const int32_t far = mca_m(7200, MEA_PIXEL, MEA_BASE, 72, 0);
+    for (int id : {IDC_CPY_XOFF, IDC_CPY_YOFF}) {
+        const OVR_MNUM o = offset_field(id);
+        const FHRANGE range{static_cast<int16_t>(id), -far, far};
+        if (!vxk_form::check_value(dlg, &o, &range))
+            return false;
+    }
+    const OVR_NUMBER copies{OVT_NUMBER, IDC_CPY_NUMBER, 0, 0, 1};
+    const FHRANGE range{IDC_CPY_NUMBER, 1, 0x7FFF};
+    return vxk_form::check_value(dlg, &copies, &range);
 }
 
 void init_copy(HWND dlg, CopyRun& c)
@@ -560,6 +577,8 @@ INT_PTR CALLBACK dlg_coptyp(HWND dlg, UINT msg, WPARAM wp, LPARAM lp)
         }
         switch (id) {
         case IDC_CPY_OK:
+            if (!offsets_taken(dlg))
+                return TRUE;
             take_copy(dlg, *c);
             end_copy(dlg, *c, 1);
             return TRUE;

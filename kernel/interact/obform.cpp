@@ -2,9 +2,13 @@
 // lists filled from a text callback, unit labels, and the selection callbacks.
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "interact/formint.h"
+#include "vxk/alert.h"
 #include "vxk/expr.h"
 #include "vxk/form.h"
 #include "vxk/measure.h"
@@ -125,7 +129,183 @@ void read_mnum(HWND dlg, OVR_MNUM* o)
     o->num = v;
 }
 
+// ---- checking a value field before it is read back ----
+
+constexpr int16_t kAlertBadValue = 228;
+constexpr long double kTooLarge = 1e15L;  // beyond any field's range, and safe to round
+
+// How a NUMBER or MNUM overlay shows its value: d decimals in unit mdst (a measure) or plain.
+struct ValueField {
+    int16_t obidx = 0;
+    int32_t num = 0;
+    int d = 0;
+    bool measure = false;
+    int16_t msrc = 0, mdst = 0;
+    bool nosign = false;
+};
+
+bool value_field(const void* overlay, ValueField* f)
+{
+    switch (*static_cast<const uint16_t*>(overlay)) {
+    case OVT_NUMBER: {
+        const auto* o = static_cast<const OVR_NUMBER*>(overlay);
+        *f = ValueField{o->obidx, o->num, std::clamp<int>(o->ndig, 0, 9), false, 0, 0, o->nosign != 0};
+        return true;
+    }
+    case OVT_MNUM: {
+        const auto* o = static_cast<const OVR_MNUM*>(overlay);
+        const int d = o->msrc < 0 ? (-static_cast<int>(o->msrc)) & 0xFF : o->ndig ? o->ndig : 5;
+        *f = ValueField{o->obidx, o->num, std::clamp(d, 0, 9), o->msrc >= 0, o->msrc, o->mdst, o->nosign != 0};
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+long double scale(int d) { return std::pow(10.0L, d); }
+
+// Runs f with unit mdst made 10^d times finer, so that values converted into it carry d decimals;
+// false when that cannot be.
+template <typename F>
+bool in_finer_unit(const ValueField& f, F fn)
+{
+    MeasureSlotGuard slot(f.mdst);
+    uint64_t div = static_cast<uint32_t>(slot.div());
+    for (int i = 0; i < f.d; ++i)
+        div *= 10;
+    if (div > UINT32_MAX)
+        return false;
+    mca_mset(f.mdst, slot.mul(), static_cast<int32_t>(static_cast<uint32_t>(div)));
+    fn();
+    return true;
+}
+
+// A value kept by the overlay, as shown.
+long double shown(const ValueField& f, int32_t v)
+{
+    if (!f.measure)
+        return v / scale(f.d);
+    int32_t s = 0;
+    in_finer_unit(f, [&] { s = mca_m(v, f.msrc, f.mdst, 0, 0); });
+    return s / scale(f.d);
+}
+
+// Blanks, a sign, digits with one decimal point or comma, blanks: nothing else.
+bool parse_decimal(const char* s, long double* out)
+{
+    while (*s == ' ' || *s == '\t')
+        ++s;
+    bool negative = false;
+    if (*s == '-' || *s == '+')
+        negative = *s++ == '-';
+    long double v = 0, unit = 1;
+    bool digits = false, point = false;
+    for (; *s; ++s) {
+        if (*s >= '0' && *s <= '9') {
+            digits = true;
+            if (point)
+                v += (*s - '0') * (unit /= 10);
+            else
+                v = v * 10 + (*s - '0');
+        } else if ((*s == '.' || *s == ',') && !point) {
+            point = true;
+        } else {
+            break;
+        }
+    }
+    while (*s == ' ' || *s == '\t')
+        ++s;
+    if (!digits || *s)
+        return false;
+    *out = negative ? -v : v;
+    return true;
+}
+
+// The typed text as a value in the unit shown; measures may also be expressions.
+bool typed(const ValueField& f, const char* text, long double* out)
+{
+    if (parse_decimal(text, out))
+        return true;
+    if (!f.measure && f.msrc >= 0)
+        return false;
+    int32_t v = 0;
+    bool ok = false;
+    if (!f.measure) {
+        ok = exp_parse(text, f.num, static_cast<uint32_t>(f.d), &v) >= 0;
+    } else {
+        in_finer_unit(f, [&] {
+            ok = exp_parse(text, mca_m(f.num, f.msrc, f.mdst, 0, 0), static_cast<uint32_t>(f.d), &v) >= 0;
+        });
+    }
+    if (ok)
+        *out = v / scale(f.d);
+    return ok;
+}
+
+// A bound as the user reads it: its decimals without trailing zeros.
+std::string bound_text(long double v, int d)
+{
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*Lf", d, v);
+    std::string s = buf;
+    if (s.find('.') != std::string::npos) {
+        while (s.back() == '0')
+            s.pop_back();
+        if (s.back() == '.')
+            s.pop_back();
+    }
+    return s == "-0" ? "0" : s;
+}
+
 }  // namespace
+
+bool vxk_form::check_value(HWND dlg, const void* overlay, const FHRANGE* range)
+{
+    ValueField f;
+    const HWND c = overlay && value_field(overlay, &f) ? GetDlgItem(dlg, f.obidx) : nullptr;
+    if (!c || !IsWindowEnabled(c) || !IsWindowVisible(c))
+        return true;
+    char text[256] = "";
+    GetWindowTextA(c, text, sizeof text);
+    const int32_t lo = range ? range->lo : f.nosign ? 0 : -INT32_MAX;
+    const int32_t hi = range ? range->hi : INT32_MAX;
+    const long double slo = shown(f, lo), shi = shown(f, hi), k = scale(f.d);
+    long double v = 0;
+    const bool number = typed(f, text, &v);
+    if (f.nosign)
+        v = std::fabs(v);  // an unsigned field drops the minus sign as it reads the value
+    if (number && std::fabs(v) < kTooLarge &&
+        std::llround(v * k) >= std::llround(slo * k) && std::llround(v * k) <= std::llround(shi * k))
+        return true;
+    std::string unit;
+    if (f.measure) {
+        const char* name = mca_mname(f.mdst);
+        unit = std::string(" ") + std::string(name, strcspn(name, " "));
+    }
+    fom_alert(kAlertBadValue, text, bound_text(slo, f.d).c_str(), bound_text(shi, f.d).c_str(), unit.c_str());
+    SetFocus(c);
+    SendMessageA(c, EM_SETSEL, 0, -1);
+    return false;
+}
+
+bool vxk_form::check_values(HWND dlg, const FHPB* pp)
+{
+    if (!pp->ovrlst)
+        return true;
+    for (void** p = pp->ovrlst; *p; ++p) {
+        ValueField f;
+        if (!value_field(*p, &f))
+            continue;
+        const FHRANGE* range = nullptr;
+        for (const FHRANGE* r = pp->rnglst; r && r->obidx != -1; ++r)
+            if (r->obidx == f.obidx)
+                range = r;
+        if (!check_value(dlg, *p, range))
+            return false;
+    }
+    return true;
+}
 
 int32_t fom_setted(TED* pted)
 {

@@ -275,7 +275,7 @@ int32_t merge_func(FIFPB* pfi)
 }
 
 // Runs one of the module's dialogs over its overlays; the exit button.
-int16_t run_form(int16_t tridx, int16_t ok, int16_t cancel, void** ovr)
+int16_t run_form(int16_t tridx, int16_t ok, int16_t cancel, void** ovr, const FHRANGE* ranges = nullptr)
 {
     FHPB fh{};
     fh.mode = FHM_RUN;
@@ -283,6 +283,7 @@ int16_t run_form(int16_t tridx, int16_t ok, int16_t cancel, void** ovr)
     fh.defok = ok;
     fh.defcancel = cancel;
     fh.ovrlst = ovr;
+    fh.rnglst = ranges;
     return fom_fhand(&fh);
 }
 
@@ -613,14 +614,17 @@ int32_t set_size(int32_t hdoc, uint32_t slot)
     OVR_RBUT size{OVT_RBUT, radios, int16_t(std::clamp<int>(m->sz_idx[slot] + 5, 0, 13))};
     OVR_NUMBER value[5];
     void* ovr[7] = {&size};
+    FHRANGE ranges[6];
     for (int i = 0; i < 5; ++i) {
         value[i] = OVR_NUMBER{OVT_NUMBER, kFields[i], int32_t(m->sz_var[slot][i]), 3, 1};
         ovr[i + 1] = &value[i];
+        ranges[i] = FHRANGE{kFields[i], 1, int32_t(kMaxSize)};
     }
     ovr[6] = nullptr;
+    ranges[5] = FHRANGE{-1, 0, 0};
     press_button(1);
     int32_t r = 0;
-    if (run_form(IDD_SETSIZE, 22, 23, ovr) == 22) {
+    if (run_form(IDD_SETSIZE, 22, 23, ovr, ranges) == 22) {
         for (int i = 0; i < 3; ++i)
             m->sz_var[slot][i] = uint32_t(std::max<int32_t>(value[i].num, 0));
         m->sz_idx[slot] = int16_t(size.sel - 5);

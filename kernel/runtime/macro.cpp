@@ -27,6 +27,9 @@
 #include "vxwin/controls.h"
 #include "vxwin/dialogs.h"
 #include "vxwin/files.h"
+#include "vxwin/gdi.h"
+#include "vxwin/gdifont.h"
+#include "vxwin/menu.h"
 #include "vxwin/input.h"
 #include "vxwin/resources.h"
 #include "vxwin/window.h"
@@ -361,6 +364,23 @@ struct MACPB {
 
 HWND list_of(HWND dlg) { return GetDlgItem(dlg, IDC_KB_LIST); }
 
+// A row's key and name, the name ending in an ellipsis where the whole does not fit the list.
+std::string row_text(HWND list, HDC dc, int width, const int* tabs, const std::string& key, const std::string& name)
+{
+    const auto fits = [&](const std::string& s) {
+        return int(LOWORD(GetTabbedTextExtentA(dc, s.c_str(), int(s.size()), 1, tabs))) <= width;
+    };
+    std::string text = key + "\t" + name;
+    if (!list || fits(text))
+        return text;
+    for (size_t n = name.size(); n > 0; --n) {
+        text = key + "\t" + name.substr(0, n) + "\x85";
+        if (fits(text))
+            return text;
+    }
+    return key + "\t\x85";
+}
+
 // Fills the list anew, keeping its top row; row >= 0 is selected.
 void fill(HWND dlg, const MACPB& pb, int row)
 {
@@ -368,12 +388,24 @@ void fill(HWND dlg, const MACPB& pb, int row)
     SendMessageA(list, WM_SETREDRAW, FALSE, 0);
     const LRESULT top = SendMessageA(list, LB_GETTOPINDEX, 0, 0);
     SendMessageA(list, LB_RESETCONTENT, 0, 0);
+    // The list's font and its tab stop (as the list sets it from dialog units), and the room a row
+    // has beside the scroll bar and the margins.
+    HDC dc = GetDC(list);
+    const HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(list, WM_GETFONT, 0, 0)));
+    RECT unit{0, 0, kTabStop, 8};
+    MapDialogRect(dlg, &unit);
+    const int tabs[] = {int(unit.right)};
+    RECT client{};
+    GetClientRect(list, &client);
+    const int width = int(client.right) - GetSystemMetrics(SM_CXVSCROLL) - 4;
     for (const Binding& b : pb.work) {
         char key[NKC_TEXTLEN];
         usi_ktos(b.kcode, key);
-        const std::string text = std::string(key) + "\t" + b.name;
+        const std::string text = row_text(list, dc, width, tabs, key, b.name);
         SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
     }
+    SelectObject(dc, old);
+    ReleaseDC(list, dc);
     SendMessageA(list, LB_SETTOPINDEX, WPARAM(std::max<LRESULT>(top, 0)), 0);
     if (row >= 0)
         SendMessageA(list, LB_SETCURSEL, WPARAM(row), 0);
@@ -695,9 +727,14 @@ int32_t evm_end(EVD* evd)
     if (len == 0)
         return 0;
     if (off == 0) {
-        // The macro is named after the help text of the first command recorded.
+        // The macro is named after the help text of the first command recorded. A menu command
+        // chosen by its key shows no help on its way: the frame is asked for it, as the menu's
+        // highlight asks, so that the name is not what the status bar held from before.
         HWND app = wind_getapp();
         HWND bar = app ? GetDlgItem(app, APP_STATUSBAR) : nullptr;
+        if (app && evd->t.type == EV_MENU)
+            SendMessageA(app, WM_MENUSELECT, MAKEWPARAM(uint16_t(evd->t.spec2), MF_HILITE),
+                         reinterpret_cast<LPARAM>(GetMenu(app)));
         name[0] = '\0';
         if (bar)
             GetWindowTextA(bar, name, sizeof name);

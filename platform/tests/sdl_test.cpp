@@ -2,6 +2,8 @@
 // the keyboard, and its close button asks the program to close. Skipped where Xvfb is missing.
 #include "win_fixture.h"
 
+#include "vxtest/xvfb.h"
+
 #include <SDL.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -20,69 +22,9 @@
 #include <cstdlib>
 #include <filesystem>
 
-extern char** environ;
-
 using namespace wintest;
 
 namespace {
-
-std::string find_program(const char* name) {
-    const char* path = std::getenv("PATH");
-    std::string dirs = path ? path : "/usr/bin:/bin";
-    size_t at = 0;
-    while (at <= dirs.size()) {
-        const size_t end = dirs.find(':', at);
-        const std::string dir = dirs.substr(at, end == std::string::npos ? std::string::npos : end - at);
-        const std::filesystem::path p = std::filesystem::path(dir.empty() ? "." : dir) / name;
-        if (access(p.c_str(), X_OK) == 0) return p.string();
-        if (end == std::string::npos) break;
-        at = end + 1;
-    }
-    return {};
-}
-
-// An X server of our own on a display number it picks (-displayfd), ended with the test.
-class Xvfb {
-public:
-    explicit Xvfb(const std::string& program) {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        const std::string fd = std::to_string(fds[1]);
-        const char* argv[] = {program.c_str(), "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten",
-                              "tcp", nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);  // its chatter
-        const int rc = posix_spawn(&pid_, program.c_str(), &actions, nullptr, const_cast<char**>(argv), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
-        if (rc != 0) {
-            pid_ = 0;
-            close(fds[0]);
-            return;
-        }
-        // The number and its newline may come in two writes: read up to the newline, or the
-        // server dies writing into a closed pipe.
-        std::string number;
-        pollfd p{fds[0], POLLIN, 0};
-        char c;
-        while (number.find('\n') == std::string::npos && poll(&p, 1, 10000) > 0 && read(fds[0], &c, 1) == 1) number += c;
-        if (!number.empty() && number.back() == '\n') display_ = ":" + std::to_string(std::atoi(number.c_str()));
-        close(fds[0]);
-    }
-    ~Xvfb() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    const std::string& display() const { return display_; }
-
-private:
-    pid_t pid_ = 0;
-    std::string display_;
-};
 
 // Runs the loop until `done` holds or the time is up.
 template <class F>
@@ -125,9 +67,8 @@ using FakeKey = int (*)(Display*, unsigned, Bool, unsigned long);
 class SdlDisplay : public WinTest {
 protected:
     void SetUp() override {
-        const std::string program = find_program("Xvfb");
-        if (program.empty()) GTEST_SKIP() << "Xvfb is not installed";
-        server_ = std::make_unique<Xvfb>(program);
+        if (vxtest::find_program("Xvfb").empty()) GTEST_SKIP() << "Xvfb is not installed";
+        server_ = std::make_unique<vxtest::Xvfb>();
         if (server_->display().empty()) GTEST_SKIP() << "Xvfb did not start";
         // Before the desktop is made: that happens once, at the first window call of the process.
         setenv("DISPLAY", server_->display().c_str(), 1);
@@ -142,12 +83,12 @@ protected:
         SDL_Quit();
         server_.reset();
     }
-    std::unique_ptr<Xvfb> server_;
+    std::unique_ptr<vxtest::Xvfb> server_;
 };
 
 TEST_F(SdlDisplay, RealWindowShowsTheDesktopAndTakesInput) {
     ASSERT_STREQ(vxwin_display_name(), "sdl");
-    const Xvfb& server = *server_;
+    const vxtest::Xvfb& server = *server_;
 
     const HWND w = frame(40, 40, 200, 120);
     Display* d = nullptr;

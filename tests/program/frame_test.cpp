@@ -3,19 +3,27 @@
 
 #include "program.h"
 
+#include <unistd.h>
+
+#include <cctype>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "resource.h"
 #include "vxk/mdiwin.h"
+#include "vxk/params.h"
 #include "vxk/memory.h"
 #include "vxk/recent.h"
 #include "vxk/undo.h"
+#include "vxtest/xvfb.h"
+#include "xshow.h"
 
 namespace {
 
 using program::Program;
+
 
 std::vector<std::string> split(const char* cmdline)
 {
@@ -218,6 +226,110 @@ TEST_F(Frame, TheUndoItemNamesTheRecordHeld)
         EXPECT_EQ(first(&id), "Cannot Undo");
         EXPECT_EQ(id, UINT(CM_CANNOTUNDO));
         EXPECT_TRUE(GetMenuState(app::hmEdit, 0, MF_BYPOSITION) & MF_GRAYED);
+    });
+}
+
+// The program on a real SDL display: resizing its window resizes the desktop, which the frame
+// window, maximised, fills at once, drawn pixel for pixel (no scaling).
+TEST_F(Frame, TheSdlWindowsSizeIsTheScreens)
+{
+    if (vxtest::find_program("Xvfb").empty())
+        GTEST_SKIP() << "Xvfb is not installed";
+    vxtest::Xvfb server("1024x768x24");
+    ASSERT_FALSE(server.display().empty());
+    vxtest::ScopedEnv display("DISPLAY", server.display());
+    vxtest::ScopedEnv sdl("VELMORA_DISPLAY", "sdl");
+    vxtest::ScopedEnv screen("VELMORA_SCREEN", "640x480");
+    vxtest::in_own_process([&] {
+        Program p;
+        ASSERT_TRUE(open(p));
+        ASSERT_STREQ(vxwin_display_name(), "sdl");
+        xshow::Conn* x = xshow::open(server.display().c_str());
+        ASSERT_NE(x, nullptr);
+        const auto until = [&](const std::function<bool()>& done) {
+            for (int i = 0; i < 500 && !done(); ++i) {
+                p.pump();
+                usleep(10000);
+            }
+            return done();
+        };
+        unsigned long xw = 0;
+        ASSERT_TRUE(until([&] { return (xw = xshow::find_window(x, 640, 480)) != 0; }));
+        xshow::resize(x, xw, 800, 600);
+        ASSERT_TRUE(until([] { return GetSystemMetrics(SM_CXSCREEN) == 800 && GetSystemMetrics(SM_CYSCREEN) == 600; }));
+        p.pump();
+        RECT frame{}, client{};
+        GetWindowRect(p.frame(), &frame);
+        GetClientRect(p.frame(), &client);
+        EXPECT_TRUE(IsZoomed(p.frame()));
+        EXPECT_EQ(frame.right - frame.left, 808) << "maximised over the new screen";
+        EXPECT_EQ(client.right, 800);
+        EXPECT_EQ(p.child(APP_STATUSBAR).bottom, client.bottom + 1) << "the status bar along the new bottom";
+        // The window shows the desktop 1:1: its pixels are the framebuffer's.
+        int w = 0, h = 0;
+        ASSERT_TRUE(until([&] { return xshow::size_of(x, xw, &w, &h) && w == 800 && h == 600; }));
+        p.pump();
+        const std::vector<uint32_t> shown = xshow::pixels(x, xw, 800, 600);
+        ASSERT_EQ(shown.size(), 800u * 600u);
+        HDC screen_dc = GetDC(nullptr);
+        int differ = 0;
+        for (int y = 5; y < 600; y += 37)
+            for (int xx = 3; xx < 800; xx += 41) {
+                const COLORREF c = GetPixel(screen_dc, xx, y);
+                differ += shown[size_t(y) * 800 + xx] != ((GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c));
+            }
+        ReleaseDC(nullptr, screen_dc);
+        EXPECT_EQ(differ, 0);
+        xshow::close(x);
+    });
+}
+
+// The access key of a menu item's text, 0 without one ("&&" is an ampersand).
+char access_key(const char* text)
+{
+    for (const char* p = text; *p; ++p)
+        if (*p == '&' && *++p != '&')
+            return char(toupper(static_cast<unsigned char>(*p)));
+    return 0;
+}
+
+// Every pop-up of the menu gives each item a key of its own, so that the key chooses it at once;
+// the toggles of the Options and Window menus are ticked as they stand from the start.
+TEST_F(Frame, MenuItemsHaveTheirOwnKeysAndTicks)
+{
+    vxtest::in_own_process([&] {
+        Program p;
+        ASSERT_TRUE(open(p));
+        SendMessageA(p.frame(), WM_INITMENU, reinterpret_cast<WPARAM>(app::hmMain), 0);
+        std::vector<HMENU> menus{app::hmMain};
+        for (size_t m = 0; m < menus.size(); ++m) {
+            std::string seen;
+            for (int i = 0; i < GetMenuItemCount(menus[m]); ++i) {
+                if (HMENU sub = GetSubMenu(menus[m], i))
+                    menus.push_back(sub);
+                char text[128] = {};
+                GetMenuStringA(menus[m], UINT(i), text, sizeof text, MF_BYPOSITION);
+                const char key = access_key(text);
+                if (!key)
+                    continue;
+                EXPECT_EQ(seen.find(key), std::string::npos) << "'" << key << "' twice, the second in " << text;
+                seen += key;
+            }
+        }
+        const auto ticked = [](HMENU menu, int id) {
+            return (GetMenuState(menu, UINT(id), MF_BYCOMMAND) & MF_CHECKED) != 0;
+        };
+        EXPECT_EQ(ticked(app::hmOptions, CM_HELPMSG), (set_mmpb()->flags & MMPB_HELPMESSAGES) != 0);
+        for (int id : {CM_MODULEROW, CM_TOOLBAR, CM_BOXES, CM_ICONBAR})
+            EXPECT_TRUE(ticked(app::hmWindows, id)) << id;
+        SendMessageA(p.frame(), WM_COMMAND, CM_TOOLBAR, 0);
+        p.pump();
+        EXPECT_FALSE(ticked(app::hmWindows, CM_TOOLBAR));
+        EXPECT_FALSE(IsWindowVisible(GetDlgItem(p.frame(), APP_TOOLBAR)));
+        const bool help = ticked(app::hmOptions, CM_HELPMSG);
+        SendMessageA(p.frame(), WM_COMMAND, CM_HELPMSG, 0);
+        p.pump();
+        EXPECT_NE(ticked(app::hmOptions, CM_HELPMSG), help);
     });
 }
 

@@ -190,6 +190,14 @@ constexpr int16_t FHM_REFILL = 6;
 
 // The form's parameter block, owned by the caller. The handler writes only mode (during mode 0)
 // and tree (in mode 1).
+// The range of a NUMBER or MNUM field, in the unit its overlay keeps (num); a list ends with
+// obidx -1. A field without one takes what its value can hold.
+struct FHRANGE {
+    int16_t obidx;
+    int32_t lo;
+    int32_t hi;
+};
+
 struct FHPB {
     int16_t mode;
     int16_t tridx;      // template id in the kernel's resources; -1: tree holds a template
@@ -211,6 +219,9 @@ struct FHPB {
     FH_PSCRTXT pscrtxt;
     FH_PSEL psel;
     void* tree;         // in: a DLGTEMPLATE when tridx is -1; out after mode 1: the dialog (HWND)
+    // Value fields are checked before an exit that keeps them: one that is no number or lies
+    // outside its range is refused with an alert naming the range, and keeps the focus.
+    const FHRANGE* rnglst = nullptr;
 };
 
 // Runs mode pp->mode: the exit object for modes 0 and 2 (0 when the application quit or the

@@ -80,6 +80,9 @@ TEST(AlertTemplates, EveryAlertIsComplete)
             EXPECT_EQ(v.buttons[i].first, static_cast<int>(i + 1)) << n;
         EXPECT_GE(v.defid, 1) << n;
         EXPECT_LE(v.defid, static_cast<int>(v.buttons.size())) << n;
+        // An alert whose only choice is to go on does not offer to cancel.
+        if (v.buttons.size() == 1)
+            EXPECT_NE(v.buttons[0].second, "Cancel") << n;
     }
     EXPECT_GE(count, 130);
     vxk_seam::AlertView v;
@@ -96,39 +99,40 @@ TEST_F(AlertTest, StatusCodesShowTheirAlerts)
         int icon;
         const char* button;
     } cases[] = {
-        {-4, 1, "Memory Full", 31002, "Cancel"},
-        {-7, 1, "Memory Full", 31002, "Cancel"},
-        {-8, 88, "Virtual Memory Error", 31003, "Cancel"},
-        {-18, 2, "Incorrect Version Number", 31002, "Cancel"},
-        {-25, 2, "Incorrect Version Number", 31002, "Cancel"},
-        {-23, 4, "General I/O Error", 31002, "Cancel"},
-        {-76, 4, "General I/O Error", 31002, "Cancel"},
-        {-24, 5, "Disk Full", 31002, "Cancel"},
-        {-74, 5, "Disk Full", 31002, "Cancel"},
+        {-4, 1, "Memory Full", 31002, "OK"},
+        {-7, 1, "Memory Full", 31002, "OK"},
+        {-8, 88, "Virtual Memory Error", 31003, "OK"},
+        {-18, 2, "Incorrect Version Number", 31002, "OK"},
+        {-25, 2, "Incorrect Version Number", 31002, "OK"},
+        {-23, 4, "General I/O Error", 31002, "OK"},
+        {-76, 4, "General I/O Error", 31002, "OK"},
+        {-24, 5, "Disk Full", 31002, "OK"},
+        {-74, 5, "Disk Full", 31002, "OK"},
         {-32, 65, "Text Formatting Interrupted", 31004, "Continue"},
         {-33, 66, "Module Not Loaded", 31004, "Continue"},
-        {-34, 142, "Leader Tab Not Possible", 31001, "Cancel"},
-        {-35, 92, "Text Formatting Interrupted", 31004, "Cancel"},
-        {-44, 23, "Color Separation Module Missing", 31004, "Cancel"},
-        {-45, 26, "Compression Module Missing", 31001, "Cancel"},
-        {-48, 36, "Insufficient Windows", 31002, "Cancel"},
-        {-64, 6, "General Read Error", 31002, "Cancel"},
-        {-65, 7, "Drive Write Error", 31002, "Cancel"},
-        {-66, 8, "Unexpected End of File", 31002, "Cancel"},
-        {-67, 9, "File Access Denied", 31002, "Cancel"},
-        {-68, 10, "Non-Existent Disk Drive", 31002, "Cancel"},
-        {-69, 11, "Disk Drive Not Accessible", 31002, "Cancel"},
-        {-70, 12, "Data Defective", 31002, "Cancel"},
-        {-71, 13, "No More Data", 31002, "Cancel"},
-        {-72, 14, "File Not Found", 31002, "Cancel"},
-        {-73, 15, "Path Not Found", 31002, "Cancel"},
+        {-34, 142, "Leader Tab Not Possible", 31001, "OK"},
+        {-35, 92, "Text Formatting Interrupted", 31004, "OK"},
+        {-44, 23, "Color Separation Module Missing", 31004, "OK"},
+        {-45, 26, "Compression Module Missing", 31001, "OK"},
+        {-48, 36, "Insufficient Windows", 31002, "OK"},
+        {-64, 6, "General Read Error", 31002, "OK"},
+        {-65, 7, "Drive Write Error", 31002, "OK"},
+        {-66, 8, "Unexpected End of File", 31002, "OK"},
+        {-67, 9, "File Access Denied", 31002, "OK"},
+        {-68, 10, "Non-Existent Disk Drive", 31002, "OK"},
+        {-69, 11, "Disk Drive Not Accessible", 31002, "OK"},
+        {-70, 12, "Data Defective", 31002, "OK"},
+        {-71, 13, "No More Data", 31002, "OK"},
+        {-72, 14, "File Not Found", 31002, "OK"},
+        {-73, 15, "Path Not Found", 31002, "OK"},
         {-78, 128, "Wrong File Format", 31002, "Continue"},
-        {-79, 117, "Internal Windows(tm) Error", 31003, "Cancel"},
+        {-79, 117, "Internal Windows(tm) Error", 31003, "OK"},
         {-101, 129, "Module Row Full", 31002, "Continue"},
-        {-112, 71, "Module Not Loaded", 31004, "Cancel"},
-        {-340, 114, "Overflow", 31002, "Cancel"},
-        {-341, 119, "Overflow", 31002, "Cancel"},
-        {-343, 132, "Vector Object Too Complex", 31002, "Cancel"},
+        {-81, 225, "Name Too Long", 31002, "OK"},
+        {-112, 71, "Module Not Loaded", 31004, "OK"},
+        {-340, 114, "Overflow", 31002, "OK"},
+        {-341, 119, "Overflow", 31002, "OK"},
+        {-343, 132, "Vector Object Too Complex", 31002, "OK"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(fom_stat(c.code), c.code);
