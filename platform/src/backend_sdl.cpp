@@ -257,6 +257,9 @@ private:
                 break;
             }
             case SDL_TEXTINPUT:
+                // Ctrl and left Alt make commands and mnemonics of the key, never text (the key's
+                // own message carries it as WM_SYSCHAR); AltGr types.
+                if (SDL_GetModState() & (KMOD_CTRL | KMOD_LALT)) break;
                 for (char c : utf8_to_cp1252(e.text.text, '\0')) {
                     if (!c) continue;
                     InputEvent ev;

@@ -117,3 +117,44 @@ TEST_F(MessageBoxes, NobodyThereTakesTheDefault) {
 }
 
 }  // namespace
+
+// A message box puts back the screen it covered: what was drawn straight onto a window (an XOR
+// mark, no part of its painting) survives it; where the window painted meanwhile, the box's old
+// picture is not put back over the new one.
+TEST_F(MessageBoxes, TheScreenUnderTheBoxComesBack) {
+    const HWND owner = frame(20, 20, 400, 300);
+    vxwin_run_until_idle();
+    const auto mark = [&] {
+        const HDC dc = GetDC(owner);
+        PatBlt(dc, 0, 0, 400, 300, DSTINVERT);
+        ReleaseDC(owner, dc);
+    };
+    const auto pixel_at_centre = [&] {
+        const POINT p = vxwin_client_point(owner, 200, 150);
+        return screen_pixel(p.x, p.y);
+    };
+    const COLORREF plain = pixel_at_centre();
+    mark();
+    const COLORREF marked = pixel_at_centre();
+    ASSERT_NE(marked, plain);
+    struct Case {
+        const char* what;
+        bool repaint_meanwhile;
+        COLORREF after;
+    };
+    for (const Case c : {Case{"untouched", false, marked}, Case{"repainted meanwhile", true, plain}}) {
+        Seen seen;
+        seen.act = [&](const VxDialogInfo& i) {
+            EXPECT_NE(pixel_at_centre(), marked) << "the box covers the middle";
+            if (c.repaint_meanwhile) {
+                InvalidateRect(owner, nullptr, TRUE);
+                UpdateWindow(owner);
+            }
+            vxwin_dialog_press(i.hwnd, IDOK);
+        };
+        vxwin_set_dialog_hook(hook, &seen);
+        MessageBoxA(owner, "Covering the middle of the window", "Box", MB_OK);
+        vxwin_run_until_idle();
+        EXPECT_EQ(pixel_at_centre(), c.after) << c.what;
+    }
+}

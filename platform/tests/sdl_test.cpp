@@ -137,6 +137,16 @@ TEST_F(SdlDisplay, RealWindowShowsTheDesktopAndTakesInput) {
                 EXPECT_EQ(l.wp, static_cast<WPARAM>('a'));
             }
         }
+        // Alt with a letter is a mnemonic: WM_SYSCHAR, never a character typed.
+        const unsigned alt = XKeysymToKeycode(d, XK_Alt_L), b = XKeysymToKeycode(d, XK_b);
+        fake(d, alt, True, 0);
+        fake(d, b, True, 0);
+        fake(d, b, False, 0);
+        fake(d, alt, False, 0);
+        XFlush(d);
+        EXPECT_TRUE(pump_until([&] { return count(w, WM_SYSCHAR) > 0; }));
+        pump_until([] { return false; }, 200);  // text input that should not come
+        EXPECT_EQ(count(w, WM_CHAR), 1);
     }
 
     // CF_TEXT and the desktop's clipboard meet: code page 1252 with CR LF here, UTF-8 with LF there.

@@ -211,3 +211,42 @@ TEST_F(Windows, WindowFromPointSkipsHiddenDisabledAndTransparentWindows) {
 }
 
 }  // namespace
+
+// The display takes another size: the screen's metrics follow, a maximised window fills the new
+// screen, a normal one keeps its place, and top-level windows hear WM_DISPLAYCHANGE.
+TEST_F(Windows, TheScreenFollowsTheDisplaysSize) {
+    const int w0 = GetSystemMetrics(SM_CXSCREEN), h0 = GetSystemMetrics(SM_CYSCREEN);
+    const HWND big = frame(10, 10, 100, 80);
+    const HWND normal = frame(20, 20, 100, 80);
+    ShowWindow(big, SW_MAXIMIZE);
+    RECT before{};
+    GetWindowRect(normal, &before);
+    vxwin_run_until_idle();
+    log().clear();
+    vxwin_set_display_size(w0 + 200, h0 + 100);
+    vxwin_run_until_idle();
+    EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), w0 + 200);
+    EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), h0 + 100);
+    const HDC dc = GetDC(nullptr);
+    EXPECT_EQ(GetDeviceCaps(dc, HORZRES), w0 + 200);
+    ReleaseDC(nullptr, dc);
+    RECT r{}, c{};
+    GetWindowRect(big, &r);
+    GetClientRect(big, &c);
+    EXPECT_EQ(r.right - r.left, w0 + 200 + 8) << "maximised over the whole new screen";
+    EXPECT_EQ(c.right, w0 + 200);
+    GetWindowRect(normal, &r);
+    EXPECT_TRUE(EqualRect(&r, &before));
+    for (HWND h : {big, normal}) {
+        EXPECT_EQ(count(h, WM_DISPLAYCHANGE), 1);
+        for (const Logged& l : log())
+            if (l.hwnd == h && l.msg == WM_DISPLAYCHANGE) {
+                EXPECT_EQ(LOWORD(l.lp), w0 + 200);
+                EXPECT_EQ(HIWORD(l.lp), h0 + 100);
+            }
+    }
+    EXPECT_EQ(vxwin_repaint_differences(nullptr, nullptr), 0) << "all of the new screen is painted";
+    vxwin_set_display_size(w0, h0);
+    vxwin_run_until_idle();
+    EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), w0);
+}

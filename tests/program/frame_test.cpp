@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "resource.h"
+#include "vxk/macro.h"
 #include "vxk/mdiwin.h"
+#include "vxk/status.h"
 #include "vxk/params.h"
 #include "vxk/memory.h"
 #include "vxk/recent.h"
@@ -330,6 +332,28 @@ TEST_F(Frame, MenuItemsHaveTheirOwnKeysAndTicks)
         SendMessageA(p.frame(), WM_COMMAND, CM_HELPMSG, 0);
         p.pump();
         EXPECT_NE(ticked(app::hmOptions, CM_HELPMSG), help);
+    });
+}
+
+// A macro recorded from a menu command chosen by its key is named after that command's help, not
+// after whatever the status bar showed before.
+TEST_F(Frame, ARecordedMenuCommandIsNamedAfterItsHelp)
+{
+    vxtest::in_own_process([&] {
+        Program p;
+        ASSERT_TRUE(open(p));
+        HT_show("Toggle the display of Help Messages");
+        ASSERT_EQ(evm_recon(), 0);
+        EVD e{};
+        e.t.type = EV_MENU;
+        e.t.spec2 = CM_TILE;
+        ASSERT_EQ(evm_end(&e), 0);
+        int32_t h = 0;
+        uint32_t size = 0;
+        char* name = nullptr;
+        ASSERT_EQ(evm_recoff(&h, &size, &name), 0);
+        EXPECT_STREQ(name, "Display document windows in Tile format");
+        emm_rel(h);
     });
 }
 

@@ -228,6 +228,8 @@ TEST_F(Fileman, MoveAndRename)
     EXPECT_TRUE(has("docs/y.doc"));
     ASSERT_EQ(alert_numbers(), std::vector<int>{210});
     EXPECT_NE(alerts[0].text.find("y.doc"), std::string::npos);
+    EXPECT_NE(alerts[0].text.find("a file or folder of that name already exists."), std::string::npos)
+        << "the alert says why";
 
     // The same path on both sides is passed over silently; Cancel in the target dialog does nothing.
     alerts.clear();
@@ -268,10 +270,11 @@ TEST_F(Fileman, DeleteWithItsQuestions)
     EXPECT_FALSE(has("docs/c.txt"));
     EXPECT_TRUE(has("docs/p2.doc"));
     EXPECT_FALSE(has("docs/p3.doc"));
-    EXPECT_TRUE(has("docs/tree"));  // not empty: stays without message
-    EXPECT_EQ(alert_numbers(), (std::vector<int>{220, 220}));
-    ASSERT_EQ(alerts.size(), 2u);
-    EXPECT_NE(alerts[1].text.find("p3.doc"), std::string::npos);
+    EXPECT_TRUE(has("docs/tree"));  // not empty: stays, and the user hears why
+    EXPECT_EQ(alert_numbers(), (std::vector<int>{220, 227, 220}));
+    ASSERT_EQ(alerts.size(), 3u);
+    EXPECT_NE(alerts[1].text.find("'tree' is not empty"), std::string::npos);
+    EXPECT_NE(alerts[2].text.find("p3.doc"), std::string::npos);
     EXPECT_TRUE(nested["DelFile"].empty());
 
     // After Yes to All, later protected files go without a question; an empty folder goes, a
@@ -310,11 +313,23 @@ TEST_F(Fileman, NewFolderAndDriveInformation)
         free_ = text(d, IDC_DI_FREE);
         vxwin_dialog_press(d, IDOK);
     });
+    // A name the system refuses, and one that is taken: each says why, and nothing is made.
+    for (const char* refused : {"what?", "fresh"})
+        nested["NewFolder"].push_back([refused](HWND d) {
+            SetDlgItemTextA(d, IDC_NEWDIR_NAME, refused);
+            vxwin_dialog_press(d, IDOK);
+        });
     in_docs({[&](HWND d) { press(d, IDC_FS_NEWDIR); },
              [&](HWND d) {
                  listed = rows(d);
-                 press(d, IDC_FS_DRIVEINFO);
-             }});
+                 press(d, IDC_FS_NEWDIR);
+             },
+             [&](HWND d) { press(d, IDC_FS_NEWDIR); },
+             [&](HWND d) { press(d, IDC_FS_DRIVEINFO); }});
+    ASSERT_EQ(alert_numbers(), (std::vector<int>{226, 226}));
+    EXPECT_EQ(alerts[0].text, "The folder 'what?' cannot be created: the name holds a character that file names cannot hold.");
+    EXPECT_EQ(alerts[1].text, "The folder 'fresh' cannot be created: a file or folder of that name already exists.");
+    EXPECT_FALSE(fs::exists(at("docs/what?")));
     EXPECT_TRUE(fs::is_directory(at("docs/fresh")));
     EXPECT_NE(std::find(listed.begin(), listed.end(), "fresh"), listed.end());
     EXPECT_EQ(name, "Z:");

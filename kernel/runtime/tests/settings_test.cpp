@@ -120,6 +120,29 @@ TEST_F(Settings, StatisticsWithoutADocument)
     EXPECT_FALSE(last);
 }
 
+// The free swap space is the swap's alone: a system without swap shows 0, not its free memory
+// counted in as the page file does.
+TEST_F(Settings, StatisticsShowTheMemoryTheSystemHas)
+{
+    MEMORYSTATUS fixed{};
+    fixed.dwMemoryLoad = 40;
+    fixed.dwAvailPhys = 3u << 30;
+    fixed.dwAvailPageFile = 3u << 30;  // the memory and no swap
+    vxwin_set_memory_status(&fixed);
+    std::string phys, swap, load;
+    hook.on_open = [&](HWND dlg) {
+        phys = text(dlg, 9);
+        swap = text(dlg, 10);
+        load = text(dlg, 11);
+        vxwin_dialog_press(dlg, 14);
+    };
+    EXPECT_EQ(mn_statis(), 0);
+    vxwin_set_memory_status(nullptr);
+    EXPECT_EQ(phys, std::to_string((3u << 30) / 1024));
+    EXPECT_EQ(swap, "0");
+    EXPECT_EQ(load, "40");
+}
+
 TEST_F(Settings, StatisticsOfADocument)
 {
     open_document(4);
