@@ -488,7 +488,7 @@ int32_t read_offset(HWND dlg, int id)
     return mca_m(o.num, MEA_BASE, MEA_BASE2, 0, 0);
 }
 
-// Copies go at most 100 inches from their original either way; the number of copies 1 to 32767.
+// Copies go at most 100 inches from their original either way.
 bool offsets_taken(HWND dlg)
 {
     const int32_t far = mca_m(7200, MEA_PIXEL, MEA_BASE, 72, 0);
@@ -498,9 +498,7 @@ bool offsets_taken(HWND dlg)
         if (!vxk_form::check_value(dlg, &o, &range))
             return false;
     }
-    const OVR_NUMBER copies{OVT_NUMBER, IDC_CPY_NUMBER, 0, 0, 1};
-    const FHRANGE range{IDC_CPY_NUMBER, 1, 0x7FFF};
-    return vxk_form::check_value(dlg, &copies, &range);
+    return true;
 }
 
 void init_copy(HWND dlg, CopyRun& c)

@@ -297,11 +297,12 @@ bool vxk_form::check_values(HWND dlg, const FHPB* pp)
         ValueField f;
         if (!value_field(*p, &f))
             continue;
+        // Only the fields given a range are checked: the others read as they always did.
         const FHRANGE* range = nullptr;
         for (const FHRANGE* r = pp->rnglst; r && r->obidx != -1; ++r)
             if (r->obidx == f.obidx)
                 range = r;
-        if (!check_value(dlg, *p, range))
+        if (range && !check_value(dlg, *p, range))
             return false;
     }
     return true;

@@ -307,8 +307,8 @@ void fit_windows_to_screen() {
         }
         // A window left wholly outside keeps a grip of its caption on the screen.
         const RECT r = w->rect;
-        const int x = std::clamp<int>(r.left, std::min<int>(0, r.left), std::max(0, sw - 40));
-        const int y = std::clamp<int>(r.top, 0, std::max(0, sh - 20));
+        const int x = std::min<int>(r.left, std::max(0, sw - 40));
+        const int y = std::min<int>(r.top, std::max(0, sh - 20));
         if (x != r.left || y != r.top) set_window_pos(w, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
 }

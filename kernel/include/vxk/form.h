@@ -219,8 +219,9 @@ struct FHPB {
     FH_PSCRTXT pscrtxt;
     FH_PSEL psel;
     void* tree;         // in: a DLGTEMPLATE when tridx is -1; out after mode 1: the dialog (HWND)
-    // Value fields are checked before an exit that keeps them: one that is no number or lies
-    // outside its range is refused with an alert naming the range, and keeps the focus.
+    // The value fields listed here are checked before an exit that keeps them: one that is no
+    // number or lies outside its range is refused with an alert naming the range, and keeps the
+    // focus. Fields not listed read as the overlays say.
     const FHRANGE* rnglst = nullptr;
 };
 
