@@ -3,6 +3,8 @@
 
 #include "formkit.h"
 
+#include "../../runtime/seam.h"
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -340,5 +342,78 @@ TEST_F(FieldsTest, ListsAndSelectionCallbacks)
     fom_fhand(&pb);
 }
 
-}  // namespace
+// A value field takes only a number inside its range: anything else is refused with an alert that
+// names the range, the value stays as it was and the form goes on until the field is right.
+TEST_F(FieldsTest, ValuesOutsideTheirRangeAreRefused)
+{
+    Template t("Values", 200, 60);
+    t.item("EDIT", "", 12, WS_BORDER, 7, 7, 60, 14)
+        .item("EDIT", "", 13, WS_BORDER, 7, 24, 60, 14)
+        .item("BUTTON", "OK", 1, BS_DEFPUSHBUTTON | WS_GROUP, 143, 7, 50, 14);
+    std::memcpy(set_mmpb()->pagem.name, "mm\0\0", 4);
+    OVR_NUMBER size{OVT_NUMBER, 12, 100000, 3, 1};  // a percentage with 3 decimals
+    OVR_MNUM width{OVT_MNUM, 13, 0, MEA_BASE, MEA_PAGE, 2, 1};
+    void* ovr[] = {&size, &width, nullptr};
+    const FHRANGE ranges[] = {{12, 1, 999999999}, {13, 0, mca_m(10, MEA_PAGE, MEA_BASE, 0, 0)}, {-1, 0, 0}};
+    FHPB pb = form_of(t);
+    pb.ovrlst = ovr;
+    pb.rnglst = ranges;
+    // With warnings off an alert answers itself unseen, and nobody would type the next step.
+    const uint32_t flags = set_mmpb()->flags;
+    set_mmpb()->flags |= MMPB_WARNINGS | MMPB_MESSAGES;
 
+    // Each step types both fields and presses OK; only the last is taken.
+    struct Step {
+        const char* size;
+        const char* width;
+        const char* alert;
+    };
+    static const Step steps[] = {
+        {"abc", "1", "'abc' cannot be taken here. Enter a number from 0.001 to 999999.999."},
+        {"", "1", "'' cannot be taken here. Enter a number from 0.001 to 999999.999."},
+        {"99999999999", "1", "'99999999999' cannot be taken here. Enter a number from 0.001 to 999999.999."},
+        {"0", "1", "'0' cannot be taken here. Enter a number from 0.001 to 999999.999."},
+        {"250", "10.01", "'10.01' cannot be taken here. Enter a number from 0 to 10 mm."},
+        {"250", "2*3", nullptr},
+    };
+    // The alerts are answered by the kernel's alert seam, which then types the next step.
+    static size_t at;
+    static std::vector<std::string> alerts;
+    static HWND form;
+    static int32_t* kept;
+    at = 0, alerts.clear(), form = nullptr, kept = &size.num;
+    static const auto type = [] {
+        SetDlgItemTextA(form, 12, steps[at].size);
+        SetDlgItemTextA(form, 13, steps[at].width);
+        vxwin_dialog_press(form, 1);
+    };
+    vxk_seam::set_alert_hook([](const vxk_seam::AlertView& v) -> int16_t {
+        alerts.push_back(v.text);
+        EXPECT_EQ(*kept, 100000) << "a refused value is not read back";
+        if (at > 0) {  // the size refused before still has the focus
+            EXPECT_EQ(GetFocus(), GetDlgItem(form, 12)) << at;
+        }
+        if (++at == std::size(steps))
+            vxwin_dialog_press(form, 2);  // the last step refused too: cancelled, not typed past the end
+        else
+            type();
+        return 1;
+    });
+    on_open = [&](HWND dlg) {
+        form = dlg;
+        type();
+    };
+    pb.mode = FHM_RUN;
+    EXPECT_EQ(fom_fhand(&pb), 1);
+    std::vector<std::string> want;
+    for (const Step& s : steps)
+        if (s.alert)
+            want.push_back(s.alert);
+    vxk_seam::set_alert_hook(nullptr);
+    set_mmpb()->flags = flags;
+    EXPECT_EQ(alerts, want);
+    EXPECT_EQ(size.num, 250000);
+    EXPECT_EQ(width.num, mca_m(6, MEA_PAGE, MEA_BASE, 0, 0));
+}
+
+}  // namespace
