@@ -491,7 +491,7 @@ int32_t read_offset(HWND dlg, int id)
 // Copies go at most 100 inches from their original either way.
 bool offsets_taken(HWND dlg)
 {
-    const int32_t far = mca_m(7200, MEA_PIXEL, MEA_BASE, 72, 0);
+    const int32_t far = mca_m(7200, MEA_PIXEL, MEA_BASE, 72000, 0);  // points; the resolution per 1000 inches
     for (int id : {IDC_CPY_XOFF, IDC_CPY_YOFF}) {
         const OVR_MNUM o = offset_field(id);
         const FHRANGE range{static_cast<int16_t>(id), -far, far};

@@ -614,14 +614,19 @@ int32_t set_size(int32_t hdoc, uint32_t slot)
     OVR_RBUT size{OVT_RBUT, radios, int16_t(std::clamp<int>(m->sz_idx[slot] + 5, 0, 13))};
     OVR_NUMBER value[5];
     void* ovr[7] = {&size};
-    FHRANGE ranges[6];
+    // Only the custom sizes are taken back, so only they are checked; zoom and printer sizes are
+    // the program's own.
+    FHRANGE ranges[4];
     for (int i = 0; i < 5; ++i) {
-        value[i] = OVR_NUMBER{OVT_NUMBER, kFields[i], int32_t(m->sz_var[slot][i]), 3, 1};
+        // Shown as OK keeps it: a size the setup left at 0 would otherwise be refused untouched.
+        const auto shown = std::clamp<uint32_t>(m->sz_var[slot][i], 1, kMaxSize);
+        value[i] = OVR_NUMBER{OVT_NUMBER, kFields[i], int32_t(shown), 3, 1};
         ovr[i + 1] = &value[i];
-        ranges[i] = FHRANGE{kFields[i], 1, int32_t(kMaxSize)};
+        if (i < 3)
+            ranges[i] = FHRANGE{kFields[i], 1, int32_t(kMaxSize)};
     }
     ovr[6] = nullptr;
-    ranges[5] = FHRANGE{-1, 0, 0};
+    ranges[3] = FHRANGE{-1, 0, 0};
     press_button(1);
     int32_t r = 0;
     if (run_form(IDD_SETSIZE, 22, 23, ovr, ranges) == 22) {

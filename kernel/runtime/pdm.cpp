@@ -523,7 +523,7 @@ int16_t pdm_ldsfix(int32_t hdoc)
     pb.mslst = units;
     pb.exlst = doc_exits;
     // Thin lines are drawn at least this weight: up to a point size of 72 (an inch).
-    const FHRANGE ranges[] = {{kMinWidth, 0, mca_m(72, MEA_PIXEL, MEA_BASE, 72, 0)}, {-1, 0, 0}};
+    const FHRANGE ranges[] = {{kMinWidth, 0, mca_m(72, MEA_PIXEL, MEA_BASE, 72000, 0)}, {-1, 0, 0}};
     pb.rnglst = ranges;
     const int16_t exit = fom_fhand(&pb);
     if (exit != kOk && exit != kUse)

@@ -243,6 +243,7 @@ private:
             }
             case SDL_KEYDOWN:
             case SDL_KEYUP: {
+                key_mods_ = e.key.keysym.mod;
                 InputEvent ev;
                 ev.kind = InputEvent::Key;
                 if (!map_key(e.key.keysym, ev.vk, ev.scan, ev.extended)) break;
@@ -258,8 +259,9 @@ private:
             }
             case SDL_TEXTINPUT:
                 // Ctrl and left Alt make commands and mnemonics of the key, never text (the key's
-                // own message carries it as WM_SYSCHAR); AltGr types.
-                if (SDL_GetModState() & (KMOD_CTRL | KMOD_LALT)) break;
+                // own message carries it as WM_SYSCHAR); AltGr types. The keys as they stood at the
+                // key that typed: SDL's own state may already be past the Alt's release.
+                if (key_mods_ & (KMOD_CTRL | KMOD_LALT)) break;
                 for (char c : utf8_to_cp1252(e.text.text, '\0')) {
                     if (!c) continue;
                     InputEvent ev;
@@ -296,6 +298,7 @@ private:
     SDL_Texture* tex_ = nullptr;
     Uint32 wake_event_ = 0;
     int tex_w_ = 0, tex_h_ = 0;
+    Uint16 key_mods_ = 0;
     bool started_ = false;
     bool full_ = false;
     bool pumping_ = false;

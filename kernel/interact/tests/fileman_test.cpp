@@ -270,11 +270,11 @@ TEST_F(Fileman, DeleteWithItsQuestions)
     EXPECT_FALSE(has("docs/c.txt"));
     EXPECT_TRUE(has("docs/p2.doc"));
     EXPECT_FALSE(has("docs/p3.doc"));
-    EXPECT_TRUE(has("docs/tree"));  // not empty: stays, and the user hears why
-    EXPECT_EQ(alert_numbers(), (std::vector<int>{220, 227, 220}));
+    EXPECT_TRUE(has("docs/tree"));  // not empty: stays, and the user hears why (folders come last)
+    EXPECT_EQ(alert_numbers(), (std::vector<int>{220, 220, 227}));
     ASSERT_EQ(alerts.size(), 3u);
-    EXPECT_NE(alerts[1].text.find("'tree' is not empty"), std::string::npos);
-    EXPECT_NE(alerts[2].text.find("p3.doc"), std::string::npos);
+    EXPECT_NE(alerts[1].text.find("p3.doc"), std::string::npos);
+    EXPECT_NE(alerts[2].text.find("'tree' is not empty"), std::string::npos);
     EXPECT_TRUE(nested["DelFile"].empty());
 
     // After Yes to All, later protected files go without a question; an empty folder goes, a

@@ -220,17 +220,23 @@ TEST_F(KernelDialogs, CopyOptions)
     EXPECT_EQ(usi_gthwnd(), nullptr);
 
     // The offsets are kept in the setup's base unit (here 1 micrometre) and shown in the page unit.
+    // An offset beyond 100 inches (2540 mm), or no number, is refused and the dialog stays.
     mm->basem = {1, 1000, ""};
     mm->cpxoff = 2500;
     steps.push_back([&](HWND d) {
         shown[1] = text_of(d, IDC_CPY_XOFF);
-        SetDlgItemTextA(d, IDC_CPY_XOFF, "1");
+        SetDlgItemTextA(d, IDC_CPY_XOFF, "99999999999");
         vxwin_dialog_press(d, IDC_CPY_PROMPT);
         vxwin_dialog_press(d, IDC_CPY_OK);
+        for (const char* typed : {"-2540.01", "", "2540"}) {
+            PostMessageA(GetDlgItem(d, IDC_CPY_XOFF), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(typed));
+            vxwin_dialog_press(d, IDC_CPY_OK);
+        }
     });
     EXPECT_EQ(fom_coptyp(nullptr), 1);
+    EXPECT_EQ(g_alerts, (std::vector<int>{228, 228, 228}));
     EXPECT_EQ(shown[1], "2.5");
-    EXPECT_EQ(mm->cpxoff, 1000);
+    EXPECT_EQ(mm->cpxoff, 2540000);
     EXPECT_EQ(mm->cpspec, 3);
 }
 

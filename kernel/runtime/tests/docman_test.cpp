@@ -601,6 +601,7 @@ TEST_F(DocMan, SetMagnificationStoresTheChoiceWithinItsLimits)
     uint32_t idx = 0;
     ASSERT_EQ(pgm_hi(nullptr, nullptr, &idx), 0);
     m->sz_idx[idx] = 2;  // 150 %
+    // 0 % is refused with the range named; the smallest size is taken.
     forms[IDD_SETSIZE] = [](HWND d) {
         EXPECT_EQ(IsDlgButtonChecked(d, 5), BST_CHECKED);
         SetDlgItemTextA(d, 15, "0");
@@ -608,10 +609,14 @@ TEST_F(DocMan, SetMagnificationStoresTheChoiceWithinItsLimits)
         for (int id : {3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 14, 16, 18, 20})
             CheckDlgButton(d, id, id == 16 ? BST_CHECKED : BST_UNCHECKED);
         vxwin_dialog_press(d, 22);
+        PostMessageA(GetDlgItem(d, 15), WM_SETTEXT, 0, reinterpret_cast<LPARAM>("0.001"));
+        vxwin_dialog_press(d, 22);
     };
+    alerts.clear();
     control(EV_DISPLAY, 4);
+    EXPECT_EQ(alerts, std::vector<int>{228});
     EXPECT_EQ(m->sz_idx[idx], -3);
-    EXPECT_EQ(m->sz_var[idx][1], 1u) << "at least 1";
+    EXPECT_EQ(m->sz_var[idx][1], 1u);
     EXPECT_EQ(m->sz_var[idx][2], 1234500u);
 
     forms[IDD_SETSIZE] = [](HWND d) { vxwin_dialog_press(d, 23); };

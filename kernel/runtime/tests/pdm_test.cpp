@@ -582,7 +582,12 @@ TEST_F(DocParams, FromTheMenuWithUse)
         click(dlg, 9);   // keep the fonts
         click(dlg, 30);  // delete empty pages
         click(dlg, 34);  // no prompt
-        SetDlgItemTextA(dlg, 35, "2");
+        // No number, then more than an inch: each refused with an alert, the dialog stays.
+        SetDlgItemTextA(dlg, 35, "abc");
+        vxwin_dialog_press(dlg, 38);
+        PostMessageA(GetDlgItem(dlg, 35), WM_SETTEXT, 0, reinterpret_cast<LPARAM>("73"));
+        vxwin_dialog_press(dlg, 38);
+        PostMessageA(GetDlgItem(dlg, 35), WM_SETTEXT, 0, reinterpret_cast<LPARAM>("2"));
         vxwin_dialog_press(dlg, 38);
     };
     calls.clear();
@@ -595,7 +600,7 @@ TEST_F(DocParams, FromTheMenuWithUse)
     EXPECT_EQ(set_mmpb()->docflags, want);
     const uint32_t two = 2 * 3760;
     EXPECT_EQ(widths(doc), (std::vector<uint32_t>{two, two, two}));
-    EXPECT_EQ(calls, (Strings{"docfix 182", "update 0", "redraw all"}));
+    EXPECT_EQ(calls, (Strings{"alert 228", "alert 228", "docfix 182", "update 0", "redraw all"}));
 }
 
 TEST_F(DocParams, CancelChangesNothing)
