@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "vxk/alert.h"
 #include "vxk/document.h"
 #include "vxk/memory.h"
 #include "vxk/pages.h"
@@ -365,6 +366,51 @@ TEST_F(DocWin, TheCrossHairFollowsThePointerWhileTheKernelAsksForIt)
         usi_mset(33);
         move(60, 60);
         EXPECT_EQ(pixel(wh, 10, 60), plain) << "the counter back at 0";
+    });
+}
+
+// What is drawn straight onto a document window (the frame editor's XOR outlines and handles,
+// which no repaint draws again) is there once more after a kernel alert over it has closed.
+TEST_F(DocWin, MarksDrawnOnTheWindowOutliveAnAlertOverIt)
+{
+    vxtest::in_own_process([&] {
+        Program p;
+        HWND wh = open(p);
+        RECT client;
+        GetClientRect(wh, &client);
+        HDC dc = GetDC(wh);
+        SetROP2(dc, R2_NOT);
+        for (int y = 5; y < client.bottom; y += 10) {
+            MoveToEx(dc, 0, y, nullptr);
+            LineTo(dc, client.right, y);
+        }
+        ReleaseDC(wh, dc);
+        const auto marks = [&] {
+            std::vector<COLORREF> v;
+            for (int y = 0; y < client.bottom; y += 5)
+                for (int x = 0; x < client.right; x += 37)
+                    v.push_back(pixel(wh, x, y));
+            return v;
+        };
+        const std::vector<COLORREF> before = marks();
+
+        set_mmpb()->flags |= MMPB_WARNINGS | MMPB_MESSAGES;
+        static RECT shown;
+        shown = {};
+        vxwin_set_dialog_hook(
+            [](void*, const VxDialogInfo* info) {
+                GetWindowRect(info->hwnd, &shown);
+                vxwin_dialog_press(info->hwnd, 1);
+            },
+            nullptr);
+        fom_alert(43);
+        vxwin_set_dialog_hook(nullptr, nullptr);
+        p.pump();
+        RECT on_screen;
+        GetWindowRect(wh, &on_screen);
+        RECT both;
+        ASSERT_TRUE(IntersectRect(&both, &shown, &on_screen)) << "the alert covers the window";
+        EXPECT_EQ(marks(), before);
     });
 }
 
