@@ -665,7 +665,7 @@ int32_t save_beside(const char* pfspec, bool backup, const std::function<int32_t
     char tmp[FIM_PATHLEN * 2];
     // A folder without write permission or a name too long is reported as what it is.
     if (!GetTempFileNameA(dir.empty() ? "." : dir.c_str(), "vx", 0, tmp))
-        return fim_status(-1);
+        return system_status();
     int fh = -1;
     int32_t r = fim_fcreate(tmp, 0, &fh);
     if (r < 0) {
