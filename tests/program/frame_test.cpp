@@ -278,7 +278,7 @@ TEST_F(Frame, TheSdlWindowsSizeIsTheScreens)
         for (int y = 5; y < 600; y += 37)
             for (int xx = 3; xx < 800; xx += 41) {
                 const COLORREF c = GetPixel(screen_dc, xx, y);
-                differ += shown[size_t(y) * 800 + xx] != ((GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c));
+                differ += shown[size_t(y) * 800 + xx] != uint32_t((GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c));
             }
         ReleaseDC(nullptr, screen_dc);
         EXPECT_EQ(differ, 0);

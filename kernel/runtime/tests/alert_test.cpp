@@ -81,8 +81,9 @@ TEST(AlertTemplates, EveryAlertIsComplete)
         EXPECT_GE(v.defid, 1) << n;
         EXPECT_LE(v.defid, static_cast<int>(v.buttons.size())) << n;
         // An alert whose only choice is to go on does not offer to cancel.
-        if (v.buttons.size() == 1)
+        if (v.buttons.size() == 1) {
             EXPECT_NE(v.buttons[0].second, "Cancel") << n;
+        }
     }
     EXPECT_GE(count, 130);
     vxk_seam::AlertView v;
