@@ -386,6 +386,60 @@ TEST_F(Frame, WindowCommandsLeaveNothingUnpainted)
     });
 }
 
+// A magnification that is no number is refused with an alert over the dialog that names the
+// range; the dialog stays. VX_SHOTS=folder keeps a screenshot of the alert.
+TEST_F(Frame, AMagnificationThatIsNoNumberIsRefused)
+{
+    vxtest::in_own_process([&] {
+        Program p;
+        ASSERT_TRUE(open(p));
+        SendMessageA(p.frame(), WM_COMMAND, CM_NEW, 0);
+        p.pump();
+        set_mmpb()->flags |= MMPB_WARNINGS | MMPB_MESSAGES;
+        struct Seen {
+            HWND form = nullptr;
+            std::vector<std::string> texts;  // the alert's
+        };
+        static Seen seen;
+        seen = {};
+        vxwin_set_dialog_hook(
+            [](void*, const VxDialogInfo* info) {
+                if (!seen.form) {
+                    seen.form = info->hwnd;
+                    CheckRadioButton(info->hwnd, 3, 20, 12);
+                    SetDlgItemTextA(info->hwnd, 13, "abc");
+                    vxwin_dialog_press(info->hwnd, 22);
+                    return;
+                }
+                EnumChildWindows(
+                    info->hwnd,
+                    [](HWND c, LPARAM) {
+                        char t[300] = "";
+                        GetWindowTextA(c, t, sizeof t);
+                        seen.texts.push_back(t);
+                        return TRUE;
+                    },
+                    0);
+                if (const char* dir = std::getenv("VX_SHOTS"))
+                    vxwin_screenshot(nullptr, (std::string(dir) + "/refused-magnification.png").c_str());
+                vxwin_dialog_press(info->hwnd, 1);
+                vxwin_dialog_press(seen.form, 23);  // then Cancel on the form that stayed
+            },
+            nullptr);
+        EVD e{};
+        e.t.type = EV_DISPLAY;
+        e.t.spec2 = 4;
+        evn_disp(-1, &e);
+        p.pump();
+        vxwin_set_dialog_hook(nullptr, nullptr);
+        ASSERT_NE(seen.form, nullptr);
+        bool named = false;
+        for (const std::string& t : seen.texts)
+            named = named || t.find("'abc' cannot be taken here. Enter a number from 0.001 to 999999.999") != std::string::npos;
+        EXPECT_TRUE(named) << "the alert names the range";
+    });
+}
+
 TEST_F(Frame, TheAboutBoxOpensAndCloses)
 {
     vxtest::in_own_process([&] {
