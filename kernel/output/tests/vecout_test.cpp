@@ -130,6 +130,20 @@ protected:
         G_sscrmem = 0;
         pol_llout(0, nullptr);
     }
+    // A list colour hatched in black on white.
+    RDEF hatched()
+    {
+        int32_t list = 0;
+        EXPECT_EQ(dsm_ocreate(RK_GSL, RK_FST, &list), 0);
+        h_fstlst = list;
+        NEWCOL c{};
+        c.fg.rd = black();
+        c.pattern = 5;
+        c.bk.rd = RDEF{0, 0, 255, 255, 255};
+        RDEF r{};
+        EXPECT_EQ(dom_colfind(&c, "hatched", list, &r), 0);
+        return r;
+    }
     std::vector<uint8_t> mem;
 };
 
@@ -253,18 +267,25 @@ TEST_F(VectorOutput, DeviceContextAgreesWithTheRasterOnEdges)
     };
     const Case cases[] = {{"rectangle", 0, 0},   {"rounded", 0, 0},    {"ellipse", 0, 2},      {"bezier", 0, 0},
                           {"star_evenodd", 0, 0}, {"star_winding", 0, 0}, {"dashed_line", 0, 0}, {"join_bevel", 1, 0},
-                          {"join_miter", 1, 0},  {"join_round", 1, 0}, {"turned_ellipse", 0, 1}};
+                          {"join_miter", 1, 0},  {"join_round", 1, 0}, {"turned_ellipse", 0, 1},
+                          {"pattern", 0, 0}};
+    const RDEF pattern = hatched();
     for (const Case& c : cases) {
         const char* n = c.name;
         SCOPED_TRACE(n);
-        Object ob = named(n);
+        const bool patterned = std::string(n) == "pattern";
+        Object ob = named(patterned ? "ellipse" : n);
         Raster full(3, 0), screen(3, 0);
         CLR clip{0, 0, kSize, kSize};
         GOP g = gop_of(ob, &full.o, &clip);
+        if (patterned)
+            g.ardef = pattern;
         ASSERT_EQ(pol_draw(&g), 0);
         std::fill(px, px + kSize * kSize, 0xFFFFFFu);
         screen.o._sys.hdc = dc;
         g = gop_of(ob, &screen.o, &clip);
+        if (patterned)
+            g.ardef = pattern;
         ASSERT_EQ(pol_draw(&g), 0);
         GdiFlush();
         const auto ras = [&](int x, int y) { return full.ink(x, y); };
@@ -274,8 +295,26 @@ TEST_F(VectorOutput, DeviceContextAgreesWithTheRasterOnEdges)
             for (int x = 0; x < kSize; ++x)
                 inked += gdi(x, y);
         EXPECT_GT(inked, 40);
-        EXPECT_EQ(off_edge(gdi, ras), c.gdi_far);
-        EXPECT_EQ(off_edge(ras, gdi), c.raster_far);
+        if (!patterned) {
+            EXPECT_EQ(off_edge(gdi, ras), c.gdi_far);
+            EXPECT_EQ(off_edge(ras, gdi), c.raster_far);
+            continue;
+        }
+        // A pattern's stripes end anywhere along the edge: away from the edge both roads lay the
+        // pattern in the same phase.
+        Raster plain(3, 0);
+        g = gop_of(ob, &plain.o, &clip);
+        ASSERT_EQ(pol_draw(&g), 0);
+        int inside_differ = 0;
+        for (int y = 2; y < kSize - 2; ++y)
+            for (int x = 2; x < kSize - 2; ++x) {
+                bool inside = true;
+                for (int dy = -2; dy <= 2; ++dy)
+                    for (int dx = -2; dx <= 2; ++dx)
+                        inside = inside && plain.ink(x + dx, y + dy);
+                inside_differ += inside && ras(x, y) != gdi(x, y);
+            }
+        EXPECT_EQ(inside_differ, 0);
     }
     SelectObject(dc, old);
     DeleteDC(dc);
@@ -284,17 +323,9 @@ TEST_F(VectorOutput, DeviceContextAgreesWithTheRasterOnEdges)
 
 TEST_F(VectorOutput, PatternColourAreas)
 {
-    int32_t list = 0;
-    ASSERT_EQ(dsm_ocreate(RK_GSL, RK_FST, &list), 0);
-    h_fstlst = list;
-    NEWCOL c{};
-    c.fg.rd = black();
-    c.pattern = 5;
-    c.bk.rd = RDEF{0, 0, 255, 255, 255};
-    RDEF hatched{};
-    ASSERT_EQ(dom_colfind(&c, "hatched", list, &hatched), 0);
+    const RDEF h = hatched();
     Object ob = named("ellipse");
-    expect_shape(ob, "pattern", &hatched);
+    expect_shape(ob, "pattern", &h);
 }
 
 TEST_F(VectorOutput, PassesByFillTypeColoursAndOnePass)
