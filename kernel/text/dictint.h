@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Engine codes.
@@ -267,6 +268,9 @@ struct PatternSource {
     std::string chars;
     std::vector<uint8_t> values;
 };
+// A pattern as pattern files write it: "." at the word's ends, a digit the value of the gap it
+// stands in ("a1b" is a, b with value 1 between them).
+PatternSource pattern_of(std::string_view text);
 // A header in memory form whose codes 1, 2, ... are the characters of chars in order, each
 // standing for its upper-case form too; back-tracking off.
 dic_header sp_alphabet(const char* chars);

@@ -346,6 +346,21 @@ int32_t sp_del_pt(int32_t pt)
     return m_emm_rel(pt);
 }
 
+PatternSource pattern_of(std::string_view text)
+{
+    PatternSource p;
+    p.values.push_back(0);
+    for (const char c : text) {
+        if (c >= '0' && c <= '9') {
+            p.values.back() = uint8_t(c - '0');
+        } else {
+            p.chars.push_back(c == '.' ? kBoundary : c);
+            p.values.push_back(0);
+        }
+    }
+    return p;
+}
+
 dic_header sp_alphabet(const char* chars)
 {
     dic_header h{};

@@ -5,6 +5,7 @@
 //
 // Usage: dictconv WORDLIST PATTERNS FOLDER
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -80,17 +81,10 @@ int main(int argc, char** argv)
         if (first || line.empty() || line.find(' ') != std::string::npos || line[0] == '%')
             continue;
         PatternSource p;
-        p.values.push_back(0);
         bool ok = to_cp1252(line, &text);
-        for (size_t i = 0; ok && i < text.size(); ++i) {
-            const char c = text[i];
-            if (c >= '0' && c <= '9') {
-                p.values.back() = uint8_t(c - '0');
-                continue;
-            }
-            p.chars.push_back(c == '.' ? '!' : c);
-            p.values.push_back(0);
-            ok = in_alphabet(h, p.chars.back());
+        if (ok) {
+            p = pattern_of(text);
+            ok = std::all_of(p.chars.begin(), p.chars.end(), [&](char c) { return in_alphabet(h, c); });
         }
         if (ok && p.chars.size() >= 2)
             patterns.push_back(std::move(p));

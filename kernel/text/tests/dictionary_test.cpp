@@ -480,9 +480,9 @@ TEST_F(DictionaryFiles, APatternBlockBeyondTheHashTableCannotBeSaved)
         for (int k = i; k; k /= 26)
             s += char('a' + k % 26);
         s += string(20, 'z');
-        ps.push_back(pattern(s.c_str()));
+        ps.push_back(pattern_of(s));
     }
-    ps.push_back(pattern("ac"));
+    ps.push_back(pattern_of("ac"));
     const int32_t hp = pt_build(sp_alphabet(kLetters), ps);
     ASSERT_GT(hp, 0);
     EXPECT_EQ(sph_psave((dir / "big").string().c_str(), hp), SPH_EHASH);

@@ -88,22 +88,6 @@ inline Words walk_back(int32_t hdic, const char* from)
     return w;
 }
 
-// A pattern as pattern files write it: "a1b" is a, b with value 1 between them.
-inline PatternSource pattern(const char* text)
-{
-    PatternSource p;
-    p.values.push_back(0);
-    for (const char* c = text; *c; ++c) {
-        if (*c >= '0' && *c <= '9') {
-            p.values.back() = uint8_t(*c - '0');
-        } else {
-            p.chars.push_back(*c == '.' ? '!' : *c);
-            p.values.push_back(0);
-        }
-    }
-    return p;
-}
-
 constexpr char kLetters[] = "!'abcdefghijklmnopqrstuvwxyz";
 
 // A pattern table over "!", "'" and a..z.
@@ -111,7 +95,7 @@ inline int32_t patterns(std::initializer_list<const char*> texts, const char* le
 {
     std::vector<PatternSource> ps;
     for (const char* t : texts)
-        ps.push_back(pattern(t));
+        ps.push_back(pattern_of(t));
     const int32_t h = pt_build(sp_alphabet(letters), ps);
     EXPECT_GT(h, 0);
     return h;
