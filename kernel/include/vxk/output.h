@@ -101,6 +101,32 @@ int32_t pgo_frame(int32_t hfrh, POPB* pp);
 // the text ruler's height, whatever the raster.
 void pgo_rulsize(ORD* pord, uint32_t* prw, uint32_t* prh, uint32_t* ptrh);
 
+// One page ruler to draw on the device context of pord. Memory only.
+struct PRULPB {
+    ORD* pord;         // its device context and resolutions are used
+    CLR* pclr;         // clip in target pixels, null: none
+    uint32_t length;   // along the ruler, pixels
+    uint32_t width;    // across it
+    int32_t font;      // not read
+    uint32_t cwidth;   // not read
+    uint32_t cheight;  // not read
+    int32_t start;     // the measure at the ruler's first pixel, base units
+    int16_t mindex;    // the measure slot of its unit
+    uint32_t flags;    // PRUL_VERTICAL
+    uint32_t subfac;   // first subdivision of a unit
+    uint32_t subsubfac;  // second subdivision
+    int32_t xpos;      // top left corner, pixels
+    int32_t ypos;
+};
+constexpr uint32_t PRUL_VERTICAL = 0x1;
+
+// Draws a ruler: a light grey band with an edge line along the page side, ticks for units and
+// their subdivisions as far as the zoom leaves them 5 pixels apart, numbered at least 10 pixels
+// apart.
+void pgo_ruler(PRULPB* pp);
+// The pixels of fac / subfac units of slot mindex at the ruler's resolution.
+int32_t m_to_rast(int32_t fac, uint32_t subfac, int16_t mindex, const PRULPB* pp);
+
 // Redraws a whole document window (-1 or below 1: every one, or the current one).
 int32_t pgo_redraw(HWND wh);
 // Draws the content of a document window for a rectangle (the window manager's drawing call): 0,

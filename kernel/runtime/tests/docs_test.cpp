@@ -1,7 +1,7 @@
 // Open documents in document windows: the current document, the environment that follows it,
 // the scale and position of an A4 page by view mode, window titles and page controls in layout
 // and master mode, view slots for any number of documents, the per-document walk, page queries,
-// and the frame services working in a real document window.
+// the frame services working in a real document window, and the page rulers in their strips.
 
 #include "desk.h"
 
@@ -15,6 +15,8 @@
 #include "vxk/alert.h"
 #include "vxk/docinfo.h"
 #include "vxk/frames.h"
+#include "vxk/measure.h"
+#include "vxk/output.h"
 #include "vxk/status.h"
 
 namespace {
@@ -624,3 +626,62 @@ TEST_F(Docs, FrameServicesInADocumentWindow)
 }
 
 }  // namespace
+
+// The page rulers drawn into the strips a document window keeps for them, their zero at the
+// page's origin.
+TEST_F(Docs, PageRulersFillTheirStrips)
+{
+    set_mmpb()->visible |= MMPB_VIS_PAGERULER;
+    const int32_t doc = new_doc();
+    HWND wh = enter(doc);
+    ASSERT_EQ(pgm_schdoc(doc), 0);
+    ASSERT_EQ(pgm_sview(doc, PGM_VFIT), 0);
+    ASSERT_EQ(pgm_display(doc, 1, 1), 0);
+    ORD o;
+    WID w;
+    ASSERT_EQ(pgm_ord(doc, &o, &w), 0);
+    uint32_t rw = 0, rh = 0;
+    pgo_rulsize(&o, &rw, &rh, nullptr);
+    ASSERT_EQ(w.wsize.x, int32_t(rw));
+    ASSERT_EQ(w.wsize.y, int32_t(rh));
+
+    HDC dc = GetDC(wh);
+    o._sys.hdc = dc;
+    // Millimetres, halves and tenths.
+    MeasureSlotGuard page{MEA_PAGE};
+    mca_mset(MEA_PAGE, 10000, 1);
+    PRULPB r{};
+    r.pord = &o;
+    r.mindex = MEA_PAGE;
+    r.subfac = 2;
+    r.subsubfac = 10;
+    r.width = rh;
+    r.length = w.wsize.w;
+    r.xpos = w.wsize.x;
+    r.start = -mca_m(w.rxoff - w.wsize.x, MEA_PIXEL, MEA_BASE, o.dpix, 0);
+    pgo_ruler(&r);
+    r.flags = PRUL_VERTICAL;
+    r.width = rw;
+    r.length = w.wsize.h;
+    r.xpos = 0;
+    r.ypos = w.wsize.y;
+    r.start = -mca_m(w.ryoff - w.wsize.y, MEA_PIXEL, MEA_BASE, o.dpiy, 0);
+    pgo_ruler(&r);
+
+    EXPECT_EQ(GetPixel(dc, w.wsize.x + 3, 3), RGB(192, 192, 192));
+    EXPECT_EQ(GetPixel(dc, 3, w.wsize.y + 3), RGB(192, 192, 192));
+    EXPECT_EQ(GetPixel(dc, w.wsize.x + 40, int(rh) - 1), RGB(0, 0, 0));  // the edge lines
+    EXPECT_EQ(GetPixel(dc, int(rw) - 1, w.wsize.y + 40), RGB(0, 0, 0));
+    // At this zoom whole millimetres from the page's origin carry 7-pixel ticks, every 16th a
+    // 10-pixel one.
+    const int five = mca_m(50000, MEA_BASE, MEA_PIXEL, 0, o.dpix);
+    const int sixteen = mca_m(160000, MEA_BASE, MEA_PIXEL, 0, o.dpix);
+    EXPECT_EQ(GetPixel(dc, w.rxoff + five, int(rh) - 7), RGB(0, 0, 0));
+    EXPECT_EQ(GetPixel(dc, w.rxoff + five, int(rh) - 8), RGB(192, 192, 192));
+    EXPECT_EQ(GetPixel(dc, w.rxoff + sixteen, int(rh) - 10), RGB(0, 0, 0));
+    EXPECT_EQ(GetPixel(dc, int(rw) - 7, w.ryoff + five), RGB(0, 0, 0));
+    EXPECT_EQ(GetPixel(dc, int(rw) - 10, w.ryoff + sixteen), RGB(0, 0, 0));
+    ReleaseDC(wh, dc);
+    const std::string shot = testing::TempDir() + "page_rulers.png";
+    EXPECT_TRUE(vxwin_screenshot(wh, shot.c_str()));
+}
