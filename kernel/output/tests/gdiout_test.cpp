@@ -1,4 +1,5 @@
-// Drawing through device contexts: the page rulers.
+// Drawing through device contexts: the page rulers, and characters through the platform's fonts
+// (on device contexts and as glyph cache entries), with a stand-in separation module ('xCOL').
 
 #include <gtest/gtest.h>
 
@@ -6,10 +7,37 @@
 #include <set>
 #include <vector>
 
+#include "../charout.h"
+#include "../rasterint.h"
 #include "bitpicture.h"
+#include "vxk/cache.h"
 #include "vxk/measure.h"
+#include "vxk/memory.h"
 #include "vxk/output.h"
+#include "vxk/records.h"
+#include "vxk/store.h"
 #include "vxwin.h"
+
+namespace mods {
+constexpr int32_t kCol = 13;
+bool col = false;
+uint8_t intens = 0;
+int16_t plane_asked = -2;
+}  // namespace mods
+
+// Stand in for the kernel's module lookup and calls in this test program.
+int32_t evn_mfind(uint32_t xid, int32_t*) { return xid == vx_fourcc("xCOL") && mods::col ? mods::kCol : 0; }
+
+int32_t xmd_xfunc(int32_t id, int16_t fnc, void* par)
+{
+    if (id == mods::kCol && fnc == 1) {
+        auto* b = static_cast<MXFP_CS_SEP*>(par);
+        mods::plane_asked = static_cast<int16_t>(b->pord->docplane);
+        b->intens = mods::intens;
+        return 0;
+    }
+    return id == mods::kCol ? 0 : -112;
+}
 
 namespace {
 
@@ -228,6 +256,253 @@ TEST_F(RulerTest, Vertical)
                 EXPECT_TRUE(cv.dark(18, y)) << x << "," << y;
             }
     expect_bits_picture("ruler_v_300", 20, 240, [&](int x, int y) { return cv.dark(x, y); });
+}
+
+// ---- characters ----
+
+RDEF rgb(uint8_t r, uint8_t g, uint8_t b, uint8_t kind = 0) { return RDEF{0, kind, r, g, b}; }
+
+class CharTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        void* scratch = nullptr;
+        ASSERT_EQ(emm_init(0, 0, 0, &scratch), 0);
+        std::free(scratch);
+        // A font record: face name behind it, baseline at 12/16 of the height.
+        const char face[] = "Arial\0arial.ttf";
+        void* a = nullptr;
+        ASSERT_EQ(emm_alloc(sizeof(FNT) + sizeof face, 0, &hfnt, &a), 0);
+        FNT f{};
+        f.hd.type = RK_FNT;
+        f.anoff = sizeof(FNT);
+        f.baseline = 12288;
+        f.avewidth = 8000;
+        std::memcpy(a, &f, sizeof f);
+        std::memcpy(static_cast<uint8_t*>(a) + sizeof f, face, sizeof face);
+        ASSERT_EQ(emm_ewrite(hfnt), 0);
+        ASSERT_EQ(dsm_ocreate(RK_OCL, 4, &hclst), 0);
+        mods::col = false;
+    }
+    void TearDown() override
+    {
+        CHOPB end{};
+        end.chr = -1;
+        win_chout(&end);
+    }
+
+    // A character of size w x h pixels at (x, y), its reference point the box's centre.
+    CHOPB chop(ORD* o, char c, uint32_t w, uint32_t h, int32_t x = 0, int32_t y = 0)
+    {
+        CHOPB p{};
+        p.gop.pord = o;
+        p.gop.hdat = hfnt;
+        p.gop.fr = {x, y, w, h};
+        p.gop.mtypxy = p.gop.mtypwh = MEA_PIXEL;
+        p.gop.xoff = p.gop.yoff = 8192;
+        p.gop.tm[0] = p.gop.tm[3] = 0x10000;
+        p.gop.ardef = rgb(0, 0, 0);
+        p.gop.lrdef = rgb(0, 0, 0, 2);
+        p.gop.ldef.ftype = 3;
+        p.chr = static_cast<int16_t>(c - 32);
+        return p;
+    }
+
+    struct Entry {
+        int32_t x, y, w, h, row;
+        std::vector<uint8_t> bits;
+        bool at(int32_t px, int32_t py) const { return bits[size_t(py) * size_t(row) + size_t(px / 8)] & (0x80 >> (px % 8)); }
+    };
+    static Entry entry(int32_t hc)
+    {
+        Entry e{};
+        int32_t head[5];
+        EXPECT_EQ(emm_get(hc, CHR_CACHEHEAD, sizeof head, head), 0);
+        e.x = head[0];
+        e.y = head[1];
+        e.w = head[2];
+        e.h = head[3];
+        e.row = head[4];
+        e.bits.resize(size_t(e.row) * size_t(e.h));
+        EXPECT_EQ(emm_get(hc, CHR_ENTRYHEAD, uint32_t(e.bits.size()), e.bits.data()), 0);
+        return e;
+    }
+
+    int32_t hfnt = 0;
+    int32_t hclst = 0;
+};
+
+int RectWidth(const RECT& r) { return r.right - r.left; }
+int RectHeight(const RECT& r) { return r.bottom - r.top; }
+
+// The box of what is not white.
+RECT ink(const Canvas& c)
+{
+    RECT r{c.w, c.h, -1, -1};
+    for (int y = 0; y < c.h; ++y)
+        for (int x = 0; x < c.w; ++x)
+            if (c.at(x, y) != 0xFFFFFF) {
+                r.left = std::min<LONG>(r.left, x);
+                r.top = std::min<LONG>(r.top, y);
+                r.right = std::max<LONG>(r.right, x + 1);
+                r.bottom = std::max<LONG>(r.bottom, y + 1);
+            }
+    return r;
+}
+
+TEST_F(CharTest, GlyphBitmapEntries)
+{
+    ORD o{};
+    o.dpix = o.dpiy = 96000;
+    o.docplane = -1;
+    CHOPB p = chop(&o, 'H', 48, 48);
+    int32_t hc = 0;
+    ASSERT_EQ(win_cache(&p, hclst, &hc), 0);
+    ASSERT_GT(hc, 0);
+    const Entry up = entry(hc);
+    // A capital sits on the baseline (36 pixels down the box, 12 above the centre) with its box
+    // tight round the ink.
+    EXPECT_GT(up.w, 20);
+    EXPECT_LT(up.w, 40);
+    EXPECT_GT(up.h, 28);
+    EXPECT_NEAR(up.y + up.h, 36, 1);
+    EXPECT_GE(up.x, 0);
+    EXPECT_LT(up.x, 8);
+    bool top = false, bottom = false, left = false, right = false;
+    for (int32_t x = 0; x < up.w; ++x) {
+        top = top || up.at(x, 0);
+        bottom = bottom || up.at(x, up.h - 1);
+    }
+    for (int32_t y = 0; y < up.h; ++y) {
+        left = left || up.at(0, y);
+        right = right || up.at(up.w - 1, y);
+    }
+    EXPECT_TRUE(top && bottom && left && right);
+    uint32_t n = 0;
+    EXPECT_EQ(emm_get(hclst, offsetof(OCL, noc), sizeof n, &n), 0);
+    EXPECT_EQ(n, 1u) << "the entry is in the list";
+
+    // A quarter turn keeps the glyph-bitmap route and turns the box.
+    p.gop.tm[0] = p.gop.tm[3] = 0;
+    p.gop.tm[1] = -0x10000;
+    p.gop.tm[2] = 0x10000;
+    ASSERT_EQ(win_cache(&p, hclst, &hc), 0);
+    const Entry q = entry(hc);
+    EXPECT_EQ(q.w, up.h);
+    EXPECT_EQ(q.h, up.w);
+}
+
+// A character stretched or turned by other than quarter turns is made from its outline: one
+// without an outline has no glyph.
+TEST_F(CharTest, OutlineRouteWithoutOutline)
+{
+    ORD o{};
+    o.dpix = o.dpiy = 96000;
+    o.docplane = -1;
+    CHOPB p = chop(&o, ' ', 96, 48);
+    int32_t hc = 0;
+    EXPECT_EQ(win_cache(&p, hclst, &hc), 0);
+    EXPECT_EQ(hc, -1);
+}
+
+TEST_F(CharTest, DrawnOnADeviceContext)
+{
+    Canvas cv(200, 200);
+    ORD o = cv.ord(96000);
+    CHOPB p = chop(&o, 'H', 60, 60, 70, 70);
+    ASSERT_EQ(win_chout(&p), 0);
+    const RECT up = ink(cv);
+    ASSERT_GT(RectWidth(up), 10);
+    const int cx = 100, cy = 100;  // the reference point
+
+    // Turned a quarter about the reference point: the ink box turns with it.
+    std::memset(cv.bits, 0xFF, 200 * 200 * 4);
+    CHOPB t = p;
+    t.gop.tm[0] = t.gop.tm[3] = 0;
+    t.gop.tm[1] = -0x10000;
+    t.gop.tm[2] = 0x10000;
+    ASSERT_EQ(win_chout(&t), 0);
+    const RECT turned = ink(cv);
+    EXPECT_NEAR(turned.right - turned.left, up.bottom - up.top, 2);
+    EXPECT_NEAR(turned.bottom - turned.top, up.right - up.left, 2);
+    // Corners map as (x, y) -> (cx - (y - cy), cy + (x - cx)) or its mirror image.
+    const bool one_way = std::abs(turned.left - (cx - (up.bottom - cy))) <= 2 && std::abs(turned.top - (cy + (up.left - cx))) <= 2;
+    const bool other_way = std::abs(turned.left - (cx + (up.top - cy))) <= 2 && std::abs(turned.top - (cy - (up.right - cx))) <= 2;
+    EXPECT_TRUE(one_way || other_way) << turned.left << "," << turned.top << " from " << up.left << "," << up.top;
+
+    // An outline of 3 pixels: a pen of 6 centred on the outline widens the ink by about 3.
+    std::memset(cv.bits, 0xFF, 200 * 200 * 4);
+    CHOPB l = p;
+    l.gop.lrdef = rgb(255, 0, 0);
+    l.gop.ldef.ftype = 0;
+    l.gop.lwidth = 3;
+    ASSERT_EQ(win_chout(&l), 0);
+    const RECT wide = ink(cv);
+    EXPECT_NEAR(up.left - wide.left, 3, 1);
+    EXPECT_NEAR(wide.right - up.right, 3, 1);
+    EXPECT_NEAR(up.top - wide.top, 3, 1);
+    EXPECT_NEAR(wide.bottom - up.bottom, 3, 1);
+
+    // No colour: neither area nor outline.
+    std::memset(cv.bits, 0xFF, 200 * 200 * 4);
+    CHOPB none = l;
+    none.gop.ardef = rgb(0, 0, 0, 2);
+    none.gop.lrdef = rgb(0, 0, 0, 2);
+    ASSERT_EQ(win_chout(&none), 0);
+    EXPECT_EQ(ink(cv).right, -1);
+}
+
+// A run keeps the font of its first character until it is ended.
+TEST_F(CharTest, RunKeepsItsFirstFont)
+{
+    Canvas cv(200, 200);
+    ORD o = cv.ord(96000);
+    CHOPB big = chop(&o, 'H', 60, 60, 20, 20);
+    ASSERT_EQ(win_chout(&big), 0);
+    const int first = RectHeight(ink(cv));
+    std::memset(cv.bits, 0xFF, 200 * 200 * 4);
+    CHOPB small = chop(&o, 'H', 20, 20, 20, 20);
+    ASSERT_EQ(win_chout(&small), 0);
+    EXPECT_EQ(RectHeight(ink(cv)), first);
+    CHOPB end{};
+    end.chr = -1;
+    ASSERT_EQ(win_chout(&end), 0);
+    std::memset(cv.bits, 0xFF, 200 * 200 * 4);
+    ASSERT_EQ(win_chout(&small), 0);
+    EXPECT_LT(RectHeight(ink(cv)), first / 2);
+}
+
+// On a separation plane a colour draws as the grey of its intensity there.
+TEST_F(CharTest, SeparationPlaneDrawsGrey)
+{
+    mods::col = true;
+    mods::intens = 0x40;
+    ASSERT_EQ(ras_update(), 0);
+    Canvas cv(100, 100);
+    ORD o = cv.ord(96000);
+    o.docplane = 0;  // cyan
+    o.mode = 0;
+    CHOPB p = chop(&o, 'H', 60, 60, 20, 20);
+    p.gop.ardef = rgb(255, 0, 0);
+    ASSERT_EQ(win_chout(&p), 0);
+    EXPECT_EQ(mods::plane_asked, 0);
+    int grey = 0, other = 0;
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 100; ++x) {
+            const uint32_t v = cv.at(x, y);
+            if (v == 0x404040)
+                ++grey;
+            else if (v != 0xFFFFFF && ((v & 0xFF) != ((v >> 8) & 0xFF) || (v & 0xFF) != (v >> 16)))
+                ++other;
+        }
+    EXPECT_GT(grey, 100);
+    EXPECT_EQ(other, 0) << "only greys";
+    RDEF out{};
+    const RDEF none = rgb(1, 2, 3, 2);
+    EXPECT_EQ(get_rdef(&o, &none, &out), 0);
+    EXPECT_EQ(out.spec, 2);
+    mods::col = false;
+    ASSERT_EQ(ras_update(), 0);
 }
 
 }  // namespace
