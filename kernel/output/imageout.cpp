@@ -97,39 +97,25 @@ void widen(const RTTB* t)
         l[i] = b[i] * 0x01010100u;
 }
 
-// The separation of one run of 32-bit pixels into bytes for plane `plane` (kOwnPlane: the
-// target's own plane and mode): through the separation module when there is one, else the
-// kernel's own. tables: red, green, blue and a fourth, each null for the identity.
-int32_t separate(const IMOPB* pi, uint8_t plane, uint8_t system, uint8_t* const tables[4], const uint32_t* src,
-                 uint32_t swidth, uint8_t* dst, uint32_t w, uint32_t h, uint32_t dwidth)
+// The target as it stands for plane `plane` while it is separated: 0..2 that RGB component;
+// otherwise its own plane and mode, a composite target the 3-3-2 index (0x40) or grey.
+ORD sepmode(const ORD& o, uint8_t plane)
 {
-    // sepmode: the target stands for the plane asked for while it is separated.
-    ORD t = *pi->pord;
+    ORD t = o;
     if (plane <= 2) {
         t.mode = 0;
         t.docplane = plane;
     } else if (t.docplane < 0) {
         t.mode = (t.flags & 0x40) ? 1 : 4;
     }
-    uint8_t* ident = static_cast<uint8_t*>(ras_lintt()->pbase);
-    uint8_t* tt[4];
-    for (int i = 0; i < 4; ++i)
-        tt[i] = tables[i] ? tables[i] : ident;
-    if (pi->id_sep) {
-        MXFP_CS_SEP b{};
-        ras_parblk(1, &b);
-        b.pord = &t;
-        b.src = reinterpret_cast<COLDEF*>(const_cast<uint32_t*>(src));
-        b.swidth = swidth;
-        b.system = system;
-        b.window = {0, 0, w, h};
-        std::copy(tt, tt + 4, b.ptt);
-        b.dst = dst;
-        b.resvd = dwidth;
-        const int32_t r = xmd_xfunc(pi->id_sep, 1, &b);
-        return r < 0 ? r : 0;
-    }
-    // internal_sep: each mode reads its red, green and blue tables where the separator looks.
+    return t;
+}
+
+// The kernel's own separation of rows of 32-bit pixels by the target's mode; each mode reads its
+// red, green and blue tables where the separator looks for them.
+int32_t internal_sep(const ORD& t, uint8_t* const tt[4], const uint32_t* src, uint32_t swidth, uint8_t* dst,
+                     uint32_t w, uint32_t h, uint32_t dwidth)
+{
     int32_t mode;
     uint8_t* use[4] = {tt[0], tt[1], tt[2], tt[3]};
     if (t.mode == 0 && t.docplane >= 0 && t.docplane <= 2) {
@@ -150,6 +136,33 @@ int32_t separate(const IMOPB* pi, uint8_t plane, uint8_t system, uint8_t* const 
             return EMM_ECLEANUP;
     }
     return 0;
+}
+
+// The separation of w x h 32-bit pixels into bytes for plane `plane` (kOwnPlane: the target's
+// own plane and mode): through the separation module when there is one, else the kernel's own.
+// tables: red, green, blue and a fourth, each null for the identity.
+int32_t separate(const IMOPB* pi, uint8_t plane, uint8_t system, uint8_t* const tables[4], const uint32_t* src,
+                 uint32_t swidth, uint8_t* dst, uint32_t w, uint32_t h, uint32_t dwidth)
+{
+    ORD t = sepmode(*pi->pord, plane);
+    uint8_t* ident = static_cast<uint8_t*>(ras_lintt()->pbase);
+    uint8_t* tt[4];
+    for (int i = 0; i < 4; ++i)
+        tt[i] = tables[i] ? tables[i] : ident;
+    if (!pi->id_sep)
+        return internal_sep(t, tt, src, swidth, dst, w, h, dwidth);
+    MXFP_CS_SEP b{};
+    ras_parblk(1, &b);
+    b.pord = &t;
+    b.src = reinterpret_cast<COLDEF*>(const_cast<uint32_t*>(src));
+    b.swidth = swidth;
+    b.system = system;
+    b.window = {0, 0, w, h};
+    std::copy(tt, tt + 4, b.ptt);
+    b.dst = dst;
+    b.resvd = dwidth;
+    const int32_t r = xmd_xfunc(pi->id_sep, 1, &b);
+    return r < 0 ? r : 0;
 }
 
 uint8_t* entries(void* p) { return p ? static_cast<uint8_t*>(static_cast<RTTB*>(p)->pbase) : nullptr; }

@@ -332,4 +332,21 @@ TEST(ImageDraw, ColoursReachA32BitTarget)
         }
 }
 
+// RGB separated by the kernel's own separator onto a grey 8-bit target; a target mode without a
+// separation is refused.
+TEST(ImageDraw, RgbSeparatedIntoGrey)
+{
+    Image rgb(3, 3, 1);
+    const uint8_t px[3][4] = {{0, 255, 0, 0}, {0, 0, 255, 0}, {0, 10, 20, 30}};
+    std::memcpy(rgb.rows.data(), px, sizeof px);
+    Target t(1, 0, 4, 1);
+    ASSERT_EQ(imo_draw(&rgb.im, 0, 0, &t.o, nullptr, nullptr, nullptr, 3, 0, 0, 0), 0);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(t.px[size_t(i)], (80 * px[i][1] + 144 * px[i][2] + 32 * px[i][3]) / 256) << i;
+    Target odd(1, 0, 4, 1);
+    odd.o.mode = 2;
+    odd.o.docplane = 1;
+    EXPECT_EQ(imo_draw(&rgb.im, 0, 0, &odd.o, nullptr, nullptr, nullptr, 3, 0, 0, 0), -44);
+}
+
 }  // namespace
