@@ -12,6 +12,7 @@
 #include "resource.h"
 #include "runtime/modload.h"
 #include "store/access.h"
+#include "text/walk.h"
 #include "vxk/alert.h"
 #include "vxk/chain.h"
 #include "vxk/dialogs.h"
@@ -157,14 +158,9 @@ struct Stream {
         if (p)
             emm_eread(htxt);
     }
-    // The size of the element at off, 0 at the end or where the stream is broken.
-    uint32_t element(uint32_t off) const
-    {
-        if (off >= size)
-            return 0;
-        const int32_t n = txt_fskip(p + off);
-        return n > 0 && uint32_t(n) <= size - off ? uint32_t(n) : 0;
-    }
+    // The size of the element at off, 0 at the end or where the stream is broken; never read
+    // beyond the stream, whatever its sequences announce.
+    uint32_t element(uint32_t off) const { return off < size ? vxk_text::elem_size(p + off, size - off) : 0; }
 };
 
 // The hiding rules for the choices that do not apply (a choice and its text).

@@ -3,7 +3,10 @@
 
 #include "vxk/container.h"
 
+#include <algorithm>
 #include <bit>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -12,6 +15,7 @@
 #include <vector>
 
 #include "access.h"
+#include "loaded.h"
 #include "saving.h"
 #include "vxk/alert.h"
 #include "vxk/events.h"
@@ -21,6 +25,7 @@
 #include "vxk/params.h"
 #include "vxk/screen.h"
 #include "vxk/store.h"
+#include "vxk/text.h"
 #include "vxk/types.h"
 #include "vxwin/errors.h"
 #include "vxwin/files.h"
@@ -446,6 +451,7 @@ int32_t load(const char* pfspec, int32_t* phead, int32_t* pttab, int32_t* phuif)
 
     // The bodies, each into a new block, checked for a known kind of sufficient size.
     std::vector<uint8_t> body;
+    std::vector<bool> texts(pairs.size());
     for (size_t i = 0; i < pairs.size(); ++i) {
         Pair& p = pairs[i];
         const uint32_t size = sizes[i];
@@ -459,6 +465,7 @@ int32_t load(const char* pfspec, int32_t* phead, int32_t* pttab, int32_t* phuif)
             return fail(DSM_EFORMAT);
         if ((r = new_block(body.data(), size, &p.fresh)) < 0)
             return fail(r);
+        texts[i] = kind == RK_TXT;
         if (kind == RK_UIF) {
             UIF u;
             std::memcpy(&u, body.data(), sizeof u);
@@ -486,7 +493,12 @@ int32_t load(const char* pfspec, int32_t* phead, int32_t* pttab, int32_t* phuif)
         fim_fclose(fh);
     }
 
-    if ((r = dsm_machine(&last_header, head, httab)) < 0) {
+    r = dsm_machine(&last_header, head, httab);
+    // Text streams are trusted once inside: each is checked as it comes in.
+    for (size_t i = 0; r >= 0 && i < pairs.size(); ++i)
+        if (texts[i] && txt_tcheck(pairs[i].fresh) < 0)
+            r = DSM_EFORMAT;
+    if (r < 0) {
         emm_rel(httab);
         free_loaded(pairs);
         if (hstate)
@@ -619,6 +631,96 @@ std::vector<Pair> read_pairs(int32_t httab, int32_t* pr)
     return pairs;
 }
 
+// The loaded objects that the root reaches as saving would: through the fields and lists that
+// saving follows, and a shared object's owner list with it. Read before translation, so each
+// stored handle is looked up in the pair table. A tree whose owners and references disagree (an
+// object named by other than its owner, or twice; a shared object named by other than the owners
+// its owner list holds) would not be deleted whole, and is refused as damaged (*pr -25).
+std::vector<bool> reached(const std::vector<Pair>& pairs, int32_t* pr)
+{
+    std::unordered_map<uint32_t, size_t> index;
+    for (size_t i = 0; i < pairs.size(); ++i)
+        index.emplace(pairs[i].old, i);
+    std::vector<bool> seen(pairs.size());
+    std::vector<uint8_t> kinds(pairs.size());
+    std::vector<size_t> owners(pairs.size(), SIZE_MAX);
+    std::vector<std::pair<size_t, size_t>> named;                // {child, parent}, once per naming
+    std::unordered_map<size_t, std::vector<size_t>> shared_by;  // an owner list: the owners it lists
+    std::vector<size_t> todo;
+    auto loaded = [&](int32_t old) {
+        auto it = old ? index.find(static_cast<uint32_t>(old) | 2) : index.end();
+        return it == index.end() || !pairs[it->second].fresh ? SIZE_MAX : it->second;
+    };
+    auto reach = [&](size_t i) {
+        if (i != SIZE_MAX && !seen[i]) {
+            seen[i] = true;
+            todo.push_back(i);
+        }
+    };
+    reach(0);
+    std::vector<Run> runs;
+    *pr = 0;
+    while (!todo.empty()) {
+        const size_t i = todo.back();
+        todo.pop_back();
+        Block b;
+        if ((*pr = b.open(pairs[i].fresh, false)) < 0)
+            return seen;
+        kinds[i] = b.gsh()->type;
+        owners[i] = loaded(b.gsh()->own);
+        // A damaged object is left to translation, which refuses it.
+        if (kinds[i] == RK_FNT || !runs_of(b, DSM_DSD[kinds[i]], runs))
+            continue;
+        if (kinds[i] == RK_SBL) {
+            std::vector<size_t>& listed = shared_by[i];
+            listed.push_back(owners[i]);
+            for (uint32_t at = sizeof(SBL); at + 4 <= b.size(); at += 4)
+                listed.push_back(loaded(b.i32(at)));
+        }
+        for (const Run& run : runs) {
+            for (uint32_t k = 0; run.follow && k < run.count; ++k) {
+                const size_t c = loaded(b.i32(run.start + 4 * k));
+                if (c != SIZE_MAX)
+                    named.emplace_back(c, i);
+                reach(c);
+            }
+        }
+        GSH g;
+        const size_t own = i ? owners[i] : SIZE_MAX;
+        if (own != SIZE_MAX && vxk_store::read_gsh(pairs[own].fresh, &g) == 0 && g.type == RK_SBL)
+            reach(own);
+    }
+    // Every object is named by its owner alone, a shared one by its owner list and by each owner the
+    // list holds (owners outside the file aside), each once.
+    std::sort(named.begin(), named.end());
+    bool whole = named.empty() || named.front().first != 0;
+    for (size_t i = 1, at = 0; whole && i < pairs.size(); ++i) {
+        std::vector<size_t> parents;
+        while (at < named.size() && named[at].first < i)
+            ++at;
+        for (; at < named.size() && named[at].first == i; ++at)
+            parents.push_back(named[at].second);
+        if (!seen[i] || kinds[i] == RK_SBL)
+            continue;
+        const size_t o = owners[i];
+        if (o == SIZE_MAX || !seen[o]) {
+            whole = false;
+        } else if (kinds[o] != RK_SBL) {
+            whole = parents == std::vector<size_t>{o};
+        } else {
+            std::vector<size_t> want{o};
+            for (size_t x : shared_by[o])
+                if (x != SIZE_MAX && seen[x])
+                    want.push_back(x);
+            std::sort(want.begin(), want.end());
+            whole = parents == want;
+        }
+    }
+    if (!whole)
+        *pr = DSM_EFORMAT;
+    return seen;
+}
+
 // The state of reading module data, and its frame list.
 int32_t read_state(int32_t hunild, UNIPB* st, std::vector<UNISV>* list)
 {
@@ -681,6 +783,88 @@ int32_t save_beside(const char* pfspec, bool backup, const std::function<int32_t
     if (r < 0)
         DeleteFileA(tmp);
     return r;
+}
+
+int32_t vxk_store::drop_unreached(int32_t httab)
+{
+    return guarded([&]() -> int32_t {
+        int32_t r = 0;
+        const std::vector<Pair> pairs = read_pairs(httab, &r);
+        if (r < 0 || pairs.empty())
+            return r;
+        const std::vector<bool> keep = reached(pairs, &r);
+        for (size_t i = 0; r >= 0 && i < pairs.size(); ++i) {
+            if (!pairs[i].fresh || keep[i])
+                continue;
+            const int32_t none = 0;
+            if ((r = emm_rel(pairs[i].fresh)) >= 0)
+                r = emm_put(httab, static_cast<uint32_t>(i * sizeof(Pair) + offsetof(Pair, fresh)), 4, &none);
+        }
+        return r < 0 ? r : 0;
+    });
+}
+
+// Shared-object lists as the file left them: null owners dropped, the first owner in `own`, and a
+// list with a single owner dissolved into its object.
+int32_t vxk_store::rm_inv_sbl(int32_t httab)
+{
+    return guarded([&]() -> int32_t {
+        int32_t r = 0;
+        const std::vector<Pair> pairs = read_pairs(httab, &r);
+        for (size_t i = 0; r == 0 && i < pairs.size(); ++i) {
+            const int32_t h = pairs[i].fresh;
+            if (!h)
+                continue;
+            GSH g;
+            if ((r = vxk_store::read_gsh(h, &g)) < 0 || g.type != RK_SBL)
+                continue;
+            int32_t own = 0, obj = 0;
+            bool single = false;
+            {
+                Block b;
+                if ((r = b.open(h, true)) < 0)
+                    break;
+                if (!b.has(0, sizeof(SBL))) {
+                    r = DSM_EFORMAT;
+                    break;
+                }
+                uint32_t n = (b.size() - uint32_t(sizeof(SBL))) / 4, kept = 0;
+                for (uint32_t k = 0; k < n; ++k)
+                    if (const int32_t o = b.i32(uint32_t(sizeof(SBL) + 4 * k)))
+                        b.set_i32(uint32_t(sizeof(SBL) + 4 * kept++), o);
+                SBL* s = b.as<SBL>();
+                uint32_t first = 0;
+                if (s->hd.own == 0 && kept > 0) {
+                    s->hd.own = b.i32(sizeof(SBL));
+                    first = 1;
+                }
+                if (s->hd.own == 0 || s->obj == 0) {
+                    r = DSM_ENOTFOUND;
+                    break;
+                }
+                if (first)
+                    std::memmove(b.p() + sizeof(SBL), b.p() + sizeof(SBL) + 4, 4 * (kept - 1));
+                kept -= first;
+                own = s->hd.own;
+                obj = s->obj;
+                single = kept == 0;
+                if ((r = b.resize(uint32_t(sizeof(SBL) + 4 * kept))) < 0)
+                    break;
+            }
+            if (!single)
+                continue;
+            GSH og;
+            if ((r = emm_get(obj, 0, sizeof og, &og)) < 0)
+                break;
+            og.own = own;
+            if ((r = emm_put(obj, 0, sizeof og, &og)) < 0 || (r = emm_rel(h)) < 0)
+                break;
+            // The table no longer names the freed list, so that a failure frees nothing twice.
+            const int32_t none = 0;
+            r = emm_put(httab, uint32_t(i * sizeof(Pair) + offsetof(Pair, fresh)), 4, &none);
+        }
+        return r < 0 ? r : 0;
+    });
 }
 
 const uint16_t* const DSM_DSD[RK_LAST + 1] = {
@@ -814,9 +998,13 @@ int32_t dsm_xload(const char* pfspec, uint32_t type, int32_t* phseg)
         r = fim_status(r);
     if (r == 0 && type != 0 && hd->doctype != type)
         r = DSM_EFORMAT;
+    if (r == 0)
+        r = vxk_store::drop_unreached(httab);
     if (r == 0) {
         usi_mset(USI_BUSY);
         r = dsm_trans(httab, hd->version, nullptr);
+        if (r == 0)
+            r = vxk_store::rm_inv_sbl(httab);
         usi_mset(USI_ARROW);
     }
     if (r == 0) {

@@ -15,6 +15,7 @@
 #include "resource.h"
 #include "runtime/instance.h"
 #include "store/access.h"
+#include "store/loaded.h"
 #include "vxk/alert.h"
 #include "vxk/container.h"
 #include "vxk/date.h"
@@ -104,67 +105,6 @@ void free_table(int32_t httab)
             if (p.fresh)
                 emm_rel(p.fresh);
     emm_rel(httab);
-}
-
-// Shared-object lists as the file left them: null owners dropped, the first owner in `own`, and a
-// list with a single owner dissolved into its object.
-int32_t rm_inv_sbl(int32_t httab)
-{
-    std::vector<Pair> pairs;
-    int32_t r = read_pairs(httab, &pairs);
-    for (size_t i = 0; r == 0 && i < pairs.size(); ++i) {
-        const int32_t h = pairs[i].fresh;
-        if (!h)
-            continue;
-        GSH g;
-        if ((r = vxk_store::read_gsh(h, &g)) < 0 || g.type != RK_SBL)
-            continue;
-        int32_t own = 0, obj = 0;
-        bool single = false;
-        {
-            Block b;
-            if ((r = b.open(h, true)) < 0)
-                break;
-            if (!b.has(0, sizeof(SBL))) {
-                r = DSM_EFORMAT;
-                break;
-            }
-            uint32_t n = (b.size() - uint32_t(sizeof(SBL))) / 4, kept = 0;
-            for (uint32_t k = 0; k < n; ++k)
-                if (const int32_t o = b.i32(uint32_t(sizeof(SBL) + 4 * k)))
-                    b.set_i32(uint32_t(sizeof(SBL) + 4 * kept++), o);
-            SBL* s = b.as<SBL>();
-            uint32_t first = 0;
-            if (s->hd.own == 0 && kept > 0) {
-                s->hd.own = b.i32(sizeof(SBL));
-                first = 1;
-            }
-            if (s->hd.own == 0 || s->obj == 0) {
-                r = DSM_ENOTFOUND;
-                break;
-            }
-            if (first)
-                std::memmove(b.p() + sizeof(SBL), b.p() + sizeof(SBL) + 4, 4 * (kept - 1));
-            kept -= first;
-            own = s->hd.own;
-            obj = s->obj;
-            single = kept == 0;
-            if ((r = b.resize(uint32_t(sizeof(SBL) + 4 * kept))) < 0)
-                break;
-        }
-        if (!single)
-            continue;
-        GSH og;
-        if ((r = emm_get(obj, 0, sizeof og, &og)) < 0)
-            break;
-        og.own = own;
-        if ((r = emm_put(obj, 0, sizeof og, &og)) < 0 || (r = emm_rel(h)) < 0)
-            break;
-        // The table no longer names the freed list, so that a failure frees nothing twice.
-        const int32_t none = 0;
-        r = emm_put(httab, uint32_t(i * sizeof(Pair) + offsetof(Pair, fresh)), 4, &none);
-    }
-    return r < 0 ? r : 0;
 }
 
 // A font name from a file names a file only when it is a plain name: folders are ours to choose.
@@ -282,8 +222,13 @@ private:
 
     int32_t translate()
     {
+        // What nothing reaches goes first: the tree handed out, or deleted when a later step
+        // fails, is then all the load made.
+        int32_t r = vxk_store::drop_unreached(httab_);
+        if (r < 0)
+            return r;
         std::vector<Pair> pairs;
-        int32_t r = read_pairs(httab_, &pairs);
+        r = read_pairs(httab_, &pairs);
         if (r < 0)
             return r;
         DOC d;
@@ -312,7 +257,7 @@ private:
         usi_mset(USI_BUSY);
         r = dsm_trans(httab_, header_.version, nullptr);
         if (r == 0)
-            r = rm_inv_sbl(httab_);
+            r = vxk_store::rm_inv_sbl(httab_);
         usi_mset(USI_ARROW);
         if (r < 0)
             return r;

@@ -228,6 +228,25 @@ TEST_F(Drivers, ExportOfATextWithoutStyleCode)
     EXPECT_EQ(sty, -1);
 }
 
+// A stream ending inside a footnote that announces 65535 bytes: the codes in force are found
+// without a read beyond the text.
+TEST_F(Drivers, ExportStopsAtABrokenElement)
+{
+    open_doc();
+    const string r1 = ruler(), s0 = style(0);
+    const int32_t f = text_frame(r1 + s0 + "text");
+    int32_t htxt = 0, bs = 0, be = 0, sty = 0, rul = 0;
+    ASSERT_EQ(xmd_texport(f, &htxt, &bs, &be, &sty, &rul), 0);
+    const string broken = tx::code(CC_FNOTE) + '\0' + tx::be16(0xFFFF) + "ab";
+    uint32_t size = 0;
+    ASSERT_EQ(emm_size(htxt, &size), 0);
+    ASSERT_GE(emm_resz(htxt, size + uint32_t(broken.size()), nullptr), 0);
+    ASSERT_EQ(emm_put(htxt, size, uint32_t(broken.size()), broken.data()), 0);
+    ASSERT_EQ(xmd_texport(f, &htxt, &bs, &be, &sty, &rul), 0);
+    EXPECT_EQ(sty, int32_t(r1.size()));
+    EXPECT_EQ(rul, 0);
+}
+
 TEST_F(Drivers, HyphenationOnlyWhenTheSetupAsks)
 {
     open_doc();

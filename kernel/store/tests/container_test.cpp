@@ -338,6 +338,36 @@ TEST_F(DamagedFiles, AreRefusedCleanly)
         EXPECT_EQ(load(c.bytes), c.code) << c.what;
 }
 
+// An object that nothing reaches is freed with the load instead of staying behind, one more
+// block per load; a text whose stream runs past its end is refused as it comes in, wherever it is.
+TEST_F(DamagedFiles, UnreachedObjectsAreFreedAndBrokenTextsRefused)
+{
+    const Sample s = sample();
+    auto body = [](uint8_t kind, uint8_t stype, const std::string& tail) {
+        const int32_t h = make(kind, stype);
+        uint32_t size = 0;
+        emm_size(h, &size);
+        EXPECT_GE(emm_resz(h, size + uint32_t(tail.size()), nullptr), 0);
+        if (!tail.empty())
+            emm_put(h, size, uint32_t(tail.size()), tail.data());
+        const std::string b = bytes_of(h);
+        emm_rel(h);
+        return b;
+    };
+    const std::string path = at("unreached.vdk");
+    put_bytes(path, with_unreached(s.bytes, body(RK_GSL, RK_FNT, "")));
+    for (int i = 0; i < 2; ++i) {
+        const int before = live_blocks();
+        int32_t head = 0;
+        ASSERT_EQ(dsm_xload(path.c_str(), kVdk, &head), 0);
+        EXPECT_EQ(dsm_odelete(head), 0);
+        EXPECT_EQ(live_blocks(), before) << "load " << i;
+    }
+    // A footnote announcing 65535 bytes with two to follow.
+    const std::string footnote = std::string(1, char(CC_FNOTE)) + '\0' + "\xFF\xFF" + "ab";
+    EXPECT_EQ(load(with_unreached(s.bytes, body(RK_TXT, 0, footnote))), DSM_EFORMAT);
+}
+
 TEST_F(DamagedFiles, ModuleDataOfAbsentModulesIsSkipped)
 {
     const Sample s = sample();

@@ -409,6 +409,30 @@ TEST_F(DocFiles, DamagedOrForeignFilesLeaveNothingBehind)
     EXPECT_NE(loaded, 0);
 }
 
+// A list that nothing in the file names goes with the load: the deleted document leaves nothing
+// behind, and neither does a load that fails late, in the font step.
+TEST_F(DocFiles, ObjectsNothingReachesAreFreed)
+{
+    const std::string path = at("docs", "report.vdk");
+    ASSERT_EQ(save(build().hdoc, path), 0);
+    const int32_t list = make(RK_GSL, RK_FNT);
+    put_bytes(path, with_unreached(file_bytes(path), bytes_of(list)));
+    emm_rel(list);
+    forget_program_fonts();
+    int32_t loaded = 0;
+    ASSERT_EQ(load(path, &loaded), 0);  // the fonts join the program's lists here
+    EXPECT_EQ(dsm_odelete(loaded), 0);
+    const int before = live_blocks();
+    ASSERT_EQ(load(path, &loaded), 0);
+    EXPECT_EQ(dsm_odelete(loaded), 0);
+    EXPECT_EQ(live_blocks(), before);
+    fs::remove(dir_ / "fonts" / kFonts[1]);
+    loaded = -1;
+    EXPECT_EQ(load(path, &loaded), DEM_EFONT);
+    EXPECT_EQ(loaded, 0);
+    EXPECT_EQ(live_blocks(), before);
+}
+
 TEST_F(DocFiles, FailedSaveKeepsTheUnsavedMark)
 {
     const int32_t hdoc = build().hdoc;

@@ -38,6 +38,20 @@ inline uint32_t get_u32(const std::string& s, size_t at)
 
 inline void set_u32(std::string& s, size_t at, uint32_t v) { std::memcpy(s.data() + at, &v, 4); }
 
+// A container file with one more object, which nothing in it names: its pair ends the table and
+// its body follows the others.
+inline std::string with_unreached(const std::string& file, const std::string& body)
+{
+    size_t at = 28, bodies = 0;
+    for (; get_u32(file, at); at += 8)
+        bodies += get_u32(file, at + 4);
+    std::string pair(8, '\0');
+    set_u32(pair, 0, 0x7FFFFFF3);  // no object of the file has this handle
+    set_u32(pair, 4, uint32_t(body.size()));
+    const size_t end = at + 4 + bodies;
+    return file.substr(0, at) + pair + file.substr(at, end - at) + body + file.substr(end);
+}
+
 // A copy of bytes with one change made.
 template <class F>
 std::string changed(std::string bytes, F change)
