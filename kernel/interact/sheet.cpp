@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "interact/dlgreader.h"
 #include "interact/wndkit.h"
 #include "vxk/drawing.h"
 #include "vxk/sheet.h"
+#include "vxwin/dlgtemplate.h"
 #include "vxwin/resources.h"
 #include "vxwin/strings.h"
 #include "vxwin/window.h"
@@ -46,55 +46,23 @@ struct Item {
     std::string cls, title;
 };
 
-// The items of a template; false for a template this reader does not take (an extended one, an
-// unknown class ordinal, data cut short).
+// The items of a template, read as the dialog manager reads them; false for a template this
+// sheet does not take (an extended one, an unknown class ordinal, data cut short).
 bool parse_template(const uint8_t* p, size_t size, std::vector<Item>* items)
 {
-    static const char* const kClasses[] = {"BUTTON", "EDIT", "STATIC", "LISTBOX", "SCROLLBAR", "COMBOBOX"};
-    // Class and title as the controls get them: in code page 1252, at most kMaxName characters.
-    auto name = [](const std::u16string& s) { return vxk_dlg::narrow(s.substr(0, kMaxName)); };
-    vxk_dlg::Reader r(p, size);
-    const DWORD style = r.u32();
-    if (LOWORD(style) == 1 && HIWORD(style) == 0xFFFF)
+    vxwin::dlg::Template t;
+    if (!vxwin::dlg::parse_template(p, size, t) || t.ex)
         return false;
-    r.skip(4);  // extended style
-    const int n = r.u16();
-    r.skip(8);  // x, y, cx, cy
-    r.sz_or_ord(nullptr);  // menu
-    r.sz_or_ord(nullptr);  // class
-    r.sz();                // title
-    if (style & DS_SETFONT) {
-        r.u16();
-        r.sz();
-    }
     items->clear();
-    for (int i = 0; i < n && r.ok(); ++i) {
-        r.align4();
-        Item it;
-        it.style = r.u32();
-        it.exstyle = r.u32();
-        it.x = short(r.u16());
-        it.y = short(r.u16());
-        it.cx = short(r.u16());
-        it.cy = short(r.u16());
-        it.id = r.u16();
-        std::u16string s;
-        if (const uint16_t ord = r.sz_or_ord(&s); ord) {
-            if (ord < 0x80 || ord > 0x85)
-                return false;
-            it.cls = kClasses[ord - 0x80];
-        } else {
-            it.cls = name(s);
-        }
-        s.clear();
-        if (r.sz_or_ord(&s) == 0)  // an ordinal title (an icon's) is left out
-            it.title = name(s);
-        // The creation data's size word counts itself.
-        if (const uint16_t extra = r.u16(); extra > 2)
-            r.skip(extra - 2u);
-        items->push_back(std::move(it));
+    for (const vxwin::dlg::ItemTemplate& it : t.items) {
+        if (it.cls[0] == '#')
+            return false;  // a predefined class this layer does not know
+        // Class and title as the controls get them: at most kMaxName characters; an ordinal title
+        // (an icon's) is left out.
+        items->push_back(Item{it.style, it.ex_style, it.x, it.y, it.cx, it.cy, WORD(it.id), it.cls.substr(0, kMaxName),
+                              it.text_ordinal ? std::string() : it.text.substr(0, kMaxName)});
     }
-    return r.ok();
+    return true;
 }
 
 // Dialog units of the parent dialog in pixels; a parent that is no dialog takes the system's.

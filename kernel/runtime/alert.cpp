@@ -13,7 +13,6 @@
 
 #include "instance.h"
 #include "interact/dlgkit.h"
-#include "interact/dlgreader.h"
 #include "resource.h"
 #include "seam.h"
 #include "vxk/form.h"
@@ -22,6 +21,7 @@
 #include "vxk/screen.h"
 #include "vxk/startup.h"
 #include "vxwin/dialogs.h"
+#include "vxwin/dlgtemplate.h"
 #include "vxwin/errors.h"
 #include "vxwin/input.h"
 #include "vxwin/rcdefs.h"
@@ -30,84 +30,16 @@
 
 namespace {
 
-using vxk_dlg::narrow;
-using vxk_dlg::Reader;
-
 // ---- dialog templates ----
 
-constexpr uint16_t kButtonAtom = 0x80;
-constexpr uint16_t kStaticAtom = 0x82;
+// Read as the dialog manager reads them, so that an alert shows what its template holds.
+using vxwin::dlg::ItemTemplate;
+using vxwin::dlg::Template;
+
 // A caller's template comes without its size; no alert template is larger than this.
 constexpr size_t kCallerTemplateLimit = 0x10000;
 
-struct Control {
-    uint32_t style = 0;
-    uint32_t id = 0;
-    uint16_t atom = 0;  // class atom, 0 for a class given by name
-    std::u16string text;
-    size_t begin = 0, end = 0;  // its bytes in the template
-};
-
-struct Template {
-    bool ex = false;
-    uint32_t style = 0;
-    std::u16string caption;
-    size_t style_at = 0;  // offset of the style field
-    size_t font_at = 0;   // where the font fields stand, or would stand
-    size_t items_at = 0;  // end of the header
-    std::vector<Control> controls;
-    size_t end = 0;
-};
-
-bool parse_template(const uint8_t* p, size_t size, Template* t)
-{
-    Reader r(p, size);
-    t->ex = size >= 4 && p[0] == 1 && p[1] == 0 && p[2] == 0xFF && p[3] == 0xFF;
-    uint16_t count = 0;
-    if (t->ex) {
-        r.skip(12);  // version, signature, help id, extended style
-        t->style_at = 12;
-        t->style = r.u32();
-    } else {
-        t->style_at = 0;
-        t->style = r.u32();
-        r.skip(4);
-    }
-    count = r.u16();
-    r.skip(8);
-    r.sz_or_ord(nullptr);  // menu
-    r.sz_or_ord(nullptr);  // class
-    t->caption = r.sz();
-    t->font_at = r.pos();
-    if (t->style & DS_SETFONT) {
-        r.skip(t->ex ? 6 : 2);
-        r.sz();
-    }
-    t->items_at = r.pos();
-    for (uint16_t i = 0; i < count && r.ok(); ++i) {
-        Control c;
-        r.align4();
-        c.begin = r.pos();
-        if (t->ex) {
-            r.skip(8);
-            c.style = r.u32();
-            r.skip(8);
-            c.id = r.u32();
-        } else {
-            c.style = r.u32();
-            r.skip(12);
-            c.id = r.u16();
-        }
-        c.atom = r.sz_or_ord(nullptr);
-        if (r.sz_or_ord(&c.text) != 0)
-            c.text.clear();
-        r.skip(r.u16());  // creation data
-        c.end = r.pos();
-        t->controls.push_back(std::move(c));
-    }
-    t->end = r.pos();
-    return r.ok();
-}
+bool parse_template(const uint8_t* p, size_t size, Template* t) { return vxwin::dlg::parse_template(p, size, *t); }
 
 void put16(std::vector<uint8_t>& b, uint16_t v)
 {
@@ -135,24 +67,24 @@ std::vector<uint8_t> prepare_template(const uint8_t* p, const Template& t)
         if (!*f)
             break;
     }
-    for (const Control& c : t.controls) {
+    for (const ItemTemplate& c : t.items) {
         b.resize((b.size() + 3) & ~size_t{3});
         b.insert(b.end(), p + c.begin, p + c.end);
     }
     return b;
 }
 
-bool is_push_button(const Control& c)
+bool is_push_button(const ItemTemplate& c)
 {
     const uint32_t kind = c.style & 0xF;
-    return c.atom == kButtonAtom && (kind == BS_PUSHBUTTON || kind == BS_DEFPUSHBUTTON);
+    return c.cls == "BUTTON" && (kind == BS_PUSHBUTTON || kind == BS_DEFPUSHBUTTON);
 }
 
 // The button the dialog manager reports as default: the first default push button.
 int default_button(const Template& t)
 {
-    for (const Control& c : t.controls)
-        if (c.atom == kButtonAtom && (c.style & 0xF) == BS_DEFPUSHBUTTON)
+    for (const ItemTemplate& c : t.items)
+        if (c.cls == "BUTTON" && (c.style & 0xF) == BS_DEFPUSHBUTTON)
             return static_cast<int>(c.id);
     return 0;
 }
@@ -222,16 +154,16 @@ void describe(int16_t n, const uint8_t* p, const Template& t, va_list* args, vxk
 {
     view->n = n;
     view->tmpl = prepare_template(p, t);
-    view->caption = narrow(t.caption);
+    view->caption = t.caption;
     view->icon = 0;
     view->defid = default_button(t);
-    for (const Control& c : t.controls) {
-        if (c.id == IDC_ALERT_TEXT && c.atom == kStaticAtom)
-            view->text = args ? format_message(narrow(c.text), *args) : narrow(c.text);
-        else if (c.atom == kStaticAtom && c.id >= IDI_ALERT_QUESTION && c.id <= IDI_ALERT_INFO)
+    for (const ItemTemplate& c : t.items) {
+        if (c.id == IDC_ALERT_TEXT && c.cls == "STATIC")
+            view->text = args ? format_message(c.text, *args) : c.text;
+        else if (c.cls == "STATIC" && c.id >= IDI_ALERT_QUESTION && c.id <= IDI_ALERT_INFO)
             view->icon = static_cast<int>(c.id);
         else if (is_push_button(c) && c.id >= 1 && c.id <= 4)
-            view->buttons.emplace_back(static_cast<int>(c.id), narrow(c.text));
+            view->buttons.emplace_back(static_cast<int>(c.id), c.text);
     }
 }
 
@@ -482,9 +414,9 @@ int32_t fom_stat(int32_t code)
 
 int16_t fom_die(int32_t code)
 {
+    // Silent codes were reported where they arose (or need no report, as a cancelled action): they
+    // must not come back as a damaged document.
     switch (classify(code)) {
-    case Kind::Silent:
-        return 1;
     case Kind::Alert:
         return alert_of(code) ? 0 : 1;
     default:

@@ -1,41 +1,15 @@
 #pragma once
-// Dialog templates as the dialog manager reads them, and a builder the common dialogs use to lay
-// out their own templates in memory.
+// A builder the common dialogs use to lay out their own templates in memory (the dialog manager
+// reads templates through vxwin/dlgtemplate.h).
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "vxwin/dialogs.h"
+#include "vxwin/dlgtemplate.h"
 
 namespace vxwin::dlg {
-
-struct ItemTemplate {
-    DWORD style = 0, ex_style = 0, help = 0;
-    short x = 0, y = 0, cx = 0, cy = 0;
-    DWORD id = 0;
-    std::string cls;    // a name, or "#n" of a predefined class made into its name
-    std::string text;   // an ordinal text becomes "#n"
-    std::vector<uint8_t> data;  // creation data after its size word
-};
-
-struct Template {
-    bool ex = false;
-    DWORD style = 0, ex_style = 0, help = 0;
-    short x = 0, y = 0, cx = 0, cy = 0;
-    std::string menu;   // "" none; an ordinal becomes "#n"
-    std::string cls;    // "" the dialog class
-    std::string caption;
-    bool has_font = false;
-    WORD point = 0, weight = 0;
-    BYTE italic = 0, charset = 0;
-    std::string face;
-    std::vector<ItemTemplate> items;
-};
-
-// Reads a DLGTEMPLATE or DLGTEMPLATEEX of at most size bytes; false (nothing read past size)
-// when it is cut short or damaged.
-bool parse_template(const void* data, size_t size, Template& out);
 
 // Lays out a DLGTEMPLATE (DS_SETFONT, "MS Sans Serif" 8) item by item.
 class TemplateBuilder {

@@ -12,6 +12,7 @@ class Reader {
 public:
     Reader(const void* data, size_t size) : p_(static_cast<const uint8_t*>(data)), size_(size) {}
     bool ok() const { return ok_; }
+    size_t pos() const { return pos_; }
 
     uint16_t u16() {
         uint16_t v = 0;
@@ -47,12 +48,17 @@ public:
             s += static_cast<char>(b >= 0 ? b : '?');
         }
     }
-    // 0: none; 0xFFFF n: the number n as "#n"; else a string starting with that character.
-    std::string name_or_ordinal() {
+    // 0: none; 0xFFFF n: the number n as "#n" (and n in *ord); else a string starting with that
+    // character.
+    std::string name_or_ordinal(WORD* ord = nullptr) {
         const size_t at = pos_;
         const uint16_t first = u16();
         if (!ok_ || first == 0) return {};
-        if (first == 0xFFFF) return "#" + std::to_string(u16());
+        if (first == 0xFFFF) {
+            const WORD n = u16();
+            if (ord) *ord = n;
+            return "#" + std::to_string(n);
+        }
         pos_ = at;
         return str();
     }
@@ -100,6 +106,7 @@ bool parse_template(const void* data, size_t size, Template& t) {
     const uint16_t ver = r.u16(), sig = r.u16();
     t.ex = ver == 1 && sig == 0xFFFF;
     Reader h(data, size);
+    t.style_at = t.ex ? 12 : 0;
     if (t.ex) {
         h.skip(4);
         t.help = h.u32();
@@ -117,6 +124,7 @@ bool parse_template(const void* data, size_t size, Template& t) {
     t.menu = h.name_or_ordinal();
     t.cls = h.name_or_ordinal();
     t.caption = h.str();
+    t.font_at = h.pos();
     t.has_font = (t.style & DS_SETFONT) != 0;
     if (t.has_font) {
         t.point = h.u16();
@@ -133,6 +141,7 @@ bool parse_template(const void* data, size_t size, Template& t) {
     for (uint16_t i = 0; i < count; ++i) {
         ItemTemplate it;
         h.align();
+        it.begin = h.pos();
         if (t.ex) {
             it.help = h.u32();
             it.ex_style = h.u32();
@@ -147,13 +156,15 @@ bool parse_template(const void* data, size_t size, Template& t) {
         it.cy = static_cast<short>(h.u16());
         it.id = t.ex ? h.u32() : h.u16();
         it.cls = class_name(h.name_or_ordinal());
-        it.text = h.name_or_ordinal();
+        it.text = h.name_or_ordinal(&it.text_ordinal);
         const uint16_t extra = h.u16();
         // The creation data's size word counts itself in DLGTEMPLATE items.
         if (extra) it.data = h.bytes(t.ex ? extra : extra >= 2 ? extra - 2u : 0u);
         if (!h.ok() || it.cls.empty()) return false;
+        it.end = h.pos();
         t.items.push_back(std::move(it));
     }
+    t.end = h.pos();
     return true;
 }
 

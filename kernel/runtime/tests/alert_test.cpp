@@ -157,9 +157,9 @@ TEST_F(AlertTest, CodesWithoutAnAlert)
                               -49, -50, -77, -80, -100, -113, -128, -129, -130};
     for (int32_t code : silent) {
         EXPECT_EQ(fom_stat(code), code);
-        EXPECT_EQ(fom_die(code), 1) << code;
+        EXPECT_EQ(fom_die(code), 0) << code << ": silent, never shown as a damaged document";
     }
-    for (int32_t code : {-9, -99, -500, -800}) {  // no alert of their own
+    for (int32_t code : {-9, -99, -500, -800}) {  // no alert of their own: fatal
         fom_stat(code);
         EXPECT_EQ(fom_die(code), 1) << code;
     }
@@ -262,7 +262,8 @@ struct TemplateBuilder {
         while (*s++);
     }
     void align() { b.resize((b.size() + 3) & ~size_t{3}); }
-    void item(uint32_t style, uint16_t id, uint16_t atom, const char* text)
+    // data: creation data, behind a size word that counts itself.
+    void item(uint32_t style, uint16_t id, uint16_t atom, const char* text, const std::vector<uint8_t>& data = {})
     {
         align();
         u32(WS_CHILD | WS_VISIBLE | style);
@@ -273,11 +274,13 @@ struct TemplateBuilder {
         u16(0xFFFF);
         u16(atom);
         sz(text);
-        u16(0);
+        u16(data.empty() ? 0 : uint16_t(data.size() + 2));
+        b.insert(b.end(), data.begin(), data.end());
     }
 };
 
-std::vector<uint8_t> module_template(bool with_font, const char* message = "Frame %d of %s")
+std::vector<uint8_t> module_template(bool with_font, const char* message = "Frame %d of %s",
+                                     const std::vector<uint8_t>& icon_data = {})
 {
     TemplateBuilder t;
     t.u32(WS_POPUP | WS_CAPTION | (with_font ? DS_SETFONT : 0));
@@ -292,7 +295,7 @@ std::vector<uint8_t> module_template(bool with_font, const char* message = "Fram
         t.u16(9);
         t.sz("Arial");
     }
-    t.item(SS_ICON, 31001, 0x82, "#31001");
+    t.item(SS_ICON, 31001, 0x82, "#31001", icon_data);
     t.item(SS_LEFT, 100, 0x82, message);
     t.item(BS_PUSHBUTTON, 1, 0x80, "Yes");
     t.item(BS_DEFPUSHBUTTON, 2, 0x80, "No");
@@ -341,6 +344,19 @@ TEST_F(AlertTest, CallerTemplatesGetTheDialogFont)
     shown_.alerts.clear();
     fom_alert(-1, blank.data(), "");
     EXPECT_EQ(shown_.alerts.at(0).text, "%s");
+}
+
+// An item's creation data is stepped over as the dialog manager steps over it: the items behind it
+// keep their texts and buttons.
+TEST_F(AlertTest, ItemCreationDataIsReadAsTheDialogManagerReadsIt)
+{
+    const std::vector<uint8_t> with_data = module_template(false, "Frame %d of %s", {0xAB, 0xCD});
+    shown_.answer = 2;
+    EXPECT_EQ(fom_alert(-1, with_data.data(), 3, "P1"), 2);
+    ASSERT_EQ(shown_.alerts.size(), 1u);
+    EXPECT_EQ(shown_.alerts[0].text, "Frame 3 of P1");
+    EXPECT_EQ(shown_.alerts[0].defid, 2);
+    EXPECT_EQ(shown_.alerts[0].buttons.size(), 2u);
 }
 
 TEST(Checkpoints, RingOfFour)
