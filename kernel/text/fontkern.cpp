@@ -521,7 +521,8 @@ private:
         int32_t r = b_.insert(at, static_cast<uint32_t>(bytes.size()));
         if (r < 0)
             return r;
-        std::memcpy(b_.p() + at, bytes.data(), bytes.size());
+        if (!bytes.empty())  // an empty table has no bytes to copy, not even from a null address
+            std::memcpy(b_.p() + at, bytes.data(), bytes.size());
         fnt()->anoff = at + static_cast<uint32_t>(bytes.size());
         *poff = at;
         return 1;

@@ -408,6 +408,21 @@ TEST_F(VfnTest, TablesReadIntoTheFont)
     EXPECT_EQ(d, 1280 - 0 + 128);
 }
 
+// A pair table record with no glyphs, codes or lists is whole: the font takes three empty tables
+// (the list table keeps its closing word).
+TEST_F(VfnTest, EmptyPairTablesAreTaken)
+{
+    const int32_t h = measured_font();
+    ASSERT_EQ(read(vfn(kHeadRecords + kZoneRecords + tag(8) + be16(0) + be16(0) + be16(0) + tag(-1)), h), 0);
+    const FNT f = read_rec<FNT>(h);
+    EXPECT_EQ(f.xoff[0], f.xoff[1]);
+    EXPECT_EQ(f.xoff[2], f.xoff[1]);
+    EXPECT_EQ(f.anoff, f.xoff[2] + 2);
+    FKD l = key(h, 32, 256), r = key(h, 33, 256);
+    int32_t d = 0;
+    EXPECT_EQ(fnt_kern(&l, &r, KRN_ZONES, &d), 0);
+}
+
 TEST_F(VfnTest, EndsAndDamagedFiles)
 {
     const std::string head = kHeadRecords;
