@@ -239,6 +239,8 @@ void redraw_caption(Window* w) {
 
 }  // namespace
 
+void forget_lone_alt() { g_alt_alone = false; }
+
 }  // namespace vxwin::win
 
 using namespace vxwin::win;

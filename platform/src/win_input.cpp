@@ -140,6 +140,7 @@ bool process_mouse(const InputEvent& ev, MSG* out) {
     InputState& s = state();
     const POINT pt{ev.x, ev.y};
     if (ev.kind == InputEvent::MouseButton) set_sync_key(ev.vk, 0, ev.down);
+    if (ev.kind == InputEvent::MouseButton && ev.down) forget_lone_alt();
 
     if (s.tracker) {
         if (ev.kind == InputEvent::MouseWheel) return false;  // no button of a tracker's

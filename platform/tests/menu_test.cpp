@@ -323,6 +323,25 @@ TEST_F(Menus, TheOwnerHearsTheMenuLoop) {
     EXPECT_EQ(GetMenuState(edit, 202, MF_BYCOMMAND), static_cast<UINT>(MF_CHECKED)) << "no selection left";
 }
 
+// Alt held around a click (a frame editor's modifier) is no call for the menu bar; a lone Alt is.
+TEST_F(Menus, AltAroundAClickLeavesTheBarAlone) {
+    const HWND h = make_frame();
+    auto entered = [&] {
+        for (const Logged& l : log())
+            if (l.hwnd == h && l.msg == WM_ENTERMENULOOP) return true;
+        return false;
+    };
+    vxwin_input_key(VK_MENU, TRUE);
+    vxwin_input_click(vxwin_client_point(h, 30, 30), VK_LBUTTON);
+    vxwin_input_key(VK_MENU, FALSE);
+    vxwin_run_until_idle();
+    EXPECT_FALSE(entered());
+    EXPECT_EQ(open_popups(), 0);
+    keys({VK_MENU});
+    EXPECT_TRUE(entered());
+    keys({VK_ESCAPE, VK_ESCAPE});
+}
+
 TEST_F(Menus, TheMouseOpensAndChooses) {
     const HWND h = make_frame();
     const HMENU bar = GetMenu(h);
