@@ -333,7 +333,13 @@ TEST(ResourceCompiler, MalformedScriptsStopWithFileLineAndReason) {
         const char* script;
         const char* error;  // after the folder
     };
+    // Names the system cannot look up (a component over 255 bytes).
+    const std::string too_long(300, 'n');
+    const std::string long_include = "\n#include \"" + too_long + ".h\"\n";
+    const std::string long_bitmap = "1 BITMAP \"" + too_long + ".bmp\"\n";
     const Case cases[] = {
+        {"include name too long", long_include.c_str(), "script.rc:2: cannot look up"},
+        {"file name too long", long_bitmap.c_str(), "script.rc:1: cannot look up"},
         {"unterminated string", "STRINGTABLE\nBEGIN\n  1 \"abc\nEND\n", "script.rc:3: unterminated string"},
         {"unknown statement", "\n1 DIALGO 0, 0, 10, 10\n", "script.rc:2: unknown statement 'DIALGO'"},
         {"missing END", "1 MENU\nBEGIN\n  MENUITEM \"a\", 1\n", "script.rc:2: missing END"},

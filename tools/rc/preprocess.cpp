@@ -13,6 +13,16 @@ namespace vxrc {
 
 namespace {
 
+// Whether p names a regular file, asked without exceptions: a name the system cannot look up (one
+// too long, say) is a fault of the script, reported where the script names it.
+bool regular_file(const fs::path& p, Loc loc) {
+    std::error_code ec;
+    const bool yes = fs::is_regular_file(p, ec);
+    if (ec && ec != std::errc::no_such_file_or_directory && ec != std::errc::not_a_directory)
+        throw Error(loc, "cannot look up '" + p.string() + "': " + ec.message());
+    return yes;
+}
+
 constexpr int kMaxIncludeDepth = 32;
 constexpr int kMaxExpansionDepth = 64;
 
@@ -495,7 +505,7 @@ void Preprocessor::directive(File& f) {
         dirs.insert(dirs.end(), include_dirs_.begin(), include_dirs_.end());
         for (const auto& d : dirs) {
             const fs::path p = fs::path(file).is_absolute() ? fs::path(file) : d / file;
-            if (fs::is_regular_file(p)) {
+            if (regular_file(p, loc)) {
                 open(p, loc);
                 return;
             }
@@ -585,13 +595,13 @@ Token Preprocessor::next() {
 std::optional<fs::path> Preprocessor::find_file(const std::string& name, Loc loc) const {
     std::string file = name;
     std::replace(file.begin(), file.end(), '\\', '/');
-    if (fs::path(file).is_absolute()) return fs::is_regular_file(file) ? std::optional<fs::path>(file) : std::nullopt;
+    if (fs::path(file).is_absolute()) return regular_file(file, loc) ? std::optional<fs::path>(file) : std::nullopt;
     std::vector<fs::path> dirs;
     if (loc.file) dirs.push_back(fs::path(*loc.file).parent_path());
     dirs.push_back(main_dir_);
     dirs.insert(dirs.end(), include_dirs_.begin(), include_dirs_.end());
     for (const auto& d : dirs) {
-        if (fs::is_regular_file(d / file)) return d / file;
+        if (regular_file(d / file, loc)) return d / file;
     }
     return std::nullopt;
 }
