@@ -84,9 +84,11 @@ function(vx_add_tests component)
       VX_TEST_DATA_DIR="${ARG_DIR}/data"
       VX_STAGE_DIR="${VX_STAGE_DIR}")
     set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    # Listing the tests of a sanitizer build on a busy machine takes longer than CMake's 5 seconds.
     gtest_discover_tests(${exe}
       TEST_PREFIX "${exe}."
       DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 120
       PROPERTIES ENVIRONMENT "VELMORA_DISPLAY=headless")
   endforeach()
 endfunction()
