@@ -411,6 +411,14 @@ uint16_t get_group(int32_t type)
 
 namespace vxk_seam {
 void set_alloc_fault(AllocFault fault) { alloc_fault = fault; }
+
+int32_t live_blocks()
+{
+    int32_t empty = 0;
+    for (int32_t w = 0; w < words_for(om_hcnt); ++w)
+        empty += std::popcount(empty_bits[w]);
+    return om_hcnt - empty;
+}
 }  // namespace vxk_seam
 
 // ---- object memory ----

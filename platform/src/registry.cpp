@@ -859,3 +859,22 @@ void vxwin_registry_reload() {
         st.loaded = false;  // tried again at the next call
     }
 }
+
+BOOL vxwin_registry_load_text(const char* text, size_t size) {
+    State& st = state();
+    std::lock_guard lock(st.mutex);
+    try {
+        reset(st);
+        st.file = config_dir() + "/registry.txt";
+        st.loaded = true;
+        st.write_blocked = true;  // the file does not hold this text: never write over it
+        Parser p(st, std::string_view(text, size));
+        const bool ok = p.parse();
+        if (!ok) reset(st);
+        add_system_answers(st);
+        return ok;
+    } catch (const std::bad_alloc&) {
+        st.loaded = false;
+        return FALSE;
+    }
+}

@@ -103,3 +103,7 @@ LONG RegSetValueA(HKEY hKey, LPCSTR lpSubKey, DWORD dwType, LPCSTR lpData, DWORD
 // program would (the settings folder is looked up again too). Keys opened before stay open but
 // answer ERROR_KEY_DELETED.
 void vxwin_registry_reload();
+// For fuzzing: takes text as the registry file's contents, as a new start would read them, without
+// reading or writing the file (changes are refused until the next reload). FALSE when the text is
+// refused as damaged; the registry then starts empty.
+BOOL vxwin_registry_load_text(const char* text, size_t size);
