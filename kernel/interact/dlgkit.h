@@ -1,9 +1,10 @@
 #pragma once
-// Shared by the kernel's modal dialogs: the block a dialog works on and the dialog owner it takes
-// over while it runs.
+// Shared by the kernel's modal dialogs: the block a dialog works on, the dialog owner it takes
+// over while it runs, and the user's dismissal of a dialog.
 
 #include "vxk/screen.h"
 #include "vxwin/dialogs.h"
+#include "vxwin/input.h"
 #include "vxwin/window.h"
 
 namespace vxk_dlgkit {
@@ -33,5 +34,13 @@ struct OwnerTurn {
         taken = false;
     }
 };
+
+// Whether the user dismisses the dialog: its close box or Alt+F4 (WM_CLOSE), or Escape. The
+// dialog manager reports Escape as a click on IDCANCEL whatever control carries that id (in many
+// kernel dialogs one that is no Cancel), so the key itself tells it from a real click.
+inline bool dismissed(UINT msg, WPARAM wp)
+{
+    return msg == WM_CLOSE || (msg == WM_COMMAND && LOWORD(wp) == IDCANCEL && (GetKeyState(VK_ESCAPE) & 0x8000));
+}
 
 }  // namespace vxk_dlgkit

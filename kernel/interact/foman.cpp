@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 
+#include "interact/dlgkit.h"
 #include "interact/formint.h"
 #include "runtime/instance.h"
 #include "vxk/form.h"
@@ -295,10 +296,16 @@ void radio_group(HWND dlg, const FHPB* pp, int16_t id)
     if (!pp->ovrlst)
         return;
     for (void** p = pp->ovrlst; *p; ++p) {
-        const auto* o = static_cast<const OVR_RBUT*>(*p);
-        if (o->type != OVT_RBUT || !in_list(o->poblst, id))
+        // Overlays differ in kind and alignment: only the leading type may be read from any of them.
+        const int16_t* buttons = nullptr;
+        switch (*static_cast<const uint16_t*>(*p)) {
+        case OVT_RBUT: buttons = static_cast<const OVR_RBUT*>(*p)->poblst; break;
+        case OVT_XRBUT: buttons = static_cast<const OVR_XRBUT*>(*p)->poblst; break;
+        default: continue;
+        }
+        if (!in_list(buttons, id))
             continue;
-        for (const int16_t* b = o->poblst; *b != -1; ++b)
+        for (const int16_t* b = buttons; *b != -1; ++b)
             set_check(dlg, *b, *b == id);
         return;
     }
@@ -384,6 +391,13 @@ INT_PTR CALLBACK form_proc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp)
     // Only the innermost form's dialog works on the current block; an outer one waits.
     if (!pp || dlg != st.dlg)
         return FALSE;
+    // Escape, the close box and Alt+F4 do what the form's cancel exit does (its button may be
+    // hidden); a form without one stays. Escape must not reach a control that has its id.
+    if (vxk_dlgkit::dismissed(msg, wp)) {
+        if (pp->defcancel > 0)
+            click(dlg, pp, pp->defcancel, 1);
+        return TRUE;
+    }
     switch (msg) {
     case WM_KEYDOWN:
         if (pp->pkey) {

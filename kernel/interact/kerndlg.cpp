@@ -564,12 +564,10 @@ INT_PTR CALLBACK dlg_coptyp(HWND dlg, UINT msg, WPARAM wp, LPARAM lp)
         init_copy(dlg, *c);
         return FALSE;  // the focus is set
     case WM_CLOSE:
-        end_copy(dlg, *c, 0);
-        return TRUE;
     case WM_COMMAND: {
         const int id = LOWORD(wp);
         // Escape sends the id of "Physical Copies Only"; it cancels.
-        if (id == IDCANCEL && (GetKeyState(VK_ESCAPE) & 0x8000)) {
+        if (vxk_dlgkit::dismissed(msg, wp)) {
             end_copy(dlg, *c, 0);
             return TRUE;
         }
@@ -669,14 +667,16 @@ INT_PTR CALLBACK dlg_fnterr(HWND dlg, UINT msg, WPARAM wp, LPARAM lp)
         }
         return TRUE;
     }
+    case WM_CLOSE:
     case WM_COMMAND:
-        switch (LOWORD(wp)) {
+        // Dismissed, the load is abandoned: it opens nothing and changes nothing.
+        switch (vxk_dlgkit::dismissed(msg, wp) ? IDC_FNTERR_ABORT : LOWORD(wp)) {
         case IDC_FNTERR_PATH:
         case IDC_FNTERR_RETRY:
         case IDC_FNTERR_ALTERNATE:
         case IDC_FNTERR_ABORT:
             owner.give_back();
-            EndDialog(dlg, LOWORD(wp));
+            EndDialog(dlg, vxk_dlgkit::dismissed(msg, wp) ? IDC_FNTERR_ABORT : LOWORD(wp));
             return TRUE;
         default:
             return FALSE;

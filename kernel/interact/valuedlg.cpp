@@ -259,10 +259,13 @@ INT_PTR CALLBACK dlg_key(HWND dlg, UINT msg, WPARAM wp, LPARAM lp)
         return TRUE;
     }
     case WM_CLOSE:
-        // The close box cancels: the dialog's own Cancel is not IDCANCEL, which names a check box.
-        EndDialog(dlg, IDCANCEL);
-        return TRUE;
     case WM_COMMAND: {
+        // Escape and the close box cancel: the dialog's own Cancel is not IDCANCEL, which names a
+        // check box.
+        if (vxk_dlgkit::dismissed(msg, wp)) {
+            EndDialog(dlg, IDCANCEL);
+            return TRUE;
+        }
         if (!k)
             return FALSE;
         const int id = LOWORD(wp), code = HIWORD(wp);

@@ -89,6 +89,38 @@ int default_button(const Template& t)
     return 0;
 }
 
+// The answer to Escape, the close box and Alt+F4: the one that leaves everything as it is. That
+// is Cancel, or No, where the alert has one; the two questions whose second button keeps the old
+// state ("Old Name") or stops printing say so; any other alert answers its default button.
+int escape_button(int16_t n, const Template& t)
+{
+    auto labelled = [&](const char* want) {
+        for (const ItemTemplate& c : t.items) {
+            if (!is_push_button(c))
+                continue;
+            std::string label;
+            for (char ch : c.text)
+                if (ch != '&')
+                    label += ch;
+            if (lstrcmpiA(label.c_str(), want) == 0)
+                return static_cast<int>(c.id);
+        }
+        return 0;
+    };
+    if (const int id = labelled("Cancel"))
+        return id;
+    if (const int id = labelled("No"))
+        return id;
+    switch (n) {
+    case 48:   // "Color Name in Use": Old Name
+    case 62:   // "Printing Interrupted": Abandon the print job
+    case 200:  // "Text Style Name in Use": Old Name
+        return 2;
+    default:
+        return default_button(t);
+    }
+}
+
 // ---- the message ----
 
 // The message format made safe for the C library: "%w" (a 16-bit number) prints as "%d", "%n"
@@ -157,6 +189,7 @@ void describe(int16_t n, const uint8_t* p, const Template& t, va_list* args, vxk
     view->caption = t.caption;
     view->icon = 0;
     view->defid = default_button(t);
+    view->escid = escape_button(n, t);
     for (const ItemTemplate& c : t.items) {
         if (c.id == IDC_ALERT_TEXT && c.cls == "STATIC")
             view->text = args ? format_message(c.text, *args) : c.text;
@@ -171,6 +204,7 @@ void describe(int16_t n, const uint8_t* p, const Template& t, va_list* args, vxk
 struct AlertRun {
     int16_t n;
     va_list* args;
+    int escid;  // the answer to Escape and the close box
     vxk_dlgkit::OwnerTurn owner;
 };
 
@@ -206,12 +240,13 @@ INT_PTR CALLBACK alert_proc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp)
                 SetWindowTextA(text, message.c_str());
         }
         return TRUE;
+    case WM_CLOSE:
     case WM_COMMAND: {
         int id = LOWORD(wp);
-        // Escape, or the close box, in an alert without a button 2 gives its default answer, as a
-        // message box does.
-        if (id == IDCANCEL && !GetDlgItem(dlg, IDCANCEL))
-            id = static_cast<int>(default_answer(dlg));
+        // Button 2 is often no Cancel ("Abandon", "Yes to All"): Escape, the close box and Alt+F4
+        // never answer it for that reason alone.
+        if (vxk_dlgkit::dismissed(msg, wp) || (id == IDCANCEL && !GetDlgItem(dlg, IDCANCEL)))
+            id = a->escid;
         if (!is_answer(*a, id))
             return FALSE;
         a->owner.give_back();
@@ -245,7 +280,7 @@ int16_t show(int16_t n, const uint8_t* p, size_t size, va_list args)
     const std::vector<uint8_t> shown = prepare_template(p, t);
     va_list copy;
     va_copy(copy, args);
-    AlertRun run{n, &copy, {}};
+    AlertRun run{n, &copy, escape_button(n, t), {}};
     const INT_PTR r = DialogBoxIndirectParamA(vxk_rt::kernel_instance(), reinterpret_cast<LPCDLGTEMPLATEA>(shown.data()),
                                               usi_gthwnd(), alert_proc, reinterpret_cast<LPARAM>(&run));
     va_end(copy);

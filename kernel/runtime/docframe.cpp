@@ -437,6 +437,7 @@ int32_t f_create(GFEPB* pp)
         fre_frsel(pp->f.hwind, hfrh, 0, FRM_ALL, 1, outlines ? &none : nullptr);
     }
     pp->edidx = hfrh;
+    dem_markchanged(0, true);
     if (!group || (m->visible & MMPB_VIS_FRAMEOUTLINE))
         return draw_new(hfrh, group);
     return 0;

@@ -14,6 +14,7 @@
 #include "store/docfield.h"
 #include "vxk/alert.h"
 #include "vxk/date.h"
+#include "vxk/docman.h"
 #include "vxk/document.h"
 #include "vxk/form.h"
 #include "vxk/memory.h"
@@ -254,6 +255,7 @@ int32_t dnf_edit(int32_t hdoc)
     if (fom_fhand(&pb) == IDOK_DOCINFO) {
         put_text(h, offsetof(DOCINF, title), title);
         put_text(h, offsetof(DOCINF, project), project);
+        dem_markchanged(hdoc, true);
     }
     return 0;
 }

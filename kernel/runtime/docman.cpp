@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "resource.h"
 #include "runtime/managers.h"
@@ -61,6 +62,64 @@ char doc_fname[FSEL_PATHLEN] = "";
 IFSPB dfspb{};
 
 MMPB* mm() { return pmmpb ? pmmpb : (pmmpb = set_mmpb()); }
+
+// ---- the changed mark ----
+
+// The documents changed since they were made, opened or last saved, by block (a handle may come
+// with or without bit 1). Closing and quitting ask only about these.
+std::vector<int32_t> changed_docs;
+bool changing = false;  // the open bracket changes documents
+
+int32_t doc_block(int32_t hdoc) { return hdoc >> 2; }
+
+void set_changed(int32_t hdoc, bool on)
+{
+    if (!hdoc)
+        return;
+    const auto at = std::find(changed_docs.begin(), changed_docs.end(), doc_block(hdoc));
+    if (on && at == changed_docs.end())
+        changed_docs.push_back(doc_block(hdoc));
+    else if (!on && at != changed_docs.end())
+        changed_docs.erase(at);
+}
+
+// The change bracket; one that changes no document (showing, saving, closing, printing) leaves
+// the changed marks alone.
+int32_t bracket(int16_t mode, bool changes)
+{
+    const int32_t before = count;
+    if (mode == -1) {
+        if (count == 0)
+            return 0;
+        db_alert("WARNING! The last operation left the CHGDOC mechanism in an unsecure state (counter=%ld)!", count);
+        count = 1;
+        mode = 1;
+    }
+    if (mode == 0) {
+        ++count;
+        if (changes) {
+            changing = true;
+            set_changed(pgm_gchdoc(), true);
+        }
+    } else if (count > 0) {
+        --count;
+    }
+    if ((before == 0) != (count == 0)) {
+        EVD ev{};
+        ev.t.type = EV_MODCHG;
+        ev.t.spec2 = uint8_t(mode);
+        evn_evopen(&ev);
+    }
+    if (before != 0 && count == 0) {
+        // The change may have made another document current.
+        if (changing)
+            set_changed(pgm_gchdoc(), true);
+        changing = false;
+        pdm_disable();
+        undo_register(0);
+    }
+    return 0;
+}
 
 // A fatal status is a damaged document structure; everything else goes to the status table.
 int32_t force_stat(int32_t r)
@@ -155,7 +214,8 @@ int32_t open_doc(int32_t hdoc)
 // is deleted when that fails.
 int32_t enter_doc(int32_t hdoc, const char* name, bool nofile)
 {
-    dem_chgdoc(0);
+    set_changed(hdoc, false);  // a block of a document closed before may come back
+    dem_chgview(0);
     HWND wh = nullptr;
     int32_t r = pgm_alloc(kDEM, 0, hdoc, 0, &wh, nullptr);
     if (r < 0) {
@@ -169,7 +229,7 @@ int32_t enter_doc(int32_t hdoc, const char* name, bool nofile)
         if (r < 0)
             r = drop_doc(hdoc, r);
     }
-    dem_chgdoc(1);
+    dem_chgview(1);
     return r;
 }
 
@@ -371,13 +431,15 @@ int32_t write_doc(int32_t hdoc, const char* name, bool bracket)
     std::snprintf(path, sizeof path, "%s", name);
     int32_t r = dnf_update(hdoc);
     if (bracket)
-        dem_chgdoc(0);
+        dem_chgview(0);
     if (r >= 0)
         r = dem_save(path, FT_DOCUMENT, hdoc, nullptr);
     if (bracket)
-        dem_chgdoc(1);
+        dem_chgview(1);
     if (r < 0)
         force_stat(r);
+    else
+        set_changed(hdoc, false);
     return r >= 0 ? 1 : 0;
 }
 
@@ -442,7 +504,8 @@ int32_t close_doc(HWND wh, bool query)
             force_stat(r);
         return 0;
     }
-    if (query) {
+    // A document without changes since it was saved has nothing to lose: it closes at once.
+    if (query && dem_ischanged(hdoc)) {
         switch (fom_alert(35)) {
         case 1:
             if (!save_doc(int32_t(idx)))
@@ -454,6 +517,7 @@ int32_t close_doc(HWND wh, bool query)
             return 0;
         }
     }
+    set_changed(hdoc, false);
     if (hdoc != pgm_gchdoc()) {
         usi_mset(USI_BUSY);
         pgm_rel(hdoc);
@@ -461,7 +525,7 @@ int32_t close_doc(HWND wh, bool query)
         usi_mset(USI_ARROW);
         return r < 0 ? (force_stat(r), 0) : 1;
     }
-    dem_chgdoc(0);
+    dem_chgview(0);
     mm()->flags &= ~kFrameEditing;
     usi_mset(USI_BUSY);
     r = pgm_rel(hdoc);
@@ -488,7 +552,7 @@ int32_t close_doc(HWND wh, bool query)
     if (next != -1)
         pgm_display(0, -1, 0);
     pdm_disable();
-    dem_chgdoc(1);
+    dem_chgview(1);
     if (r < 0) {
         force_stat(r);
         return 0;
@@ -637,9 +701,9 @@ int32_t set_size(int32_t hdoc, uint32_t slot)
             v = std::clamp<uint32_t>(v, 1, kMaxSize);
         int16_t view = 0;
         if ((r = pgm_gview(hdoc, &view)) >= 0 && view == PGM_VSLOT) {
-            dem_chgdoc(0);
+            dem_chgview(0);
             r = pgm_display(hdoc, 1, -1);
-            dem_chgdoc(1);
+            dem_chgview(1);
         }
     }
     press_button(-1);
@@ -664,12 +728,12 @@ int32_t ev_display(EVD* evd)
         if ((r = pgm_gview(hdoc, &view)) < 0)
             break;
         const bool changed = view != code;
-        dem_chgdoc(0);
+        dem_chgview(0);
         if (changed)
             r = pgm_sview(hdoc, int16_t(code));
         if (r >= 0)
             r = pgm_display(hdoc, 1, changed ? -2 : 1);
-        dem_chgdoc(1);
+        dem_chgview(1);
         break;
     }
     case 4: {
@@ -704,7 +768,7 @@ int32_t turn_to(int32_t hdoc, uint32_t from, uint32_t to, int turn)
     int32_t r = pgm_ghpgh(0, hdoc, int32_t(from), nullptr, &oldsub);
     if (r < 0)
         return r;
-    dem_chgdoc(0);
+    dem_chgview(0);
     if (turn >= 0)
         pgm_scroll(int16_t(turn), 1);
     r = pgm_sipgh(0, hdoc, int32_t(to), nullptr, &newsub);
@@ -712,7 +776,7 @@ int32_t turn_to(int32_t hdoc, uint32_t from, uint32_t to, int turn)
         r = pgm_display(hdoc, turn_flag(oldsub, newsub), -1);
     if (turn >= 0)
         pgm_scroll(int16_t(turn), 0);
-    dem_chgdoc(1);
+    dem_chgview(1);
     return r;
 }
 
@@ -747,12 +811,12 @@ int32_t master_mode(int32_t hdoc, int16_t pmode)
             (r = pgm_pinfo(layout.hmpgr, 0, &master)) >= 0)
             r = pgm_shpgh(1, hdoc, master.hpgh, nullptr);
     }
-    dem_chgdoc(0);
+    dem_chgview(0);
     if (r >= 0)
         r = pgm_spmode(hdoc, pmode ? 0 : 1);
     if (r >= 0)
         r = pgm_display(hdoc, 1, -1);
-    dem_chgdoc(1);
+    dem_chgview(1);
     return r;
 }
 
@@ -830,7 +894,7 @@ int32_t draw(EVD* evd)
 
 int32_t topped(EVD* evd)
 {
-    dem_chgdoc(0);
+    dem_chgview(0);
     mm()->flags &= ~kFrameEditing;
     int32_t hdoc = 0;
     int32_t r = pgm_scwdoc(evd->hwnd);
@@ -840,7 +904,7 @@ int32_t topped(EVD* evd)
         r = pgm_env(hdoc, 0);
     if (r >= 0)
         r = pgm_display(0, -1, -1);
-    dem_chgdoc(1);
+    dem_chgview(1);
     return r;
 }
 
@@ -927,36 +991,34 @@ int32_t dem_message(EVD* evd)
     return (type == EV_WINDOW || type == EV_CLIP || type == 11) ? r : 0;
 }
 
-int32_t dem_chgdoc(int16_t mode)
+int32_t dem_chgdoc(int16_t mode) { return bracket(mode, true); }
+
+int32_t dem_chgview(int16_t mode) { return bracket(mode, false); }
+
+void dem_markchanged(int32_t hdoc, bool changed) { set_changed(hdoc ? hdoc : pgm_gchdoc(), changed); }
+
+bool dem_unsaved()
 {
-    const int32_t before = count;
-    if (mode == -1) {
-        if (count == 0)
-            return 0;
-        db_alert("WARNING! The last operation left the CHGDOC mechanism in an unsecure state (counter=%ld)!", count);
-        count = 1;
-        mode = 1;
+    uint32_t n = 0;
+    if (pgm_ndoc(&n) < 0)
+        return true;  // what cannot be read is asked about
+    for (uint32_t i = 0; i < n; ++i) {
+        int32_t hdoc = 0;
+        if (pgm_hw(int32_t(i), &hdoc, nullptr) < 0 || dem_ischanged(hdoc))
+            return true;
     }
-    if (mode == 0)
-        ++count;
-    else if (count > 0)
-        --count;
-    if ((before == 0) != (count == 0)) {
-        EVD ev{};
-        ev.t.type = EV_MODCHG;
-        ev.t.spec2 = uint8_t(mode);
-        evn_evopen(&ev);
-    }
-    if (before != 0 && count == 0) {
-        pdm_disable();
-        undo_register(0);
-    }
-    return 0;
+    return false;
+}
+
+bool dem_ischanged(int32_t hdoc)
+{
+    hdoc = hdoc ? hdoc : pgm_gchdoc();
+    return hdoc && std::find(changed_docs.begin(), changed_docs.end(), doc_block(hdoc)) != changed_docs.end();
 }
 
 int32_t dem_svall()
 {
-    dem_chgdoc(0);
+    dem_chgview(0);
     uint32_t n = 0;
     int32_t ok = pgm_ndoc(&n) < 0 ? 0 : 1;
     for (uint32_t i = 0; ok && i < n; ++i) {
@@ -965,13 +1027,13 @@ int32_t dem_svall()
         if (pgm_hw(int32_t(i), &hdoc, &wh) >= 0 && wh && !save_doc(int32_t(i)))
             ok = 0;
     }
-    dem_chgdoc(1);
+    dem_chgview(1);
     return ok;
 }
 
 int32_t dem_queryend()
 {
-    if (!pgm_gchdoc())
+    if (!pgm_gchdoc() || !dem_unsaved())
         return 1;
     switch (fom_alert(38)) {
     case 1:
@@ -1033,6 +1095,8 @@ int32_t dem_autodoc()
                 last = load_func(&fi);
                 opened = last >= 0;
             }
+            // Each file that does not open is reported, as Open reports it, not only the last.
+            report(last);
         }
         if (!opened)
             kept.append(arg).push_back('\0');
@@ -1040,8 +1104,7 @@ int32_t dem_autodoc()
     if (kept.size() != block.size() && (r = emm_resz(hcmd, uint32_t(kept.size()), nullptr)) >= 0 && !kept.empty())
         r = emm_put(hcmd, 0, uint32_t(kept.size()), kept.data());
     if (r < 0)
-        last = r;
-    report(last);
+        last = force_stat(r);
     return last;
 }
 

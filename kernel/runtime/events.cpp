@@ -90,7 +90,7 @@ void auto_save()
     if (n == 0)
         return;
     // A notice stays up while the documents are saved.
-    dem_chgdoc(0);
+    dem_chgview(0);
     FHPB form{};
     form.mode = FHM_OPEN;
     form.tridx = IDD_AUTOSAVE;
@@ -99,7 +99,7 @@ void auto_save()
     dem_svall();
     form.mode = FHM_CLOSE;
     fom_fhand(&form);
-    dem_chgdoc(1);
+    dem_chgview(1);
 }
 
 uint16_t buttons()

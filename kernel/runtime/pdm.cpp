@@ -151,9 +151,9 @@ int32_t toggle_layout(int16_t id, uint16_t bit)
 
 int32_t mn_print()
 {
-    dem_chgdoc(0);
+    dem_chgview(0);
     const int32_t r = prn_dial(nullptr);
-    dem_chgdoc(1);
+    dem_chgview(1);
     return r;
 }
 
@@ -177,7 +177,7 @@ int32_t mn_export()
 
 int32_t mn_quit()
 {
-    if (pgm_gchdoc())
+    if (pgm_gchdoc() && dem_unsaved())
         return dem_queryend();
     return fom_alert(37) == 1 ? 1 : 0;
 }
@@ -286,17 +286,19 @@ int32_t mn_helpSearch() { return help("VELMORA.HLP", HELP_PARTIALKEY, reinterpre
 int32_t mn_hlpOnHlp() { return help("VELMORA.HLP", HELP_HELPONHELP, 0); }
 int32_t mn_prodinfo() { return help("PRODUCT.HLP", HELP_CONTENTS, 0); }
 
-int32_t mn_undo()
+// Undo or redo; what it reverses changes the current document.
+int32_t reverse(uint32_t op, uint32_t has)
 {
-    const int32_t r = undo_action(UNDO_UNDO);
+    uint32_t flags = 0;
+    undo_ginfo(&flags, nullptr, 0);
+    const int32_t r = undo_action(op);
+    if (flags & has)
+        dem_markchanged(0, true);
     return r < 0 ? fom_stat(r) : 0;
 }
 
-int32_t mn_redo()
-{
-    const int32_t r = undo_action(UNDO_REDO);
-    return r < 0 ? fom_stat(r) : 0;
-}
+int32_t mn_undo() { return reverse(UNDO_UNDO, UNDO_HASUNDO); }
+int32_t mn_redo() { return reverse(UNDO_REDO, UNDO_HASREDO); }
 
 // ---- the command table ----
 
@@ -537,6 +539,8 @@ int16_t pdm_ldsfix(int32_t hdoc)
         flags |= MMPB_DOC_ASKSAVING;
     const uint32_t newminw = uint32_t(width.num);
     r = store_params(hdoc, (xflags & ~kFormMask) | flags, newminw);
+    if (!saving)
+        dem_markchanged(hdoc, true);
     if (r >= 0 && (exit == kUse || saving)) {
         r = docfix(hdoc, flags);
         evn_update(0);

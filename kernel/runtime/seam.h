@@ -22,6 +22,7 @@ struct AlertView {
     int icon;                  // the id of the icon static, 0 without one
     std::vector<std::pair<int, std::string>> buttons;  // push buttons 1..4 with their labels
     int defid;                 // the default push button, 0 without one
+    int escid;                 // the answer to Escape and the close box
     int cursor;                // the pointer's display count while it shows
 };
 // Called in place of the dialog for every alert that is shown; answers the button pressed.

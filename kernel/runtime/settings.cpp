@@ -255,6 +255,7 @@ int32_t mn_recalc()
     TRPB tr{rmask, mm->rc_nchar, mm->rc_fdel, mm->rc_fnum, mm->rc_isort, mm->rc_idel, pgm_gchdoc(), first_page - 1,
             last_page - 1};
     r = dom_recalc(&tr);
+    dem_markchanged(0, true);
     // The window is redrawn whatever the recalculation did.
     HWND wh = nullptr;
     int32_t rd = pgm_wi(0, &wh, nullptr);

@@ -16,6 +16,7 @@
 #include "../../kernel/text/tests/textfix.h"
 #include "vxk/drvdlg.h"
 #include "vxk/docfile.h"
+#include "vxk/docman.h"
 #include "vxk/document.h"
 #include "vxk/mdiwin.h"
 #include "vxk/memory.h"
@@ -300,6 +301,7 @@ TEST_F(Start, ClosingTheFrameWindowWithADocumentOpenAsksWhatToDoWithIt)
         SendMessageA(p.frame(), WM_COMMAND, 18, 0);
         p.pump();
         ASSERT_NE(pgm_gchdoc(), 0);
+        dem_markchanged(0, true);  // as an edit leaves it
         asked.clear();
 
         PostMessageA(p.frame(), WM_CLOSE, 0, 0);

@@ -19,10 +19,20 @@ int32_t dem_message(EVD* evd);
 // Brackets a change of documents: 0 begins, 1 ends, -1 resets a bracket left open. Only the
 // outermost bracket tells the active module, refreshes the menus and clears the undo record.
 int32_t dem_chgdoc(int16_t mode);
+// A bracket around work on documents that changes none of them (showing, saving, printing): as
+// dem_chgdoc, but the documents keep their changed marks.
+int32_t dem_chgview(int16_t mode);
+// The changed mark of a document (hdoc 0: the current one): set by every change bracket, cleared
+// when the document is made, opened or saved. Closing asks only about a changed document.
+void dem_markchanged(int32_t hdoc, bool changed);
+bool dem_ischanged(int32_t hdoc);
+// Whether an open document is changed; the program then asks before it ends.
+bool dem_unsaved();
 // Saves every document that has a window, in list order; 1 when all were saved, 0 when one failed
 // (the rest are left unsaved).
 int32_t dem_svall();
-// Whether the program may end: 1 without a document, else as alert 38 ("Exit") is answered.
+// Whether the program may end: 1 without a changed document, else as alert 38 ("Exit") is
+// answered.
 int32_t dem_queryend();
 // Opens the documents named on the command line; those that opened leave the command-line block.
 // The last status.

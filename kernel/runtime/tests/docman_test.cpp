@@ -187,14 +187,17 @@ protected:
         return v;
     }
     // A frame of kind ftype (1 picture, 3 line, 4 area) on the current page.
+    // A frame added to the current document as every change is made: in a change bracket.
     static int32_t add_frame(int16_t ftype, int32_t x, int32_t y, int32_t w = 20000, int32_t h = 10000)
     {
+        dem_chgdoc(0);
         set_mmpb()->ftype = ftype;
         int32_t f = 0;
         EXPECT_EQ(dom_crframe(&f, x, y, w, h, nullptr), 0);
         int32_t sub = 0;
         EXPECT_EQ(pgm_ghpgh(0, 0, -1, nullptr, &sub), 0);
         vxt::link(f, sub);
+        dem_chgdoc(1);
         return f;
     }
     static void add_pages(int n)
@@ -302,6 +305,8 @@ TEST_F(DocMan, ClosingTheCurrentDocumentTopsTheNextWindowAndBackgroundOnesLeaveI
     const int32_t b = new_doc();
     const int32_t c = new_doc();
     ASSERT_EQ(pgm_gchdoc(), c);
+    for (int32_t h : {a, b, c})
+        dem_markchanged(h, true);
 
     answers[35] = {2};  // abandon
     notice(window_of(a), 6);
@@ -325,6 +330,19 @@ TEST_F(DocMan, ClosingTheCurrentDocumentTopsTheNextWindowAndBackgroundOnesLeaveI
     EXPECT_EQ(pgm_gchdoc(), 0);
     menu(22);
     EXPECT_EQ(alerts.back(), 43) << "no document in memory";
+
+    // Unchanged since it was made, or saved after its change, a document closes without a question.
+    alerts.clear();
+    new_doc();
+    menu(22);
+    saved_doc("closed.vdk");
+    add_frame(1, 1, 1);
+    EXPECT_TRUE(dem_ischanged(0));
+    menu(23);
+    EXPECT_FALSE(dem_ischanged(0)) << "saving clears the mark";
+    menu(22);
+    EXPECT_EQ(ndocs(), 0u);
+    EXPECT_TRUE(alerts.empty());
 }
 
 // ---- saving and loading ----
@@ -529,6 +547,8 @@ TEST_F(DocMan, QueryEndAsksOnlyWithADocumentOpen)
     EXPECT_EQ(dem_queryend(), 1);
     EXPECT_GT(std::filesystem::file_size(dir / "q.vdk"), before) << "Save saves every document";
     EXPECT_EQ(alerts, (std::vector<int>{38, 38, 38}));
+    EXPECT_EQ(dem_queryend(), 1) << "nothing left to save";
+    EXPECT_EQ(alerts.size(), 3u);
 }
 
 // ---- view and page controls ----

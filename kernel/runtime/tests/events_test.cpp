@@ -344,7 +344,7 @@ TEST_F(EventsTest, AutomaticSaveFollowsTheTickAndTheLock)
         return rt::lines;
     };
     // Saved under the notice "Velmora\xae Auto Save" inside a change of documents.
-    const Strings saved{"CHG 0", "SAVEALL under Velmora\xae Auto Save", "CHG 1",
+    const Strings saved{"VIEW 0", "SAVEALL under Velmora\xae Auto Save", "VIEW 1",
                         "CLP ev10 m0 s0,0,0 src0 act1/0 p0000"};
     const Strings nothing{"CLP ev10 m0 s0,0,0 src0 act1/0 p0000"};
     EXPECT_EQ(input_at(1150), nothing);

@@ -89,6 +89,11 @@ int32_t dem_chgdoc(int16_t mode)
     rt::lines.push_back("CHG " + std::to_string(mode));
     return 0;
 }
+int32_t dem_chgview(int16_t mode)
+{
+    rt::lines.push_back("VIEW " + std::to_string(mode));
+    return 0;
+}
 int32_t dem_svall()
 {
     // Named with the notice that owns dialogs while the documents are saved, when there is one.

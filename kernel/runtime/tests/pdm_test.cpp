@@ -33,6 +33,7 @@ int16_t alert_answer = 1;    // the button every alert answers
 int32_t clipboard_id = 0;    // the module with extended id 'xCLP'
 int32_t undo_result = 0;
 int32_t saved_all = 1;       // what saving all documents answers
+bool unsaved = true;         // an open document is changed
 
 void call(const std::string& s) { calls.push_back(s); }
 
@@ -109,6 +110,12 @@ int32_t dem_chgdoc(int16_t mode)
     call("change " + std::to_string(mode));
     return 0;
 }
+int32_t dem_chgview(int16_t mode)
+{
+    call("view " + std::to_string(mode));
+    return 0;
+}
+bool dem_unsaved() { return unsaved; }
 int32_t dem_svall()
 {
     call("save all");
@@ -189,6 +196,7 @@ protected:
         clipboard_id = 0;
         undo_result = 0;
         saved_all = 1;
+        unsaved = true;
         std::snprintf(set_spb()->paths[FT_HELPFILE], 260, "help");
     }
 
@@ -224,7 +232,7 @@ TEST_F(Menus, EveryCommandReachesItsHandler)
         {26, {"event _DEM 26"}, 5},
         {150, {"event _DEM 150"}, 5},
         {153, {"event _DEM 153"}, 5},
-        {28, {"change 0", "print", "change 1"}, 7},
+        {28, {"view 0", "print", "view 1"}, 7},
         {30, {"modules"}, 0},
         {31, {"import"}, 0},
         {32, {"export"}, 0},
@@ -340,6 +348,13 @@ TEST_F(Menus, ExitWithAndWithoutDocuments)
         EXPECT_EQ(command(36), c.answer) << c.button << " " << c.saved;
         EXPECT_EQ(calls, c.calls) << c.button;
     }
+
+    // Documents without changes ask only whether to exit.
+    unsaved = false;
+    calls.clear();
+    alert_answer = 1;
+    EXPECT_EQ(command(36), 1);
+    EXPECT_EQ(calls, Strings{"alert 37"});
 }
 
 TEST_F(Menus, SelectAllGoesToTheTopWindowsOwner)

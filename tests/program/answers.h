@@ -1,0 +1,136 @@
+#pragma once
+// Answering the program's modal dialogs and alerts as a user does: each one that opens is handed
+// to the next answer waiting, which may type, press keys or click; what it posts runs in the
+// dialog's own loop.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "vxwin.h"
+#include "vxwin/testing.h"
+
+namespace program {
+
+class Answers {
+public:
+    using Answer = std::function<void(HWND dlg)>;
+
+    Answers() { vxwin_set_dialog_hook(hook, this); }
+    ~Answers() { vxwin_set_dialog_hook(nullptr, nullptr); }
+    Answers(const Answers&) = delete;
+    Answers& operator=(const Answers&) = delete;
+
+    // The next dialog to open gets this answer.
+    Answers& then(Answer a)
+    {
+        waiting_.push_back(std::move(a));
+        return *this;
+    }
+    // The captions of the dialogs opened since the last call.
+    std::vector<std::string> seen()
+    {
+        std::vector<std::string> s;
+        s.swap(seen_);
+        return s;
+    }
+    bool all_used() const { return waiting_.empty(); }
+
+private:
+    static void hook(void* ctx, const VxDialogInfo* info)
+    {
+        auto* self = static_cast<Answers*>(ctx);
+        self->seen_.push_back(info->caption ? info->caption : "");
+        if (self->waiting_.empty()) {
+            ADD_FAILURE() << "no answer for \"" << self->seen_.back() << "\"";
+            vxwin_dialog_press(info->hwnd, IDCANCEL);
+            return;
+        }
+        Answer a = std::move(self->waiting_.front());
+        self->waiting_.pop_front();
+        a(info->hwnd);
+    }
+
+    std::deque<Answer> waiting_;
+    std::vector<std::string> seen_;
+};
+
+// ---- answers ----
+
+inline void tap(UINT vk)
+{
+    vxwin_input_key(vk, TRUE);
+    vxwin_input_key(vk, FALSE);
+}
+
+inline Answers::Answer press(int id)
+{
+    return [id](HWND dlg) { vxwin_dialog_press(dlg, id); };
+}
+inline Answers::Answer key(UINT vk)
+{
+    return [vk](HWND) { tap(vk); };
+}
+inline Answers::Answer alt_f4()
+{
+    return [](HWND) {
+        vxwin_input_key(VK_MENU, TRUE);
+        tap(VK_F4);
+        vxwin_input_key(VK_MENU, FALSE);
+    };
+}
+
+// The centre of a window in screen coordinates.
+inline POINT centre(HWND h)
+{
+    RECT r{};
+    GetWindowRect(h, &r);
+    return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+// A click on the dialog's control id, with the mouse.
+inline Answers::Answer click(int id)
+{
+    return [id](HWND dlg) {
+        HWND c = GetDlgItem(dlg, id);
+        EXPECT_NE(c, nullptr) << "control " << id;
+        vxwin_input_click(centre(c), VK_LBUTTON);
+    };
+}
+
+// The screen point of a window's close box, found as the window's own hit test finds it.
+inline POINT close_box(HWND h)
+{
+    RECT r{};
+    GetWindowRect(h, &r);
+    RECT box{r.right, r.bottom, r.left, r.top};
+    for (int y = r.top; y < r.top + 40; ++y)
+        for (int x = r.right - 60; x < r.right; ++x)
+            if (SendMessageA(h, WM_NCHITTEST, 0, MAKELPARAM(x, y)) == HTCLOSE) {
+                box.left = std::min<LONG>(box.left, x);
+                box.right = std::max<LONG>(box.right, x);
+                box.top = std::min<LONG>(box.top, y);
+                box.bottom = std::max<LONG>(box.bottom, y);
+            }
+    EXPECT_LE(box.left, box.right) << "no close box";
+    return POINT{(box.left + box.right) / 2, (box.top + box.bottom) / 2};
+}
+inline Answers::Answer close_box()
+{
+    return [](HWND dlg) { vxwin_input_click(close_box(dlg), VK_LBUTTON); };
+}
+
+// Several answers given to one dialog in turn.
+inline Answers::Answer all(std::vector<Answers::Answer> steps)
+{
+    return [steps](HWND dlg) {
+        for (const auto& s : steps)
+            s(dlg);
+    };
+}
+
+}  // namespace program

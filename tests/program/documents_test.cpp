@@ -1,0 +1,169 @@
+// Documents as a user handles them: the questions before a changed document closes or the
+// program ends, answered by Escape, the close box and Alt+F4 as well as by their buttons; the
+// changed mark that saving clears.
+
+#include "program.h"
+
+#include "answers.h"
+#include "vxk/docman.h"
+#include "vxk/pages.h"
+
+namespace {
+
+using program::Answers;
+using program::Program;
+
+class Documents : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(program::attached);
+        program::write_setup(dir / "doc.vsf", {});
+        std::filesystem::current_path(dir.path());
+    }
+    vxtest::TempDir dir;
+};
+
+void command(Program& p, int id)
+{
+    PostMessageA(p.frame(), WM_COMMAND, WPARAM(id), 0);
+    p.pump();
+}
+
+HWND doc_window()
+{
+    HWND wh = nullptr;
+    EXPECT_EQ(pgm_wi(0, &wh, nullptr), 0);
+    return wh;
+}
+
+// A change as a user makes one: a title typed into the document's information, which a double
+// click on its caption opens.
+void change(Program& p, Answers& answers, const char* title)
+{
+    answers.then([title](HWND) {
+        vxwin_input_text(title);
+        program::tap(VK_RETURN);
+    });
+    const POINT caption = vxwin_window_point(doc_window(), 120, GetSystemMetrics(SM_CYFRAME) + 6);
+    vxwin_input_click(caption, VK_LBUTTON);
+    vxwin_input_click(caption, VK_LBUTTON);
+    p.pump();
+    EXPECT_EQ(answers.seen(), std::vector<std::string>{"Document Information"});
+}
+
+// The first child of a dialog of a window class.
+HWND child_of_class(HWND dlg, const char* cls)
+{
+    for (HWND c = GetWindow(dlg, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+        char name[32] = "";
+        GetClassNameA(c, name, sizeof name);
+        if (lstrcmpiA(name, cls) == 0)
+            return c;
+    }
+    return nullptr;
+}
+
+// A click on the button of a dialog that shows the text.
+Answers::Answer click_button(const char* text)
+{
+    return [text](HWND dlg) {
+        for (HWND c = GetWindow(dlg, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+            char t[64] = "";
+            GetWindowTextA(c, t, sizeof t);
+            std::string s = t;
+            s.erase(std::remove(s.begin(), s.end(), '&'), s.end());
+            if (s == text) {
+                vxwin_input_click(program::centre(c), VK_LBUTTON);
+                return;
+            }
+        }
+        ADD_FAILURE() << "no button " << text;
+    };
+}
+
+TEST_F(Documents, TheQuestionsBeforeClosingKeepTheDocumentUnlessAnswered)
+{
+    vxtest::in_own_process([&] {
+        Program p;
+        ASSERT_EQ(p.open("doc.vsf"), 0);
+        Answers answers;
+        command(p, 18);  // New Document
+        const int32_t doc = pgm_gchdoc();
+        ASSERT_NE(doc, 0);
+        change(p, answers, "Plans");
+        ASSERT_TRUE(dem_ischanged(doc));
+
+        const struct {
+            const char* how;
+            Answers::Answer answer;
+        } keeping[] = {
+            {"Escape", program::key(VK_ESCAPE)},
+            {"close box", program::close_box()},
+            {"Alt+F4", program::alt_f4()},
+            {"Cancel", click_button("Cancel")},
+        };
+        for (const auto& k : keeping) {
+            SCOPED_TRACE(k.how);
+            // "Close Document": Save, Abandon, Cancel.
+            answers.then(k.answer);
+            command(p, 22);
+            EXPECT_EQ(answers.seen(), std::vector<std::string>{"Close Document"});
+            EXPECT_EQ(pgm_gchdoc(), doc) << "the document stays open";
+            EXPECT_TRUE(dem_ischanged(doc));
+            // "Exit Velmora®": Save, Abandon, Cancel.
+            answers.then(k.answer);
+            PostMessageA(p.frame(), WM_CLOSE, 0, 0);
+            EXPECT_TRUE(p.pump()) << "the program goes on";
+            EXPECT_EQ(answers.seen(), std::vector<std::string>{"Exit Velmora\xAE"});
+            EXPECT_EQ(pgm_gchdoc(), doc);
+        }
+
+        // Abandon, clicked, closes it unsaved.
+        answers.then(click_button("Abandon"));
+        command(p, 22);
+        EXPECT_EQ(answers.seen(), std::vector<std::string>{"Close Document"});
+        EXPECT_EQ(pgm_gchdoc(), 0);
+        EXPECT_TRUE(answers.all_used());
+    });
+}
+
+TEST_F(Documents, ASavedDocumentClosesWithoutAQuestion)
+{
+    vxtest::in_own_process([&] {
+        Program p;
+        ASSERT_EQ(p.open("doc.vsf"), 0);
+        Answers answers;
+        command(p, 18);
+        // Closed unchanged, a new document asks nothing.
+        command(p, 22);
+        EXPECT_EQ(pgm_gchdoc(), 0);
+        EXPECT_TRUE(answers.seen().empty());
+
+        command(p, 18);
+        change(p, answers, "Report");
+        // Save on a new document asks for its name.
+        const std::string file = (dir / "report.vdk").string();
+        answers.then([file](HWND dlg) {
+            SetWindowTextA(child_of_class(dlg, "EDIT"), file.c_str());
+            program::tap(VK_RETURN);
+        });
+        command(p, 23);
+        ASSERT_EQ(answers.seen().size(), 1u);
+        ASSERT_TRUE(std::filesystem::exists(file));
+        EXPECT_FALSE(dem_ischanged(0));
+        command(p, 22);
+        EXPECT_TRUE(answers.seen().empty()) << "nothing to ask about";
+        EXPECT_EQ(pgm_gchdoc(), 0);
+
+        // Exit asks only whether to exit when no document has changed.
+        ASSERT_EQ(dem_loaddoc(file.c_str()), 0);
+        answers.then(click_button("Cancel"));
+        PostMessageA(p.frame(), WM_CLOSE, 0, 0);
+        EXPECT_TRUE(p.pump());
+        EXPECT_EQ(answers.seen(), std::vector<std::string>{"Exit Velmora\xAE"});
+        EXPECT_TRUE(answers.all_used());
+    });
+}
+
+}  // namespace
