@@ -91,6 +91,48 @@ TEST(AlertTemplates, EveryAlertIsComplete)
     EXPECT_FALSE(vxk_seam::describe_alert(-5, &v));
 }
 
+// Escape and the close box answer the choice that leaves everything as it is: Cancel wherever
+// there is one, never a choice that discards or overwrites.
+TEST(AlertTemplates, EscapeAnswersTheChoiceThatKeepsEverything)
+{
+    for (int n = 0; n < 1000; ++n) {
+        vxk_seam::AlertView v;
+        if (!vxk_seam::describe_alert(static_cast<int16_t>(n), &v))
+            continue;
+        std::string escape;
+        bool has_cancel = false;
+        for (const auto& [id, label] : v.buttons) {
+            has_cancel = has_cancel || label == "Cancel";
+            escape = id == v.escid ? label : escape;
+        }
+        ASSERT_FALSE(escape.empty()) << n << ": Escape answers a button of the alert";
+        if (has_cancel) {
+            EXPECT_EQ(escape, "Cancel") << n;
+        }
+    }
+    const struct {
+        int n;
+        int escid;
+    } cases[] = {
+        {1, 1},    // Cancel alone
+        {35, 3},   // "Close Document": Save, Abandon, Cancel
+        {38, 3},   // "Exit": Save, Abandon, Cancel
+        {32, 2},   // "File Already Exists": Overwrite, Cancel
+        {99, 2},   // "Abandon Changes": Revert, Cancel
+        {220, 4},  // "Confirm File Delete": Yes, Yes to All, No, Cancel
+        {214, 2},  // "Delete Frame": Yes, No
+        {48, 2},   // "Color Name in Use": New Name, Old Name
+        {200, 2},  // "Text Style Name in Use": New Name, Old Name
+        {62, 2},   // "Printing Interrupted": Continue, Abandon the job
+        {65, 1},   // Continue alone
+    };
+    for (const auto& c : cases) {
+        vxk_seam::AlertView v;
+        ASSERT_TRUE(vxk_seam::describe_alert(static_cast<int16_t>(c.n), &v)) << c.n;
+        EXPECT_EQ(v.escid, c.escid) << c.n;
+    }
+}
+
 TEST_F(AlertTest, StatusCodesShowTheirAlerts)
 {
     struct Case {
