@@ -35,6 +35,34 @@ struct OwnerTurn {
     }
 };
 
+// A dialog that runs its own modal loop keeps its owner, and every owner above it, from input
+// while it runs, as DialogBox does: the frame window, its menus and the documents wait.
+class OwnersWait {
+public:
+    explicit OwnersWait(HWND dlg)
+    {
+        for (HWND o = GetWindow(dlg, GW_OWNER); o && n_ < kMax; o = GetWindow(o, GW_OWNER)) {
+            if (!IsWindowEnabled(o))
+                continue;
+            EnableWindow(o, FALSE);
+            off_[n_++] = o;
+        }
+    }
+    ~OwnersWait()
+    {
+        while (n_ > 0)
+            if (HWND o = off_[--n_]; IsWindow(o))
+                EnableWindow(o, TRUE);
+    }
+    OwnersWait(const OwnersWait&) = delete;
+    OwnersWait& operator=(const OwnersWait&) = delete;
+
+private:
+    static constexpr int kMax = 16;
+    HWND off_[kMax] = {};
+    int n_ = 0;
+};
+
 // Whether the user dismisses the dialog: its close box or Alt+F4 (WM_CLOSE), or Escape. The
 // dialog manager reports Escape as a click on IDCANCEL whatever control carries that id (in many
 // kernel dialogs one that is no Cancel), so the key itself tells it from a real click.

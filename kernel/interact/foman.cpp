@@ -481,6 +481,7 @@ int16_t run_form(FHPB* pp, HWND dlg)
     st.fhActive = 1;
     fill_overlays(dlg, pp);
     fill_lists(dlg, pp);
+    const vxk_dlgkit::OwnersWait waiting(dlg);
     if (!vxwin_announce_dialog(dlg, vxk_rt::kernel_instance(), template_name(pp))) {
         // Nobody is there to answer: the form ends as cancelled.
         st.fhActive = 0;

@@ -35,6 +35,7 @@ struct Dialog {
     bool modal = false;
     bool ended = false;
     INT_PTR result = 0;
+    std::vector<HWND> owners;  // kept from input while it runs modal
 };
 
 std::unordered_map<HWND, std::unique_ptr<Dialog>>& dialogs() {
@@ -347,11 +348,10 @@ bool announce(HWND dlg, HWND owner, HINSTANCE instance, LPCSTR name) {
 INT_PTR run_modal(HINSTANCE instance, LPCSTR name, const void* data, size_t size, HWND parent, DLGPROC proc,
                   LPARAM param) {
     HWND owner = parent ? top_of(parent) : nullptr;
-    const bool owner_was_enabled = owner && IsWindowEnabled(owner);
     const HWND dlg = create_dialog(instance, data, size, owner, proc, param, true);
     if (!dlg) return -1;
     Dialog* d = find_dialog(dlg);
-    if (owner_was_enabled && d && !d->ended) EnableWindow(owner, FALSE);
+    if (d && !d->ended) d->owners = win::disable_owners(owner);
     auto finished = [&] {
         Dialog* dd = find_dialog(dlg);
         return !IsWindow(dlg) || !dd || dd->ended;
@@ -369,7 +369,10 @@ INT_PTR run_modal(HINSTANCE instance, LPCSTR name, const void* data, size_t size
     }
     d = find_dialog(dlg);
     const INT_PTR result = d && d->ended ? d->result : 0;
-    if (owner_was_enabled && IsWindow(owner)) EnableWindow(owner, TRUE);
+    if (d) {
+        win::enable_owners(d->owners);
+        d->owners.clear();
+    }
     if (IsWindow(dlg)) DestroyWindow(dlg);
     if (owner && IsWindow(owner) && IsWindowVisible(owner)) SetActiveWindow(owner);
     return result;
@@ -432,10 +435,10 @@ BOOL EndDialog(HWND hDlg, INT_PTR nResult) {
     Dialog& d = dialog_of(hDlg);
     d.ended = true;
     d.result = nResult;
-    // The owner comes back before the dialog goes, so that activation returns to it.
+    // The owners come back before the dialog goes, so that activation returns to them.
     if (d.modal) {
-        const HWND owner = GetWindow(hDlg, GW_OWNER);
-        if (owner) EnableWindow(owner, TRUE);
+        win::enable_owners(d.owners);
+        d.owners.clear();
     }
     ShowWindow(hDlg, SW_HIDE);
     PostMessageA(hDlg, WM_NULL, 0, 0);  // wakes the modal loop

@@ -235,6 +235,11 @@ void purge_window_messages(ThreadQueue& q, HWND hwnd);
 // WM_QUIT, which is posted again for the outer loop. Answers false when it ended by WM_QUIT.
 bool run_modal_loop(const std::function<bool()>& done, int msgf,
                     const std::function<bool(MSG*)>& pretranslate = {});
+// The windows a modal dialog or message box keeps from input while it runs: its top-level owner
+// and every owner above that one which is enabled (a module box's frame window too). They are
+// disabled here; enable_owners gives them back, in reverse.
+std::vector<HWND> disable_owners(HWND owner);
+void enable_owners(const std::vector<HWND>& owners);
 
 // Layer timers: call action every interval ms on the GUI thread while the loop runs; id from
 // add_system_timer, 0 to remove.

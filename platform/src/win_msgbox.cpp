@@ -287,10 +287,10 @@ int MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType) {
         for (HWND t : top_level_handles())
             if (Window* tw = window_from_handle(t); tw && tw->enabled() && tw->thread_id == GetCurrentThreadId())
                 disabled.push_back(t);
-    } else if (owner && owner->enabled()) {
-        disabled.push_back(owner->handle);
+        for (HWND d : disabled) EnableWindow(d, FALSE);
+    } else {
+        disabled = disable_owners(owner_h);
     }
-    for (HWND d : disabled) EnableWindow(d, FALSE);
 
     const HWND box = CreateWindowExA(ex, kClass, caption, style, x, y, w, h, owner_h, nullptr, nullptr, nullptr);
     int result = 0;
@@ -304,7 +304,7 @@ int MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType) {
         run_modal_loop([&] { return b.done || !IsWindow(box); }, MSGF_MESSAGEBOX);
         result = b.done ? b.result : 0;
     }
-    for (HWND d : disabled) EnableWindow(d, TRUE);
+    enable_owners(disabled);
     if (box && IsWindow(box)) {
         SetWindowLongA(box, GWL_USERDATA, 0);
         DestroyWindow(box);
@@ -312,6 +312,25 @@ int MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType) {
     if (owner_h && IsWindow(owner_h)) SetActiveWindow(owner_h);
     return result;
 }
+
+namespace vxwin::win {
+
+std::vector<HWND> disable_owners(HWND owner) {
+    std::vector<HWND> off;
+    for (HWND o = owner; o && off.size() < 64; o = GetWindow(o, GW_OWNER)) {
+        if (!IsWindowEnabled(o)) continue;
+        EnableWindow(o, FALSE);
+        off.push_back(o);
+    }
+    return off;
+}
+
+void enable_owners(const std::vector<HWND>& owners) {
+    for (auto it = owners.rbegin(); it != owners.rend(); ++it)
+        if (IsWindow(*it)) EnableWindow(*it, TRUE);
+}
+
+}  // namespace vxwin::win
 
 int MessageBoxExA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType, WORD wLanguageId) {
     (void)wLanguageId;

@@ -373,6 +373,42 @@ INT_PTR CALLBACK ends_at_once(HWND h, UINT msg, WPARAM, LPARAM) {
     return FALSE;
 }
 
+// A dialog or message box owned by a tool window keeps the window that owns that one from input
+// as well: neither takes a click while it is up, and both come back after.
+TEST_F(Dialogs, AModalDialogKeepsEveryOwnerAboveItFromInput) {
+    const HWND tool = CreateWindowExA(0, "LogWin", "Tool", WS_POPUP | WS_CAPTION | WS_VISIBLE, 600, 100, 200, 150,
+                                      owner, nullptr, nullptr, nullptr);
+    ASSERT_NE(tool, nullptr);
+    ASSERT_EQ(GetWindow(tool, GW_OWNER), owner);
+    std::vector<BOOL> enabled;
+    HWND active = nullptr;
+    seen.act = [&](HWND dlg) {
+        enabled = {IsWindowEnabled(tool), IsWindowEnabled(owner)};
+        // A click on the top owner goes nowhere; the dialog stays active.
+        vxwin_input_click(vxwin_client_point(owner, 20, 20), VK_LBUTTON);
+        vxwin_run_until_idle();
+        active = GetActiveWindow();
+        EXPECT_EQ(active, dlg);
+        key(VK_ESCAPE);
+    };
+    Settings s;
+    EXPECT_EQ(DialogBoxParamA(nullptr, MAKEINTRESOURCE(100), tool, settings_proc, reinterpret_cast<LPARAM>(&s)),
+              IDCANCEL);
+    EXPECT_EQ(enabled, (std::vector<BOOL>{FALSE, FALSE}));
+    EXPECT_TRUE(IsWindowEnabled(tool));
+    EXPECT_TRUE(IsWindowEnabled(owner));
+
+    enabled.clear();
+    seen.act = [&](HWND) {
+        enabled = {IsWindowEnabled(tool), IsWindowEnabled(owner)};
+        key(VK_RETURN);
+    };
+    EXPECT_EQ(MessageBoxA(tool, "Go on?", "Tool", MB_OKCANCEL), IDOK);
+    EXPECT_EQ(enabled, (std::vector<BOOL>{FALSE, FALSE}));
+    EXPECT_TRUE(IsWindowEnabled(owner));
+    DestroyWindow(tool);
+}
+
 TEST_F(Dialogs, DialogEndedWhileItOpensIsNeverShown) {
     EXPECT_EQ(DialogBoxParamA(nullptr, MAKEINTRESOURCE(32017), owner, ends_at_once, 0), 1);
     EXPECT_EQ(seen.calls, 0);

@@ -2,9 +2,7 @@
 // program ends, answered by Escape, the close box and Alt+F4 as well as by their buttons; the
 // changed mark that saving clears.
 
-#include "program.h"
-
-#include "answers.h"
+#include "user.h"
 #include "vxk/docman.h"
 #include "vxk/pages.h"
 
@@ -13,29 +11,9 @@ namespace {
 using program::Answers;
 using program::Program;
 
-class Documents : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(program::attached);
-        program::write_setup(dir / "doc.vsf", {});
-        std::filesystem::current_path(dir.path());
-    }
-    vxtest::TempDir dir;
-};
-
-void command(Program& p, int id)
-{
-    PostMessageA(p.frame(), WM_COMMAND, WPARAM(id), 0);
-    p.pump();
-}
-
-HWND doc_window()
-{
-    HWND wh = nullptr;
-    EXPECT_EQ(pgm_wi(0, &wh, nullptr), 0);
-    return wh;
-}
+using Documents = program::UserTest;
+using program::command;
+using program::doc_window;
 
 // A change as a user makes one: a title typed into the document's information, which a double
 // click on its caption opens.
@@ -86,7 +64,7 @@ TEST_F(Documents, TheQuestionsBeforeClosingKeepTheDocumentUnlessAnswered)
 {
     vxtest::in_own_process([&] {
         Program p;
-        ASSERT_EQ(p.open("doc.vsf"), 0);
+        ASSERT_EQ(p.open("user.vsf"), 0);
         Answers answers;
         command(p, 18);  // New Document
         const int32_t doc = pgm_gchdoc();
@@ -132,7 +110,7 @@ TEST_F(Documents, ASavedDocumentClosesWithoutAQuestion)
 {
     vxtest::in_own_process([&] {
         Program p;
-        ASSERT_EQ(p.open("doc.vsf"), 0);
+        ASSERT_EQ(p.open("user.vsf"), 0);
         Answers answers;
         command(p, 18);
         // Closed unchanged, a new document asks nothing.

@@ -1,7 +1,7 @@
 #pragma once
-// Answering the program's modal dialogs and alerts as a user does: each one that opens is handed
-// to the next answer waiting, which may type, press keys or click; what it posts runs in the
-// dialog's own loop.
+// Using the running program as a person does: menu commands, and the modal dialogs and alerts
+// answered in turn, each one that opens handed to the next answer waiting, which may type, press
+// keys or click (what it posts runs in the dialog's own loop).
 
 #include <gtest/gtest.h>
 
@@ -11,10 +11,39 @@
 #include <string>
 #include <vector>
 
+#include "program.h"
+#include "vxk/pages.h"
 #include "vxwin.h"
 #include "vxwin/testing.h"
 
 namespace program {
+
+// The program in a folder of its own, made current, with a setup file "user.vsf" of no modules.
+class UserTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(program::attached);
+        write_setup(dir / "user.vsf", {});
+        std::filesystem::current_path(dir.path());
+    }
+    vxtest::TempDir dir;
+};
+
+// A command of the frame window's menu.
+inline void command(Program& p, int id)
+{
+    PostMessageA(p.frame(), WM_COMMAND, WPARAM(id), 0);
+    p.pump();
+}
+
+// The current document's window.
+inline HWND doc_window()
+{
+    HWND wh = nullptr;
+    EXPECT_EQ(pgm_wi(0, &wh, nullptr), 0);
+    return wh;
+}
 
 class Answers {
 public:
