@@ -1,8 +1,10 @@
 // Dialogs as a user meets them: a modal dialog or alert leaves its owner and the frame window
-// without input.
+// without input; the settings dialogs keep what OK takes, by the mouse or by Enter, and drop it
+// on Escape, the close box and Alt+F4.
 
 #include "user.h"
 #include "vxk/docman.h"
+#include "vxk/mdiwin.h"
 #include "vxk/pages.h"
 #include "vxk/params.h"
 
@@ -12,6 +14,17 @@ using program::Answers;
 using program::Program;
 
 using Dialogs = program::UserTest;
+
+Program* program_of = nullptr;
+
+// The current document's view slot, whose magnification "Set Magnification" shows.
+uint32_t view_slot()
+{
+    int32_t hdoc = 0;
+    uint32_t idx = 0;
+    EXPECT_EQ(pgm_hi(nullptr, &hdoc, &idx), 0);
+    return std::min<uint32_t>(idx, 7);
+}
 using program::command;
 using program::doc_window;
 
@@ -66,6 +79,90 @@ TEST_F(Dialogs, AClickOutsideAModalDialogChangesNothing)
             EXPECT_EQ(n, 2u) << "nothing closed";
             EXPECT_TRUE(IsWindowEnabled(p.frame()));
         }
+        EXPECT_TRUE(answers.all_used());
+    });
+}
+
+// A settings dialog: how it opens, a change made in it, whether that change is in force, and the
+// setting put back as it was before.
+struct Setting {
+    const char* caption;
+    std::function<void(Program&)> open;
+    Answers::Answer change;
+    int ok;
+    std::function<bool()> changed;
+    std::function<void()> reset;
+};
+
+TEST_F(Dialogs, SettingsSurviveOkByMouseAndEnterAndEscapeDropsThem)
+{
+    vxtest::in_own_process([&] {
+        Program p;
+        ASSERT_EQ(p.open("user.vsf"), 0);
+        Answers answers;
+        command(p, 18);
+        MMPB* mm = set_mmpb();
+        const Setting settings[] = {
+            {"Miscellaneous Settings", [](Program& q) { command(q, 51); }, program::click(8), 23,
+             [mm] { return mm->savetime == 3600; }, [mm] { mm->savetime = 0; }},
+            {"Set Document Parameters", [](Program& q) { command(q, 43); }, program::click(33), 37,
+             [mm] { return (mm->docflags & MMPB_DOC_ASKSAVING) != 0; },
+             [mm] {
+                 // The next document starts from the program's flags.
+                 mm->docflags &= ~MMPB_DOC_ASKSAVING;
+                 command(*program_of, 18);
+             }},
+            // A radio button of a group beside number fields: the group is read as what it is.
+            {"Set Magnification",
+             [](Program& q) {
+                 vxwin_input_click(program::centre(GetDlgItem(GetDlgItem(q.frame(), APP_TOOLBAR), 4)), VK_LBUTTON);
+                 q.pump();
+             },
+             program::click(4), 22, [mm] { return mm->sz_idx[view_slot()] == 1; },
+             [mm] { mm->sz_idx[view_slot()] = 0; }},
+        };
+        program_of = &p;
+        const struct {
+            const char* how;
+            Answers::Answer exit;  // given the dialog's OK
+            bool keeps;
+        } ways[] = {
+            {"OK clicked", nullptr, true},
+            {"Enter", program::key(VK_RETURN), true},
+            {"Escape", program::key(VK_ESCAPE), false},
+            {"close box", program::close_box(), false},
+            {"Alt+F4", program::alt_f4(), false},
+        };
+        for (const Setting& s : settings) {
+            for (const auto& w : ways) {
+                SCOPED_TRACE(std::string(s.caption) + ", " + w.how);
+                s.reset();
+                ASSERT_FALSE(s.changed());
+                answers.then(program::all({s.change, w.exit ? w.exit : program::click(s.ok), program::or_else(s.ok)}));
+                s.open(p);
+                EXPECT_EQ(answers.seen(), std::vector<std::string>{s.caption});
+                EXPECT_EQ(s.changed(), w.keeps);
+            }
+        }
+        EXPECT_EQ(program::fallbacks(), 0) << "each way ended its dialog";
+        EXPECT_TRUE(answers.all_used());
+    });
+}
+
+// "Set System Paths" has one exit, Done: Escape, the close box and Alt+F4 take it, and Escape
+// opens nothing else (its label "Temporary Files" carries the id Escape reports).
+TEST_F(Dialogs, SystemPathsCloseOnEscapeAndTheCloseBox)
+{
+    vxtest::in_own_process([&] {
+        Program p;
+        ASSERT_EQ(p.open("user.vsf"), 0);
+        Answers answers;
+        for (const Answers::Answer& exit : {program::key(VK_ESCAPE), program::close_box(), program::alt_f4()}) {
+            answers.then(program::all({exit, program::or_else(63)}));
+            command(p, 48);
+            EXPECT_EQ(answers.seen(), std::vector<std::string>{"Set System Paths"});
+        }
+        EXPECT_EQ(program::fallbacks(), 0) << "each closed it";
         EXPECT_TRUE(answers.all_used());
     });
 }

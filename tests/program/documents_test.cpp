@@ -84,18 +84,20 @@ TEST_F(Documents, TheQuestionsBeforeClosingKeepTheDocumentUnlessAnswered)
         for (const auto& k : keeping) {
             SCOPED_TRACE(k.how);
             // "Close Document": Save, Abandon, Cancel.
-            answers.then(k.answer);
+            answers.then(program::all({k.answer, program::or_else(3)}));
             command(p, 22);
             EXPECT_EQ(answers.seen(), std::vector<std::string>{"Close Document"});
             EXPECT_EQ(pgm_gchdoc(), doc) << "the document stays open";
             EXPECT_TRUE(dem_ischanged(doc));
             // "Exit Velmora®": Save, Abandon, Cancel.
-            answers.then(k.answer);
+            answers.then(program::all({k.answer, program::or_else(3)}));
             PostMessageA(p.frame(), WM_CLOSE, 0, 0);
             EXPECT_TRUE(p.pump()) << "the program goes on";
             EXPECT_EQ(answers.seen(), std::vector<std::string>{"Exit Velmora\xAE"});
             EXPECT_EQ(pgm_gchdoc(), doc);
         }
+
+        EXPECT_EQ(program::fallbacks(), 0) << "each answer ended its question";
 
         // Abandon, clicked, closes it unsaved.
         answers.then(click_button("Abandon"));

@@ -153,6 +153,24 @@ inline Answers::Answer close_box()
     return [](HWND dlg) { vxwin_input_click(close_box(dlg), VK_LBUTTON); };
 }
 
+// Should an answer fail to end its dialog, the dialog would wait for ever: a second later this
+// presses button id in its place and counts the miss.
+inline int& fallbacks()
+{
+    static int n = 0;
+    return n;
+}
+inline Answers::Answer or_else(int id)
+{
+    return [id](HWND dlg) {
+        SetTimer(dlg, UINT_PTR(id), 1000, [](HWND h, UINT, UINT_PTR button, DWORD) {
+            KillTimer(h, button);
+            ++fallbacks();
+            vxwin_dialog_press(h, int(button));
+        });
+    };
+}
+
 // Several answers given to one dialog in turn.
 inline Answers::Answer all(std::vector<Answers::Answer> steps)
 {
