@@ -7,6 +7,7 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "resource.h"
 #include "runtime/evstate.h"
@@ -71,6 +72,15 @@ int32_t huse = 0;   // list indexes (32-bit) in the module dialog's order
 int32_t count = 0;
 int32_t htext = 0;  // the setup file's module list, until start-up has read it
 int32_t last_mpos_error = 0;
+
+// The setup file's list as start-up read it: each name as written there (between its quotes) and
+// whether it loaded. A module that is missing or fails once stays in the user's setup.
+struct SetupName {
+    std::string text;
+    std::string fname;  // its file name, for matching the loaded modules
+    bool loaded;
+};
+std::vector<SetupName> setup_names;
 
 std::string operation_name(int32_t flags)
 {
@@ -285,6 +295,7 @@ void load_list(const std::string& text)
         if (close == std::string::npos)
             return;
         std::string name = text.substr(open + 1, close - open - 1);
+        const std::string written = name;
         pos = close + 1;
         if (!name.empty() && name.front() == '(') {
             name.erase(0, 1);
@@ -293,8 +304,39 @@ void load_list(const std::string& text)
         }
         if (name.size() >= XM_NAMELEN)
             return;
-        load_mod(complete_name(name).c_str(), 0, -1, 1, 0);
+        const bool loaded = load_mod(complete_name(name).c_str(), 0, -1, 1, 0) == 1;
+        setup_names.push_back({written, std::string(vxwin::path_filename(name)), loaded});
     }
+}
+
+// The list the setup file gets: the loaded modules in load order, and each name of the setup's
+// own list that did not load, after the name that came before it there and is still loaded (at
+// the front when there is none). Only what the user removed from the loaded modules goes.
+std::vector<std::string> names_to_write(const MLE* e, int32_t n)
+{
+    auto loaded_at = [&](const std::string& fname) {
+        for (int32_t i = 0; i < n; ++i)
+            if (iequal(e[i].fname, fname))
+                return i;
+        return int32_t(-1);
+    };
+    std::vector<std::vector<std::string>> after(size_t(n) + 1);  // [0]: at the front
+    int32_t anchor = -1;
+    for (const SetupName& s : setup_names) {
+        const int32_t at = loaded_at(s.fname);
+        if (s.loaded) {
+            if (at >= 0)
+                anchor = at;
+        } else if (at < 0) {
+            after[size_t(anchor + 1)].push_back(s.text);
+        }
+    }
+    std::vector<std::string> out = after[0];
+    for (int32_t i = 0; i < n; ++i) {
+        out.emplace_back(e[i].fname);
+        out.insert(out.end(), after[size_t(i) + 1].begin(), after[size_t(i) + 1].end());
+    }
+    return out;
 }
 
 // The kind from the extension, the check of the kind against the load, and the library.
@@ -484,6 +526,7 @@ int32_t xmd_init()
     count = 0;
     hlist = huse = 0;
     last_mpos_error = 0;
+    setup_names.clear();
     bool memory_error = false;
     if (emm_alloc(0, kGroup, &hlist, nullptr) < 0 || emm_alloc(0, kGroup, &huse, nullptr) < 0)
         return XMD_ENOMEM;
@@ -537,19 +580,16 @@ int32_t xmd_setup(int16_t lsflg, int32_t hset, uint32_t* soff)
 {
     try {
         if (lsflg) {
-            std::string text = "[";
+            std::vector<std::string> names;
             int32_t r = read_list([&](const MLE* e) {
-                for (int32_t i = 0; i < count; ++i) {
-                    if (i)
-                        text += "\r\n" + std::string(kIndent, ' ');
-                    text += '"';
-                    text += e[i].fname;
-                    text += '"';
-                }
+                names = names_to_write(e, count);
                 return 0;
             });
             if (r < 0 && r != XMD_ENOTLOADED)  // no list yet: an empty one
                 return r;
+            std::string text = "[";
+            for (size_t i = 0; i < names.size(); ++i)
+                text += (i ? "\r\n" + std::string(kIndent, ' ') : std::string()) + '"' + names[i] + '"';
             text += ']';
             // Without an address the block is not left locked for writing.
             if ((r = emm_ins(hset, *soff, uint32_t(text.size()), nullptr)) < 0 ||

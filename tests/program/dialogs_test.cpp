@@ -167,4 +167,46 @@ TEST_F(Dialogs, SystemPathsCloseOnEscapeAndTheCloseBox)
     });
 }
 
+// The names of the setup file's module list, in order.
+std::vector<std::string> module_list(const std::filesystem::path& setup)
+{
+    const std::string text = vxtest::read_file(setup);
+    const size_t key = text.find("Filenames");
+    const size_t open = text.find('[', key), close = text.find(']', open);
+    std::vector<std::string> names;
+    if (key == std::string::npos || close == std::string::npos)
+        return names;
+    for (size_t at = text.find('"', open); at < close; at = text.find('"', at + 1)) {
+        const size_t end = text.find('"', at + 1);
+        names.push_back(text.substr(at + 1, end - at - 1));
+        at = end;
+    }
+    return names;
+}
+
+// "Save System Setup" keeps the modules of the list that could not be loaded, where they stood;
+// the setup saved and loaded again gives the same list.
+TEST_F(Dialogs, SavedSetupKeepsTheModulesThatFailedToLoad)
+{
+    std::filesystem::create_directory(dir / "MODULES");
+    std::filesystem::copy_file(VX_TESTA, dir / "MODULES" / "alfa.vxm");
+    const std::vector<std::string> listed = {"PAGE.VXM", "alfa.vxm", "(FRAMES.VXM)", "TEXT.VXM"};
+    program::write_setup(dir / "user.vsf", listed);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round ? "saved and loaded again" : "first start");
+        vxtest::in_own_process([&] {
+            Program p;
+            ASSERT_EQ(p.open("user.vsf"), 0);
+            ASSERT_NE(evn_mfind(program::kTestModule, nullptr), 0) << "alfa.vxm loaded";
+            Answers answers;
+            answers.then(program::click(17))                   // "Save System Settings": Save
+                .then(program::key(VK_RETURN))                 // the setup file's name, as proposed
+                .then(program::press(1));                      // "File Already Exists": Overwrite
+            command(p, 53);
+            EXPECT_EQ(answers.seen(), (std::vector<std::string>{"Save System Settings", "Save Setup", "File Already Exists"}));
+        });
+        EXPECT_EQ(module_list(dir / "user.vsf"), listed);
+    }
+}
+
 }  // namespace

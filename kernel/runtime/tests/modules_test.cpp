@@ -67,6 +67,35 @@ TEST_F(ModulesTest, StartUpLoadsTheListInOrderAndRegistersTheModules)
                               "                    \"TESTB.VXR\"]>");
 }
 
+// A module of the setup's list that is missing or fails to load stays in the list written back,
+// in its place; a loaded module that is removed goes, and the names that followed it move up.
+TEST_F(ModulesTest, TheWrittenListKeepsTheModulesThatDidNotLoad)
+{
+    copy_module("ALFA.VXM");
+    copy_module("BETA.VXM");
+    const std::string sep = "\r\n" + std::string(20, ' ');
+    ASSERT_EQ(start("[\"MISSING.VXM\" \"ALFA.VXM\" \"(GONE.VXM)\" \"BETA.VXM\" \"sub\\LAST.VXM\"]"), 0);
+    EXPECT_EQ(module_number(vx_fourcc("BETA")), 2);
+    EXPECT_EQ(written_list(), "<[\"MISSING.VXM\"" + sep + "\"ALFA.VXM\"" + sep + "\"(GONE.VXM)\"" + sep +
+                                  "\"BETA.VXM\"" + sep + "\"sub\\LAST.VXM\"]>");
+
+    // The Modules dialog removes ALFA from the loaded modules.
+    int32_t hlist = 0, huse = 0;
+    int32_t* pcount = nullptr;
+    xmd_lists(&hlist, &huse, &pcount);
+    std::vector<MLE> mods(static_cast<size_t>(*pcount));
+    ASSERT_EQ(emm_get(hlist, 0, uint32_t(mods.size() * sizeof(MLE)), mods.data()), 0);
+    const std::vector<MLE> all = mods;
+    mods.erase(mods.begin());
+    ASSERT_EQ(emm_put(hlist, 0, uint32_t(mods.size() * sizeof(MLE)), mods.data()), 0);
+    --*pcount;
+    EXPECT_EQ(written_list(), "<[\"MISSING.VXM\"" + sep + "\"(GONE.VXM)\"" + sep + "\"BETA.VXM\"" + sep +
+                                  "\"sub\\LAST.VXM\"]>");
+    // Put back as it was, for the exit.
+    ASSERT_EQ(emm_put(hlist, 0, uint32_t(all.size() * sizeof(MLE)), all.data()), 0);
+    ++*pcount;
+}
+
 TEST_F(ModulesTest, ExitRunsLastLoadedFirst)
 {
     copy_module("ALFA.VXM");
