@@ -622,7 +622,8 @@ struct ConflictForm {
         pb.tridx = IDD_NAMECONFLICT;
         pb.defedobj = IDC_NC_EDIT;
         pb.defok = replace ? IDC_NC_REPLACE : IDC_NC_RENAME;
-        pb.defcancel = -1;
+        // Escape and the close box end it as its Cancel does (hidden here): the merge stops.
+        pb.defcancel = IDC_NC_CANCEL;
         pb.omropen = opening;
         pb.omrlst = after;
         pb.ovrlst = overlays;

@@ -3,8 +3,10 @@
 // changed mark that saving clears.
 
 #include "user.h"
+#include "vxk/docfile.h"
 #include "vxk/docman.h"
 #include "vxk/pages.h"
+#include "vxk/params.h"
 
 namespace {
 
@@ -142,6 +144,40 @@ TEST_F(Documents, ASavedDocumentClosesWithoutAQuestion)
         PostMessageA(p.frame(), WM_CLOSE, 0, 0);
         EXPECT_TRUE(p.pump());
         EXPECT_EQ(answers.seen(), std::vector<std::string>{"Exit Velmora\xAE"});
+        EXPECT_TRUE(answers.all_used());
+    });
+}
+
+// A damaged document named on the command line is reported as Open reports it; the documents
+// after it still open.
+TEST_F(Documents, ADamagedDocumentOnTheCommandLineIsReported)
+{
+    // The program runs in processes of its own, each in a folder of its own: the documents made
+    // by the first are kept in the parent's folder.
+    const char* parent = std::getenv("VX_DOCS");
+    vxtest::ScopedEnv docs("VX_DOCS", parent ? std::string(parent) : dir.str());
+    const std::filesystem::path kept = std::getenv("VX_DOCS");
+    vxtest::in_own_process([&] {
+        Program p;
+        ASSERT_EQ(p.open("user.vsf"), 0);
+        command(p, 18);
+        ASSERT_EQ(dem_save(const_cast<char*>((kept / "good.vdk").c_str()), FT_DOCUMENT, pgm_gchdoc(), nullptr), 0);
+    });
+    const std::string good = vxtest::read_file(kept / "good.vdk");
+    ASSERT_GT(good.size(), 64u);
+    vxtest::write_file(kept / "cut.vdk", good.substr(0, good.size() / 2));
+    vxtest::write_file(kept / "noise.vdk", std::string(300, '\x5a'));
+    vxtest::in_own_process([&] {
+        for (const char* name : {"good.vdk", "cut.vdk", "noise.vdk"})
+            std::filesystem::copy_file(kept / name, dir / name, std::filesystem::copy_options::overwrite_existing);
+        Answers answers;
+        answers.then(program::key(VK_RETURN)).then(program::key(VK_RETURN));
+        Program p;
+        ASSERT_EQ(p.open("user.vsf cut.vdk noise.vdk good.vdk"), 0);
+        EXPECT_EQ(answers.seen().size(), 2u) << "one report for each damaged file";
+        uint32_t n = 0;
+        ASSERT_EQ(pgm_ndoc(&n), 0);
+        EXPECT_EQ(n, 1u) << "good.vdk opened";
         EXPECT_TRUE(answers.all_used());
     });
 }

@@ -78,13 +78,15 @@ struct ConflictForm {
     bool cancel_shown;
 };
 // What the user does then: types a name (empty: leaves it), sets the check box and presses a
-// button: 6 "Suggest Name", 8 "Rename", 9 "Replace", or kQuit, the program quitting meanwhile.
+// button: 6 "Suggest Name", 8 "Rename", 9 "Replace", kEscape the Escape key, or kQuit, the
+// program quitting meanwhile.
 struct Click {
     std::string edit;
     bool apply;
     int button;
 };
 constexpr int kQuit = 0;
+constexpr int kEscape = -1;
 std::vector<Click> g_script;
 std::vector<ConflictForm> g_forms;
 
@@ -112,10 +114,14 @@ void answer_form(void*, const VxDialogInfo* info)
     if (!c.edit.empty())
         SetDlgItemTextA(d, 5, c.edit.c_str());
     CheckDlgButton(d, 7, c.apply ? BST_CHECKED : BST_UNCHECKED);
-    if (c.button == kQuit)
+    if (c.button == kQuit) {
         PostQuitMessage(0);
-    else
+    } else if (c.button == kEscape) {
+        vxwin_input_key(VK_ESCAPE, TRUE);
+        vxwin_input_key(VK_ESCAPE, FALSE);
+    } else {
         vxwin_dialog_press(d, c.button);
+    }
 }
 
 RDEF colour(uint32_t idx)
@@ -528,6 +534,13 @@ TEST_F(Merges, CancelledMergeLeavesTheEntriesCopiedSoFarAndNoRewriting)
     EXPECT_FALSE(alive(src));
     EXPECT_EQ(names(doc(dst).fstlst), (Names{"Red", "Green"}));
     EXPECT_EQ(owners(green), (std::vector<int32_t>{doc(dst).fstlst | 2}));
+
+    // Escape is the form's cancel as well, its Cancel button hidden.
+    src = new_doc();
+    add_colours(doc(src).fstlst, {"Red"});
+    g_script = {{"", false, kEscape}};
+    EXPECT_EQ(merge_colours(dst, src), MRG_CANCEL);
+    EXPECT_EQ(names(doc(dst).fstlst), (Names{"Red", "Green"}));
 }
 
 TEST_F(Merges, ProcessPlanesAreFixedAndSpotColoursFollowTheirPlane)
