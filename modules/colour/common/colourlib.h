@@ -80,7 +80,7 @@ int16_t xl_alert(int16_t type, const char* headline, const char* string, const c
 // eight; ext holds four.
 void xx_getext(const char* fname, char* ext);
 // The file selector with a title, the default name's extension and, for pathinx >= 1, that system
-// path and its sort mode (written back). selected receives the full specification (260 bytes).
+// path and its sort mode (written back). selected receives the full path (260 bytes).
 int32_t xl_select(int16_t saveflag, const char* title, const char* defnam, char* selected, int16_t pathinx);
 // Saves a segment tree as a store file tagged with the module id; loads one (kernel alert 18 with
 // formname for a file of another kind).
