@@ -9,6 +9,38 @@
 
 namespace vxt {
 
+// A memory device context over a top-down 32-bit picture of its own.
+struct Dib32 {
+    Dib32(int w, int h) : w(w), h(h)
+    {
+        dc = CreateCompatibleDC(nullptr);
+        BITMAPINFO bi{};
+        bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+        bi.bmiHeader.biWidth = w;
+        bi.bmiHeader.biHeight = -h;
+        bi.bmiHeader.biPlanes = 1;
+        bi.bmiHeader.biBitCount = 32;
+        void* p = nullptr;
+        dib = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &p, nullptr, 0);
+        bits = static_cast<uint32_t*>(p);
+        old = SelectObject(dc, dib);
+    }
+    ~Dib32()
+    {
+        SelectObject(dc, old);
+        DeleteObject(dib);
+        DeleteDC(dc);
+    }
+    Dib32(const Dib32&) = delete;
+    Dib32& operator=(const Dib32&) = delete;
+
+    int w, h;
+    HDC dc;
+    HBITMAP dib;
+    HGDIOBJ old;
+    uint32_t* bits = nullptr;
+};
+
 template <int CW = 64, int CH = 64>
 class SizedCanvas : public ::testing::Test {
 protected:
@@ -16,24 +48,9 @@ protected:
 
     void SetUp() override
     {
-        dc = CreateCompatibleDC(nullptr);
-        BITMAPINFO bi{};
-        bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-        bi.bmiHeader.biWidth = W;
-        bi.bmiHeader.biHeight = -H;
-        bi.bmiHeader.biPlanes = 1;
-        bi.bmiHeader.biBitCount = 32;
-        dib = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-        ASSERT_NE(dib, nullptr);
-        old = SelectObject(dc, dib);
+        ASSERT_NE(canvas.dib, nullptr);
         ord._sys.hdc = dc;
         paint(RGB(255, 255, 255));
-    }
-    void TearDown() override
-    {
-        SelectObject(dc, old);
-        DeleteObject(dib);
-        DeleteDC(dc);
     }
 
     void paint(COLORREF c)
@@ -46,7 +63,7 @@ protected:
     COLORREF at(int x, int y)
     {
         GdiFlush();
-        const uint32_t v = static_cast<const uint32_t*>(bits)[y * W + x];
+        const uint32_t v = bits[y * W + x];
         return RGB((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
     }
     int count(COLORREF c)
@@ -58,10 +75,9 @@ protected:
         return n;
     }
 
-    HDC dc = nullptr;
-    HBITMAP dib = nullptr;
-    HGDIOBJ old = nullptr;
-    void* bits = nullptr;
+    Dib32 canvas{W, H};
+    HDC dc = canvas.dc;
+    uint32_t* bits = canvas.bits;
     ORD ord{};
 };
 

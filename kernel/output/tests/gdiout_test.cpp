@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../charout.h"
+#include "../../interact/tests/canvas.h"
 #include "../rasterint.h"
 #include "bitpicture.h"
 #include "vxk/cache.h"
@@ -42,28 +43,8 @@ int32_t xmd_xfunc(int32_t id, int16_t fnc, void* par)
 namespace {
 
 // A memory device context over a 32-bit picture, white to begin with.
-struct Canvas {
-    Canvas(int w, int h) : w(w), h(h)
-    {
-        dc = CreateCompatibleDC(nullptr);
-        BITMAPINFO bi{};
-        bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-        bi.bmiHeader.biWidth = w;
-        bi.bmiHeader.biHeight = -h;
-        bi.bmiHeader.biPlanes = 1;
-        bi.bmiHeader.biBitCount = 32;
-        void* p = nullptr;
-        dib = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &p, nullptr, 0);
-        bits = static_cast<uint32_t*>(p);
-        old = SelectObject(dc, dib);
-        std::memset(bits, 0xFF, size_t(w) * size_t(h) * 4);
-    }
-    ~Canvas()
-    {
-        SelectObject(dc, old);
-        DeleteObject(dib);
-        DeleteDC(dc);
-    }
+struct Canvas : vxt::Dib32 {
+    Canvas(int w, int h) : Dib32(w, h) { std::memset(bits, 0xFF, size_t(w) * size_t(h) * 4); }
     uint32_t at(int x, int y) const { return bits[size_t(y) * size_t(w) + size_t(x)] & 0xFFFFFF; }
     // Ink: darker than the rulers' light grey.
     bool dark(int x, int y) const { return (at(x, y) & 0xFF) < 0x80; }
@@ -79,12 +60,6 @@ struct Canvas {
         o._sys.hdc = dc;
         return o;
     }
-
-    int w, h;
-    HDC dc;
-    HBITMAP dib;
-    HGDIOBJ old;
-    uint32_t* bits = nullptr;
 };
 
 // Rulers in millimetres, halves and tenths.

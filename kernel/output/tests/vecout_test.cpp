@@ -13,6 +13,7 @@
 #include "../fills.h"
 #include "../outint.h"
 #include "../polygon.h"
+#include "../../interact/tests/canvas.h"
 #include "../rasterint.h"
 #include "bitpicture.h"
 #include "vxk/document.h"
@@ -246,18 +247,10 @@ int off_edge(const std::function<bool(int, int)>& a, const std::function<bool(in
 
 TEST_F(VectorOutput, DeviceContextAgreesWithTheRasterOnEdges)
 {
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-    bi.bmiHeader.biWidth = kSize;
-    bi.bmiHeader.biHeight = -kSize;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
-    HBITMAP dib = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    ASSERT_NE(dib, nullptr);
-    HDC dc = CreateCompatibleDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, dib);
-    auto* px = static_cast<uint32_t*>(bits);
+    vxt::Dib32 canvas(kSize, kSize);
+    ASSERT_NE(canvas.dib, nullptr);
+    HDC dc = canvas.dc;
+    uint32_t* px = canvas.bits;
     // Pixels further than one from the other picture's edge. The filler paints a lone pixel where
     // a curve's lowest vertex lies on a pixel row, and GDI's widened pens leave a notch in the inner
     // corner of a sharp bend: both are two pixels from the other road's edge.
@@ -316,9 +309,6 @@ TEST_F(VectorOutput, DeviceContextAgreesWithTheRasterOnEdges)
             }
         EXPECT_EQ(inside_differ, 0);
     }
-    SelectObject(dc, old);
-    DeleteDC(dc);
-    DeleteObject(dib);
 }
 
 TEST_F(VectorOutput, PatternColourAreas)
