@@ -36,6 +36,9 @@ uint32_t le32(const char* p) {
     return u[0] | (u[1] << 8) | (u[2] << 16) | (uint32_t(u[3]) << 24);
 }
 
+constexpr double kEpsMaxCoord = 1e6;     // points: about 350 metres
+constexpr double kEpsMinExtent = 1e-3;  // points
+
 // The four numbers after "%%BoundingBox:" on the line at p; false for "(atend)" or a bad line.
 bool parse_box(const char* p, const char* end, EpsBox& box) {
     double v[4];
@@ -50,7 +53,11 @@ bool parse_box(const char* p, const char* end, EpsBox& box) {
         d = std::strtod(buf, &stop);
         if (n == 0 || stop != buf + n || !std::isfinite(d)) return false;
     }
-    if (v[2] <= v[0] || v[3] <= v[1]) return false;
+    // A box far beyond any page, or too small to scale up from, has no placement PostScript can be
+    // given in numbers it reads.
+    for (double d : v)
+        if (std::abs(d) > kEpsMaxCoord) return false;
+    if (v[2] - v[0] < kEpsMinExtent || v[3] - v[1] < kEpsMinExtent) return false;
     box.llx = v[0], box.lly = v[1], box.urx = v[2], box.ury = v[3];
     return true;
 }

@@ -5,6 +5,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -26,8 +27,11 @@ const char kProlog[] =
     "%%EndProlog\n";
 
 std::string num(double v) {
+    // Five decimals, or six significant digits for a small scale, which five decimals would blur.
+    const double mag = std::abs(v);
+    const int decimals = mag > 0 && mag < 1 ? std::min(20, 5 + int(std::ceil(-std::log10(mag)))) : 5;
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.5f", v);
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
     std::string s = buf;
     while (s.back() == '0') s.pop_back();
     if (s.back() == '.') s.pop_back();

@@ -1,11 +1,13 @@
 // Printers and printing: the spooler's lists and device modes, the properties dialog, printer DCs
 // and their capabilities, pages kept by fake printers, and the files "Print to PDF" and "Print to
 // PostScript" write, rendered back with pdftoppm and Ghostscript at the device resolution.
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <thread>
 
 #include "picture.h"
@@ -810,6 +812,64 @@ std::vector<std::string> files_in(const fs::path& dir) {
     for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
+}
+
+// Boxes beyond what a placement can be written for are refused; every box taken is placed where
+// asked, with numbers PostScript reads.
+TEST_F(PrintFiles, EpsBoxesArePlacedWhereAskedOrRefused) {
+    struct Case {
+        const char* box;
+        bool taken;
+    } const cases[] = {
+        {"0 0 100 100", true},
+        {"-1000000 -1000000 1000000 1000000", true},
+        {"999999 0 1000000 0.001", true},
+        {"0 0 1e100 100", false},
+        {"-1e308 0 1e308 100", false},
+        {"0 0 100 1000001", false},
+        {"0 0 0.0009 100", false},
+        {"0 0 1e-300 100", false},
+        {"100 0 100 100", false},
+    };
+    const HDC dc = file_dc("Print to PostScript", 150);
+    const std::string file = out("boxes.ps");
+    const DOCINFOA d = doc("Boxes", file.c_str());
+    ASSERT_GT(StartDocA(dc, &d), 0);
+    ASSERT_GT(StartPage(dc), 0);
+    const POINT tl{200, 200}, tr{500, 260}, bl{230, 500};
+    const POINT corners[3] = {tl, tr, bl};
+    for (const Case& c : cases) {
+        const std::string eps = eps_data(corners, std::string("%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: ") + c.box + "\n");
+        EXPECT_EQ(Escape(dc, ENCAPSULATED_POSTSCRIPT, int(eps.size()), eps.data(), nullptr) > 0, c.taken) << c.box;
+    }
+    ASSERT_GT(EndPage(dc), 0);
+    ASSERT_GT(EndDoc(dc), 0);
+    DeleteDC(dc);
+
+    // Each placement's matrix takes its box's corners onto the corners asked for.
+    const std::string text = vxtest::read_file(tmp / "boxes.ps");
+    size_t at = 0;
+    for (const Case& c : cases) {
+        if (!c.taken) continue;
+        at = text.find("vxBeginEPS\n[", at);
+        ASSERT_NE(at, std::string::npos) << c.box;
+        at += 12;
+        std::istringstream words(text.substr(at, text.find(']', at) - at));
+        double m[6];
+        for (double& v : m) {
+            std::string w;
+            words >> w;
+            char* stop = nullptr;
+            v = std::strtod(w.c_str(), &stop);
+            ASSERT_TRUE(!w.empty() && *stop == 0 && std::isfinite(v)) << w;
+        }
+        double llx, lly, urx, ury;
+        std::istringstream(c.box) >> llx >> lly >> urx >> ury;
+        auto near = [&](double x, double y, POINT p) {
+            return std::abs(m[0] * x + m[2] * y + m[4] - p.x) < 0.05 && std::abs(m[1] * x + m[3] * y + m[5] - p.y) < 0.05;
+        };
+        EXPECT_TRUE(near(llx, ury, tl) && near(urx, ury, tr) && near(llx, lly, bl)) << c.box;
+    }
 }
 
 TEST_F(PrintFiles, AbortsAndFailuresLeaveNoFileAndKeepTheOldOne) {
