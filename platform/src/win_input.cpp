@@ -36,6 +36,7 @@ struct InputState {
     } last_click;
     std::deque<MSG> no_char;  // key messages whose character comes as text input
     std::unique_ptr<Tracker> tracker;
+    std::deque<VxPolledInput> polled;  // handed out one per GetAsyncKeyState
 };
 
 InputState& state() {
@@ -380,6 +381,7 @@ void clear_input_state() {
     s.app_active = false;
     s.last_click = {};
     s.no_char.clear();
+    s.polled.clear();
 }
 
 Window* active_window() { return state().active; }
@@ -584,6 +586,12 @@ SHORT GetAsyncKeyState(int vKey) {
     if (vKey < 0 || vKey > 255) return 0;
     refresh_devices();
     InputState& s = state();
+    if (!s.polled.empty() && desktop().gui_thread == GetCurrentThreadId()) {
+        const VxPolledInput ev = s.polled.front();
+        s.polled.pop_front();
+        if (ev.button) vxwin_input_mouse_button(ev.button, ev.down);
+        else vxwin_input_mouse_move(ev.x, ev.y);
+    }
     std::lock_guard lock(s.mutex);
     const BYTE k = s.async[vKey];
     s.async[vKey] &= ~0x01;
@@ -641,6 +649,13 @@ BOOL GetClipCursor(LPRECT lpRect) {
 }
 
 // ---- test input
+
+void vxwin_script_polled_input(const VxPolledInput* events, int count) {
+    InputState& s = state();
+    for (int i = 0; i < count; ++i) s.polled.push_back(events[i]);
+}
+
+int vxwin_polled_input_left() { return static_cast<int>(state().polled.size()); }
 
 void vxwin_input_mouse_move(int x, int y) {
     InputEvent ev;

@@ -279,6 +279,30 @@ TEST_F(Input, PointerAndCursorFollowTheWindowUnderIt) {
     EXPECT_EQ(ShowCursor(TRUE), 0);
 }
 
+// A drag followed by polling sees each scripted step in turn, and the window hears it all later.
+TEST_F(Input, PollingLoopTakesOneScriptedEventPerButtonPoll) {
+    const HWND w = frame(40, 40, 200, 100);
+    vxwin_run_until_idle();
+    vxwin_input_mouse_move(60, 60);
+    vxwin_input_mouse_button(VK_LBUTTON, TRUE);
+    const VxPolledInput script[] = {{70, 60, 0, FALSE}, {90, 62, 0, FALSE}, {0, 0, VK_LBUTTON, FALSE}};
+    vxwin_script_polled_input(script, 3);
+    std::vector<LONG> seen;
+    while (GetAsyncKeyState(VK_LBUTTON) & 0x8000) {
+        POINT p;
+        GetCursorPos(&p);
+        seen.push_back(p.x);
+    }
+    EXPECT_EQ(seen, (std::vector<LONG>{70, 90}));
+    EXPECT_EQ(vxwin_polled_input_left(), 0);
+    log().clear();
+    vxwin_run_until_idle();
+    EXPECT_EQ(count(w, WM_LBUTTONUP), 1) << "the release is queued for the window as well";
+    vxwin_script_polled_input(script, 3);
+    vxwin_reset();
+    EXPECT_EQ(vxwin_polled_input_left(), 0);
+}
+
 TEST_F(Input, CaretInvertsAndBlinksWithTheClock) {
     const HWND w = frame(20, 20, 100, 60);
     vxwin_run_until_idle();

@@ -40,6 +40,19 @@ void vxwin_input_click(POINT pt, UINT button);
 // wait), up at to.
 void vxwin_input_drag(POINT from, POINT to, UINT button);
 
+// ---- Input for polling loops ----
+// Code that follows a drag by polling (GetAsyncKeyState, GetCursorPos) takes no messages, so input
+// posted beforehand is all seen at once. A scripted sequence is handed out instead one event per
+// GetAsyncKeyState call on the GUI thread, posted as the vxwin_input_ calls post it: a loop that
+// asks for the button once a round sees every step. vxwin_reset drops what is left.
+struct VxPolledInput {
+    int x, y;      // a pointer move to this screen point when button is 0
+    UINT button;   // else VK_LBUTTON, VK_RBUTTON or VK_MBUTTON going down or up
+    BOOL down;
+};
+void vxwin_script_polled_input(const VxPolledInput* events, int count);
+int vxwin_polled_input_left();
+
 // ---- Dialogs and message boxes ----
 #define VX_DIALOG_BOX 1
 #define VX_MESSAGE_BOX 2
