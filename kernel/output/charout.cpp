@@ -82,7 +82,7 @@ bool set_xform(HDC hdc, const XFORM& x)
 
 HFONT create_font(int32_t h, const char* face)
 {
-    return CreateFontA(-h, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, OUT_TT_PRECIS, CLIP_TT_ALWAYS, PROOF_QUALITY,
+    return CreateFontA(h, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, OUT_TT_PRECIS, CLIP_TT_ALWAYS, PROOF_QUALITY,
                        0, face);
 }
 
@@ -177,6 +177,38 @@ int CreateCache(HDC hdc, uint8_t chr, uint16_t mirror, GLYPHMETRICS* pgm, std::v
     return 1;
 }
 
+// A new kind-29 entry of size bytes with its head and bitmap, listed in hclst (which owns it from
+// then on) and handed back in *phcache; a half-made entry is deleted again.
+int32_t store_entry(int32_t hclst, const int32_t (&head)[5], const std::vector<uint8_t>& bits, uint32_t size,
+                    int32_t* phcache)
+{
+    int32_t hc = 0;
+    int32_t r = dsm_ocreate(RK_OCA, 3, &hc);
+    if (r < 0)
+        return r;
+    {
+        vxk_store::Block b;
+        if ((r = b.open(hc, true)) >= 0 && (r = b.resize(size)) >= 0) {
+            cma_timer(b.as<OCA>(), 0);
+            std::memcpy(b.p() + CHR_CACHEHEAD, head, sizeof head);
+            std::memset(b.p() + CHR_ENTRYHEAD, 0, size - CHR_ENTRYHEAD);
+            std::memcpy(b.p() + CHR_ENTRYHEAD, bits.data(), std::min<size_t>(bits.size(), size - CHR_ENTRYHEAD));
+            cma_timer(b.as<OCA>(), 1);
+        }
+    }
+    // The caller keys its entries.
+    uint32_t idx = 0;
+    if (r >= 0 && hclst)
+        r = cma_alloc(hclst, nullptr, hc, &idx);
+    if (r < 0) {
+        if (dsm_odelete(hc) < 0)
+            r = kGdiCleanup;
+        return r;
+    }
+    *phcache = hc;
+    return 0;
+}
+
 // The cache entry of a square axis-parallel character from its glyph bitmap.
 int32_t win_fast(CHOPB* pp, int32_t hclst, int32_t* phcache)
 {
@@ -213,34 +245,86 @@ int32_t win_fast(CHOPB* pp, int32_t hclst, int32_t* phcache)
         return kGdiCleanup;
 
     const uint32_t row = (gm.gmBlackBoxX + 31) / 32 * 4;
-    const uint32_t size = row * gm.gmBlackBoxY + 48;
-    int32_t hc = 0;
-    if ((r = dsm_ocreate(RK_OCA, 3, &hc)) < 0)
+    const int32_t head[5] = {gm.gmptGlyphOrigin.x + pt[0], gm.gmptGlyphOrigin.y + pt[1],
+                             static_cast<int32_t>(gm.gmBlackBoxX), static_cast<int32_t>(gm.gmBlackBoxY),
+                             static_cast<int32_t>(row)};
+    return store_entry(hclst, head, bits, row * gm.gmBlackBoxY + 48, phcache);
+}
+
+// The shared object, target and clip of the outline route: a character's outline is filled into
+// an entry's bitmap as a vector object is into a raster.
+GOP c_gop{};
+ORD c_ord{};
+CLR c_clr{};
+
+// The cache entry of a stretched or turned character, filled from its outline.
+int32_t win_outline(CHOPB* pp, int32_t hclst, int32_t* phcache)
+{
+    const GOP& g = pp->gop;
+    int32_t hvvg = 0;
+    int32_t r = fnt_glyph(g.hdat, static_cast<int16_t>(pp->chr + 32), &hvvg);
+    if (r == FNT_ENOOUTLINE)
+        return 0;
+    if (r < 0)
         return r;
-    {
-        vxk_store::Block b;
-        if ((r = b.open(hc, true)) >= 0 && (r = b.resize(size)) >= 0) {
-            cma_timer(b.as<OCA>(), 0);
-            const int32_t head[5] = {gm.gmptGlyphOrigin.x + pt[0], gm.gmptGlyphOrigin.y + pt[1],
-                                     static_cast<int32_t>(gm.gmBlackBoxX), static_cast<int32_t>(gm.gmBlackBoxY),
-                                     static_cast<int32_t>(row)};
-            std::memcpy(b.p() + CHR_CACHEHEAD, head, sizeof head);
-            std::memset(b.p() + CHR_ENTRYHEAD, 0, size - CHR_ENTRYHEAD);
-            std::memcpy(b.p() + CHR_ENTRYHEAD, bits.data(), std::min<size_t>(bits.size(), size - CHR_ENTRYHEAD));
-            cma_timer(b.as<OCA>(), 1);
-        }
+    c_gop = GOP{};
+    c_gop.pord = &c_ord;
+    c_gop.pclr = &c_clr;
+    c_gop.hdat = hvvg;
+    c_gop.ardef = RDEF{0, 0, 0, 0, 0};
+    c_gop.lrdef = RDEF{0, kRgbKindNone, 0, 0, 0};
+    c_gop.ldef = g.ldef;
+    c_gop.lwidth = g.lwidth;
+    c_gop.wrmode = RAS_WM_REPLACE;
+    c_gop.fr = CLR{0, 0, g.fr.w, g.fr.h};
+    c_gop.mtypxy = -1;
+    c_gop.mtypwh = g.mtypwh;
+    c_gop.xoff = g.xoff;
+    c_gop.yoff = g.yoff;
+    std::memcpy(c_gop.tm, g.tm, sizeof c_gop.tm);
+    c_gop.flags = static_cast<uint16_t>(g.flags | GOP_GLYPH);
+    c_gop.ppspc = g.ppspc;
+    c_ord = ORD{};
+    c_ord.dpix = g.pord->dpix;
+    c_ord.dpiy = g.pord->dpiy;
+    c_ord.esize = 0;
+    c_ord.nplanes = 1;
+    c_ord.flags = ORD_INVERTED;
+    c_ord.mode = 4;
+    c_ord.docplane = -1;
+
+    // The polygon's box, relative to the character's box, says how large the bitmap is; the
+    // polygon is then made again with the box moved so that its corner falls on the bitmap's.
+    std::vector<uint8_t> bits;
+    int32_t head[5] = {};
+    if ((r = pol_gena(&c_gop, nullptr)) >= 0) {
+        const CLR box = c_gop.cache;
+        const uint32_t w = box.w + 1, h = box.h + 1;
+        const uint32_t row = std::max<uint32_t>(((w + 15) >> 3) & ~1u, 2);
+        head[0] = box.x;
+        head[1] = box.y;
+        head[2] = static_cast<int32_t>(w);
+        head[3] = static_cast<int32_t>(h);
+        head[4] = static_cast<int32_t>(row);
+        bits.assign(size_t{row} * h, 0);
+        c_gop.fr.x = -box.x;
+        c_gop.fr.y = -box.y;
+        c_ord.pbase = bits.data();
+        c_ord.width = w;
+        c_ord.height = h;
+        c_ord.swidth = row;
+        c_ord.ioff = static_cast<int32_t>(row * h);
+        // Held to the bitmap, so that no rounding writes past it.
+        c_clr = CLR{0, 0, w, h};
+        if ((r = pol_gena(&c_gop, nullptr)) >= 0)
+            r = pol_out(&c_gop, 0);
     }
-    // The caller keys its entries; the list owns this one from here on.
-    uint32_t idx = 0;
-    if (r >= 0 && hclst)
-        r = cma_alloc(hclst, nullptr, hc, &idx);
-    if (r < 0) {
-        if (dsm_odelete(hc) < 0)
-            r = kGdiCleanup;
+    c_ord.pbase = nullptr;
+    if (emm_rel(hvvg) < 0 && r >= 0)
+        r = EMM_ECLEANUP;
+    if (r < 0)
         return r;
-    }
-    *phcache = hc;
-    return 0;
+    return store_entry(hclst, head, bits, static_cast<uint32_t>(bits.size()) + CHR_ENTRYHEAD, phcache);
 }
 
 }  // namespace
@@ -371,16 +455,5 @@ int32_t win_cache(CHOPB* pp, int32_t hclst, int32_t* phcache)
     GOP& g = pp->gop;
     if (g.fr.w == g.fr.h && fast_render(g.tm))
         return win_fast(pp, hclst, phcache);
-    // Turned and stretched characters are filled from their outlines by vector output, which
-    // does not exist yet: the outline is still asked for, so that characters without one give
-    // no glyph.
-    (void)hclst;
-    int32_t hvvg = 0;
-    const int32_t r = fnt_glyph(g.hdat, static_cast<int16_t>(pp->chr + 32), &hvvg);
-    if (r == FNT_ENOOUTLINE)
-        return 0;
-    if (r < 0)
-        return r;
-    emm_rel(hvvg);
-    return RAS_ENOROUTINE;
+    return win_outline(pp, hclst, phcache);
 }

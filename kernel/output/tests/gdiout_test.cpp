@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <set>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "vxk/measure.h"
 #include "vxk/memory.h"
 #include "vxk/output.h"
+#include "vxk/params.h"
 #include "vxk/records.h"
 #include "vxk/store.h"
 #include "vxwin.h"
@@ -367,17 +369,188 @@ TEST_F(CharTest, GlyphBitmapEntries)
     EXPECT_EQ(q.h, up.w);
 }
 
-// A character stretched or turned by other than quarter turns is made from its outline: one
-// without an outline has no glyph.
-TEST_F(CharTest, OutlineRouteWithoutOutline)
+// Where an entry has ink, in the character box's pixels, and how much.
+struct InkBox {
+    int32_t left = INT32_MAX, top = INT32_MAX, right = INT32_MIN, bottom = INT32_MIN;
+    int area = 0;
+};
+
+class OutlineTest : public CharTest {
+protected:
+    void SetUp() override
+    {
+        CharTest::SetUp();
+        set_pmpb()->pscale = 0;
+        ASSERT_EQ(ras_update(), 0);
+        scratch.assign(65536, 0);
+        G_pscrmem = scratch.data();
+        G_sscrmem = static_cast<uint32_t>(scratch.size());
+    }
+    void TearDown() override
+    {
+        G_pscrmem = nullptr;
+        G_sscrmem = 0;
+        CharTest::TearDown();
+    }
+    // The entry of character c of size w x h turned by tm about the box's centre.
+    Entry make(char c, uint32_t w, uint32_t h, std::initializer_list<int32_t> tm, bool* outline,
+               int16_t mtypwh = MEA_PIXEL)
+    {
+        ORD o{};
+        o.dpix = o.dpiy = 96000;
+        o.docplane = -1;
+        CHOPB p = chop(&o, c, w, h);
+        p.gop.mtypwh = mtypwh;
+        std::copy(tm.begin(), tm.end(), p.gop.tm);
+        int32_t hc = 0;
+        EXPECT_EQ(win_cache(&p, hclst, &hc), 0);
+        EXPECT_GT(hc, 0);
+        if (hc <= 0)
+            return Entry{};
+        const Entry e = entry(hc);
+        // Outline entries have rows of 16-bit words and a 44-byte head; glyph-bitmap entries
+        // rows of 32 bits and 48 bytes of head.
+        uint32_t size = 0;
+        EXPECT_EQ(emm_size(hc, &size), 0);
+        *outline = size == uint32_t(e.row * e.h) + CHR_ENTRYHEAD &&
+                   e.row == std::max(((e.w + 15) >> 3) & ~1, 2);
+        return e;
+    }
+    static InkBox ink_of(const Entry& e)
+    {
+        InkBox b;
+        for (int32_t y = 0; y < e.h; ++y)
+            for (int32_t x = 0; x < e.w; ++x)
+                if (e.at(x, y)) {
+                    b.left = std::min(b.left, e.x + x);
+                    b.right = std::max(b.right, e.x + x + 1);
+                    b.top = std::min(b.top, e.y + y);
+                    b.bottom = std::max(b.bottom, e.y + y + 1);
+                    ++b.area;
+                }
+        return b;
+    }
+    std::vector<uint8_t> scratch;
+};
+
+constexpr int32_t kOne = 0x10000;
+
+// Both routes make one square upright 'H' alike: the same box within a pixel, and every ink pixel
+// of one within a pixel of the other's ink. The outline fill includes both ends of its spans, so
+// its strokes are up to a pixel bolder.
+TEST_F(OutlineTest, RoutesAgreeOnAnUprightGlyph)
 {
-    ORD o{};
-    o.dpix = o.dpiy = 96000;
-    o.docplane = -1;
-    CHOPB p = chop(&o, ' ', 96, 48);
-    int32_t hc = 0;
-    EXPECT_EQ(win_cache(&p, hclst, &hc), 0);
-    EXPECT_EQ(hc, -1);
+    MeasureSlotGuard keep{MEA_BASE};
+    mca_mset(MEA_BASE, 1, 10000);
+    bool outline = true;
+    const Entry g = make('H', 48, 48, {kOne, 0, 0, kOne}, &outline);
+    EXPECT_FALSE(outline);
+    const uint32_t half_inch = 127000;  // 48 pixels at 96 dpi
+    const Entry v = make('H', half_inch + 1, half_inch, {kOne, 0, 0, kOne}, &outline, MEA_BASE);
+    EXPECT_TRUE(outline);
+    const InkBox a = ink_of(g), b = ink_of(v);
+    EXPECT_NEAR(b.left, a.left, 1);
+    EXPECT_NEAR(b.right, a.right, 1);
+    EXPECT_NEAR(b.top, a.top, 1);
+    EXPECT_NEAR(b.bottom, a.bottom, 1);
+    EXPECT_GT(a.area, 200);
+    EXPECT_GE(b.area, a.area);
+    EXPECT_LE(b.area, a.area * 115 / 100);
+    auto ink = [](const Entry& e, int32_t x, int32_t y) {
+        x -= e.x;
+        y -= e.y;
+        return x >= 0 && y >= 0 && x < e.w && y < e.h && e.at(x, y);
+    };
+    auto near = [&](const Entry& e, int32_t x, int32_t y) {
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                if (ink(e, x + dx, y + dy))
+                    return true;
+        return false;
+    };
+    int stray = 0;
+    for (int32_t y = -4; y < 52; ++y)
+        for (int32_t x = -4; x < 52; ++x)
+            stray += (ink(g, x, y) && !near(v, x, y)) + (ink(v, x, y) && !near(g, x, y));
+    EXPECT_EQ(stray, 0);
+    expect_bits_picture("char_h_outline", v.w, v.h, [&](int x, int y) { return v.at(x, y); });
+}
+
+// Stretched 2:1 or turned by 30 degrees, a character is filled from its outline; its box is the
+// upright one's stretched, or turned about the reference point (the box's centre).
+TEST_F(OutlineTest, StretchedAndTurnedCharacters)
+{
+    MeasureSlotGuard keep{MEA_BASE};
+    mca_mset(MEA_BASE, 1, 10000);
+    bool outline = false;
+    const InkBox up = ink_of(make('H', 127001, 127000, {kOne, 0, 0, kOne}, &outline, MEA_BASE));
+    ASSERT_TRUE(outline);
+
+    const Entry wide = make('H', 96, 48, {kOne, 0, 0, kOne}, &outline);
+    EXPECT_TRUE(outline);
+    const InkBox w = ink_of(wide);
+    EXPECT_NEAR(w.left, 2 * up.left, 1);
+    EXPECT_NEAR(w.right - 1, 2 * (up.right - 1), 2);
+    EXPECT_EQ(w.top, up.top);
+    EXPECT_EQ(w.bottom, up.bottom);
+    // Each span doubles, but not the end pixel every span includes.
+    EXPECT_GT(w.area, 16 * up.area / 10);
+    EXPECT_LE(w.area, 2 * up.area);
+    expect_bits_picture("char_h_wide", wide.w, wide.h, [&](int x, int y) { return wide.at(x, y); });
+
+    // x' = c x + s y, y' = -s x + c y about (24, 24); the ink's outer pixels turned.
+    const double c = std::cos(M_PI / 6), s = std::sin(M_PI / 6);
+    const Entry turned = make('H', 48, 48, {int32_t(std::lround(c * kOne)), int32_t(std::lround(s * kOne)),
+                                            int32_t(std::lround(-s * kOne)), int32_t(std::lround(c * kOne))},
+                              &outline);
+    EXPECT_TRUE(outline);
+    double l = 1e9, r = -1e9, t = 1e9, b = -1e9;
+    for (double x : {double(up.left), double(up.right - 1)})
+        for (double y : {double(up.top), double(up.bottom - 1)}) {
+            const double tx = 24 + c * (x - 24) + s * (y - 24), ty = 24 - s * (x - 24) + c * (y - 24);
+            l = std::min(l, tx);
+            r = std::max(r, tx);
+            t = std::min(t, ty);
+            b = std::max(b, ty);
+        }
+    const InkBox tb = ink_of(turned);
+    EXPECT_NEAR(tb.left, l, 1);
+    EXPECT_NEAR(tb.right - 1, r, 1);
+    EXPECT_NEAR(tb.top, t, 1);
+    EXPECT_NEAR(tb.bottom - 1, b, 1);
+    EXPECT_NEAR(tb.area, up.area, up.area / 10);
+    expect_bits_picture("char_h_turned30", turned.w, turned.h, [&](int x, int y) { return turned.at(x, y); });
+
+    uint32_t n = 0;
+    EXPECT_EQ(emm_get(hclst, offsetof(OCL, noc), sizeof n, &n), 0);
+    EXPECT_EQ(n, 3u) << "every entry is in the list";
+}
+
+// The outline route makes no entry for a character without an outline (a space: no glyph, not an
+// error), nor without the scratch area vector output works in (an error).
+TEST_F(OutlineTest, NoEntry)
+{
+    const struct {
+        char c;
+        bool scratch;
+        bool fails;
+    } cases[] = {{' ', true, false}, {'H', false, true}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.c);
+        G_pscrmem = k.scratch ? scratch.data() : nullptr;
+        G_sscrmem = k.scratch ? static_cast<uint32_t>(scratch.size()) : 0;
+        ORD o{};
+        o.dpix = o.dpiy = 96000;
+        o.docplane = -1;
+        CHOPB p = chop(&o, k.c, 96, 48);
+        int32_t hc = 0;
+        const int32_t r = win_cache(&p, hclst, &hc);
+        EXPECT_EQ(r < 0, k.fails) << r;
+        EXPECT_EQ(hc, -1);
+    }
+    uint32_t n = 0;
+    EXPECT_EQ(emm_get(hclst, offsetof(OCL, noc), sizeof n, &n), 0);
+    EXPECT_EQ(n, 0u);
 }
 
 TEST_F(CharTest, DrawnOnADeviceContext)
