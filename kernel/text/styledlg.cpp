@@ -433,7 +433,7 @@ int32_t get_form_par(HWND dlg)
     }
     sty_shadow(old.sd, &sd, offx, offy);
     sd.confac = static_cast<uint32_t>(read_num(dlg, IDC_TS_CONFAC, 3, true, MEA_BASE, MEA_BASE));
-    sd.itoff = mods_atoo(std::clamp(read_num(dlg, IDC_TS_SKEW, 2, false, MEA_BASE, MEA_BASE), -kMaxSkew, kMaxSkew));
+    sd.itoff = sty_skew(read_num(dlg, IDC_TS_SKEW, 2, false, MEA_BASE, MEA_BASE));
 
     char name[kName] = "";
     if (ex.name_typed) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "../../interact/tests/canvas.h"
+#include "../../output/tests/bitpicture.h"
 #include "../../runtime/tests/deskdoc.h"
 #include "textfix.h"
 #include "vxk/textruler.h"
@@ -174,6 +175,7 @@ TEST_F(TextRuler, IconsStandWhereTheirValuesPutThem)
     };
     for (const Pixel& p : cases)
         EXPECT_EQ(at(p.x, p.y), p.c) << p.what;
+    expect_bits_picture("textruler", W, H, [&](int x, int y) { return at(x, y) != kWhite; });
 }
 
 TEST_F(TextRuler, JustificationMarkAndTheLastTabStop)
