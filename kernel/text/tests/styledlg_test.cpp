@@ -356,6 +356,56 @@ TEST_F(StyleDialog, WithoutADocumentTheDefaultListIsReplaced)
     EXPECT_EQ(bold.sd.cspace, 15000) << "1.5 points of a 10-point style";
 }
 
+TEST_F(StyleDialog, HiddenInternalStylesNewStylesAndTypedColours)
+{
+    const int32_t hdoc = open_doc();
+    const int32_t lst = list_of(hdoc);
+    add_style(lst, "A");
+    add_style(lst, "I", 2);
+    add_style(lst, "B");
+    mm()->sflags = 0;
+    int listed = 0;
+    bool internal_on = true;
+    std::string shown;
+    int16_t r = run([&](HWND dlg) {
+        listed = int(SendDlgItemMessageA(dlg, IDC_TS_NAME, CB_GETCOUNT, 0, 0));
+        internal_on = enabled(dlg, IDC_TS_INTERNAL);
+        choose(dlg, 1);  // B, the second style shown
+        char s[100] = "";
+        GetDlgItemTextA(dlg, IDC_TS_NAME, s, sizeof s);
+        shown = s;
+        command(dlg, IDC_TS_NEW);
+        // A colour typed into the box becomes the style's own.
+        SetDlgItemTextA(dlg, IDC_TS_UCOLOR, "R100 G0 B0");
+        command(dlg, IDOK);
+    });
+    EXPECT_EQ(r, 90);
+    EXPECT_EQ(listed, 2);
+    EXPECT_FALSE(internal_on);
+    EXPECT_EQ(shown, "B");
+    EXPECT_EQ(names(list_of(hdoc)), (Names{"A", "I", "B", "B #2"}));
+    const STY made = vxt::read_rec<STY>(entries(list_of(hdoc))[3]);
+    EXPECT_EQ(made.hd.stype, 1);
+    EXPECT_EQ(made.sd.urdef.spec, 0);
+    EXPECT_EQ(made.sd.urdef.red, 255);
+    EXPECT_EQ(made.sd.urdef.green, 0);
+
+    // Shown internal styles carry the prefix, and the box makes a style internal.
+    mm()->sflags = MMPB_STY_SHOWFREE;
+    std::string second;
+    r = run([&](HWND dlg) {
+        char s[100] = "";
+        SendDlgItemMessageA(dlg, IDC_TS_NAME, CB_GETLBTEXT, 1, reinterpret_cast<LPARAM>(s));
+        second = s;
+        command(dlg, IDC_TS_INTERNAL);
+        command(dlg, IDOK);
+    });
+    EXPECT_EQ(r, 90);
+    EXPECT_EQ(second, "->I");
+    EXPECT_EQ(vxt::read_rec<STY>(entries(list_of(hdoc))[0]).hd.stype, 2);
+    EXPECT_EQ(names(list_of(hdoc))[0], "A");
+}
+
 TEST_F(StyleDialog, Screenshot)
 {
     const int32_t hdoc = open_doc();
