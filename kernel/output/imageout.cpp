@@ -40,6 +40,14 @@ class Composer {
 public:
     explicit Composer(IMOPROG* p) : p_(p) { p_->tt.clear(); }
 
+    // A buffer of the destination's geometry whatever came before: halftones are made at the
+    // resolution they are shown at.
+    uint8_t screen(int planes)
+    {
+        desc_.push_back(OUTP_DSTSIZE);
+        desc_.push_back(static_cast<uint8_t>(planes));
+        return static_cast<uint8_t>(desc_.size() / 2 - 1);
+    }
     uint8_t buffer(int esize, int planes)
     {
         desc_.push_back(static_cast<uint8_t>(size_ | esize));
@@ -150,7 +158,7 @@ int32_t separate(const IMOPB* pi, uint8_t plane, uint8_t system, uint8_t* const 
     for (int i = 0; i < 4; ++i)
         tt[i] = tables[i] ? tables[i] : ident;
     if (!pi->id_sep)
-        return internal_sep(t, tt, src, swidth, dst, w, h, dwidth);
+        return system != 0 ? kBadMode : internal_sep(t, tt, src, swidth, dst, w, h, dwidth);
     MXFP_CS_SEP b{};
     ras_parblk(1, &b);
     b.pord = &t;
@@ -177,6 +185,8 @@ int32_t read_palette(const IMOPB* pi, uint32_t* pal, uint32_t n)
 // The 1-bit raster of one set pixel that blit_mask spreads over an area.
 uint8_t g_onebits[4] = {0xFF, 0xFF, 0xFF, 0xFF};
 
+}  // namespace
+
 int32_t blit_mask(ORD* pord, CLR* pclr, CLR* parea, int16_t wrmode)
 {
     ORD one{};
@@ -193,6 +203,8 @@ int32_t blit_mask(ORD* pord, CLR* pclr, CLR* parea, int16_t wrmode)
     PANIC p{&one, pord, pclr, &s, parea, wrmode, 0, nullptr};
     return lout_do_blit(&p, 0);
 }
+
+namespace {
 
 // A palette turning grey or 1-bit data into grey RGB, for separating it like colour.
 int32_t dummy_lut(int16_t esize, int32_t* phlut)
@@ -237,32 +249,24 @@ uint32_t entry_bytes(int16_t desize)
     }
 }
 
-int32_t draw_bmp(IMOPB* pi)
-{
-    const IMD& im = *pi->pimd;
-    ORD src{};
-    src.pbase = im.pbase;
-    src.swidth = im.swidth;
-    src.width = im.width;
-    src.height = im.height;
-    src.nplanes = 1;
-    src.esize = static_cast<uint8_t>(im.esize);
-    src.docplane = -1;
-    src.mode = 4;
-    src.ioff = static_cast<int32_t>(im.swidth * uint64_t{im.height} > INT32_MAX ? INT32_MAX : im.swidth * im.height);
-    src.poff = im.esize == 1 ? 1 : 2;
+}  // namespace
 
+int32_t out_part(PICDPB* pi, ORD* src, const PICPART* part)
+{
     int32_t hdummy = 0;
     int32_t r = 0;
-    if (pi->pord->docplane >= 0 && im.esize != 3 && !pi->hlut) {
-        if ((r = dummy_lut(static_cast<int16_t>(im.esize), &hdummy)) < 0)
+    if (pi->pord->docplane >= 0 && part->esize != 3 && !pi->hlut) {
+        if ((r = dummy_lut(part->esize, &hdummy)) < 0)
             return r;
         pi->hlut = hdummy;
         pi->hdtlt[1] = pi->hdtlt[2] = pi->hdtlt[0];
     }
     try {
         IMOPROG prog;
-        imo_cmd(pi, &prog);
+        if (pi->pimd)
+            imo_cmd(pi, &prog);
+        else
+            pic_cmd(pi, part, &prog);
         std::vector<RTTB> heads(prog.tt.size());
         std::vector<std::vector<uint32_t>> data(prog.tt.size());
         std::vector<void*> pblk(prog.tt.size());
@@ -278,19 +282,20 @@ int32_t draw_bmp(IMOPB* pi)
         OOPB o{};
         o.pcmd = prog.cmd.data();
         o.pofd = ofd_list;
-        o.posrc = &src;
+        o.posrc = src;
         o.podst = pi->pord;
         o.pblk = pblk.data();
-        o.src_w = im.width;
-        o.src_h = im.height;
-        o.sarea = pi->tsarea;
+        o.src_w = src->width;
+        o.src_h = src->height;
+        o.sarea = pi->sarea;
         o.darea = pi->darea;
         o.clip = pi->clip;
         o.rxoff = pi->rxoff;
         o.ryoff = pi->ryoff;
-        o.wrmode = pi->wrmode;
+        o.wrmode = prog.wrmode >= 0 ? prog.wrmode : pi->wrmode;
         o.mirror = pi->flags;
         o.par = pi;
+        pi->rle = RLEPOS{};
         r = out_obj(&o);
     } catch (const std::bad_alloc&) {
         r = EMM_ENOMEM;
@@ -304,13 +309,28 @@ int32_t draw_bmp(IMOPB* pi)
     return r;
 }
 
+namespace {
+
+int32_t draw_bmp(IMOPB* pi)
+{
+    const IMD& im = *pi->pimd;
+    ORD src = raster_over(im.pbase, static_cast<int16_t>(im.esize), im.width, im.height, im.swidth);
+    const PICPART k{static_cast<int16_t>(im.esize & 3), false, 0};
+    return out_part(pi, &src, &k);
+}
+
 }  // namespace
 
-void imo_cmd(const IMOPB* pi, IMOPROG* pp)
+namespace {
+
+// One composer for images and picture parts; `pic` takes the picture's choices where the two
+// differ (compressed parts, CMYK, the plane code of separations, 1-bit data screened).
+void compose(const PICDPB* pi, const PICPART& k, bool pic, IMOPROG* pp)
 {
     Composer c(pp);
+    pp->wrmode = -1;
     const ORD& o = *pi->pord;
-    int s = pi->pimd->esize & 3;
+    int s = k.esize & 3;
     const bool pscreen = palette_screen(o);
     const int t = pscreen ? 3 : (o.esize & 3);
     const bool L = pi->hlut != 0;
@@ -319,8 +339,16 @@ void imo_cmd(const IMOPB* pi, IMOPROG* pp)
         ++nd;
     const int n = o.nplanes;
     const bool f40 = (o.flags & 0x40) != 0;
+    const uint8_t own = pic ? PIC_OWNPLANE : kOwnPlane;
+    const uint8_t K = pic && k.kind == 3 ? 3 : 0;
     uint8_t src = OUTP_SRC;
     uint8_t cur = kNoPar;
+
+    if (pic && k.compressed) {
+        const uint8_t b = c.buffer(s, 1);
+        c.stage({IMO_DECOMP, src, b});
+        src = b;
+    }
 
     // Element size first, so that colour work sees one kind of data.
     if (pi->max_esize != s) {
@@ -343,17 +371,27 @@ void imo_cmd(const IMOPB* pi, IMOPROG* pp)
         src = b;
     }
 
+    // Inks into a CMYK raster go through as they are.
+    if (pic && s == 3 && K == 3 && t == 3 && !pscreen && o.mode == 3) {
+        c.stage({IMO_BLIT, src, OUTP_DST, kNoPar});
+        pp->wrmode = RAS_WM_REPLACE;
+        c.finish();
+        return;
+    }
+
+    const int comps = s == 3 ? (K == 3 ? 4 : 3) : (L ? 3 : 1);
     uint8_t pt[4] = {kNoPar, kNoPar, kNoPar, kNoPar};
     if (nd > 0) {
         const int16_t de = t == 3 && s != 3 && !L ? 3 : 1;
-        for (int i = 0; i < nd; ++i) {
+        const int made = pic ? std::min(nd, comps) : nd;
+        for (int i = 0; i < made; ++i) {
             const uint8_t tb = c.table(1, de);
             c.tables({IMO_TRANS, tb, static_cast<uint8_t>(i)});
             if (!(pscreen || s == 3 || L) && !(t == 1 && f40))
                 c.tables({IMO_TADJ, tb});
             pt[i] = cur = tb;
         }
-        for (int i = nd; i < 3; ++i)
+        for (int i = made; i < 3; ++i)
             pt[i] = pt[0];
     } else {
         const int16_t se = s != 0 || L ? 1 : 0;
@@ -368,7 +406,7 @@ void imo_cmd(const IMOPB* pi, IMOPROG* pp)
         if (s == 3 && t == 3) {
             const uint8_t b8 = c.buffer(1, 3);
             for (int p = 0; p < 3; ++p)
-                c.stage({IMO_SEP, src, plane_op(b8, p), pt[0], pt[1], pt[2], pt[3], static_cast<uint8_t>(p), 0});
+                c.stage({IMO_SEP, src, plane_op(b8, p), pt[0], pt[1], pt[2], pt[3], static_cast<uint8_t>(p), K});
             const uint8_t b32 = c.buffer(3, 1);
             c.stage({IMO_BLIT, b8, b32, kNoPar});
             src = b32;
@@ -376,7 +414,7 @@ void imo_cmd(const IMOPB* pi, IMOPROG* pp)
         }
     } else if (t != 3) {
         const uint8_t tl = c.table(1, 1);
-        c.tables({IMO_TLUT, kNoPar, pt[0], pt[1], pt[2], tl, kOwnPlane});
+        c.tables({IMO_TLUT, kNoPar, pt[0], pt[1], pt[2], tl, own});
         c.tables({IMO_TADJ, tl});
         if (s != 1 && t != 0) {
             cur = tl;
@@ -401,7 +439,9 @@ void imo_cmd(const IMOPB* pi, IMOPROG* pp)
         const uint8_t b32 = c.buffer(3, 1);
         c.stage({IMO_BLIT, src, b32, cur});
         c.stage({IMO_BLIT, b32, OUTP_DST, tf});
-    } else if ((s == 0 && !L) || t == 3 || (t == 1 && ((s == 1 && (!f40 || L)) || (s == 0 && L)))) {
+    } else if ((s == 0 && !L && (!pic || t != 0)) || t == 3 || (t == 1 && ((s == 1 && (!f40 || L)) || (s == 0 && L)))) {
+        // Bits reach byte targets through their two values: screening them again would dither what
+        // is already black and white.
         c.stage({IMO_BLIT, src, OUTP_DST, cur});
     } else if (L && n >= 2) {
         if (s == 0) {
@@ -411,7 +451,7 @@ void imo_cmd(const IMOPB* pi, IMOPROG* pp)
             c.stage({IMO_BLIT, src, b8, zo});
             src = b8;
         }
-        const uint8_t b1 = c.buffer(0, 3);
+        const uint8_t b1 = c.screen(3);
         for (int p = 0; p < 3; ++p) {
             const uint8_t tp = c.table(1, 1);
             c.tables({IMO_TLUT, kNoPar, pt[0], pt[1], pt[2], tp, static_cast<uint8_t>(p)});
@@ -423,19 +463,20 @@ void imo_cmd(const IMOPB* pi, IMOPROG* pp)
         const uint8_t tf = c.table(1, 1);
         c.tables({IMO_TRANS, tf, 5});
         const uint8_t b8 = c.buffer(1, 1);
-        c.stage({IMO_SEP, src, b8, pt[0], pt[1], pt[2], pt[3], kOwnPlane, 0});
+        c.stage({IMO_SEP, src, b8, pt[0], pt[1], pt[2], pt[3], own, K});
         c.stage({IMO_BLIT, b8, OUTP_DST, tf});
     } else if (s == 3 && t == 0) {
         const int nn = n > 1 ? 3 : 1;
         const uint8_t b8 = c.buffer(1, 1);
-        const uint8_t b1 = c.buffer(0, nn);
+        const uint8_t b1 = c.screen(nn);
         for (int p = 0; p < nn; ++p) {
-            const uint8_t pl = nn > 1 ? static_cast<uint8_t>(p) : kOwnPlane;
-            c.stage({IMO_SEP, src, b8, pt[0], pt[1], pt[2], pt[3], pl, 0});
-            c.stage({IMO_RASTER, b8, plane_op(b1, p), kNoPar, pl});
+            const uint8_t sp = nn > 1 ? static_cast<uint8_t>(p) : own;
+            const uint8_t rp = nn > 1 ? static_cast<uint8_t>(p) : kOwnPlane;
+            c.stage({IMO_SEP, src, b8, pt[0], pt[1], pt[2], pt[3], sp, K});
+            c.stage({IMO_RASTER, b8, plane_op(b1, p), kNoPar, rp});
         }
         c.stage({IMO_BLIT, b1, OUTP_DST, kNoPar});
-    } else if (s == 1 && t == 0 && !f40) {
+    } else if ((s == 1 || (pic && s == 0)) && t == 0 && !f40) {
         // Every plane of a target of several gets the grey, not only the first.
         if (n > 1) {
             for (uint8_t p = 0; p < 3; ++p)
@@ -444,7 +485,7 @@ void imo_cmd(const IMOPB* pi, IMOPROG* pp)
             c.stage({IMO_RASTER, src, OUTP_DST, cur, kOwnPlane});
         }
     } else {
-        const uint8_t b1 = c.buffer(0, 1);
+        const uint8_t b1 = c.screen(1);
         c.stage({IMO_RASTER, src, b1, cur, kOwnPlane});
         if (t == 1) {
             const uint8_t tf = c.table(0, 1);
@@ -457,7 +498,59 @@ void imo_cmd(const IMOPB* pi, IMOPROG* pp)
     c.finish();
 }
 
+}  // namespace
+
+void imo_cmd(const IMOPB* pi, IMOPROG* pp)
+{
+    const PICPART k{static_cast<int16_t>(pi->pimd->esize & 3), false, 0};
+    compose(pi, k, false, pp);
+}
+
+void pic_cmd(const PICDPB* pi, const PICPART* part, IMOPROG* pp) { compose(pi, *part, true, pp); }
+
 // ---- stages ----
+
+namespace {
+
+// The part of a 1-bit source that a strip reads, as 8-bit tones through the table t (null: 0 and
+// 255) in *ptones, and *psb describing it at the source's coordinates. False when nothing is read.
+bool bits_as_tones(const ORD& s, const CLR& sa, const CLR& da, const CLR& cl, uint16_t mirror, const RTTB* t,
+                   std::vector<uint8_t>* ptones, RBMD* psb)
+{
+    CLR part = sa;
+    if (!(mirror & 1)) {
+        mca_prorec(&da, &cl, &sa, &part, mirror);
+        // Scalers round their own way: a margin keeps every pixel they sample inside.
+        part.x -= 2;
+        part.y -= 2;
+        part.w += 4;
+        part.h += 4;
+        if (!mca_inter(&sa, &part))
+            return false;
+    }
+    uint8_t tone[2] = {0, 255};
+    if (t && t->pbase && t->nentry >= 2) {
+        tone[0] = static_cast<const uint8_t*>(t->pbase)[0];
+        tone[1] = static_cast<const uint8_t*>(t->pbase)[1];
+    }
+    ptones->assign(uint64_t{part.w} * part.h, 0);
+    const auto* base = static_cast<const uint8_t*>(s.pbase);
+    for (uint32_t y = 0; y < part.h; ++y) {
+        const uint8_t* row = base + (int64_t{part.y} + y) * s.swidth;
+        uint8_t* out = ptones->data() + uint64_t{y} * part.w;
+        for (uint32_t x = 0; x < part.w; ++x) {
+            const int64_t sx = int64_t{part.x} + x;
+            out[x] = tone[(row[sx >> 3] >> (7 - (sx & 7))) & 1];
+        }
+    }
+    psb->pbase = reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(ptones->data()) -
+                                         static_cast<uintptr_t>(int64_t{part.y} * part.w + part.x));
+    psb->width = static_cast<int32_t>(part.w);
+    psb->height = static_cast<int32_t>(part.h);
+    return true;
+}
+
+}  // namespace
 
 int32_t c_raster(OFPB* pp)
 {
@@ -493,6 +586,13 @@ int32_t c_raster(OFPB* pp)
     const CLR& cl = pp->clip;
     RBMD sb{s->pbase, 1, static_cast<int32_t>(s->swidth), static_cast<int32_t>(s->height), sa.x, sa.y,
             static_cast<int32_t>(sa.w), static_cast<int32_t>(sa.h), 0, 0, 0, 0};
+    std::vector<uint8_t> tones;
+    if ((s->esize & 3) == 0) {
+        // Bits are screened as the two tones of their table.
+        if (!bits_as_tones(*s, sa, da, cl, pp->mirror, tt, &tones, &sb))
+            return 0;
+        tt = nullptr;
+    }
     const uint16_t rflags = RAS_GEN_RASTER | (tt ? RAS_GEN_TABLE : 0);
     const int16_t wm = pp->wrmode == 0 ? RAS_WM_REPLACE : pp->wrmode;
     HDC hdc = d->_sys.hdc;
@@ -583,9 +683,10 @@ int32_t c_trans(OFPB* pp)
     const bool longs = (t->desize & 3) == 3;
     const auto n = static_cast<uint32_t>(t->nentry);
     int32_t r = 0;
-    if (mode <= 4) {
-        const int32_t h = mode == 4 ? pi->hup : pi->hdtlt[mode];
-        if (h && (r = read_table(h, kTableHead, b, std::min<uint32_t>(n, 256))) < 0)
+    // A tone table that is not there leaves the identity.
+    const int32_t h = mode > 4 ? 0 : mode == 4 ? pi->hup : pi->hdtlt[mode];
+    if (h) {
+        if ((r = read_table(h, kTableHead, b, std::min<uint32_t>(n, 256))) < 0)
             return r;
         if (longs)
             widen(t);
@@ -645,9 +746,13 @@ int32_t c_tadj(OFPB* pp)
     fom_debug("PICa");
     const IMOPB* pi = imopb(pp);
     auto* t = static_cast<RTTB*>(pp->pblk[0]);
-    if (!t || (t->desize & 3) != 1)
+    if (!t || ((t->desize & 3) != 1 && (t->desize & 3) != 3))
         return 0;
+    // A 32-bit table has its colour in bytes 1..3 of every entry.
+    const bool longs = (t->desize & 3) == 3;
+    const uint64_t n = uint64_t(std::max(t->nentry, 0)) * (longs ? 4 : 1);
     auto* b = static_cast<uint8_t*>(t->pbase);
+    auto colour = [longs](uint64_t i) { return !longs || (i & 3) != 0; };
     const ORD& o = *pi->pord;
     if (o.htlt) {
         uint8_t e[256];
@@ -656,11 +761,13 @@ int32_t c_tadj(OFPB* pp)
         const int32_t r = read_table(o.htlt, sizeof(TLT), e, 256);
         if (r < 0)
             return r;
-        for (int32_t i = 0; i < t->nentry; ++i)
-            b[i] = e[b[i]];
+        for (uint64_t i = 0; i < n; ++i)
+            if (colour(i))
+                b[i] = e[b[i]];
     } else if (o.flags & ORD_INVERTED) {
-        for (int32_t i = 0; i < t->nentry; ++i)
-            b[i] = static_cast<uint8_t>(~b[i]);
+        for (uint64_t i = 0; i < n; ++i)
+            if (colour(i))
+                b[i] = static_cast<uint8_t>(~b[i]);
     }
     return 0;
 }
@@ -702,11 +809,48 @@ const uint8_t kOpsInvert[] = {OUTP_BUF, OUTP_END};
 const uint8_t kOpsMix[] = {OUTP_PAR, OUTP_PAR, OUTP_PAR, OUTP_PAR, OUTP_END};
 }  // namespace
 
-// Decompression and inversion keep their numbers without a stage behind them.
 const OFD ofd_list[9] = {
-    {nullptr, kOpsBB},    {c_raster, kOpsRaster}, {c_blit, kOpsBlit}, {c_sep, kOpsSep},     {c_trans, kOpsTrans},
-    {c_tlut, kOpsTlut},   {c_tadj, kOpsTadj},     {nullptr, kOpsInvert}, {c_mixlut, kOpsMix},
+    {c_decomp, kOpsBB}, {c_raster, kOpsRaster}, {c_blit, kOpsBlit}, {c_sep, kOpsSep},     {c_trans, kOpsTrans},
+    {c_tlut, kOpsTlut}, {c_tadj, kOpsTadj},     {c_invert, kOpsInvert}, {c_mixlut, kOpsMix},
 };
+
+int32_t new_target(ORD* pord, const CLR& darea, const CLR* pclr, uint16_t esize, int32_t mode, uint32_t flags,
+                   CLR* pvis, int32_t* ph)
+{
+    // The new target is the clipped area, positioned at its origin.
+    CLR vis = pclr ? *pclr : darea;
+    if (!mca_inter(&darea, &vis))
+        vis = {darea.x, darea.y, 0, 0};
+    ORD n{};
+    n.width = vis.w;
+    n.height = vis.h;
+    n.nplanes = 1;
+    n.esize = static_cast<uint8_t>(esize);
+    n.docplane = -1;
+    n.mode = mode;
+    n.flags = flags;
+    n.ioff = 0x7FFFFFFE;
+    ord_swidth(&n);
+    n.width = vis.w;
+    n.ioff = 0;
+    const uint32_t size = ord_memsize(&n);
+    if (size == 0xFFFFFFFF || size > 0x7FFFFFFF)
+        return EMM_ENOMEM;
+    void* a = nullptr;
+    int32_t r = emm_alloc(std::max<uint32_t>(size, 1), 3, ph, &a);
+    if (r < 0)
+        return r;
+    std::memset(a, 0, size);
+    if ((r = emm_ewrite(*ph)) < 0) {
+        emm_rel(*ph);
+        *ph = 0;
+        return r;
+    }
+    n.bufh = *ph;
+    *pord = n;
+    *pvis = vis;
+    return 0;
+}
 
 int32_t imo_draw(IMD* pimd, int32_t rxoff, int32_t ryoff, ORD* pord, const CLR* pclr, const CLR* parea,
                  const CLR* ppro, int16_t wrmode, uint16_t flags, int16_t goflag, int16_t tflag)
@@ -744,36 +888,11 @@ int32_t imo_draw(IMD* pimd, int32_t rxoff, int32_t ryoff, ORD* pord, const CLR* 
 
     int32_t hnew = 0;
     if (goflag) {
-        // The new target is the clipped area, positioned at its origin.
-        CLR vis = pclr ? *pclr : pi.darea;
-        if (!mca_inter(&pi.darea, &vis))
-            vis = {pi.darea.x, pi.darea.y, 0, 0};
-        ORD n{};
-        n.width = vis.w;
-        n.height = vis.h;
-        n.nplanes = 1;
-        n.esize = static_cast<uint8_t>(pimd->esize);
-        n.docplane = -1;
-        n.mode = 4;
-        n.flags = pimd->esize == 3 ? 0 : ORD_INVERTED;
-        n.ioff = 0x7FFFFFFE;
-        ord_swidth(&n);
-        n.width = vis.w;
-        n.ioff = 0;
-        const uint32_t size = ord_memsize(&n);
-        if (size == 0xFFFFFFFF || size > 0x7FFFFFFF)
-            return EMM_ENOMEM;
-        void* a = nullptr;
-        int32_t r = emm_alloc(std::max<uint32_t>(size, 1), 0, &hnew, &a);
+        CLR vis;
+        const int32_t r = new_target(pord, pi.darea, pclr, pimd->esize, 4, pimd->esize == 3 ? 0 : ORD_INVERTED, &vis,
+                                     &hnew);
         if (r < 0)
             return r;
-        std::memset(a, 0, size);
-        if ((r = emm_ewrite(hnew)) < 0) {
-            emm_rel(hnew);
-            return r;
-        }
-        n.bufh = hnew;
-        *pord = n;
         pi.darea.x -= vis.x;
         pi.darea.y -= vis.y;
         pi.clip = {0, 0, vis.w, vis.h};

@@ -21,3 +21,5 @@ int32_t xmd_kind(const char* pfname);
 // For the module dialogs: the module list, the use list (the dialog's order) and the loader's
 // count of loaded modules, which the dialogs keep up to date when they load or remove modules.
 void xmd_lists(int32_t* phlist, int32_t* phuse, int32_t** ppcount);
+// The extended id of the loaded module with that id; -112 when none is loaded.
+int32_t xmd_xid(int32_t id, uint32_t* pxid);

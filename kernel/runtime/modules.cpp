@@ -170,6 +170,23 @@ int32_t find_module(uint32_t id, intptr_t* phmod)
     });
 }
 
+}  // namespace
+
+int32_t xmd_xid(int32_t id, uint32_t* pxid)
+{
+    return read_list([&](const MLE* e) {
+        for (int32_t i = 0; i < count; ++i) {
+            if (id != 0 && e[i].id == uint32_t(id)) {
+                *pxid = e[i].xid;
+                return 0;
+            }
+        }
+        return XMD_ENOTLOADED;
+    });
+}
+
+namespace {
+
 // The calls by id share one path.
 int32_t by_id(int32_t id, int16_t op, int16_t src, void* pp)
 {

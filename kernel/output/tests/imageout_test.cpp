@@ -127,7 +127,7 @@ TEST(ImageProgram, StagesByImageAndTarget)
         {"grey on 8 bit", 1, false, 0, t8, "[] trans(t0,5) | blit(S,D,t0)"},
         {"grey with a tone table on 8 bit", 1, false, 1, t8, "[] trans(t0,0) tadj(t0) | blit(S,D,t0)"},
         {"grey on dithered 8 bit", 1, false, 0, t8d,
-         "[1:1] trans(t0,6) trans(t1,5) | raster(S,b0,t0,255) blit(b0,D,t1)"},
+         "[d1:1] trans(t0,6) trans(t1,5) | raster(S,b0,t0,255) blit(b0,D,t1)"},
         {"grey on a palette screen", 1, false, 0, tpal,
          "[32:1] trans(t0,6) trans(t1,5) | blit(S,b0,t0) blit(b0,D,t1)"},
         {"grey on three planes", 1, false, 0, t3,
@@ -139,10 +139,10 @@ TEST(ImageProgram, StagesByImageAndTarget)
         {"palette on a palette screen", 1, true, 0, tpal,
          "[32:1] trans(t0,6) mixlut(t0,t0,t0,t1) trans(t2,5) | blit(S,b0,t1) blit(b0,D,t2)"},
         {"palette on three planes", 1, true, 0, t3,
-         "[1:3] trans(t0,6) tlut(-,t0,t0,t0,t1,0) tadj(t1) tlut(-,t0,t0,t0,t2,1) tadj(t2) tlut(-,t0,t0,t0,t3,2) "
+         "[d1:3] trans(t0,6) tlut(-,t0,t0,t0,t1,0) tadj(t1) tlut(-,t0,t0,t0,t2,1) tadj(t2) tlut(-,t0,t0,t0,t3,2) "
          "tadj(t3) | raster(S,b0,t1,0) raster(S,b0.1,t2,1) raster(S,b0.2,t3,2) blit(b0,D,-)"},
         {"palette bits on three planes", 0, true, 0, t3,
-         "[8:1 1:3] trans(t0,6) tlut(-,t0,t0,t0,t2,0) tadj(t2) tlut(-,t0,t0,t0,t3,1) tadj(t3) "
+         "[8:1 d1:3] trans(t0,6) tlut(-,t0,t0,t0,t2,0) tadj(t2) tlut(-,t0,t0,t0,t3,1) tadj(t3) "
          "tlut(-,t0,t0,t0,t4,2) tadj(t4) | blit(S,b0,t1) raster(b0,b1,t2,0) raster(b0,b1.1,t3,1) "
          "raster(b0,b1.2,t4,2) blit(b1,D,-)"},
         {"RGB on 32 bit", 3, false, 0, t32,
@@ -153,9 +153,9 @@ TEST(ImageProgram, StagesByImageAndTarget)
          "sep(S,b0.2,t0,t1,t2,-,2,0) blit(b0,b1,-) blit(b1,D,-)"},
         {"RGB on 8 bit", 3, false, 0, t8, "[8:1] trans(t0,6) trans(t1,5) | sep(S,b0,t0,t0,t0,-,255,0) blit(b0,D,t1)"},
         {"RGB on 1 bit", 3, false, 0, t1,
-         "[8:1 1:1] trans(t0,6) | sep(S,b0,t0,t0,t0,-,255,0) raster(b0,b1,-,255) blit(b1,D,-)"},
+         "[8:1 d1:1] trans(t0,6) | sep(S,b0,t0,t0,t0,-,255,0) raster(b0,b1,-,255) blit(b1,D,-)"},
         {"RGB on three planes", 3, false, 0, t3,
-         "[8:1 1:3] trans(t0,6) | sep(S,b0,t0,t0,t0,-,0,0) raster(b0,b1,-,0) sep(S,b0,t0,t0,t0,-,1,0) "
+         "[8:1 d1:3] trans(t0,6) | sep(S,b0,t0,t0,t0,-,0,0) raster(b0,b1,-,0) sep(S,b0,t0,t0,t0,-,1,0) "
          "raster(b0,b1.1,-,1) sep(S,b0,t0,t0,t0,-,2,0) raster(b0,b1.2,-,2) blit(b1,D,-)"},
     };
     for (const auto& c : cases)
@@ -171,6 +171,178 @@ TEST(ImageProgram, EarlyReductionBoundary)
     EXPECT_EQ(compose(3, false, 0, target(3, 1, 0), 50, 50),
               "[d32:1 d8:3 d32:1] trans(t0,6) | blit(S,b0,-) sep(b0,b1,t0,t0,t0,-,0,0) sep(b0,b1.1,t0,t0,t0,-,1,0) "
               "sep(b0,b1.2,t0,t0,t0,-,2,0) blit(b1,b2,-) blit(b2,D,-)");
+}
+
+// The program for a picture part: kinds by element size, colour table and colour kind.
+std::string compose_part(int16_t esize, bool table, uint8_t kind, ORD o, uint32_t side = 100, uint32_t dside = 100,
+                         bool compressed = false, int16_t* pwrmode = nullptr)
+{
+    PICDPB pi{};
+    pi.pord = &o;
+    pi.hlut = table ? 1 : 0;
+    pi.max_esize = esize;
+    pi.darea = {0, 0, dside, dside};
+    pi.clip = {0, 0, 100000, 100000};
+    pi.c_sarea = {0, 0, side, side};
+    pi.tsarea = pi.sarea = pi.c_sarea;
+    const PICPART part{esize, compressed, kind};
+    IMOPROG p;
+    pic_cmd(&pi, &part, &p);
+    if (pwrmode)
+        *pwrmode = p.wrmode;
+    return listing(p);
+}
+
+TEST(PictureProgram, StagesByPartAndTarget)
+{
+    ORD t8t = target(1, 1, 0);
+    t8t.htlt = 1;
+    ORD cmyk = target(3, 1, 0);
+    cmyk.mode = 3;
+    const ORD targets[] = {target(3, 1, 0), target(1, 1, ORD_PALETTE), t8t, target(0, 1, 0),
+                           target(0, 1, ORD_INVERTED), target(0, 3, 0), cmyk};
+    const struct {
+        int16_t esize;
+        bool table;
+        uint8_t kind;
+    } kinds[] = {{0, false, 0}, {1, false, 0}, {1, true, 0}, {3, false, 0}, {3, false, 3}};
+    const char* const want[5][7] = {
+        // 1 bit
+        {
+            "[] trans(t0,5) | blit(S,D,t0)",
+            "[32:1] trans(t0,6) trans(t1,5) | blit(S,b0,t0) blit(b0,D,t1)",
+            "[] trans(t0,5) | blit(S,D,t0)",
+            "[] trans(t0,5) | raster(S,D,t0,255)",
+            "[] trans(t0,5) | raster(S,D,t0,255)",
+            "[] trans(t0,5) | raster(S,D,t0,0) raster(S,D,t0,1) raster(S,D,t0,2)",
+            "[] trans(t0,5) | blit(S,D,t0)",
+        },
+        // 8-bit grey
+        {
+            "[] trans(t0,5) | blit(S,D,t0)",
+            "[32:1] trans(t0,6) trans(t1,5) | blit(S,b0,t0) blit(b0,D,t1)",
+            "[] trans(t0,5) | blit(S,D,t0)",
+            "[] trans(t0,5) | raster(S,D,t0,255)",
+            "[] trans(t0,5) | raster(S,D,t0,255)",
+            "[] trans(t0,5) | raster(S,D,t0,0) raster(S,D,t0,1) raster(S,D,t0,2)",
+            "[] trans(t0,5) | blit(S,D,t0)",
+        },
+        // 8 bit with a colour table
+        {
+            "[] trans(t0,6) mixlut(t0,t0,t0,t1) tadj(t1) | blit(S,D,t1)",
+            "[32:1] trans(t0,6) mixlut(t0,t0,t0,t1) trans(t2,5) | blit(S,b0,t1) blit(b0,D,t2)",
+            "[8:1] trans(t0,6) tlut(-,t0,t0,t0,t1,5) tadj(t1) | blit(S,b0,t1) blit(b0,D,-)",
+            "[8:1] trans(t0,6) tlut(-,t0,t0,t0,t1,5) tadj(t1) | blit(S,b0,t1) raster(b0,D,-,255)",
+            "[8:1] trans(t0,6) tlut(-,t0,t0,t0,t1,5) tadj(t1) | blit(S,b0,t1) raster(b0,D,-,255)",
+            "[d1:3] trans(t0,6) tlut(-,t0,t0,t0,t1,0) tadj(t1) tlut(-,t0,t0,t0,t2,1) tadj(t2) tlut(-,t0,t0,t0,t3,2) tadj(t3) | raster(S,b0,t1,0) raster(S,b0.1,t2,1) raster(S,b0.2,t3,2) blit(b0,D,-)",
+            "[] trans(t0,6) mixlut(t0,t0,t0,t1) tadj(t1) | blit(S,D,t1)",
+        },
+        // RGB
+        {
+            "[8:3 32:1] trans(t0,6) | sep(S,b0,t0,t0,t0,-,0,0) sep(S,b0.1,t0,t0,t0,-,1,0) sep(S,b0.2,t0,t0,t0,-,2,0) blit(b0,b1,-) blit(b1,D,-)",
+            "[8:3 32:1 32:1] trans(t0,6) trans(t1,5) | sep(S,b0,t0,t0,t0,-,0,0) sep(S,b0.1,t0,t0,t0,-,1,0) sep(S,b0.2,t0,t0,t0,-,2,0) blit(b0,b1,-) blit(b1,b2,-) blit(b2,D,t1)",
+            "[8:1] trans(t0,6) trans(t1,5) | sep(S,b0,t0,t0,t0,-,5,0) blit(b0,D,t1)",
+            "[8:1 d1:1] trans(t0,6) | sep(S,b0,t0,t0,t0,-,5,0) raster(b0,b1,-,255) blit(b1,D,-)",
+            "[8:1 d1:1] trans(t0,6) | sep(S,b0,t0,t0,t0,-,5,0) raster(b0,b1,-,255) blit(b1,D,-)",
+            "[8:1 d1:3] trans(t0,6) | sep(S,b0,t0,t0,t0,-,0,0) raster(b0,b1,-,0) sep(S,b0,t0,t0,t0,-,1,0) raster(b0,b1.1,-,1) sep(S,b0,t0,t0,t0,-,2,0) raster(b0,b1.2,-,2) blit(b1,D,-)",
+            "[8:3 32:1] trans(t0,6) | sep(S,b0,t0,t0,t0,-,0,0) sep(S,b0.1,t0,t0,t0,-,1,0) sep(S,b0.2,t0,t0,t0,-,2,0) blit(b0,b1,-) blit(b1,D,-)",
+        },
+        // CMYK
+        {
+            "[8:3 32:1] trans(t0,6) | sep(S,b0,t0,t0,t0,-,0,3) sep(S,b0.1,t0,t0,t0,-,1,3) sep(S,b0.2,t0,t0,t0,-,2,3) blit(b0,b1,-) blit(b1,D,-)",
+            "[8:3 32:1 32:1] trans(t0,6) trans(t1,5) | sep(S,b0,t0,t0,t0,-,0,3) sep(S,b0.1,t0,t0,t0,-,1,3) sep(S,b0.2,t0,t0,t0,-,2,3) blit(b0,b1,-) blit(b1,b2,-) blit(b2,D,t1)",
+            "[8:1] trans(t0,6) trans(t1,5) | sep(S,b0,t0,t0,t0,-,5,3) blit(b0,D,t1)",
+            "[8:1 d1:1] trans(t0,6) | sep(S,b0,t0,t0,t0,-,5,3) raster(b0,b1,-,255) blit(b1,D,-)",
+            "[8:1 d1:1] trans(t0,6) | sep(S,b0,t0,t0,t0,-,5,3) raster(b0,b1,-,255) blit(b1,D,-)",
+            "[8:1 d1:3] trans(t0,6) | sep(S,b0,t0,t0,t0,-,0,3) raster(b0,b1,-,0) sep(S,b0,t0,t0,t0,-,1,3) raster(b0,b1.1,-,1) sep(S,b0,t0,t0,t0,-,2,3) raster(b0,b1.2,-,2) blit(b1,D,-)",
+            "[] | blit(S,D,-)",
+        },
+    };
+    for (int k = 0; k < 5; ++k)
+        for (int t = 0; t < 7; ++t)
+            EXPECT_EQ(compose_part(kinds[k].esize, kinds[k].table, kinds[k].kind, targets[t]), want[k][t])
+                << "kind " << k << " target " << t;
+}
+
+TEST(PictureProgram, ScalingExpansionAndPassThrough)
+{
+    const ORD t32 = target(3, 1, 0);
+    // 4000 x 4000 into 100 x 100 is scaled down before anything else; into 3900 x 3900 it is not.
+    EXPECT_EQ(compose_part(3, false, 0, t32, 4000, 100),
+              "[d32:1 d8:3 d32:1] trans(t0,6) | blit(S,b0,-) sep(b0,b1,t0,t0,t0,-,0,0) sep(b0,b1.1,t0,t0,t0,-,1,0) "
+              "sep(b0,b1.2,t0,t0,t0,-,2,0) blit(b1,b2,-) blit(b2,D,-)");
+    EXPECT_EQ(compose_part(1, false, 0, t32, 4000, 3900), "[] trans(t0,5) | blit(S,D,t0)");
+    // A compressed part is expanded first.
+    EXPECT_EQ(compose_part(0, false, 0, target(0, 1, 0), 100, 100, true),
+              "[1:1] trans(t0,5) | decomp(S,b0) raster(b0,D,t0,255)");
+    // Inks into a CMYK raster replace whatever the request's write mode.
+    ORD cmyk = t32;
+    cmyk.mode = 3;
+    int16_t wrmode = 0;
+    EXPECT_EQ(compose_part(3, false, 3, cmyk, 100, 100, false, &wrmode), "[] | blit(S,D,-)");
+    EXPECT_EQ(wrmode, 3);
+    compose_part(3, false, 0, t32, 100, 100, false, &wrmode);
+    EXPECT_EQ(wrmode, -1);
+}
+
+// Tone tables: one per colour component the data has, each through the target's transfer for grey.
+TEST(PictureProgram, ToneTablesByComponent)
+{
+    auto with_tables = [](int16_t esize, bool table, uint8_t kind, int n, ORD o) {
+        PICDPB pi{};
+        pi.pord = &o;
+        pi.hlut = table ? 1 : 0;
+        for (int i = 0; i < n; ++i)
+            pi.hdtlt[i] = 10 + i;
+        pi.max_esize = esize;
+        pi.darea = pi.clip = pi.c_sarea = pi.tsarea = pi.sarea = {0, 0, 10, 10};
+        const PICPART part{esize, false, kind};
+        IMOPROG p;
+        pic_cmd(&pi, &part, &p);
+        return listing(p);
+    };
+    EXPECT_EQ(with_tables(1, false, 0, 4, target(1, 1, 0)), "[] trans(t0,0) tadj(t0) | blit(S,D,t0)");
+    // A dithered 8-bit target keeps its own transfer out of the tone table and gets screened grey.
+    EXPECT_EQ(with_tables(1, false, 0, 1, target(1, 1, 0x40)),
+              "[d1:1] trans(t0,0) trans(t1,5) | raster(S,b0,t0,255) blit(b0,D,t1)");
+    EXPECT_EQ(with_tables(3, false, 3, 4, target(1, 1, 0)),
+              "[8:1] trans(t0,0) trans(t1,1) trans(t2,2) trans(t3,3) trans(t4,5) | sep(S,b0,t0,t1,t2,t3,5,3) "
+              "blit(b0,D,t4)");
+    EXPECT_EQ(with_tables(1, true, 0, 1, target(3, 1, 0)), "[] trans(t0,0) mixlut(t0,t0,t0,t1) tadj(t1) | blit(S,D,t1)");
+}
+
+// A 32-bit table is adjusted in its colour bytes: through the transfer table, or complemented.
+TEST(PictureProgram, AdjustingA32BitTable)
+{
+    uint32_t e[2] = {0x30201000u, 0xF0E0D0C0u};
+    for (bool transfer : {false, true}) {
+        ORD o = target(3, 1, ORD_INVERTED);
+        int32_t h = 0;
+        if (transfer) {
+            void* a = nullptr;
+            ASSERT_EQ(emm_alloc(16 + 256, 0, &h, &a), 0);
+            for (int i = 0; i < 256; ++i)
+                static_cast<uint8_t*>(a)[16 + i] = uint8_t(i / 2);
+            ASSERT_EQ(emm_ewrite(h), 0);
+            o.htlt = h;
+        }
+        uint32_t t[2] = {e[0], e[1]};
+        RTTB tb{t, 0, 0, 3, 2};
+        PICDPB pi{};
+        pi.pord = &o;
+        OFPB f{};
+        f.par = &pi;
+        f.pblk[0] = &tb;
+        ASSERT_EQ(c_tadj(&f), 0);
+        if (transfer) {
+            EXPECT_EQ(t[0], 0x18100800u);
+            EXPECT_EQ(t[1], 0x787068C0u);
+            EXPECT_EQ(emm_rel(h), 0);
+        } else {
+            EXPECT_EQ(t[0], 0xCFDFEF00u);
+            EXPECT_EQ(t[1], 0x0F1F2FC0u);
+        }
+    }
 }
 
 // An image and its pixel rows. Memory only.
