@@ -709,4 +709,22 @@ TEST_F(Pictures, WhatCannotBeDrawn)
     EXPECT_EQ(pic_output(&out), PIC_EPART);
 }
 
+// Pictures that are not frames are drawn upright with write mode "or".
+TEST_F(Pictures, DrawingCombinesByOr)
+{
+    const int32_t hp = picture(part(0, {0xAA, 0, 0, 0}), 8, 1);
+    uint8_t px[4] = {0xF0, 0, 0, 0};
+    ORD o{};
+    o.nplanes = 1;
+    o.width = 8;
+    o.height = 1;
+    o.swidth = 4;
+    o.ioff = 4;
+    o.docplane = -1;
+    o.mode = 4;
+    o.pbase = px;
+    ASSERT_EQ(pic_draw(hp, 0, 0, &o, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(px[0], 0xFA);
+}
+
 }  // namespace
