@@ -212,12 +212,16 @@ int32_t compress(int32_t hbmp, uint32_t width, uint32_t height, int32_t* phdst)
             break;
         done += rows;
     }
+    if (r >= 0 && inplace)
+        r = dsm_clrswap(hbmp, hn, 1);
     if (r < 0) {
         if (inplace && restore(hbmp, hn, rb, done) < 0)
             r = EMM_ECLEANUP;
         return drop(hn, r);
     }
-    return hand_over(hbmp, hn, phdst);
+    if (phdst)
+        *phdst = hn;
+    return 0;
 }
 
 int32_t expand(int32_t hbmp, uint32_t width, uint32_t height, int32_t* phdst, const CLR* pclr)

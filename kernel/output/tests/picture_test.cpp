@@ -319,6 +319,42 @@ TEST_F(Pictures, InPlaceWithLittleMemory)
     EXPECT_EQ(data(p), rows);
 }
 
+int g_calls = 0, g_fail_at = 0;
+bool fail_one() { return ++g_calls == g_fail_at; }
+
+// Compression in place that fails at any allocation leaves the part as it was.
+TEST_F(Pictures, FailedInPlaceCompressionKeepsThePart)
+{
+    const uint32_t w = 64, h = 64;
+    const auto rows = rows_of(1, w, h, [](uint32_t x, uint32_t y) { return (x / 5 + y / 3) * 17 + x % 2; });
+    MEMORYSTATUS ms{};
+    ms.dwLength = sizeof ms;
+    ms.dwAvailPhys = 256 + 1024;  // strips of eight rows
+    ms.dwTotalPhys = 1 << 20;
+    int failed = 0;
+    for (g_fail_at = 1; g_fail_at <= 40; ++g_fail_at) {
+        const int32_t p = part(1, rows);
+        const int32_t blocks_before = blocks();
+        vxwin_set_memory_status(&ms);
+        g_calls = 0;
+        vxk_seam::set_alloc_fault(fail_one);
+        const int32_t r = pic_comp(p, w, h, nullptr);
+        vxk_seam::set_alloc_fault(nullptr);
+        vxwin_set_memory_status(nullptr);
+        if (r < 0) {
+            ++failed;
+            EXPECT_EQ(r, -4) << "allocation " << g_fail_at;
+            EXPECT_EQ(header(p).ctype, 0) << "allocation " << g_fail_at;
+            EXPECT_EQ(data(p), rows) << "allocation " << g_fail_at;
+            EXPECT_EQ(blocks(), blocks_before) << "allocation " << g_fail_at;
+        } else {
+            EXPECT_EQ(header(p).ctype, 1);
+        }
+        EXPECT_EQ(dsm_odelete(p), 0);
+    }
+    EXPECT_GT(failed, 1);
+}
+
 TEST_F(Pictures, ExpandingARectangle)
 {
     for (int16_t esize : {0, 1, 3}) {
