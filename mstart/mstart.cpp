@@ -83,16 +83,18 @@ int32_t mst_version(const XM_EDIS* xm)
     return ok ? 0 : XMD_EVERSION;
 }
 
-int32_t mst_initdrv(XM_EDIS* xm)
+int32_t mst_initids(XM_EDIS* xm, uint32_t id, uint32_t xid)
 {
     if (mst_version(xm) < 0)
         return XMD_EVERSION;
     pfnc = xm->pfnc;
     pmmpb = set_mmpb();
-    xm->mod_id = 0;
-    xm->mod_xid = 0;
+    xm->mod_id = id;
+    xm->mod_xid = xid;
     return 0;
 }
+
+int32_t mst_initdrv(XM_EDIS* xm) { return mst_initids(xm, 0, 0); }
 
 int32_t mst_init(XM_EDIS* xm, MBHAND* mbh, int nrmbmp, int selbmp)
 {

@@ -291,7 +291,10 @@ int32_t std_to_perc(int32_t system, int idx, const COLDEF* pcoldef)
 
 int32_t perc_to_std(int32_t system, int idx, int32_t value)
 {
-    return component_byte(system, idx) == -1 ? value * 10 : (value * 255 + 500) / 1000;
+    // Kept in range first: 150 % would wrap in a byte.
+    if (component_byte(system, idx) == -1)
+        return std::clamp(value, 0, kFullHue) * 10;
+    return (std::clamp(value, 0, kFull) * 255 + 500) / 1000;
 }
 
 // ---- text ----

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "output/fills.h"
+#include "vxk/raster.h"
 
 namespace {
 
@@ -152,4 +153,14 @@ const TILEDESC* ras_laser()
 {
     static const Set s(1);
     return s.tiles.data();
+}
+
+const uint8_t* ras_patbits(int n, uint16_t* bpr, uint16_t* rows)
+{
+    if (n < 0 || n >= int(RAS_NPATTERNS))
+        return nullptr;
+    const TILEDESC& t = ras_screen()[n];
+    *bpr = t.bpr;
+    *rows = t.rows;
+    return t.bits;
 }

@@ -37,6 +37,9 @@ int32_t mst_version(const XM_EDIS* xm);
 // globals, the module's ids into XM_EDIS, its two module-bar bitmaps from its resources (ids 0
 // leave them null) and the registration. -1 when the registration is refused (reported).
 int32_t mst_init(XM_EDIS* xm, MBHAND* mbh, int nrmbmp, int selbmp);
+// Init of a module without a module-bar place: the version gate (-2, touching nothing), the
+// globals and its ids into XM_EDIS.
+int32_t mst_initids(XM_EDIS* xm, uint32_t id, uint32_t xid);
 // Init of an import or export driver: the version gate and the globals; its ids are 0, since the
 // kernel finds drivers by kind.
 int32_t mst_initdrv(XM_EDIS* xm);

@@ -2,6 +2,7 @@
 // Colour values as the user reads and types them, the requests of the separation and output-curve
 // modules, and the module bar's colour element.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "vxk/geometry.h"
@@ -72,6 +73,32 @@ struct MXFP_COL_LIST {
     int16_t which;
     int32_t result;
 };
+
+// ---- colour values ----
+// Colour systems: 0 RGB, 1 IHS, 2 CYM, 3 CYMK, 4 grey; 5 (a spot colour's tint) counts as grey, 7
+// (transparent) as RGB and 6 (a palette colour) is left alone. Stored CYM, CYMK and grey
+// components are ink amounts. colsep (xid) is the separation module's id, 0 without it; where a
+// function looks it up, a negative colsep does so.
+
+// A direct colour (RDEF) as a stored colour of a system, and back; without the separation module
+// only grey and RGB convert into each other and other systems copy the bytes.
+int32_t rdef_to_std(int32_t xid, int32_t system, const RDEF* prdef, COLDEF* pcoldef);
+int32_t std_to_rdef(int32_t xid, int32_t system, const COLDEF* pcoldef, RDEF* prdef);
+// Component idx of a system (IHS: 1 intensity, 2 the hue word, 3 saturation; 5 its grey byte);
+// 0 for a combination without a component.
+int32_t col_get_coldef(int32_t system, int idx, const COLDEF* pcoldef);
+// The component in tenths of a percent, (v * 1000 + 127) / 255; the hue in tenths of a degree.
+int32_t std_to_perc(int32_t system, int idx, const COLDEF* pcoldef);
+// The reverse: (value * 255 + 500) / 1000 with value kept to 0..100.0 %, the hue kept to
+// 0..360.0 degrees and times 10.
+int32_t perc_to_std(int32_t system, int idx, int32_t value);
+// Luminance of an RGB value: 0.30, 0.59 and 0.11 of red, green and blue, rounded.
+uint8_t calc_ins(uint8_t r, uint8_t g, uint8_t b);
+// Complements the CYM, CYMK and grey components (amounts <-> light).
+void invert_col(int32_t system, COLDEF* c);
+// The colour as text in the system it was entered in ("C10 Y20 M30 K40", "R100 G50.2 B0", grey
+// a bare number), at most maxsize characters and a zero.
+int32_t rdef_to_txt(char* ptxt, RDEF rdef, size_t maxsize, int32_t colsep);
 
 // The display name of a colour into pname (260 bytes): a colour-list reference gives the entry's
 // name in list hfstlst (0: the list in force), no colour gives "None", a direct colour its value

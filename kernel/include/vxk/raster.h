@@ -22,6 +22,10 @@
 // is the screen driver's memory once the driver is bound.
 ORD* ord_std();
 
+// The screen design of fill pattern n (0..36, 0 solid): its rows of bpr bytes, set bits taking
+// the colour; null for another n. Dialogs show the patterns with it.
+const uint8_t* ras_patbits(int n, uint16_t* bpr, uint16_t* rows);
+
 // Completes the line geometry from width, esize, nplanes and ioff: width is rounded up to whole
 // 32 (1 bit), 4 (8 bit) or 2 (16 bit) pixels and swidth becomes the bytes per line, of all planes
 // together when they are interleaved by lines (ioff <= nplanes x line, signed). A caller that keeps

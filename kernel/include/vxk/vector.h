@@ -212,6 +212,11 @@ struct LLOUTPB {
 // Draws a vector object: its area, then its line unless the fill type is 3 or 4 or the object
 // draws in one pass. The last status.
 int32_t pol_draw(GOP* pgop);
+// A box of w x h pixels at (x, y) of the raster filled with a colour (a colour-list reference
+// shows its pattern), without outline.
+int32_t draw_swatch(ORD* pord, int x, int y, int w, int h, RDEF colour);
+// A reference to entry index of the colour list in force.
+RDEF list_colour(uint32_t index);
 // Generates the area polygon: with phpol null into the scratch area for the pol_out that follows,
 // else into a new block handed back in *phpol (unlocked; the caller frees it). 0, -341 for a box
 // beyond 32000 pixels, -343 for polygons beyond the buffer, or another status.

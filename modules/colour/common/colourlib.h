@@ -7,6 +7,17 @@
 
 #include <cstdint>
 
+// ---- numbers ----
+
+// num in decimal with a point before its last ndig digits and a 0 in front when no other digit
+// precedes them (5 with one decimal "0.5", 1000 "100.0"); ndig 0 the plain number. pstr holds
+// at least 16 characters.
+void conv_itoa(int32_t num, int ndig, char* pstr);
+
+// The position a colour slider (0..255) moves to on a scroll code: lines by 1, pages by 16, the
+// thumb where it is dragged; -1 for a code that moves nothing.
+int slider_step(int code, int pos, int thumb);
+
 // ---- plane look-ups ----
 
 // Process plates a plane may name.

@@ -27,6 +27,7 @@
 #include "vxk/raster.h"
 #include "vxk/records.h"
 #include "vxk/store.h"
+#include "shots.h"
 #include "vxwin/testing.h"
 
 namespace {
@@ -1117,17 +1118,6 @@ TEST_F(ColourModules, KernelColourTextsInEverySystem)
 }  // namespace
 
 // ---- seen as a user ----
-
-// Pictures of the dialogs as they open, in the folder VX_COLOUR_SHOTS names (none: no pictures).
-void shoot(HWND dlg, const char* name)
-{
-    const char* dir = std::getenv("VX_COLOUR_SHOTS");
-    if (!dir)
-        return;
-    RedrawWindow(dlg, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-    vxwin_run_until_idle();
-    EXPECT_TRUE(vxwin_screenshot(nullptr, (std::string(dir) + "/" + name + ".png").c_str()));
-}
 
 TEST_F(SeparationDialog, ExecutedFromTheModulesDialog)
 {
