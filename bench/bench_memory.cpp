@@ -4,12 +4,17 @@
 // Alloc: allocate a small block, lock it, write it, unlock it, free it; the argument is how many
 // other blocks are live meanwhile (the free-slot search must not grow with them).
 // Lookup: lock, read and unlock one of a million live blocks picked at random.
+// After the table, each handle benchmark's time as a multiple of its plain twin's.
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <random>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "vxk/memory.h"
@@ -114,4 +119,45 @@ void BM_PointerLookup(benchmark::State& state)
 }
 BENCHMARK(BM_PointerLookup);
 
+// The console report, followed by each handle benchmark's time as a multiple of its plain twin's.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& r : runs)
+            if (r.run_type == Run::RT_Iteration)
+                times_[r.benchmark_name()] = {r.GetAdjustedRealTime(), r.GetAdjustedCPUTime()};
+    }
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        const std::pair<const char*, const char*> twins[] = {
+            {"BM_HandleAlloc/0", "BM_MallocAlloc/0"},
+            {"BM_HandleAlloc/1000000", "BM_MallocAlloc/1000000"},
+            {"BM_HandleLookup", "BM_PointerLookup"},
+        };
+        // CPU time beside real time: on a busy machine the real time also counts the waits.
+        std::printf("%-24s %6s %6s\n", "ratio", "real", "cpu");
+        for (const auto& [handle, plain] : twins) {
+            const auto h = times_.find(handle), p = times_.find(plain);
+            if (h != times_.end() && p != times_.end() && p->second.first > 0 && p->second.second > 0)
+                std::printf("%-24s %5.2fx %5.2fx  of %s\n", handle, h->second.first / p->second.first,
+                            h->second.second / p->second.second, plain);
+        }
+    }
+
+private:
+    std::map<std::string, std::pair<double, double>> times_;  // real, CPU
+};
+
 }  // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -64,6 +65,15 @@ void mark_used(int32_t slot)
 bool is_cache_type(int32_t type) { return type == 17 || type == 18; }
 
 uint8_t* data_of(mem_head* b) { return reinterpret_cast<uint8_t*>(b) + kHead; }
+
+// The type is stored together with the magic, in one store of both: the fast paths read the two
+// in one load, which the processor can then take straight from the store.
+void set_type(mem_head* b, int32_t type)
+{
+    static_assert(offsetof(mem_head, magic) == offsetof(mem_head, type) + 4);
+    const uint64_t v = static_cast<uint32_t>(type) | uint64_t{MEM_MAGIC} << 32;
+    std::memcpy(&b->type, &v, 8);
+}
 
 uint32_t avail_phys()
 {
@@ -186,16 +196,18 @@ int32_t allocate(uint32_t size, mem_head** pb)
     if (alloc_fault && alloc_fault())
         return OM_ENOMEM;
     size_t total = kHead + size + MEM_RESERVE;
-    void* p = std::calloc(1, total);
+    // malloc and a clear rather than calloc: the C library serves small malloc calls from its
+    // per-thread cache, and calloc of small blocks not.
+    void* p = std::malloc(total);
     if (!p)
-        p = std::calloc(1, total);
+        p = std::malloc(total);
     if (!p)
         return OM_ENOMEM;
+    std::memset(p, 0, total);
     auto* b = static_cast<mem_head*>(p);
     b->total = static_cast<int32_t>(total);
     b->size = static_cast<int32_t>(size);
-    b->type = MT_PLAIN;
-    b->magic = static_cast<int32_t>(MEM_MAGIC);
+    set_type(b, MT_PLAIN);
     *pb = b;
     return OM_OK;
 }
@@ -322,13 +334,13 @@ int32_t init_type(int32_t type)
     }
 }
 
-bool is_locked(int32_t type) { return type == 11 || type == 12 || type == 14 || type == 16 || type == 18; }
-bool is_unlocked(int32_t type) { return type == 10 || type == 13 || type == 15 || type == 17; }
+constexpr bool is_locked(int32_t type) { return type == 11 || type == 12 || type == 14 || type == 16 || type == 18; }
+constexpr bool is_unlocked(int32_t type) { return type == 10 || type == 13 || type == 15 || type == 17; }
 
 enum class LockOp { read, write, endread, endwrite };
 
 // The state after a lock operation, or -1 when the state does not allow it.
-int32_t lock_next(int32_t type, LockOp op, bool take)
+constexpr int32_t lock_next(int32_t type, LockOp op, bool take)
 {
     bool write_locked = type == 12 || type == 14 || type == 16 || type == 18;
     switch (op) {
@@ -352,6 +364,66 @@ int32_t lock_next(int32_t type, LockOp op, bool take)
     return -1;
 }
 
+// lock_next as a table, so that a lock costs one lookup: by operation, by bit 1 of the handle and
+// by the current type (types beyond the table allow nothing).
+struct LockTable {
+    int8_t next[4][2][32];
+};
+
+constexpr LockTable make_lock_table()
+{
+    LockTable t{};
+    for (int op = 0; op < 4; ++op)
+        for (int take = 0; take < 2; ++take)
+            for (int type = 0; type < 32; ++type)
+                t.next[op][take][type] = static_cast<int8_t>(lock_next(type, static_cast<LockOp>(op), take != 0));
+    return t;
+}
+
+constexpr LockTable kLocks = make_lock_table();
+
+// The block of a handle as issued (bit 1 set) when it names a live block with its magic in place;
+// null for anything else, which the long way then handles or reports. The type and the magic come
+// in one load.
+inline mem_head* live_block(int32_t handle, int32_t* ptype)
+{
+    const uint32_t slot = static_cast<uint32_t>(handle) >> 2;  // a negative handle lies far beyond the table
+    if (!(handle & 2) || slot >= static_cast<uint32_t>(om_hcnt))
+        return nullptr;
+    mem_head* b = om_phtab[slot];
+    if (!b)
+        return nullptr;
+    const uint64_t type_magic = load<uint64_t>(&b->type);
+    if (static_cast<uint32_t>(type_magic >> 32) != MEM_MAGIC)
+        return nullptr;
+    *ptype = static_cast<int32_t>(type_magic);
+    return b;
+}
+
+inline int32_t next_type(int32_t type, LockOp op, int32_t handle)
+{
+    return static_cast<uint32_t>(type) < 32 ? kLocks.next[static_cast<int>(op)][(handle >> 1) & 1][type] : -1;
+}
+
+// A lock operation that takes or releases the lock of a block whose state allows it: its new type
+// stored, true. False sends the caller the long way (lock_op): nested access, and every fault.
+inline bool lock_fast(int32_t handle, LockOp op, void** pdata, uint32_t* psize)
+{
+    int32_t type;
+    mem_head* b = live_block(handle, &type);
+    if (!b)
+        return false;
+    const int32_t next = static_cast<uint32_t>(type) < 32 ? kLocks.next[static_cast<int>(op)][1][type] : -1;
+    if (next < 0)
+        return false;
+    set_type(b, next);
+    if (pdata)
+        *pdata = data_of(b);
+    if (psize)
+        *psize = static_cast<uint32_t>(b->size);
+    return true;
+}
+
 int32_t lock_op(int32_t handle, LockOp op, void** pdata, uint32_t* psize, int32_t* ptype)
 {
     int32_t slot;
@@ -359,10 +431,10 @@ int32_t lock_op(int32_t handle, LockOp op, void** pdata, uint32_t* psize, int32_
     int32_t r = check_handle(handle, &slot, &b);
     if (r < 0)
         return r;
-    int32_t next = lock_next(b->type, op, (handle & 2) != 0);
+    int32_t next = next_type(b->type, op, handle);
     if (next < 0)
         return OM_ELOCK;
-    b->type = next;
+    set_type(b, next);
     if (pdata)
         *pdata = data_of(b);
     if (psize)
@@ -386,6 +458,20 @@ int32_t x_emmsconv(int32_t r)
     }
 }
 
+// A lock operation of the memory manager the long way, out of line so that the fast paths stay
+// small: the fault reported and converted, the address and size cleared.
+[[gnu::noinline]] int32_t emm_lock_slow(int32_t handle, LockOp op, void** padr, uint32_t* psize)
+{
+    void* a = nullptr;
+    uint32_t s = 0;
+    const int32_t r = lock_op(handle, op, &a, &s, nullptr);
+    if (padr)
+        *padr = r < 0 ? nullptr : a;
+    if (psize)
+        *psize = r < 0 ? 0 : s;
+    return x_emmsconv(r);
+}
+
 int32_t alloc_type(uint16_t group, bool locked)
 {
     int32_t t = (group & 0xF) == 5 ? 15 : (group & 0xF) == 2 ? 17 : (group & 0x40) ? 13 : 10;
@@ -405,6 +491,59 @@ uint16_t get_group(int32_t type)
     case 18: return 0x42;
     default: return 3;
     }
+}
+
+inline int32_t new_block(int32_t hsrc, uint32_t new_size, int32_t new_type, void** padr, uint32_t* psize, int32_t* ptype,
+                         int32_t* phandle)
+{
+    int32_t slot;
+    int32_t r = find_free(&slot);
+    if (r < 0)
+        return r;
+    int32_t sslot = -1;
+    mem_head* src = nullptr;
+    if (hsrc) {
+        r = check_handle(hsrc, &sslot, &src);
+        if (r < 0)
+            return r;
+        new_size = static_cast<uint32_t>(src->size);
+        new_type = init_type(src->type);
+    }
+    if (is_cache_type(new_type))
+        check_cache(new_size, sslot, -1);
+    mem_head* b;
+    r = allocate(new_size, &b);
+    if (r < 0)
+        return r;
+    om_phtab[slot] = b;
+    mark_used(slot);
+    set_type(b, new_type);
+    if (src)
+        std::memcpy(data_of(b), data_of(src), new_size);
+    if (is_cache_type(new_type)) {
+        set_bit(cache_bits, slot);
+        account_cache(new_size);
+    }
+    if (padr)
+        *padr = data_of(b);
+    if (psize)
+        *psize = new_size;
+    if (ptype)
+        *ptype = new_type;
+    if (phandle)
+        *phandle = slot * 4 | 3;
+    return OM_OK;
+}
+
+inline int32_t kill_block(int32_t handle)
+{
+    int32_t slot;
+    mem_head* b;
+    int32_t r = check_handle(handle, &slot, &b);
+    if (r < 0)
+        return r;
+    kill_slot(slot);
+    return OM_OK;
 }
 
 }  // namespace
@@ -437,55 +576,10 @@ int32_t om_init(int32_t delta, int32_t, void*, void*)
 int32_t om_new(int32_t hsrc, int32_t, uint32_t new_size, int32_t new_type, void** padr, uint32_t* psize,
                int32_t* ptype, int32_t* phandle)
 {
-    int32_t slot;
-    int32_t r = find_free(&slot);
-    if (r < 0)
-        return r;
-    int32_t sslot = -1;
-    mem_head* src = nullptr;
-    if (hsrc) {
-        r = check_handle(hsrc, &sslot, &src);
-        if (r < 0)
-            return r;
-        new_size = static_cast<uint32_t>(src->size);
-        new_type = init_type(src->type);
-    }
-    if (is_cache_type(new_type))
-        check_cache(new_size, sslot, -1);
-    mem_head* b;
-    r = allocate(new_size, &b);
-    if (r < 0)
-        return r;
-    om_phtab[slot] = b;
-    mark_used(slot);
-    b->type = new_type;
-    if (src)
-        std::memcpy(data_of(b), data_of(src), new_size);
-    if (is_cache_type(new_type)) {
-        set_bit(cache_bits, slot);
-        account_cache(new_size);
-    }
-    if (padr)
-        *padr = data_of(b);
-    if (psize)
-        *psize = new_size;
-    if (ptype)
-        *ptype = new_type;
-    if (phandle)
-        *phandle = slot * 4 | 3;
-    return OM_OK;
+    return new_block(hsrc, new_size, new_type, padr, psize, ptype, phandle);
 }
 
-int32_t om_kill(int32_t handle, int32_t)
-{
-    int32_t slot;
-    mem_head* b;
-    int32_t r = check_handle(handle, &slot, &b);
-    if (r < 0)
-        return r;
-    kill_slot(slot);
-    return OM_OK;
-}
+int32_t om_kill(int32_t handle, int32_t) { return kill_block(handle); }
 
 int32_t om_size(int32_t handle, int32_t options, uint32_t offset, uint32_t size, void** new_pos, uint32_t* new_size)
 {
@@ -538,7 +632,7 @@ int32_t om_size(int32_t handle, int32_t options, uint32_t offset, uint32_t size,
         r = allocate(static_cast<uint32_t>(nsize), &nb);
         if (r < 0)
             return r;
-        nb->type = b->type;
+        set_type(nb, b->type);
         uint8_t* nd = data_of(nb);
         if (keep) {
             if (ins) {
@@ -651,7 +745,7 @@ int32_t emm_alloc(uint32_t size, uint16_t group, int32_t* phandle, void** padr)
 {
     int32_t h = 0;
     void* a = nullptr;
-    int32_t r = om_new(0, 0, size, alloc_type(group, padr != nullptr), &a, nullptr, nullptr, &h);
+    int32_t r = new_block(0, size, alloc_type(group, padr != nullptr), &a, nullptr, nullptr, &h);
     if (r < 0) {
         h = 0;
         a = nullptr;
@@ -684,35 +778,35 @@ int32_t emm_alfb(uint32_t minsize, uint32_t* psize, uint16_t group, int32_t* pha
     return r;
 }
 
-int32_t emm_rel(int32_t handle) { return x_emmsconv(om_kill(handle, 0)); }
+int32_t emm_rel(int32_t handle) { return x_emmsconv(kill_block(handle)); }
 
 int32_t emm_read(int32_t handle, void** padr, uint32_t* psize)
 {
-    void* a = nullptr;
-    uint32_t s = 0;
-    int32_t r = om_read(handle, 0, &a, &s, nullptr);
-    if (padr)
-        *padr = r < 0 ? nullptr : a;
-    if (psize)
-        *psize = r < 0 ? 0 : s;
-    return x_emmsconv(r);
+    if (lock_fast(handle, LockOp::read, padr, psize)) [[likely]]
+        return EMM_OK;
+    return emm_lock_slow(handle, LockOp::read, padr, psize);
 }
 
 int32_t emm_write(int32_t handle, void** padr, uint32_t* psize)
 {
-    void* a = nullptr;
-    uint32_t s = 0;
-    int32_t r = om_write(handle, 0, &a, &s, nullptr);
-    if (padr)
-        *padr = r < 0 ? nullptr : a;
-    if (psize)
-        *psize = r < 0 ? 0 : s;
-    return x_emmsconv(r);
+    if (lock_fast(handle, LockOp::write, padr, psize)) [[likely]]
+        return EMM_OK;
+    return emm_lock_slow(handle, LockOp::write, padr, psize);
 }
 
-int32_t emm_eread(int32_t handle) { return x_emmsconv(om_endread(handle)); }
+int32_t emm_eread(int32_t handle)
+{
+    if (lock_fast(handle, LockOp::endread, nullptr, nullptr)) [[likely]]
+        return EMM_OK;
+    return emm_lock_slow(handle, LockOp::endread, nullptr, nullptr);
+}
 
-int32_t emm_ewrite(int32_t handle) { return x_emmsconv(om_endwrite(handle)); }
+int32_t emm_ewrite(int32_t handle)
+{
+    if (lock_fast(handle, LockOp::endwrite, nullptr, nullptr)) [[likely]]
+        return EMM_OK;
+    return emm_lock_slow(handle, LockOp::endwrite, nullptr, nullptr);
+}
 
 int32_t emm_size(int32_t handle, uint32_t* psize)
 {
@@ -796,7 +890,7 @@ int32_t emm_xresz(int32_t handle, int32_t flags, uint32_t offset, uint32_t size,
 int32_t emm_dup(int32_t handle, int32_t* pcopyh)
 {
     int32_t h = 0;
-    int32_t r = om_new(handle, 0, 0, 0, nullptr, nullptr, nullptr, &h);
+    int32_t r = new_block(handle, 0, 0, nullptr, nullptr, nullptr, &h);
     if (pcopyh)
         *pcopyh = r < 0 ? 0 : h;
     return x_emmsconv(r);
