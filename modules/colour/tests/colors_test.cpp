@@ -28,6 +28,7 @@
 #include "vxk/screen.h"
 #include "vxk/store.h"
 #include "vxk/vector.h"
+#include "vxwin/commdlg.h"
 #include "shots.h"
 #include "vxwin/testing.h"
 
@@ -557,6 +558,37 @@ TEST_F(ColourList, TheKernelDrawsTheWorkingValueBeforeOK)
     EXPECT_EQ(std::make_tuple(working.rd.red, working.rd.green), std::make_tuple(uint8_t(0), uint8_t(255)));
     const CDS kept = definition(doc_list(doc, offsetof(DOC, fstlst)), 0);
     EXPECT_EQ(std::make_tuple(kept.rd.red, kept.rd.green), std::make_tuple(uint8_t(255), uint8_t(0)));
+}
+
+TEST_F(ColourList, ColourSelectorGivesAnRGBValueAndCancelKeepsTheSystem)
+{
+    separation();
+    const int32_t doc = open_doc();
+    add_colour("Orange", RDEF{0, 0, 200, 100, 30});
+    bool choose = false;
+    bool cymk_after_cancel = false;
+    std::map<std::string, std::function<void(HWND)>> chooser = {{"Color", [&](HWND c) {
+        if (!choose) {
+            vxwin_dialog_press(c, IDCANCEL);
+            return;
+        }
+        SetDlgItemTextA(c, VX_CC_RED, "10");
+        SetDlgItemTextA(c, VX_CC_GREEN, "20");
+        SetDlgItemTextA(c, VX_CC_BLUE, "30");
+        vxwin_dialog_press(c, IDOK);
+    }}};
+    ASSERT_EQ(run(0, [&](HWND d) {
+        click(d, IDC_CYMK);
+        click(d, IDC_SELECTOR);
+        cymk_after_cancel = IsDlgButtonChecked(d, IDC_CYMK) == BST_CHECKED;
+        choose = true;
+        click(d, IDC_SELECTOR);
+        vxwin_dialog_press(d, IDOK);
+    }, chooser), 1);
+    EXPECT_TRUE(cymk_after_cancel);
+    const CDS c = definition(doc_list(doc, offsetof(DOC, fstlst)), 0);
+    EXPECT_EQ(c.system, 0u);
+    EXPECT_EQ(std::make_tuple(c.cd.rgb.r, c.cd.rgb.g, c.cd.rgb.b), std::make_tuple(uint8_t(10), uint8_t(20), uint8_t(30)));
 }
 
 // ---- palettes ----
