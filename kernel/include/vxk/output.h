@@ -127,6 +127,16 @@ void pgo_ruler(PRULPB* pp);
 // The pixels of fac / subfac units of slot mindex at the ruler's resolution.
 int32_t m_to_rast(int32_t fac, uint32_t subfac, int16_t mindex, const PRULPB* pp);
 
+// The path (words in 0..16384 of the frame's box) of line shape type 0..17, its straight borders moved
+// inwards so that a line of width xlw, ylw stays inside a frame of width x height; and of raster
+// area shape 0..14 with corner radii xrad, yrad (0: proportions of its own). Both hand out one
+// table each, patched anew by the next call.
+int16_t* pgo_lpath(int16_t type, uint32_t width, uint32_t height, uint32_t xrad, uint32_t yrad, uint32_t xlw,
+                   uint32_t ylw);
+int16_t* pgo_rpath(int16_t type, uint32_t width, uint32_t height, uint32_t xrad, uint32_t yrad);
+// The pin mark's size: its height is negative, the mark standing above its point.
+void pgo_pinsize(ORD* pord, int32_t* pw, int32_t* ph);
+
 // Redraws a whole document window (-1 or below 1: every one, or the current one).
 int32_t pgo_redraw(HWND wh);
 // Draws the content of a document window for a rectangle (the window manager's drawing call): 0,
