@@ -95,3 +95,160 @@ TEST(Shapes, PinStandsAboveItsPoint)
 }
 
 }  // namespace
+
+// ---- a page drawn into a memory raster ----
+
+#include <cstring>
+
+#include "../rasterint.h"
+#include "../../store/tests/defaults.h"
+#include "bitpicture.h"
+#include "vxk/memory.h"
+#include "vxk/pageout.h"
+#include "vxk/params.h"
+#include "vxk/records.h"
+
+namespace {
+
+using namespace vxt;
+
+constexpr int kW = 96, kH = 64;
+constexpr int32_t kPx = 6350;  // base units a pixel at 40 dpi
+
+RDEF rgb(uint8_t r, uint8_t g, uint8_t b) { return RDEF{0, 0, r, g, b}; }
+RDEF none() { return RDEF{0, 2, 0, 0, 0}; }
+
+struct Raster32 {
+    std::vector<uint32_t> px;
+    ORD o{};
+    Raster32()
+    {
+        o.esize = 3;
+        o.nplanes = 1;
+        o.width = kW;
+        o.height = kH;
+        o.dpix = o.dpiy = 40000;
+        o.mode = 4;
+        o.docplane = -1;
+        o.ioff = 0x7FFFFFFE;
+        ord_swidth(&o);
+        px.assign(size_t{o.swidth} / 4 * kH, 0xFFFFFF00u);
+        o.pbase = px.data();
+    }
+    std::vector<uint8_t> rgb_rows() const
+    {
+        std::vector<uint8_t> v;
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) {
+                const uint32_t p = px[size_t(y) * (o.swidth / 4) + x];
+                // Pixels hold blue, green, red from the top byte down.
+                v.push_back(uint8_t(p >> 8));
+                v.push_back(uint8_t(p >> 16));
+                v.push_back(uint8_t(p >> 24));
+            }
+        return v;
+    }
+};
+
+class PageOutput : public DefaultsTest {
+protected:
+    void SetUp() override
+    {
+        DefaultsTest::SetUp();
+        riblk = nullptr;
+        h_rcl = 0;
+        h_fstlst = 0;
+        mem.assign(65536, 0);
+        G_pscrmem = mem.data();
+        G_sscrmem = static_cast<uint32_t>(mem.size());
+        const int32_t lo = make_layout(-1, kW * kPx, kH * kPx);
+        msub = make_subpage();
+        master = make_master(-1, msub, lo);
+        sub = make_subpage();
+        pg = make_page(-1, master, sub);
+    }
+    void TearDown() override
+    {
+        G_pscrmem = nullptr;
+        G_sscrmem = 0;
+        DefaultsTest::TearDown();
+    }
+    int32_t frame_px(int32_t list, int x, int y, int w, int h, uint8_t kind, uint8_t stype = 1)
+    {
+        return make_frame(list, x * kPx, y * kPx, uint32_t(w * kPx), uint32_t(h * kPx), kind, stype);
+    }
+    int32_t area(int32_t list, int x, int y, int w, int h, RDEF fill, uint16_t shape = 0)
+    {
+        const int32_t f = frame_px(list, x, y, w, h, RK_RAF);
+        edit<RAF>(data_of(f), [&](RAF& a) {
+            a.arast = fill;
+            a.lrast = rgb(0, 0, 0);
+            a.srast = none();
+            a.lwidth = kPx;
+            a.shdir = 4;
+            a.ratype = shape;
+        });
+        return f;
+    }
+    POPB popb(Raster32& r, CLR* clip)
+    {
+        return POPB{&r.o, clip, 0, pg, 0, 0, 0, 0x20FF, 0, nullptr, 0};
+    }
+    std::vector<uint8_t> mem;
+    int32_t msub = 0, master = 0, sub = 0, pg = 0;
+};
+
+TEST_F(PageOutput, PageOfFrameKinds)
+{
+    // A diagonal line with a grey shadow down and right.
+    const int32_t line = frame_px(sub, 4, 4, 20, 12, RK_LIF);
+    edit<LIF>(data_of(line), [&](LIF& l) {
+        l.lrast = rgb(0, 0, 0);
+        l.srast = rgb(160, 160, 160);
+        l.lwidth = 2 * kPx;
+        l.shdir = 8;
+        l.shadx = l.shady = 3 * kPx;
+        l.lntype = 6;
+    });
+    area(sub, 30, 4, 28, 20, rgb(255, 0, 0), 2);
+    // A group of two areas, and the master page's frame shown through the master-frames frame.
+    const int32_t g = frame_px(sub, 62, 4, 30, 24, 0, 3);
+    area(g, 62, 4, 14, 10, rgb(0, 0, 255));
+    area(g, 78, 18, 14, 10, rgb(0, 160, 0), 8);
+    area(msub, 4, 40, 88, 20, rgb(255, 255, 0), 1);
+    frame_px(sub, 0, 0, kW, kH, 0, 2);
+    edit<PGH>(pg, [](PGH& p) { p.hd.sstat |= 0x40; });
+    // Turned a quarter.
+    const int32_t turned = area(sub, 30, 28, 20, 8, rgb(0, 200, 200), 9);
+    edit<FRH>(turned, [](FRH& f) { f.angle = 9000; });
+    Raster32 r;
+    CLR clip{0, 0, kW, kH};
+    POPB pp = popb(r, &clip);
+    ASSERT_EQ(pgo_draw(&pp), 0);
+    expect_png("page_kinds", kW, kH, PNG_FORMAT_RGB, r.rgb_rows());
+}
+
+TEST_F(PageOutput, EmptyPageAndOneFrame)
+{
+    Raster32 r;
+    CLR clip{0, 0, kW, kH};
+    POPB pp = popb(r, &clip);
+    ASSERT_EQ(pgo_draw(&pp), 0);
+    for (uint32_t p : r.px)
+        ASSERT_EQ(p, 0xFFFFFF00u);
+    // Only the member asked for is drawn; resvd2 is cleared again.
+    const int32_t a = area(sub, 4, 4, 10, 10, rgb(255, 0, 0));
+    const int32_t g = frame_px(sub, 20, 4, 30, 20, 0, 3);
+    const int32_t m1 = area(g, 20, 4, 10, 10, rgb(0, 0, 255));
+    area(g, 36, 4, 10, 10, rgb(0, 255, 0));
+    ASSERT_EQ(pgo_frame(m1, &pp), 0);
+    EXPECT_EQ(pp.resvd2, 0);
+    auto at = [&](int x, int y) { return r.px[size_t(y) * (r.o.swidth / 4) + x]; };
+    EXPECT_EQ(at(8, 8), 0xFFFFFF00u);
+    EXPECT_EQ(at(25, 8), 0xFF000000u);
+    EXPECT_EQ(at(40, 8), 0xFFFFFF00u);
+    ASSERT_EQ(pgo_frame(a, &pp), 0);
+    EXPECT_EQ(at(8, 8), 0x0000FF00u);
+}
+
+}  // namespace

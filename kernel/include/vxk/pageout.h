@@ -1,0 +1,82 @@
+#pragma once
+// One frame of a page into a target raster: its geometry for the target and its kind's drawing.
+
+#include <cstdint>
+
+#include "vxk/output.h"
+
+// The frame output block: the page part is filled by page output, the rest by ploc_frinfo.
+struct FOIB {
+    CLR pg;             // the page in target pixels
+    CLR pgb;            // the page in base units
+    uint32_t minlwidth;
+    uint32_t f_minlwidth;  // 0 for a frame exempt from the minimum line width
+    int32_t hfrh;
+    int32_t hdat;       // groups and master frames: the frame itself
+    int32_t hcl;        // the frame's cache list
+    int32_t hmpgh;      // the page being drawn
+    int32_t hspgh;      // the page whose list is drawn
+    int32_t hlmpgh;     // the object of the current raster context
+    uint8_t type, stype;
+    uint8_t gstat, sstat;
+    CLR fr;             // base units
+    CLR rfr;            // target pixels
+    int32_t rfr_x, rfr_y;  // the unturned frame's corner in target pixels
+    CLR over;           // covered area, target pixels
+    int32_t cx, cy;     // turning centre relative to fr's corner
+    int32_t tm[4];
+    int16_t wrmode;
+    uint16_t angle;
+    int16_t tflag;      // 1: tm is not the identity
+    uint32_t dpix, dpiy;
+    int32_t xpar1, xpar2;  // first and last text line, -1: to the end
+    int32_t frsxoff, frsyoff;
+    int32_t xscale, yscale, scalefac;  // 1/100000
+};
+
+// sflags of POPB.
+constexpr uint16_t POPB_PROGRESS = 0x0001;
+constexpr uint16_t POPB_ABORTABLE = 0x0002;
+constexpr uint16_t POPB_SELECTED = 0x0004;
+constexpr uint16_t POPB_ONEPASS = 0x0008;
+constexpr uint16_t POPB_PRNJOB = 0x0010;
+constexpr uint16_t POPB_MASTER = 0x4000;
+constexpr uint16_t POPB_NESTED = 0x8000;
+
+// vflags decoration bits.
+constexpr uint32_t VIS_HELPLINES = 0x0200;
+constexpr uint32_t VIS_RASTER = 0x0400;
+constexpr uint32_t VIS_RULER = 0x0800;
+constexpr uint32_t VIS_OUTLINE = 0x4000;
+constexpr uint32_t VIS_PIN = 0x8000;
+constexpr uint32_t VIS_SNAPAREA = 0x10000;
+constexpr uint32_t VIS_PRNMARGINS = 0x80000;
+constexpr uint32_t VIS_PIPES = 0x10000000;
+// Kept for members of groups, embedded frames and masters: no decorations.
+constexpr uint32_t VIS_MEMBERS = 0xEFF420FF;
+
+// Status: the user stopped the output; a frame without content of its own (never leaves here).
+constexpr int32_t PGO_ABORTED = 340;
+constexpr int32_t PGO_NOCONTENT = 800;
+
+// Draws the frames of pp->hpgh (or only frame pp->resvd2) into pp->pord: 0, 340 or an error.
+int32_t pgo_draw(POPB* pp);
+// The frame part of pf for the frame in pf->hfrh.
+int32_t ploc_frinfo(POPB* pp, FOIB* pf);
+// Draws the frame of pf by its kind, with its screen decorations: 0, 340 or an error.
+int32_t ploc_dframe(POPB* pp, FOIB* pf);
+// Has the area of one frame redrawn; pord null: the window's own raster.
+int32_t pgo_rdfr(HWND wh, ORD* pord, int32_t hfrh);
+
+// The draw routines of the kinds; each answers 0, 340, 800 (nothing of its own) or an error.
+int32_t draw_line(POPB* pp, FOIB* pf);
+int32_t draw_raster(POPB* pp, FOIB* pf);
+int32_t draw_vector(POPB* pp, FOIB* pf);
+int32_t draw_picture(POPB* pp, FOIB* pf);
+int32_t draw_rirorozo(POPB* pp, FOIB* pf);
+int32_t draw_group(POPB* pp, FOIB* pf);
+int32_t draw_group2(POPB* pp, FOIB* pf, uint32_t frcnt, uint32_t frend);
+int32_t draw_master(POPB* pp, FOIB* pf);
+int32_t draw_subf(POPB* pp, FOIB* pf, int32_t hsub, int32_t xpos, int32_t ypos, uint32_t width, uint32_t height);
+// The shadow's offset in target pixels for direction dir (4: none, answer 0), else 1.
+int16_t calc_shadow(FOIB* pf, uint16_t dir, int32_t sxoff, int32_t syoff, int32_t* pxr, int32_t* pyr);
