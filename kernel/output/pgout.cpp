@@ -269,12 +269,13 @@ int32_t pgo_visible(int32_t hfrh, int16_t* ppflag, int16_t* pfflag)
             *pfflag = fflag;
         return r;
     };
+    // Without an open document, or off every page, a frame is simply not shown.
     const int32_t hdoc = pgm_gchdoc();
     int16_t mode = 0;
-    int32_t r = pgm_gpmode(hdoc, &mode);
     int32_t fpage = 0, fsub = 0;
-    if (r < 0 || (r = pgm_frloc(hfrh, &fpage, &fsub)) < 0)
-        return done(r);
+    if (pgm_gpmode(hdoc, &mode) < 0 || pgm_frloc(hfrh, &fpage, &fsub) < 0)
+        return done(0);
+    int32_t r = 0;
     PGH fp;
     if ((r = get(fpage, &fp)) < 0)
         return done(r);

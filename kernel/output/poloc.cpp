@@ -601,7 +601,8 @@ int32_t draw_master(POPB* pp, FOIB* pf)
     PGH pg;
     int32_t r = get(pf->hmpgh, &pg);
     if (r >= 0 && pg.hmpg && (pg.hd.sstat & 0x40)) {
-        const int32_t hpgh = pp->hpgh;
+        // resvd2 may hold the one frame asked for: the master's frames are drawn in between.
+        const int32_t hpgh = pp->hpgh, one = pp->resvd2;
         CLR* pclr = pp->pclr;
         pp->hpgh = pg.hmpg;
         if (pp->pmclr && !(pp->sflags & POPB_NESTED))
@@ -611,6 +612,7 @@ int32_t draw_master(POPB* pp, FOIB* pf)
         r = pgo_draw(pp);
         pp->hpgh = hpgh;
         pp->pclr = pclr;
+        pp->resvd2 = one;
         pp->sflags &= ~POPB_MASTER;
     }
     pp->vflags = vflags;

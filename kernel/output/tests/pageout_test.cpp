@@ -107,6 +107,11 @@ TEST(Shapes, PinStandsAboveItsPoint)
 #include "vxk/pageout.h"
 #include "vxk/params.h"
 #include "vxk/records.h"
+#include "vxwin.h"
+#include "vxwin/testing.h"
+
+int32_t trans_cmd(ORD* pord, uint8_t* cmds, uint32_t dtype);
+int32_t check_endian(int32_t hxmd);
 
 namespace {
 
@@ -249,6 +254,97 @@ TEST_F(PageOutput, EmptyPageAndOneFrame)
     EXPECT_EQ(at(40, 8), 0xFFFFFF00u);
     ASSERT_EQ(pgo_frame(a, &pp), 0);
     EXPECT_EQ(at(8, 8), 0x0000FF00u);
+}
+
+uint32_t pixel(const Raster32& r, int x, int y) { return r.px[size_t(y) * (r.o.swidth / 4) + x]; }
+
+constexpr uint32_t kWhite = 0xFFFFFF00u, kRed = 0x0000FF00u, kBlue = 0xFF000000u;
+
+TEST_F(PageOutput, AbortKeysStopOnlyAbortableOutput)
+{
+    area(sub, 4, 4, 10, 10, rgb(255, 0, 0));
+    Raster32 r;
+    CLR clip{0, 0, kW, kH};
+    POPB pp = popb(r, &clip);
+    for (UINT vk : {VK_LSHIFT, VK_CONTROL, VK_MENU})
+        vxwin_input_key(vk, TRUE);
+    pp.sflags = POPB_ABORTABLE;
+    EXPECT_EQ(pgo_draw(&pp), PGO_ABORTED);
+    EXPECT_EQ(pixel(r, 8, 8), kWhite);
+    pp.sflags = 0;
+    EXPECT_EQ(pgo_draw(&pp), 0);
+    EXPECT_EQ(pixel(r, 8, 8), kRed);
+    for (UINT vk : {VK_LSHIFT, VK_CONTROL, VK_MENU})
+        vxwin_input_key(vk, FALSE);
+}
+
+TEST_F(PageOutput, MaskGroupShowsItsContentWhereTheMaskDraws)
+{
+    for (uint16_t wm : {3, 7}) {
+        SCOPED_TRACE(wm);
+        const int32_t g = frame_px(sub, 10, 10, 40, 30, 0, 4);
+        edit<FRH>(g, [&](FRH& f) { f.wrmode = wm; });
+        area(g, 10, 10, 40, 30, rgb(255, 0, 0));  // the content
+        area(g, 20, 20, 10, 10, rgb(0, 0, 255));  // the mask
+        Raster32 r;
+        CLR clip{0, 0, kW, kH};
+        POPB pp = popb(r, &clip);
+        ASSERT_EQ(pgo_draw(&pp), 0);
+        EXPECT_EQ(pixel(r, 22, 22), kRed);    // content inside the mask
+        EXPECT_EQ(pixel(r, 28, 28), kRed);
+        EXPECT_EQ(pixel(r, 40, 35), kWhite);  // content outside it is cut away
+        EXPECT_EQ(pixel(r, 5, 5), kWhite);
+        ASSERT_GE(dsm_unlink(g, sub), 0);
+    }
+}
+
+TEST_F(PageOutput, TransparencyGroupWithoutDataIsDrawnPlain)
+{
+    const int32_t g = frame_px(sub, 10, 10, 40, 30, 0, 5);
+    area(g, 10, 10, 20, 20, rgb(0, 0, 255));
+    Raster32 r;
+    CLR clip{0, 0, kW, kH};
+    POPB pp = popb(r, &clip);
+    ASSERT_EQ(pgo_draw(&pp), 0);
+    EXPECT_EQ(pixel(r, 20, 20), kBlue);
+}
+
+TEST_F(PageOutput, TransparencyDataTurnsToProcessorOrderOnce)
+{
+    // As read from a file: the values still in their stored order.
+    const int32_t x = make(RK_XMD, 0);
+    edit<XMD>(x, [](XMD& m) { m.hd.sstat &= ~0x40; });
+    const uint8_t be[12] = {0, 0, 0x20, 0, 0, 0, 0, 2, 1, 2, 3, 4};
+    ASSERT_GE(emm_resz(x, sizeof(XMD) + sizeof be, nullptr), 0);
+    ASSERT_EQ(emm_put(x, sizeof(XMD), sizeof be, be), 0);
+    for (int pass = 0; pass < 2; ++pass) {
+        ASSERT_EQ(check_endian(x), 0);
+        int32_t d[3];
+        ASSERT_EQ(emm_get(x, sizeof(XMD), sizeof d, d), 0);
+        EXPECT_EQ(d[0], 0x2000) << pass;
+        EXPECT_EQ(d[1], 2) << pass;
+        EXPECT_EQ(std::memcmp(&d[2], be + 8, 4), 0) << "the colour stays as stored";
+    }
+}
+
+TEST(GroupPrograms, TransparencyProgramsByTarget)
+{
+    ORD o{};
+    o.esize = 3;
+    uint8_t cmds[49];
+    // A silhouette draws the coverage alone, its buffer cleared first.
+    o.flags = ORD_SILHOUETTE;
+    trans_cmd(&o, cmds, 2);
+    EXPECT_EQ(std::vector<uint8_t>(cmds, cmds + 14),
+              (std::vector<uint8_t>{1, 0, 1, 0xFC, 0, 1, 1, 0, 1, 0, 0, 0x8F, 3, 0xFF}));
+    o.flags = 0;
+    for (auto [k, kk] : {std::pair{1u, 0}, {2u, 1}, {7u, 2}}) {
+        trans_cmd(&o, cmds, k);
+        EXPECT_EQ(cmds[26], kk);
+        EXPECT_EQ(cmds[39], 1);
+        EXPECT_EQ(cmds[43], 4);
+        EXPECT_EQ(cmds[48], 0xFF);
+    }
 }
 
 }  // namespace

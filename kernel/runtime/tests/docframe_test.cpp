@@ -6,6 +6,7 @@
 #include "deskdoc.h"
 
 #include <cstring>
+#include <vector>
 
 #include "vxk/docfile.h"
 #include "vxk/docframe.h"
@@ -13,6 +14,7 @@
 #include "vxk/events.h"
 #include "vxk/frmed.h"
 #include "vxk/measure.h"
+#include "vxk/memory.h"
 #include "vxk/params.h"
 #include "vxk/undo.h"
 
@@ -35,6 +37,10 @@ protected:
     void SetUp() override
     {
         DocWindowTest::SetUp();
+        // New frames are drawn at once, and vector output works in the program's scratch memory.
+        scratch.assign(65536, 0);
+        G_pscrmem = scratch.data();
+        G_sscrmem = static_cast<uint32_t>(scratch.size());
         ASSERT_EQ(undo_ie(1), 0);
         open_doc();
         // At 100 % the top left of the A4 page fills the window.
@@ -53,7 +59,10 @@ protected:
             send(EV_CLICK, 10, 10, kRight);
         EXPECT_EQ(undo_ie(0), 0);
         DocWindowTest::TearDown();
+        G_pscrmem = nullptr;
+        G_sscrmem = 0;
     }
+    std::vector<uint8_t> scratch;
 
     void refresh()
     {
