@@ -1,8 +1,10 @@
-// The printer interface: printer errors reported as alerts.
+// The printer interface: printer errors reported as alerts, printer measures and the current
+// form record.
 
 #include "vxk/printer.h"
 
 #include "vxk/alert.h"
+#include "vxk/measure.h"
 
 int16_t prn_error(int32_t, int32_t stat, int16_t retry)
 {
@@ -32,3 +34,15 @@ int16_t prn_error(int32_t, int32_t stat, int16_t retry)
 }
 
 int32_t prn_load(const char*) { return -1; }
+
+int32_t prn_mconv(int16_t midx, int32_t val)
+{
+    pm_mset(midx);
+    return mca_m(val, MEA_BASE2, MEA_BASE, 0, 0);
+}
+
+MXFP_FORM* prn_cform()
+{
+    static MXFP_FORM form{};
+    return &form;
+}

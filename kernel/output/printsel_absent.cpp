@@ -1,5 +1,4 @@
-// The printer selection before print job control exists: no printer is known, so the printer's
-// resolution is the default of 300 dpi and there is no printer information block. Print job
+// The printer's resolution before print job control exists: the default of 300 dpi. Print job
 // control replaces this file.
 
 #include "vxk/printer.h"
@@ -17,5 +16,3 @@ void prn_res(uint32_t* pdpix, uint32_t* pdpiy)
     if (pdpiy)
         *pdpiy = kDefaultRes;
 }
-
-int32_t get_printerblock(OUT_PRNINFO*) { return 311; }

@@ -259,15 +259,18 @@ int32_t save_regname(const char* name)
 
 int32_t save_reg(const char* name)
 {
-    if (!name || !subkey_path(name))
+    if (!name)
+        return ERROR_INVALID_PARAMETER;
+    // First: the printer block may be read from the registry through the key name buffer.
+    unsigned char prninfo[REG_PRNINFO_SIZE] = {};
+    get_printerblock(reinterpret_cast<OUT_PRNINFO*>(prninfo));
+    if (!subkey_path(name))
         return ERROR_INVALID_PARAMETER;
     HWND app = wind_getapp();
     const RECT mod = child_rect(app, APP_MODULEBAR);
     const RECT tool = child_rect(app, APP_TOOLBAR);
     const RECT exec = child_rect(app, APP_MODEXEC);
     const uint32_t separator = app ? GetWindowWord(app, 0) : g_separator;
-    unsigned char prninfo[REG_PRNINFO_SIZE] = {};
-    get_printerblock(reinterpret_cast<OUT_PRNINFO*>(prninfo));
 
     const MMPB* mm = set_mmpb();
     Key key;

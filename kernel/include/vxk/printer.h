@@ -1,7 +1,13 @@
 #pragma once
 // The printer interface.
 
+#include <cstddef>
 #include <cstdint>
+
+#include "vxk/geometry.h"
+#include "vxk/params.h"
+#include "vxwin/dialogs.h"
+#include "vxwin/types.h"
 
 // Reports a printer error code with its alert: 1 go on, 0 stop. A positive retry asks whether to
 // go on printing; -319 (a cancelled job) answers 1 when retry is 0 or more, else 0, silently.
@@ -16,8 +22,174 @@ void prn_res(uint32_t* pdpix, uint32_t* pdpiy);
 // The Print command's dialog and print run for the current document; 0.
 int32_t prn_dial(void* resvd);
 
-// The printer information block of the selected printer (520 bytes, version 256); laid out with
-// print job control.
-struct OUT_PRNINFO;
+// ---- Printers and their information ----
+
+// A paper form: sizes and the printable area's corner in base units, the printable size in
+// millimetres.
+struct MXFP_FORM {
+    char formname[48];
+    uint32_t width;
+    uint32_t height;
+    uint32_t xoffset;
+    uint32_t yoffset;
+    uint32_t prnwidth;
+    uint32_t prnheight;
+};
+static_assert(sizeof(MXFP_FORM) == 72);
+
+// A resolution in dots per inch.
+struct MXFP_RES {
+    int32_t hres;
+    int32_t vres;
+};
+static_assert(sizeof(MXFP_RES) == 8);
+
+struct MXFP_BIN {
+    uint8_t bidx;
+    char binname[24];
+};
+
+// A printer-driver module's answer to xfunc 6. Memory only: the arrays are the module's.
+struct MXFP_INFO {
+    uint32_t size;  // sizeof(MXFP_INFO)
+    uint32_t version;
+    char name[64];
+    uint32_t flags;
+    uint16_t ncopy;
+    uint8_t spln;
+    uint8_t nforms;
+    uint8_t nres;
+    uint8_t nbins;
+    const MXFP_FORM* pforms;
+    const MXFP_RES* pres;
+    const MXFP_BIN* pbins;
+    const char* plnlst;  // plane names of MXFP_PLNNAMELEN characters each, ended by an empty one
+};
+constexpr size_t MXFP_PLNNAMELEN = 100;
+
+// xfunc 7 of a printer-driver module: the plane mode in, the module's colour record out (its third
+// byte 0: monochrome output). Memory only.
+struct MXFP_PLNMODE {
+    int32_t mode;
+    const uint8_t* prec;
+};
+
+// xfunc 22 (selected) and 23 (deselected) of a printer-driver module. Memory only.
+struct MXFP_PRNDLG {
+    HWND hdlg;
+};
+
+// Extended functions of printer-driver modules (extended id 'xPRN').
+constexpr int16_t PRN_XF_INFO = 6;
+constexpr int16_t PRN_XF_PLANE = 7;
+constexpr int16_t PRN_XF_SELECT = 22;
+constexpr int16_t PRN_XF_DESELECT = 23;
+
+// The selected printer, as the registry keeps it between runs.
+struct OUT_PRNINFO {
+    uint32_t version;  // 256
+    uint32_t cbSize;   // 520
+    int32_t drvid;     // module id, 0 for a system printer
+    uint32_t flags;
+    int32_t ncopy;
+    int32_t cform;
+    int32_t ctray;
+    int32_t cplane;
+    MXFP_RES res;
+    MXFP_FORM form;
+    uint8_t dev[148];  // the device mode of a system printer
+    char prnName[260];
+};
+static_assert(sizeof(OUT_PRNINFO) == 520);
+static_assert(offsetof(OUT_PRNINFO, drvid) == 8 && offsetof(OUT_PRNINFO, ncopy) == 16);
+static_assert(offsetof(OUT_PRNINFO, cform) == 20 && offsetof(OUT_PRNINFO, cplane) == 28);
+static_assert(offsetof(OUT_PRNINFO, res) == 32 && offsetof(OUT_PRNINFO, form) == 40);
+static_assert(offsetof(OUT_PRNINFO, dev) == 112 && offsetof(OUT_PRNINFO, prnName) == 260);
+
 // Fills the block for the selected printer: 0, or 311 when there is no printer.
 int32_t get_printerblock(OUT_PRNINFO* p);
+// The selected printer's paper form (idx -1: the one chosen for a module); 311 while the printer
+// list is being made.
+int32_t get_form(int32_t idx, MXFP_FORM* pout);
+// A device capability of the printer: a system printer's from hdc, a module's from its form.
+int32_t get_devicecap(HDC hdc, int32_t drvid, int32_t com, const MXFP_FORM* pform);
+// Measure slot 4 becomes driver measure midx: 0 1/720 inch, 1 1/72000 inch, 2 the base unit.
+void pm_mset(int16_t midx);
+// val in driver measure midx converted to the base measure.
+int32_t prn_mconv(int16_t midx, int32_t val);
+// The kernel's current form record, which the print settings hand to a driver module.
+MXFP_FORM* prn_cform();
+
+// ---- The print settings dialog ----
+
+// Print dialog parameters. Memory only.
+struct PDP {
+    int32_t drvid;          // printer-driver module, 0 a system printer
+    MXFP_FORM* pcalform;    // a module's paper form
+    int32_t ncopy;
+    int32_t scale;          // 1/1000 percent
+    int32_t rscale;
+    int32_t frmidx;
+    int32_t residx;
+    int16_t pscale;         // pattern scaling: 0 x 1, 1 x N, 2 x R
+    int16_t mplnidx;        // a module's colour-plane mode
+    int16_t sort;           // 0 down, 1 up
+    int16_t rotate;         // 0 automatic, 1 portrait, 2 landscape
+    int16_t parts;          // 0 whole pages, 1 all tiles, 2 selected tiles
+    uint16_t flags;         // PDP_MIRROR ...
+    int16_t plane;          // 1 separations, -1 a single plane
+    uint32_t frompg;        // from 1
+    uint32_t topg;
+    HDC hdc;                // the printer's device context when printing
+    CLR form;               // the printable area in device pixels
+    int32_t hDevMode;
+    int16_t fCalNorm;
+    int16_t color;          // the printer prints colour
+};
+constexpr uint16_t PDP_MIRROR = 0x0001;
+constexpr uint16_t PDP_INVERT = 0x0002;
+constexpr uint16_t PDP_LEFT = 0x0004;
+constexpr uint16_t PDP_RIGHT = 0x0008;
+constexpr uint16_t PDP_LAYOUT = 0x0100;
+
+// The Print command's dialog block. Memory only.
+struct PDPB {
+    OUT_PRNINFO* pinfo;
+    int32_t idjob;   // 'xJOB' module
+    int32_t idlst;   // the imposition module to hand the job to, 0 none
+    CLR psize;       // the printable area in base units
+    uint32_t visible;
+    int16_t vvalid;
+    int16_t rvalid;
+    int32_t hdoc;
+    uint32_t npages;
+    int32_t pd_resvd;
+    int16_t errflg;
+    int16_t pgredraw;
+    PMPB old;
+};
+
+// Answers of the print settings dialog.
+constexpr int32_t PRD_PRINT = 95;
+constexpr int32_t PRD_CLOSE = 96;
+constexpr int32_t PRD_NOPRINTER = 311;
+constexpr int32_t PRD_QUIT = 2;
+
+// Runs the "Printer Settings" dialog over the caller's blocks; answers PRD_PRINT (pdp->hdc holds a
+// system printer's device context), PRD_CLOSE, PRD_NOPRINTER or PRD_QUIT.
+int32_t PrinterDlg(HWND hWnd, PDP* ppdp, PDPB* ppdpb);
+
+// A tab page a printer-driver module adds (message PRD_ADDPAGE). Memory only.
+struct OLD_SINFO {
+    int32_t place;  // out: the new tab's index
+    HBITMAP hbm;
+    char title[50];
+    HGLOBAL hres;   // a loaded dialog template
+    DLGPROC fn_callback;
+};
+// Messages between the dialog and its pages.
+constexpr UINT PRD_ADDPAGE = 0x600;  // to the dialog; lParam OLD_SINFO*
+constexpr UINT PRD_DELPAGE = 0xB00;  // to the dialog; lParam int32_t* the page index
+constexpr UINT PRD_PLACE = 0xD00;    // from a page as it opens, to be placed; wParam the page
+constexpr UINT PRD_STORE = 0xC00;    // to a page before it goes: keep your values
+constexpr UINT PRD_SHOW = 0xE00;     // to a page: show your values again
