@@ -480,10 +480,18 @@ TEST_F(PrintDialog, OptionsAndAdvancedSwitches)
             }
         });
     }
+    // Without the page and imposition modules: their buttons report it or stay off.
+    steps.push_back([](HWND d) {
+        EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, 16)));
+        EXPECT_FALSE(IsWindowEnabled(GetDlgItem(page_of(d), 65)));
+        click(page_of(d), 69);
+    });
     steps.push_back([](HWND d) { click(d, kOk); });
     g_steps.assign(steps.begin(), steps.end());
     pdpb.hdoc = pgm_gchdoc();
     EXPECT_EQ(PrinterDlg(frame, &pdp, &pdpb), PRD_CLOSE);
+    EXPECT_EQ(alerts, std::vector<int>{71});
+    EXPECT_EQ(pdpb.idlst, 0);
 }
 
 TEST_F(PrintDialog, PlaneRowsTakeClicksByColumn)
