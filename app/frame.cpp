@@ -386,7 +386,6 @@ void mwMenuSelect(UINT item, UINT flags, HMENU menu)
         } else if (item >= CM_RECENT && item < CM_RECENT + RFL_MAXFILES) {
             char path[kPathRoom];
             if (rfl_get(int32_t(item - CM_RECENT), path, sizeof path) >= 0) {
-                CharLowerBuffA(path, DWORD(std::strlen(path)));
                 char format[kTextRoom];
                 load_string(IDS_OPENRECENT, format, sizeof format);
                 std::snprintf(text, sizeof text, format, path);

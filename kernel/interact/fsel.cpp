@@ -85,7 +85,6 @@ bool out_path(const std::string& dir, char* dst)
         return false;
     if (!(set_mmpb()->xflags & MMPB_X_SYSTEMPATHS))
         fim_relpath(buf, nullptr);
-    to_upper(buf);
     std::strcpy(dst, buf);
     return true;
 }
@@ -112,6 +111,60 @@ bool has_wildcard(const char* s) { return s && std::strpbrk(s, "*?") != nullptr;
 void to_lower(char* s) { CharLowerA(s); }
 
 void to_upper(char* s) { CharUpperA(s); }
+
+std::string on_disk(const std::string& dir, const std::string& name)
+{
+    if (name.empty() || has_wildcard(name.c_str()))
+        return name;
+    WIN32_FIND_DATAA fd;
+    HANDLE h = FindFirstFileA(join_path(dir, name).c_str(), &fd);
+    if (h == INVALID_HANDLE_VALUE)
+        return name;
+    std::string found;
+    int matches = 0;
+    do {
+        if (name == fd.cFileName) {
+            matches = 0;
+            break;
+        }
+        if (++matches == 1)
+            found = fd.cFileName;
+    } while (FindNextFileA(h, &fd));
+    FindClose(h);
+    return matches == 1 ? found : name;
+}
+
+std::string disk_path(const std::string& path)
+{
+    // The root (a drive, or a network server and share) has no case of its own to find.
+    size_t from = 0;
+    if (is_drive(path.c_str()))
+        from = 2;
+    else if (is_unc(path.c_str()))
+        for (int k = 0; k < 2 && from != std::string::npos; ++k)
+            from = path.find_first_of("\\/", from == 0 ? 2 : from + 1);
+    if (from == std::string::npos)
+        return path;
+    std::string out = path.substr(0, from);
+    while (from < path.size()) {
+        const size_t sep = path.find_first_of("\\/", from);
+        if (sep == from) {
+            out += path[from++];
+            continue;
+        }
+        const std::string name = path.substr(from, sep == std::string::npos ? std::string::npos : sep - from);
+        out += name == "." || name == ".." ? name : on_disk(out, name);
+        from = sep == std::string::npos ? path.size() : sep;
+    }
+    return out;
+}
+
+std::string folder_form(std::string s)
+{
+    if (is_drive(s.c_str()) && s[0] >= 'A' && s[0] <= 'Z')
+        s[0] = static_cast<char>(s[0] - 'A' + 'a');
+    return s;
+}
 
 bool put_path(char* dst, const std::string& s)
 {
@@ -142,7 +195,7 @@ std::string current_dir()
     const DWORD n = GetCurrentDirectoryA(sizeof s, s);
     if (n == 0 || n >= sizeof s)
         return "z:\\";
-    return lower_of(s);
+    return folder_form(s);
 }
 
 std::string item_text(HWND dlg, int id)
@@ -162,7 +215,7 @@ bool path_to_dial(char* path)
     std::snprintf(buf, sizeof buf, "%s", *path ? path : current_dir().c_str());
     if (!is_drive(buf) && !is_unc(buf) && fim_abspath(buf, nullptr) < 0)
         return false;
-    std::string p = lower_of(buf);
+    std::string p = folder_form(disk_path(buf));
     while (p.size() > 1 && vxwin::path_is_sep(p.back()) && !(p.size() == 3 && is_drive(p.c_str())))
         p.pop_back();
     if (p.size() == 2 && is_drive(p.c_str()))
@@ -303,7 +356,7 @@ void reset_edit(Run& r)
     if (!r.dlg)
         return;
     const Remembered& g = remembered();
-    SetDlgItemTextA(r.dlg, IDC_FS_EDIT, lower_of(join_path(g.pathname, g.ext)).c_str());
+    SetDlgItemTextA(r.dlg, IDC_FS_EDIT, join_path(g.pathname, g.ext).c_str());
 }
 
 // ---- the listing ----
@@ -436,7 +489,7 @@ int32_t update_files(Run& r)
     HDC hdc = GetDC(list);
     HGDIOBJ old = SelectObject(hdc, r.font ? r.font : GetStockObject(DEFAULT_GUI_FONT));
     for (const DIR& d : r.listing) {
-        g.sz.fsize = std::max(g.sz.fsize, text_width(hdc, lower_of(d.fname)));
+        g.sz.fsize = std::max(g.sz.fsize, text_width(hdc, d.fname));
         if (!is_dir(d))
             g.sz.ssize = std::max(g.sz.ssize, text_width(hdc, size_text(d)));
         if (g.advanced_font)
@@ -461,7 +514,7 @@ std::vector<std::string> selected_rows(Run& r, bool directories)
     for (int i : selection(list)) {
         const DIR* d = row(list, i);
         if (d && is_dir(*d) == directories && !is_up(d->fname))
-            names.push_back(lower_of(d->fname));
+            names.push_back(d->fname);
     }
     return names;
 }
@@ -659,9 +712,9 @@ int32_t build_fnlst(const XFSPB* pp, const std::string& dir, const std::vector<s
     auto* l = static_cast<FNLST*>(p);
     std::memset(l, 0, sizeof(FNLST) + n * kPath);
     l->nfiles = n;
-    st = put_path(l->path, upper_of(dir)) ? 0 : kNoPath;
+    st = put_path(l->path, dir) ? 0 : kNoPath;
     for (uint32_t i = 0; i < n && st == 0; ++i)
-        if (!put_path(fnlst_name(l, i), upper_of(with_default_ext(pp, dir, names[i]))))
+        if (!put_path(fnlst_name(l, i), on_disk(dir, with_default_ext(pp, dir, names[i]))))
             st = kNoPath;
     emm_ewrite(h);
     if (st < 0) {
@@ -763,10 +816,14 @@ Ok get_files(Run& r)
                 return Ok::Stay;
             }
         }
+        if (st == 0) {
+            name = on_disk(g.pathname, name);
+            put_path(full, join_path(g.pathname, name));
+        }
         if (st == 0 && (pp->flags & IFS_SAVE) && !(pp->flags & IFS_NOEXIST) && fom_alert(32) != 1)
             return Ok::Stay;
         if (pp->pfname)
-            std::strcpy(pp->pfname, upper_of(name).c_str());
+            std::strcpy(pp->pfname, name.c_str());
         std::strcpy(static_cast<char*>(pp->pfspec), full);
     }
     std::strcpy(pp->ppath[0], ppath);
@@ -906,7 +963,7 @@ void draw_row(Run& r, const DRAWITEMSTRUCT* dis)
             TextOutA(hdc, x, rc.top, s.c_str(), static_cast<int>(s.size()));
         };
         const int x = rc.left + 25;
-        out(x, lower_of(d->fname));
+        out(x, d->fname);
         const int size_right = x + g.sz.fsize + g.sz.ssize + 15;
         if (!is_dir(*d)) {
             const std::string s = size_text(*d);
@@ -1009,7 +1066,7 @@ void init_dialog(Run& r)
         SetWindowTextA(r.dlg, pp->phd);
     const std::string name = pp->pfname ? pp->pfname : "";
     const std::string text = name.empty() ? join_path(g.pathname, g.ext) : join_path(g.pathname, quoted(name));
-    SetDlgItemTextA(r.dlg, IDC_FS_EDIT, lower_of(text).c_str());
+    SetDlgItemTextA(r.dlg, IDC_FS_EDIT, text.c_str());
     SendDlgItemMessageA(r.dlg, IDC_FS_EDIT, EM_SETSEL, 0, -1);
 
     update_files(r);
@@ -1220,7 +1277,8 @@ int ret_resid(const std::string& ext)
         {"V?V", IDS_FT_IMEXDRIVER}, {"VKT", IDS_FT_COMMANDKEY},  {"LUT", IDS_FT_COLORTABLE},
         {"VRI", IDS_FT_RASTER},     {"PLN", IDS_FT_PLANE},
     };
-    const std::string e = upper_of(ext);
+    std::string e = ext;
+    to_upper(e.data());
     for (const Entry& t : table)
         if (e == t.ext)
             return t.id;
@@ -1342,7 +1400,7 @@ int32_t alt_fsel(XFSPB* pp)
             }
             *static_cast<int32_t*>(pp->pfspec) = h;
         } else {
-            const std::string name = c.names.empty() ? std::string() : c.names[0];
+            const std::string name = c.names.empty() ? std::string() : on_disk(dir, c.names[0]);
             char full[kPath];
             if (!put_path(full, join_path(dir, name)) || name.size() >= kPath) {
                 fom_stat(kNameLong);
@@ -1351,7 +1409,7 @@ int32_t alt_fsel(XFSPB* pp)
             if ((pp->flags & IFS_SAVE) && !(pp->flags & IFS_NOEXIST) && file_status(full) == 0 && fom_alert(32) != 1)
                 continue;
             if (pp->pfname)
-                std::strcpy(pp->pfname, upper_of(name).c_str());
+                std::strcpy(pp->pfname, name.c_str());
             std::strcpy(static_cast<char*>(pp->pfspec), full);
         }
         std::strcpy(pp->ppath[0], ppath);
@@ -1536,14 +1594,14 @@ int32_t fim_abspath(char* psrc, char* pdst)
 
 void fim_relpath(char* psrc, char* pdst)
 {
-    to_upper(psrc);
     const char* res = psrc;
     const char drv = static_cast<char>('A' + Dgetdrv());
-    if (psrc[0] == drv && psrc[1] == ':') {
+    // Drive letters have no case; the folders after them are compared exactly, since folders that
+    // differ in case are different folders.
+    if ((psrc[0] == drv || psrc[0] == drv - 'A' + 'a') && psrc[1] == ':') {
         res = psrc + 2;
         char cur[kPath] = "";
         Dgetpath(cur, 0);
-        to_upper(cur);
         const size_t n = std::strlen(cur);
         bool prefix = n > 0;
         for (size_t i = 0; i < n && prefix; ++i)

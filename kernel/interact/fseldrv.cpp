@@ -84,12 +84,12 @@ std::vector<std::string> logical_drives()
 std::string drive_dir(const std::string& root, const std::string& here)
 {
     if (starts_with_ci(here, root))
-        return lower_of(here);
+        return folder_form(here);
     char full[kPath * 2] = "";
     const DWORD n = GetFullPathNameA(root.c_str(), sizeof full, full, nullptr);
     if (n == 0 || n >= kPath)
-        return lower_of(root + "\\");
-    return lower_of(full);
+        return folder_form(root + "\\");
+    return folder_form(full);
 }
 
 DINFO make_dinfo(const std::string& root, const std::string& path, int32_t type, int32_t bidx)
@@ -110,7 +110,7 @@ void add_drives(DriveTable& t, const std::string& here, bool labels)
         const int32_t icon = icon_of(GetDriveTypeA((root + "\\").c_str()));
         if (!icon)
             continue;
-        const std::string path = accessed(icon) ? drive_dir(root, here) : lower_of(root + "\\");
+        const std::string path = accessed(icon) ? drive_dir(root, here) : folder_form(root + "\\");
         t.drives.push_back(make_dinfo(root, path, icon, bidx++));
         std::string text = root;
         if (labels && icon == IDB_FS_FIXED) {
@@ -152,7 +152,7 @@ void add_connections(DriveTable& t)
             const std::string local = nr[i].lpLocalName ? nr[i].lpLocalName : "";
             t.conns.push_back({nr[i].lpRemoteName, local});
             if (local.empty()) {
-                t.drives.push_back(make_dinfo(nr[i].lpRemoteName, lower_of(nr[i].lpRemoteName), IDB_FS_NETWORK, -1));
+                t.drives.push_back(make_dinfo(nr[i].lpRemoteName, folder_form(nr[i].lpRemoteName), IDB_FS_NETWORK, -1));
                 t.texts.emplace_back(nr[i].lpRemoteName);
             }
         }
@@ -457,7 +457,7 @@ void change_butdrive(Run& r, int id, bool root)
         if (d.bidx != id)
             continue;
         if (root)
-            put_path(d.path, lower_of(std::string(d.root) + "\\"));
+            put_path(d.path, folder_form(std::string(d.root) + "\\"));
         goto_drive(r, static_cast<int>(i));
         return;
     }
@@ -476,7 +476,7 @@ int32_t is_path_root(const Run& r, char* ppath)
         if (!equal_ci(ppath, c.remote))
             continue;
         if (!c.local.empty())
-            put_path(ppath, lower_of(c.local + "\\"));
+            put_path(ppath, folder_form(c.local + "\\"));
         return 1;
     }
     return 0;
@@ -525,13 +525,13 @@ int32_t parse_path(Run& r, char* ppath)
         if (has_wildcard(last.c_str())) {
             set_pattern(r, last.c_str());
             result = std::string(vxwin::path_dirname(result));
-            if (!put_path(d->path, lower_of(result)))
+            if (!put_path(d->path, folder_form(result)))
                 return -21;
         } else {
             std::string parent(vxwin::path_dirname(result));
             if (parent.size() == 2 && is_drive(parent.c_str()))
                 parent += '\\';
-            if (!parent.empty() && !put_path(d->path, lower_of(parent)))
+            if (!parent.empty() && !put_path(d->path, folder_form(parent)))
                 return -21;
         }
         if (result.size() == 2 && is_drive(result.c_str()))
@@ -566,11 +566,11 @@ int32_t parse_path(Run& r, char* ppath)
             go_up(r, cur);
         else if (!last.empty() && last != ".")
             cur = join_path(cur, last);
-        if (!put_path(d->path, lower_of(before)))
+        if (!put_path(d->path, folder_form(before)))
             return -21;
         result = cur;
     }
-    return put_path(ppath, lower_of(result)) ? 0 : -21;
+    return put_path(ppath, folder_form(result)) ? 0 : -21;
 }
 
 int is_path_valid(Run& r, char* ppath)
@@ -582,10 +582,13 @@ int is_path_valid(Run& r, char* ppath)
         std::strcpy(buf, g.pathname);
     if (fim_abspath(buf, nullptr) < 0)
         buf[0] = '\0';
-    // The folder must exist; the layer finds its components without regard to case.
+    // The folder must exist; the layer finds its components without regard to case, and the
+    // selector keeps them as they stand on disk.
     const int valid = is_directory(buf) ? 1 : 0;
     if (!valid)
         std::snprintf(buf, sizeof buf, "%s", is_directory(g.pathname) ? g.pathname : current_dir().c_str());
+    else
+        put_path(buf, disk_path(buf));
     std::strcpy(ppath, buf);
     return valid;
 }

@@ -35,7 +35,7 @@ struct DIR {
 // One drive or network connection without a drive letter.
 struct DINFO {
     char root[kPath];  // "C:", or the network name of a connection without drive letter
-    char path[kPath];  // the folder last used there: absolute, lower case
+    char path[kPath];  // the folder last used there: absolute, in folder_form
     int32_t type;      // its icon: IDB_FS_REMOVABLE, _FIXED, _NETWORK (also RAM disks), _CDROM
     int32_t bidx;      // its drive button, -1 for a connection without drive letter
 };
@@ -55,7 +55,7 @@ struct DriveTable {
 
 // Kept by the selector from one use to the next.
 struct Remembered {
-    char pathname[kPath] = "";  // current folder: absolute, lower case
+    char pathname[kPath] = "";  // current folder: absolute, in folder_form
     char ext[kPath] = "*.*";    // the file pattern
     struct {
         int16_t sort = 0;
@@ -100,20 +100,23 @@ inline std::string lower_of(std::string s)
     to_lower(s.data());
     return s;
 }
-inline std::string upper_of(std::string s)
-{
-    to_upper(s.data());
-    return s;
-}
+// A path as the selector keeps and shows it: a drive letter in lower case, every name with the
+// case it has on disk (names differing in case only are different files).
+std::string folder_form(std::string s);
+// The name as it stands in folder dir: the file of exactly that name, else the one file whose name
+// differs from it in case only; the name as given when there is none, or several to choose from.
+std::string on_disk(const std::string& dir, const std::string& name);
+// The path with each of its names as on_disk finds it.
+std::string disk_path(const std::string& path);
 // dst = s when it fits kPath; false and dst untouched otherwise.
 bool put_path(char* dst, const std::string& s);
 // dir and name joined with one separator.
 std::string join_path(const std::string& dir, const std::string& name);
 bool is_directory(const char* path);
-// The selector's form of a folder: lower case, no trailing separator except after "x:", an
+// The selector's form of a folder: folder_form, no trailing separator except after "x:", an
 // unreadable folder replaced by the root of its drive, made absolute. False when it does not fit.
 bool path_to_dial(char* path);
-// The process's current directory in lower case.
+// The process's current directory in folder_form.
 std::string current_dir();
 // The text of a dialog item, whatever its length.
 std::string item_text(HWND dlg, int id);

@@ -176,7 +176,8 @@ int32_t rfl_addfile(const char* pfname)
         if (r < 0)
             return r;
         size_t i = 0;
-        while (i < names.size() && lstrcmpiA(names[i].c_str(), pfname) != 0)
+        // Names that differ in case name different files.
+        while (i < names.size() && names[i] != pfname)
             ++i;
         if (i == 0 && !names.empty())
             return 0;
@@ -235,8 +236,7 @@ int32_t rfl_menu(HMENU hfile, int32_t* phassep)
         }
         char name[kNameRoom];
         for (int32_t idx = -1; rfl_next(&idx, name, sizeof name) >= 0;) {
-            std::string file(vxwin::path_filename(name));
-            CharLowerBuffA(file.data(), static_cast<DWORD>(file.size()));
+            const std::string file(vxwin::path_filename(name));
             char text[kNameRoom + 16];
             std::snprintf(text, sizeof text, "&%ld %s", static_cast<long>(idx + 1), file.c_str());
             InsertMenuA(hfile, tail(), MF_BYPOSITION | MF_STRING, RFL_FIRSTID + static_cast<UINT>(idx), text);

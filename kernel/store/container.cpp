@@ -747,9 +747,10 @@ void free_state(int32_t hunild, const UNIPB& st)
 int32_t replace_file(const std::string& tmp, const char* pfspec, bool backup)
 {
     if (backup && GetFileAttributesA(pfspec) != INVALID_FILE_ATTRIBUTES) {
+        // Replaced by name, not deleted first: a delete would find another file's backup whose
+        // name differs in case only.
         const std::string bak = backup_name(pfspec);
-        DeleteFileA(bak.c_str());
-        if (!MoveFileA(pfspec, bak.c_str()))
+        if (!MoveFileExA(pfspec, bak.c_str(), MOVEFILE_REPLACE_EXISTING))
             return system_status();
         if (!MoveFileExA(tmp.c_str(), pfspec, MOVEFILE_REPLACE_EXISTING)) {
             const int32_t r = system_status();

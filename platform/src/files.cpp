@@ -245,15 +245,27 @@ bool fill_find_data(WIN32_FIND_DATAA& fd, std::string_view program_name, const s
 
 }  // namespace
 
-bool native_for(LPCSTR name, std::string& native, bool wildcards) {
+namespace {
+
+bool checked_native(LPCSTR name, std::string& native, bool wildcards, std::string (*to_native)(std::string_view)) {
     if (!name) return fail(ERROR_INVALID_PARAMETER);
     for (const char* p = name; *p; ++p) {
         if (static_cast<unsigned char>(*p) < 32 || (!wildcards && (*p == '*' || *p == '?')))
             return fail(ERROR_INVALID_NAME);
     }
-    native = path_to_native(name);
+    native = to_native(name);
     if (native.empty()) return fail(ERROR_PATH_NOT_FOUND);
     return true;
+}
+
+}  // namespace
+
+bool native_for(LPCSTR name, std::string& native, bool wildcards) {
+    return checked_native(name, native, wildcards, path_to_native);
+}
+
+bool native_target(LPCSTR name, std::string& native) {
+    return checked_native(name, native, false, path_to_native_target);
 }
 
 DWORD attributes_of(std::string_view native, const struct stat& st) {
@@ -293,8 +305,12 @@ HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode, 
             SetLastError(ERROR_INVALID_PARAMETER);
             return INVALID_HANDLE_VALUE;
         }
+        // A file that may be made here is named exactly; only opening one that exists finds it
+        // without regard to case.
+        const bool may_create = disp == CREATE_NEW || disp == CREATE_ALWAYS || disp == OPEN_ALWAYS;
         std::string native;
-        if (!native_for(lpFileName, native)) return INVALID_HANDLE_VALUE;
+        if (!(may_create ? native_target(lpFileName, native) : native_for(lpFileName, native)))
+            return INVALID_HANDLE_VALUE;
 
         const bool truncate = disp == CREATE_ALWAYS || disp == TRUNCATE_EXISTING;
         int flags = O_CLOEXEC | O_NOCTTY;
@@ -539,16 +555,14 @@ BOOL MoveFileExA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD dwFlags)
     return guarded(FALSE, [&]() -> BOOL {
         if (dwFlags & MOVEFILE_DELAY_UNTIL_REBOOT) return fail(ERROR_NOT_SUPPORTED);
         std::string src, dst;
-        if (!native_for(lpExistingFileName, src) || !native_for(lpNewFileName, dst)) return FALSE;
+        if (!native_for(lpExistingFileName, src) || !native_target(lpNewFileName, dst)) return FALSE;
         struct stat sst, dst_st;
         if (lstat(src.c_str(), &sst) != 0) return fail_errno(errno, &src);
         if (open_against_delete(sst)) return fail(ERROR_SHARING_VIOLATION);
         const bool replace = dwFlags & MOVEFILE_REPLACE_EXISTING;
         bool target_exists = lstat(dst.c_str(), &dst_st) == 0;
         if (target_exists && dst_st.st_dev == sst.st_dev && dst_st.st_ino == sst.st_ino) {
-            // The target was found as the source itself without regard to case: a change of case only.
-            const std::string written = cp1252_to_utf8(path_filename(lpNewFileName));
-            dst = dst.substr(0, dst.rfind('/') + 1) + written;
+            // The file itself under the same name, or a second link to it.
             if (dst == src) return TRUE;
             target_exists = false;
         }
@@ -580,7 +594,7 @@ BOOL MoveFileExA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD dwFlags)
 BOOL CopyFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, BOOL bFailIfExists) {
     return guarded(FALSE, [&]() -> BOOL {
         std::string src, dst;
-        if (!native_for(lpExistingFileName, src) || !native_for(lpNewFileName, dst)) return FALSE;
+        if (!native_for(lpExistingFileName, src) || !native_target(lpNewFileName, dst)) return FALSE;
         const int fd = open(src.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) return fail_errno(errno, &src);
         struct stat sst, dst_st;

@@ -17,6 +17,8 @@ namespace vxwin {
 // searches; on success gives the native path, or fails with ERROR_PATH_NOT_FOUND when the path
 // is empty or names a drive that does not exist.
 bool native_for(LPCSTR name, std::string& native, bool wildcards = false);
+// The same for a file about to be written: its own name is taken exactly as written.
+bool native_target(LPCSTR name, std::string& native);
 
 // Windows attributes of a file found at `native` with status `st`.
 DWORD attributes_of(std::string_view native, const struct stat& st);

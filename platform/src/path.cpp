@@ -62,20 +62,22 @@ std::string join_native(const std::string& dir, const std::string& name) {
     return dir + '/' + name;
 }
 
-// The entry of folder `dir` ("" for the current directory) whose name equals `name` (code page
-// 1252) without regard to case; the smallest such name when there are several. "" when none.
+// The one entry of folder `dir` ("" for the current directory) whose name equals `name` (code
+// page 1252) without regard to case. "" when there is none, and when several differ only in case:
+// guessing one of them would hand out another file than the one meant.
 std::string find_entry_nocase(const std::string& dir, std::string_view name) {
     DIR* d = opendir(dir.empty() ? "." : dir.c_str());
     if (!d) return {};
-    std::string best;
+    std::string found;
+    int matches = 0;
     while (const dirent* e = readdir(d)) {
         const std::string_view entry = e->d_name;
         if (entry == "." || entry == "..") continue;
         if (!cp1252_iequal(name_for_program(entry), name)) continue;
-        if (best.empty() || entry < best) best = entry;
+        if (++matches == 1) found = entry;
     }
     closedir(d);
-    return best;
+    return matches == 1 ? found : std::string();
 }
 
 bool exists_native(const std::string& p) {
@@ -192,6 +194,18 @@ std::string path_to_native(std::string_view path) {
     }
     if (cur.empty()) cur = ".";
     return cur;
+}
+
+std::string path_to_native_target(std::string_view path) {
+    const std::string_view name = path_filename(path);
+    if (name.empty() || name == "." || name == "..") return path_to_native(path);
+    const std::string_view dir = path.substr(0, path.size() - name.size());
+    std::string folder;
+    if (!dir.empty()) {
+        folder = path_to_native(dir);
+        if (folder.empty()) return {};
+    }
+    return join_native(folder, cp1252_to_utf8(name));
 }
 
 std::string path_from_native(std::string_view native) {

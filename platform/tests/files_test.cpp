@@ -235,18 +235,49 @@ TEST_F(Files, ReadOnlyAttributeIsHonoured) {
     EXPECT_EQ(GetLastError(), DWORD(ERROR_PATH_NOT_FOUND));
 }
 
+// Opening finds a file whose name differs in case when it is the only one; making, replacing and
+// copying onto a file never do, so two names that differ in case stay two files.
+TEST_F(Files, WritesNameTheirFileExactly) {
+    make("doc.vdk", "old");
+    for (const DWORD disp : {DWORD(CREATE_ALWAYS), DWORD(CREATE_NEW), DWORD(OPEN_ALWAYS)}) {
+        SCOPED_TRACE(disp);
+        fs::remove(at("DOC.VDK"));
+        const HANDLE h = open("Q:\\DOC.VDK", kRW, 0, disp);
+        ASSERT_NE(h, INVALID_HANDLE_VALUE);
+        CloseHandle(h);
+        EXPECT_TRUE(fs::exists(at("DOC.VDK")));
+        EXPECT_EQ(vxtest::read_file(at("doc.vdk")), "old");
+    }
+    fs::remove(at("DOC.VDK"));
+    const HANDLE h = open("Q:\\DOC.VDK", GENERIC_READ, kShareAll, OPEN_EXISTING);
+    EXPECT_NE(h, INVALID_HANDLE_VALUE) << "the only file of that name is found";
+    CloseHandle(h);
+
+    make("new.txt", "new");
+    EXPECT_TRUE(CopyFileA("Q:\\new.txt", "Q:\\Doc.vdk", TRUE));
+    EXPECT_EQ(vxtest::read_file(at("Doc.vdk")), "new");
+    EXPECT_EQ(vxtest::read_file(at("doc.vdk")), "old");
+    EXPECT_EQ(GetFileAttributesA("Q:\\DOC.VDK"), INVALID_FILE_ATTRIBUTES) << "two files differ in case only";
+}
+
 TEST_F(Files, MoveCopyAndDelete) {
     make("a.txt", "A");
     make("b.txt", "B");
-    EXPECT_FALSE(MoveFileA("Q:\\a.txt", "Q:\\B.TXT"));
+    EXPECT_FALSE(MoveFileA("Q:\\a.txt", "Q:\\b.txt"));
     EXPECT_EQ(GetLastError(), DWORD(ERROR_ALREADY_EXISTS));
-    EXPECT_TRUE(MoveFileExA("Q:\\a.txt", "Q:\\B.TXT", MOVEFILE_REPLACE_EXISTING));
-    EXPECT_EQ(vxtest::read_file(at("b.txt")), "A") << "replaced the file found without regard to case";
+    // The target is named exactly: a file whose name differs in case is another file.
+    EXPECT_TRUE(MoveFileExA("Q:\\A.TXT", "Q:\\B.TXT", MOVEFILE_REPLACE_EXISTING));
+    EXPECT_EQ(vxtest::read_file(at("B.TXT")), "A");
+    EXPECT_EQ(vxtest::read_file(at("b.txt")), "B");
     EXPECT_FALSE(fs::exists(at("a.txt")));
+    EXPECT_TRUE(MoveFileExA("Q:\\B.TXT", "Q:\\b.txt", MOVEFILE_REPLACE_EXISTING));
+    EXPECT_EQ(vxtest::read_file(at("b.txt")), "A");
+    EXPECT_FALSE(fs::exists(at("B.TXT")));
 
     EXPECT_TRUE(MoveFileA("Q:\\b.txt", "Q:\\B.txt")) << "a change of case only";
     EXPECT_TRUE(fs::exists(at("B.txt")));
     EXPECT_FALSE(fs::exists(at("b.txt")));
+    EXPECT_TRUE(MoveFileA("Q:\\B.txt", "Q:\\B.txt"));
 
     fs::create_directories(at("d1/sub"));
     EXPECT_TRUE(MoveFileA("Q:\\d1", "Q:\\d2"));

@@ -115,7 +115,7 @@ TEST_F(PathLookup, FindsNamesWithoutRegardToCase) {
         {"Q:\\docs\\M\xDCLLER.TXT", "/docs/M\xC3\xBCller.txt"},  // code page 1252 upper case
         {"Q:\\docs\\_.txt", "/docs/\xE6\x97\xA5.txt"},           // as listed to the program
         {"Q:\\twins\\case.txt", "/twins/case.txt"},              // as written wins
-        {"Q:\\twins\\CASE.TXT", "/twins/Case.txt"},              // else the first by bytes
+        {"Q:\\twins\\CASE.TXT", "/twins/CASE.TXT"},              // never one of several
     };
     for (const Case& c : cases) EXPECT_EQ(path_to_native(c.path), root() + c.native) << c.path;
     EXPECT_EQ(path_to_native("Q:"), root());

@@ -167,6 +167,35 @@ TEST_F(Dialogs, SystemPathsCloseOnEscapeAndTheCloseBox)
     });
 }
 
+// A folder chosen for a system path is kept and shown with the case of its name.
+TEST_F(Dialogs, SystemPathsKeepTheCaseOfTheFolderChosen)
+{
+    vxtest::in_own_process([&] {
+        Program p;
+        ASSERT_EQ(p.open("user.vsf"), 0);
+        std::filesystem::create_directory(dir / "VDocs");
+        Answers answers;
+        HWND paths = nullptr;
+        // The document path's button opens the selector; the folder typed there is taken, then
+        // Done ends the dialog.
+        answers
+            .then([&](HWND dlg) {
+                paths = dlg;
+                program::click(5)(dlg);
+            })
+            .then(program::all({program::type_name((dir / "VDocs").string() + "/*.*"),
+                                [&](HWND) {
+                                    vxwin_input_click(program::centre(GetDlgItem(paths, 63)), VK_LBUTTON);
+                                },
+                                program::or_else(IDCANCEL)}));
+        command(p, 48);
+        EXPECT_EQ(answers.seen().size(), 2u);
+        EXPECT_EQ(program::fallbacks(), 0) << "the selector took the folder";
+        EXPECT_STREQ(set_spb()->paths[1], "VDocs");
+        EXPECT_TRUE(answers.all_used());
+    });
+}
+
 // The names of the setup file's module list, in order.
 std::vector<std::string> module_list(const std::filesystem::path& setup)
 {

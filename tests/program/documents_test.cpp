@@ -6,7 +6,10 @@
 #include "vxk/docfile.h"
 #include "vxk/docman.h"
 #include "vxk/pages.h"
+#include "vxk/document.h"
+#include "vxk/fsel.h"
 #include "vxk/params.h"
+#include "vxwin/path.h"
 
 namespace {
 
@@ -14,7 +17,9 @@ using program::Answers;
 using program::Program;
 
 using Documents = program::UserTest;
+using program::child_of_class;
 using program::command;
+using program::type_name;
 using program::doc_window;
 
 // A change as a user makes one: a title typed into the document's information, which a double
@@ -30,18 +35,6 @@ void change(Program& p, Answers& answers, const char* title)
     vxwin_input_click(caption, VK_LBUTTON);
     p.pump();
     EXPECT_EQ(answers.seen(), std::vector<std::string>{"Document Information"});
-}
-
-// The first child of a dialog of a window class.
-HWND child_of_class(HWND dlg, const char* cls)
-{
-    for (HWND c = GetWindow(dlg, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
-        char name[32] = "";
-        GetClassNameA(c, name, sizeof name);
-        if (lstrcmpiA(name, cls) == 0)
-            return c;
-    }
-    return nullptr;
 }
 
 // A click on the button of a dialog that shows the text.
@@ -126,10 +119,7 @@ TEST_F(Documents, ASavedDocumentClosesWithoutAQuestion)
         change(p, answers, "Report");
         // Save on a new document asks for its name.
         const std::string file = (dir / "report.vdk").string();
-        answers.then([file](HWND dlg) {
-            SetWindowTextA(child_of_class(dlg, "EDIT"), file.c_str());
-            program::tap(VK_RETURN);
-        });
+        answers.then(type_name(file));
         command(p, 23);
         ASSERT_EQ(answers.seen().size(), 1u);
         ASSERT_TRUE(std::filesystem::exists(file));
@@ -144,6 +134,67 @@ TEST_F(Documents, ASavedDocumentClosesWithoutAQuestion)
         PostMessageA(p.frame(), WM_CLOSE, 0, 0);
         EXPECT_TRUE(p.pump());
         EXPECT_EQ(answers.seen(), std::vector<std::string>{"Exit Velmora\xAE"});
+        EXPECT_TRUE(answers.all_used());
+    });
+}
+
+// Two documents whose names differ in case only stay two files through saving under the names
+// typed, opening, changing, saving again and the backups; each keeps the name it has on disk, and
+// a name typed in other case opens the one file it can mean.
+TEST_F(Documents, NamesDifferingInCaseStayTwoFiles)
+{
+    vxtest::in_own_process([&] {
+        Program p;
+        ASSERT_EQ(p.open("user.vsf"), 0);
+        set_mmpb()->flags |= MMPB_AUTOBACKUP;
+        Answers answers;
+        const auto name_of = [] {
+            char name[FSEL_PATHLEN] = "";
+            EXPECT_EQ(dom_docname(pgm_gchdoc(), name), 0);
+            return std::string(vxwin::path_filename(name));
+        };
+        const std::string names[] = {"Report.vdk", "REPORT.VDK"}, backups[] = {"Report.BAK", "REPORT.BAK"};
+        std::string saved[2];
+        for (int i = 0; i < 2; ++i) {
+            command(p, 18);
+            change(p, answers, names[i].c_str());
+            answers.then(type_name((dir / names[i]).string()));
+            command(p, 23);
+            EXPECT_EQ(answers.seen().size(), 1u) << "asked for a name";
+            EXPECT_EQ(name_of(), names[i]);
+            command(p, 22);
+            saved[i] = vxtest::read_file(dir / names[i]);
+        }
+        ASSERT_NE(saved[0], saved[1]);
+
+        for (int i = 0; i < 2; ++i) {
+            SCOPED_TRACE(names[i]);
+            answers.then(type_name((dir / names[i]).string()));
+            command(p, 19);
+            EXPECT_EQ(answers.seen(), std::vector<std::string>{"Open Document"});
+            EXPECT_EQ(name_of(), names[i]);
+            change(p, answers, ("Changed " + names[i]).c_str());
+            command(p, 23);
+            EXPECT_TRUE(answers.seen().empty()) << "saved under its own name";
+            EXPECT_NE(vxtest::read_file(dir / names[i]), saved[i]);
+            EXPECT_EQ(vxtest::read_file(dir / backups[i]), saved[i]) << "its own old file";
+            EXPECT_EQ(vxtest::read_file(dir / names[1 - i]), saved[1 - i]) << "the other untouched";
+            command(p, 22);
+        }
+        EXPECT_EQ(vxtest::read_file(dir / backups[0]), saved[0]) << "the first backup survives the second save";
+
+        std::vector<std::string> files;
+        for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+            files.push_back(e.path().filename().string());
+        std::sort(files.begin(), files.end());
+        EXPECT_EQ(files, (std::vector<std::string>{"REPORT.BAK", "REPORT.VDK", "Report.BAK", "Report.vdk", "user.vsf"}));
+
+        // One file that the typed name can mean opens under its own name.
+        std::filesystem::rename(dir / "REPORT.VDK", dir / "Letter.vdk");
+        answers.then(type_name((dir / "LETTER.VDK").string()));
+        command(p, 19);
+        EXPECT_EQ(answers.seen(), std::vector<std::string>{"Open Document"});
+        EXPECT_EQ(name_of(), "Letter.vdk");
         EXPECT_TRUE(answers.all_used());
     });
 }

@@ -88,6 +88,18 @@ private:
     std::vector<std::string> seen_;
 };
 
+// The first child of a dialog of a window class.
+inline HWND child_of_class(HWND dlg, const char* cls)
+{
+    for (HWND c = GetWindow(dlg, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+        char name[32] = "";
+        GetClassNameA(c, name, sizeof name);
+        if (lstrcmpiA(name, cls) == 0)
+            return c;
+    }
+    return nullptr;
+}
+
 // ---- answers ----
 
 inline void tap(UINT vk)
@@ -110,6 +122,15 @@ inline Answers::Answer alt_f4()
         vxwin_input_key(VK_MENU, TRUE);
         tap(VK_F4);
         vxwin_input_key(VK_MENU, FALSE);
+    };
+}
+
+// A file selector answered with a name typed whole into its edit field, and Enter.
+inline Answers::Answer type_name(std::string name)
+{
+    return [name](HWND dlg) {
+        SetWindowTextA(child_of_class(dlg, "EDIT"), name.c_str());
+        tap(VK_RETURN);
     };
 }
 

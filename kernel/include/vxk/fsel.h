@@ -31,11 +31,11 @@ constexpr int16_t FSEL_SEXT_TYPED = -1;  // a pattern the user typed
 // The selector block. Memory only.
 struct XFSPB {
     uint16_t flags;
-    char* pfname;      // in: proposed name (may be empty); out: the chosen name in upper case, empty
-                       // when only a folder was chosen
+    char* pfname;      // in: proposed name (may be empty); out: the chosen name as it stands on disk
+                       // (as typed for a new file), empty when only a folder was chosen
     int16_t npaths;    // callers pass 1; only the first path is used
-    char (*ppath)[FSEL_PATHLEN];  // in: start folder; out: the chosen folder in upper case, relative
-                                  // to the current directory unless system paths are absolute
+    char (*ppath)[FSEL_PATHLEN];  // in: start folder; out: the chosen folder, relative to the
+                                  // current directory unless system paths are absolute
     int16_t sort;      // out: the sort mode in force at the end
     char* pdefext;     // default extension (no dot) for a typed name without one
     char* phd;         // the title
@@ -59,11 +59,11 @@ struct IFSPB {
 };
 
 // The result of a multiple selection, in one memory handle that the caller owns and releases:
-// the header, then nfiles names of FSEL_PATHLEN characters (upper case, the default extension
-// appended where the selector appends one).
+// the header, then nfiles names of FSEL_PATHLEN characters (as they stand on disk, the default
+// extension appended where the selector appends one).
 struct FNLST {
     uint32_t nfiles;
-    char path[FSEL_PATHLEN];  // the folder, upper case
+    char path[FSEL_PATHLEN];  // the folder
 };
 static_assert(sizeof(FNLST) == 264);
 
@@ -96,7 +96,7 @@ int32_t fim_func(int32_t hfnlst, FIM_FUNC pf, void* par);
 // leading backslashes stays. The result goes to pdst (FSEL_PATHLEN characters), or replaces psrc
 // when pdst is null. 0, or -73 (and nothing written) when the result would not fit.
 int32_t fim_abspath(char* psrc, char* pdst);
-// Turns psrc into upper case in place, then makes it relative to the current directory when it
-// lies on the current drive; a path on another drive is copied unchanged. The result goes to pdst,
+// Makes psrc relative to the current directory when it lies there on the current drive (the drive
+// letter in either case, the folders exactly); a path on another drive is copied unchanged. The result goes to pdst,
 // or replaces psrc when pdst is null.
 void fim_relpath(char* psrc, char* pdst);

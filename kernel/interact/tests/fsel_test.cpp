@@ -115,7 +115,7 @@ TEST_F(FselPaths, AbsoluteAndRelative)
 {
     folder("work");
     ASSERT_TRUE(SetCurrentDirectoryA(at("work").c_str()));
-    const std::string cwd = upper(prog("work"));  // "Z:\...\WORK"
+    const std::string cwd = prog("work");  // "z:\...\work"
     const std::string rest = cwd.substr(2);
     struct Abs {
         const char* in;
@@ -145,17 +145,19 @@ TEST_F(FselPaths, AbsoluteAndRelative)
         std::string in, out;
     };
     const Rel rel[] = {
-        {prog("work") + "\\docs", "DOCS"},
+        {prog("work") + "\\Docs", "Docs"},
+        {upper(prog("work").substr(0, 1)) + rest + "\\Docs", "Docs"},  // the drive letter in either case
         {prog("work"), ""},
-        {prog("work") + "x\\a", upper(rest) + "X\\A"},  // a prefix that ends inside a name
-        {"c:\\letters", "C:\\LETTERS"},               // another drive
+        {prog("work") + "x\\a", rest + "x\\a"},  // a prefix that ends inside a name
+        {upper(prog("work")) + "\\a", upper(prog("work")) + "\\a"},  // folders differing in case differ
+        {"c:\\Letters", "c:\\Letters"},           // another drive
     };
     for (const Rel& c : rel) {
         char src[FSEL_PATHLEN], out[FSEL_PATHLEN];
         std::snprintf(src, sizeof src, "%s", c.in.c_str());
         fim_relpath(src, out);
         EXPECT_EQ(std::string(out), c.out) << c.in;
-        EXPECT_EQ(std::string(src), upper(c.in)) << "the source is made upper case";
+        EXPECT_EQ(std::string(src), c.in) << "the source is kept";
     }
 }
 
@@ -238,9 +240,9 @@ TEST_F(Selector, EntersAFolderAndChoosesAFile)
     EXPECT_FALSE(left_open);
     EXPECT_EQ(edit_at_open, prog() + "\\*.vdk");
     EXPECT_EQ(shown, (std::vector<std::string>{"..", "docs", "top.vdk"}));
-    EXPECT_STREQ(fname, "B.VDK");
-    EXPECT_EQ(upper(spec), upper(prog("docs/b.vdk")));
-    EXPECT_EQ(std::string(pb.ppath[0]), upper(prog("docs")));  // absolute system paths
+    EXPECT_STREQ(fname, "b.vdk");
+    EXPECT_EQ(spec, prog("docs/b.vdk"));
+    EXPECT_EQ(std::string(pb.ppath[0]), prog("docs"));  // absolute system paths
     EXPECT_EQ(pb.sext, 0);
     EXPECT_TRUE(alerts.empty());
 }
@@ -252,8 +254,8 @@ TEST_F(Selector, QuotedNameWithABlank)
                                  press(d, IDOK);
                              }});
     EXPECT_EQ(r, 0);
-    EXPECT_STREQ(fname, "MY LETTER.VDK");
-    EXPECT_EQ(upper(spec), upper(prog("docs/my letter.vdk")));
+    EXPECT_STREQ(fname, "my letter.vdk");
+    EXPECT_EQ(spec, prog("docs/my letter.vdk"));
 }
 
 TEST_F(Selector, DefaultExtensionOnlyWhenTheBareNameIsMissing)
@@ -263,9 +265,10 @@ TEST_F(Selector, DefaultExtensionOnlyWhenTheBareNameIsMissing)
         const char* chosen;
     };
     const Case cases[] = {
-        {"a", "A.VDK"},          // "a" is missing, "a.vdk" is there
-        {"notes", "NOTES"},      // the bare name exists
-        {"readme.txt", "README.TXT"},
+        {"a", "a.vdk"},                // "a" is missing, "a.vdk" is there
+        {"notes", "notes"},            // the bare name exists
+        {"readme.txt", "readme.txt"},
+        {"README.TXT", "readme.txt"},  // the one file of that name, as it stands on disk
     };
     for (const Case& c : cases) {
         alerts.clear();
@@ -295,7 +298,7 @@ TEST_F(Selector, OverwriteQuestionOnlyForAnExistingFile)
                          press(d, IDOK);
                      }}),
               0);
-    EXPECT_STREQ(fname, "NEW.VDK");
+    EXPECT_STREQ(fname, "new.vdk");
     EXPECT_TRUE(alerts.empty());
 
     // An existing name asks alert 32: Cancel keeps the dialog, Overwrite chooses.
@@ -312,7 +315,7 @@ TEST_F(Selector, OverwriteQuestionOnlyForAnExistingFile)
               0);
     EXPECT_EQ(tries, 1);
     EXPECT_EQ(alert_numbers(), (std::vector<int>{32, 32}));
-    EXPECT_STREQ(fname, "A.VDK");
+    EXPECT_STREQ(fname, "a.vdk");
 
     // Without the save flag nothing is asked.
     alerts.clear();
@@ -353,10 +356,10 @@ TEST_F(Selector, SeveralNames)
     ASSERT_EQ(emm_read(hlist, &p, &size), 0);
     auto* l = static_cast<FNLST*>(p);
     ASSERT_EQ(l->nfiles, 3u);
-    EXPECT_EQ(std::string(l->path), upper(prog("docs")));
-    EXPECT_STREQ(fnlst_name(l, 0), "A.VDK");
-    EXPECT_STREQ(fnlst_name(l, 1), "MY LETTER.VDK");
-    EXPECT_STREQ(fnlst_name(l, 2), "C.VDK");
+    EXPECT_EQ(std::string(l->path), prog("docs"));
+    EXPECT_STREQ(fnlst_name(l, 0), "a.vdk");
+    EXPECT_STREQ(fnlst_name(l, 1), "my letter.vdk");
+    EXPECT_STREQ(fnlst_name(l, 2), "c.vdk");
     emm_eread(hlist);
 
     // fim_func visits each file with its full path; a 0 answer stores a changed name back, a
@@ -375,10 +378,10 @@ TEST_F(Selector, SeveralNames)
     };
     EXPECT_EQ(fim_func(hlist, cb, &visit), -99);
     ASSERT_EQ(visit.seen.size(), 3u);
-    EXPECT_EQ(visit.seen[0], upper(prog("docs")) + "\\A.VDK");
+    EXPECT_EQ(visit.seen[0], prog("docs") + "\\a.vdk");
     ASSERT_EQ(emm_read(hlist, &p, &size), 0);
     EXPECT_STREQ(fnlst_name(static_cast<FNLST*>(p), 0), "RENAMED.VDK");
-    EXPECT_STREQ(fnlst_name(static_cast<FNLST*>(p), 1), "MY LETTER.VDK");
+    EXPECT_STREQ(fnlst_name(static_cast<FNLST*>(p), 1), "my letter.vdk");
     emm_eread(hlist);
     emm_rel(hlist);
 }
@@ -493,8 +496,8 @@ TEST_F(Selector, FolderChoice)
                              {}, FSEL_SEXT_ALL, nullptr);
     EXPECT_EQ(r, 0);
     EXPECT_STREQ(fname, "");
-    EXPECT_EQ(std::string(pb.ppath[0]), upper(prog("docs")));
-    EXPECT_EQ(upper(spec), upper(prog("docs")));
+    EXPECT_EQ(std::string(pb.ppath[0]), prog("docs"));
+    EXPECT_EQ(spec, prog("docs"));
     EXPECT_EQ(pb.sext, FSEL_SEXT_ALL);
 }
 
@@ -595,7 +598,7 @@ TEST_F(Selector, FileTypes)
     EXPECT_EQ(fim_ifsel(&ifs), 0);
     EXPECT_EQ(ext_button, "hidden");
     EXPECT_EQ(ifs.flags, IFS_NOEXIST | IFS_NOEXT);
-    EXPECT_EQ(std::string(spb->paths[FT_SETUP]), upper(prog("docs")));  // the type's new folder
+    EXPECT_EQ(std::string(spb->paths[FT_SETUP]), prog("docs"));  // the type's new folder
 }
 
 // ---- the system's dialogs ----
@@ -622,9 +625,9 @@ TEST_F(Selector, SystemDialogs)
     nested["Test Selector"] = {fill(prog("docs") + "\\b.vdk")};
     EXPECT_EQ(select(0, {}, {"VDK", "XYZ"}), 0);
     EXPECT_EQ(filter, "Document (*.VDK);XYZ (*.XYZ);All Files (*.*);");
-    EXPECT_STREQ(fname, "B.VDK");
-    EXPECT_EQ(upper(spec), upper(prog("docs/b.vdk")));
-    EXPECT_EQ(std::string(pb.ppath[0]), upper(prog("docs")));
+    EXPECT_STREQ(fname, "b.vdk");
+    EXPECT_EQ(spec, prog("docs/b.vdk"));
+    EXPECT_EQ(std::string(pb.ppath[0]), prog("docs"));
 
     // Saving over an existing file asks alert 32; Cancel there opens the dialog again.
     answers[32] = {2, 1};
@@ -643,7 +646,7 @@ TEST_F(Selector, SystemDialogs)
     ASSERT_EQ(emm_read(hlist, &p, &size), 0);
     auto* l = static_cast<FNLST*>(p);
     EXPECT_EQ(l->nfiles, 2u);
-    EXPECT_EQ(upper(l->path), upper(prog("docs")));
+    EXPECT_EQ(std::string(l->path), prog("docs"));
     emm_eread(hlist);
     emm_rel(hlist);
 

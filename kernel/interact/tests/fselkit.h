@@ -73,11 +73,12 @@ protected:
     void folder(const std::string& rel) { fs::create_directories(at(rel)); }
     bool has(const std::string& rel) const { return fs::exists(at(rel)); }
     std::string content(const std::string& rel) const { return vxtest::read_file(at(rel)); }
-    // A path in the program's form, as the selector shows it (lower case).
+    // A path in the program's form, as the selector shows it (its drive letter in lower case, its
+    // names as on disk).
     std::string prog(const std::string& rel = "") const
     {
         std::string p = vxwin::path_from_native((rel.empty() ? dir_.path() : at(rel)).string());
-        CharLowerA(p.data());
+        CharLowerBuffA(p.data(), 1);
         return p;
     }
     std::string upper(std::string s) const

@@ -81,12 +81,15 @@ TEST_F(RecentFiles, AddingPutsTheFileFirstOnceAndKeepsFour)
 {
     ASSERT_EQ(rfl_ie(1), 0);
     EXPECT_EQ(entries(), std::vector<std::string>{});
-    for (const char* f : {"C:\\a.vdk", "C:\\b.vdk", "c:\\A.VDK"})
+    for (const char* f : {"C:\\a.vdk", "C:\\b.vdk", "C:\\a.vdk"})
         ASSERT_EQ(rfl_addfile(f), 0);
-    EXPECT_EQ(entries(), (std::vector<std::string>{"C:\\a.vdk", "C:\\b.vdk"})) << "the same file in other case";
+    EXPECT_EQ(entries(), (std::vector<std::string>{"C:\\a.vdk", "C:\\b.vdk"}));
+    ASSERT_EQ(rfl_addfile("C:\\A.VDK"), 0);
+    EXPECT_EQ(entries(), (std::vector<std::string>{"C:\\A.VDK", "C:\\a.vdk", "C:\\b.vdk"}))
+        << "names that differ in case are different files";
     for (const char* f : {"C:\\c.vdk", "C:\\d.vdk", "C:\\e.vdk"})
         ASSERT_EQ(rfl_addfile(f), 0);
-    EXPECT_EQ(entries(), (std::vector<std::string>{"C:\\e.vdk", "C:\\d.vdk", "C:\\c.vdk", "C:\\a.vdk"}));
+    EXPECT_EQ(entries(), (std::vector<std::string>{"C:\\e.vdk", "C:\\d.vdk", "C:\\c.vdk", "C:\\A.VDK"}));
     ASSERT_EQ(rfl_addfile("C:\\e.vdk"), 0);
     int32_t n = 0;
     ASSERT_EQ(rfl_nfiles(&n), 0);
@@ -176,7 +179,7 @@ TEST_F(RecentFiles, FileMenuEntries)
     ASSERT_EQ(rfl_menu(file, &has_separator), 0);
     EXPECT_EQ(has_separator, 1);
     EXPECT_EQ(items(), (std::vector<std::string>{"10 &New", "10 &Open...", "0 ", "150 &1 report.vdk",
-                                                 "151 &2 letter.vdk", "10 &Close", "0 ", "10 &Print...",
+                                                 "151 &2 Letter.VDK", "10 &Close", "0 ", "10 &Print...",
                                                  "10 E&xit"}));
     DestroyMenu(file);
 }

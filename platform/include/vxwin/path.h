@@ -53,6 +53,10 @@ bool path_is_absolute(std::string_view path);
 // A trailing separator is dropped. "" for an empty path or a drive that does not exist.
 std::string path_to_native(std::string_view path);
 
+// The Linux path of a file about to be written: its folder as path_to_native finds it, its own
+// name exactly as written, so that writing never lands on a file whose name differs in case.
+std::string path_to_native_target(std::string_view path);
+
 // The program form of a Linux path: absolute paths get "Z:" and backslashes, relative ones only
 // backslashes; UTF-8 becomes code page 1252, characters the code page lacks become '_' (so that
 // every name found on disk is a valid name for the program, and path_to_native finds it again).
