@@ -817,8 +817,14 @@ Ok get_files(Run& r)
             }
         }
         if (st == 0) {
-            name = on_disk(g.pathname, name);
-            put_path(full, join_path(g.pathname, name));
+            // Saving takes the name as typed: a file whose name differs in case is another file.
+            const std::string found = on_disk(g.pathname, name);
+            if (!(pp->flags & IFS_SAVE)) {
+                name = found;
+                put_path(full, join_path(g.pathname, name));
+            } else if (found != name) {
+                st = kNotFound;
+            }
         }
         if (st == 0 && (pp->flags & IFS_SAVE) && !(pp->flags & IFS_NOEXIST) && fom_alert(32) != 1)
             return Ok::Stay;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "resource.h"
+#include "vxwin/path.h"
 #include "runtime/managers.h"
 #include "store/access.h"
 #include "vxk/alert.h"
@@ -484,7 +485,7 @@ int32_t save_doc_as(int32_t idx)
         force_stat(r);
     if (r != 0 || !doc_fname[0])
         return 0;
-    if (!asked && fim_fexist(path) == 0 && fom_alert(32) != 1)
+    if (!asked && vxwin::path_exists_as_written(path) && fom_alert(32) != 1)
         return 0;
     if ((r = set_docname(hdoc, path)) < 0 || (r = dnf_update(hdoc)) < 0 || (r = pgm_display(hdoc, -1, -1)) < 0) {
         force_stat(r);

@@ -746,7 +746,8 @@ void free_state(int32_t hunild, const UNIPB& st)
 // Puts the complete new file in place of the old one, which becomes the backup when asked.
 int32_t replace_file(const std::string& tmp, const char* pfspec, bool backup)
 {
-    if (backup && GetFileAttributesA(pfspec) != INVALID_FILE_ATTRIBUTES) {
+    // Only a file of exactly this name becomes the backup: one differing in case is another file.
+    if (backup && vxwin::path_exists_as_written(pfspec)) {
         // Replaced by name, not deleted first: a delete would find another file's backup whose
         // name differs in case only.
         const std::string bak = backup_name(pfspec);

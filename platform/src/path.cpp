@@ -208,6 +208,11 @@ std::string path_to_native_target(std::string_view path) {
     return join_native(folder, cp1252_to_utf8(name));
 }
 
+bool path_exists_as_written(std::string_view path) {
+    const std::string native = path_to_native_target(path);
+    return !native.empty() && exists_native(native);
+}
+
 std::string path_from_native(std::string_view native) {
     std::string out;
     if (!native.empty() && native[0] == '/') out = "Z:";

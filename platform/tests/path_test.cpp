@@ -123,6 +123,21 @@ TEST_F(PathLookup, FindsNamesWithoutRegardToCase) {
     EXPECT_EQ(path_to_native(""), "");
 }
 
+TEST_F(PathLookup, ExistsAsWrittenTakesTheNameExactly) {
+    const struct {
+        const char* path;
+        bool exists;
+    } cases[] = {
+        {"Q:\\DOCS\\page.vxm", true},   // folders still found without regard to case
+        {"Q:\\docs\\PAGE.VXM", false},  // the one file differing in case is another file
+        {"Q:\\twins\\Case.txt", true},
+        {"Q:\\twins\\CASE.txt", false},
+        {"Q:\\docs", true},
+        {"Q:\\missing\\page.vxm", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(vxwin::path_exists_as_written(c.path), c.exists) << c.path;
+}
+
 TEST_F(PathLookup, RelativePathsStayRelative) {
     char old[4096];
     ASSERT_NE(getcwd(old, sizeof old), nullptr);

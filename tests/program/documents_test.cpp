@@ -167,6 +167,7 @@ TEST_F(Documents, NamesDifferingInCaseStayTwoFiles)
         }
         ASSERT_NE(saved[0], saved[1]);
 
+        std::string now[2] = {saved[0], saved[1]};
         for (int i = 0; i < 2; ++i) {
             SCOPED_TRACE(names[i]);
             answers.then(type_name((dir / names[i]).string()));
@@ -178,7 +179,8 @@ TEST_F(Documents, NamesDifferingInCaseStayTwoFiles)
             EXPECT_TRUE(answers.seen().empty()) << "saved under its own name";
             EXPECT_NE(vxtest::read_file(dir / names[i]), saved[i]);
             EXPECT_EQ(vxtest::read_file(dir / backups[i]), saved[i]) << "its own old file";
-            EXPECT_EQ(vxtest::read_file(dir / names[1 - i]), saved[1 - i]) << "the other untouched";
+            EXPECT_EQ(vxtest::read_file(dir / names[1 - i]), now[1 - i]) << "the other untouched";
+            now[i] = vxtest::read_file(dir / names[i]);
             command(p, 22);
         }
         EXPECT_EQ(vxtest::read_file(dir / backups[0]), saved[0]) << "the first backup survives the second save";
@@ -190,7 +192,9 @@ TEST_F(Documents, NamesDifferingInCaseStayTwoFiles)
         EXPECT_EQ(files, (std::vector<std::string>{"REPORT.BAK", "REPORT.VDK", "Report.BAK", "Report.vdk", "user.vsf"}));
 
         // One file that the typed name can mean opens under its own name.
-        std::filesystem::rename(dir / "REPORT.VDK", dir / "Letter.vdk");
+        std::error_code ec;
+        std::filesystem::rename(dir / "REPORT.VDK", dir / "Letter.vdk", ec);
+        ASSERT_FALSE(ec);
         answers.then(type_name((dir / "LETTER.VDK").string()));
         command(p, 19);
         EXPECT_EQ(answers.seen(), std::vector<std::string>{"Open Document"});

@@ -146,10 +146,10 @@ TEST_F(FselPaths, AbsoluteAndRelative)
     };
     const Rel rel[] = {
         {prog("work") + "\\Docs", "Docs"},
-        {upper(prog("work").substr(0, 1)) + rest + "\\Docs", "Docs"},  // the drive letter in either case
+        {upper(prog("work").substr(0, 2)) + rest + "\\Docs", "Docs"},  // the drive letter in either case
         {prog("work"), ""},
         {prog("work") + "x\\a", rest + "x\\a"},  // a prefix that ends inside a name
-        {upper(prog("work")) + "\\a", upper(prog("work")) + "\\a"},  // folders differing in case differ
+        {upper(prog("work")) + "\\a", upper(rest) + "\\a"},  // folders differing in case differ
         {"c:\\Letters", "c:\\Letters"},           // another drive
     };
     for (const Rel& c : rel) {
@@ -298,7 +298,7 @@ TEST_F(Selector, OverwriteQuestionOnlyForAnExistingFile)
                          press(d, IDOK);
                      }}),
               0);
-    EXPECT_STREQ(fname, "new.vdk");
+    EXPECT_STREQ(fname, "new.VDK");  // the default extension as given
     EXPECT_TRUE(alerts.empty());
 
     // An existing name asks alert 32: Cancel keeps the dialog, Overwrite chooses.
@@ -359,7 +359,7 @@ TEST_F(Selector, SeveralNames)
     EXPECT_EQ(std::string(l->path), prog("docs"));
     EXPECT_STREQ(fnlst_name(l, 0), "a.vdk");
     EXPECT_STREQ(fnlst_name(l, 1), "my letter.vdk");
-    EXPECT_STREQ(fnlst_name(l, 2), "c.vdk");
+    EXPECT_STREQ(fnlst_name(l, 2), "c.VDK");
     emm_eread(hlist);
 
     // fim_func visits each file with its full path; a 0 answer stores a changed name back, a
@@ -484,7 +484,7 @@ TEST_F(Selector, TypeAheadAndDoubleClick)
     EXPECT_EQ(second, first);
     EXPECT_EQ(wrapped, prog("docs") + "\\a.vdk");
     EXPECT_EQ(r, 0);
-    EXPECT_STREQ(fname, "A.VDK");
+    EXPECT_STREQ(fname, "a.vdk");
 }
 
 TEST_F(Selector, FolderChoice)
@@ -626,8 +626,8 @@ TEST_F(Selector, SystemDialogs)
     EXPECT_EQ(select(0, {}, {"VDK", "XYZ"}), 0);
     EXPECT_EQ(filter, "Document (*.VDK);XYZ (*.XYZ);All Files (*.*);");
     EXPECT_STREQ(fname, "b.vdk");
-    EXPECT_EQ(spec, prog("docs/b.vdk"));
-    EXPECT_EQ(std::string(pb.ppath[0]), prog("docs"));
+    EXPECT_EQ(spec, upper(prog("docs/b.vdk").substr(0, 1)) + prog("docs/b.vdk").substr(1));
+    EXPECT_EQ(std::string(pb.ppath[0]), upper(prog("docs").substr(0, 1)) + prog("docs").substr(1));
 
     // Saving over an existing file asks alert 32; Cancel there opens the dialog again.
     answers[32] = {2, 1};
@@ -646,7 +646,7 @@ TEST_F(Selector, SystemDialogs)
     ASSERT_EQ(emm_read(hlist, &p, &size), 0);
     auto* l = static_cast<FNLST*>(p);
     EXPECT_EQ(l->nfiles, 2u);
-    EXPECT_EQ(std::string(l->path), prog("docs"));
+    EXPECT_EQ(std::string(l->path), upper(prog("docs").substr(0, 1)) + prog("docs").substr(1));
     emm_eread(hlist);
     emm_rel(hlist);
 

@@ -58,7 +58,7 @@ TEST_F(Drives, TypedPathsResolveAgainstTheTable)
         {"..\\..\\..\\x", 0, "c:\\x", "c:\\", "*.*"},  // up at the root stays there
         {"sub\\*.TXT", 0, "c:\\docs\\letters\\sub", "c:\\docs\\letters\\sub", "*.txt"},
         {"", 0, "c:\\docs\\letters", "c:\\docs\\letters", "*.*"},
-        {"C:\\Work\\Plan.vdk", 0, "c:\\work\\plan.vdk", "c:\\work", "*.*"},
+        {"C:\\Work\\Plan.vdk", 0, "c:\\Work\\Plan.vdk", "c:\\Work", "*.*"},  // names keep their case
         {"c:\\work\\*.vdk", 0, "c:\\work", "c:\\work", "*.vdk"},
         {"c:a.vdk", 0, "c:\\docs\\letters\\a.vdk", "c:\\docs\\letters", "*.*"},
         {"z:\\", 0, "z:\\", "c:\\docs\\letters", "*.*"},

@@ -57,6 +57,10 @@ std::string path_to_native(std::string_view path);
 // name exactly as written, so that writing never lands on a file whose name differs in case.
 std::string path_to_native_target(std::string_view path);
 
+// An entry of exactly this name exists (its folders found as path_to_native finds them). One whose
+// name differs in case only is another file, which asking the layer's file functions would find.
+bool path_exists_as_written(std::string_view path);
+
 // The program form of a Linux path: absolute paths get "Z:" and backslashes, relative ones only
 // backslashes; UTF-8 becomes code page 1252, characters the code page lacks become '_' (so that
 // every name found on disk is a valid name for the program, and path_to_native finds it again).
