@@ -173,13 +173,13 @@ TEST_F(Frame, MenusAreMadeUpAsTheyOpenAndShowTheirStatusTexts)
         EXPECT_EQ(select(1, MF_POPUP | MF_HILITE, app::hmMain), "Edit Menu");
         EXPECT_EQ(select(4, MF_POPUP | MF_HILITE, app::hmHelp), "Help on using a specific module");
         EXPECT_EQ(select(0xFFFF, 0xFFFF, nullptr), "Help on using a specific module");
-        EXPECT_EQ(select(CM_RECENT, MF_HILITE, app::hmFile), "Open the document z:\\tmp\\report.vdk");
+        EXPECT_EQ(select(CM_RECENT, MF_HILITE, app::hmFile), "Open the document Z:\\tmp\\Report.VDK");
         EXPECT_EQ(select(CM_EXIT, MF_HILITE, app::hmFile), "Exit Velmora\xAE");
         // The recent file under one separator, ahead of the last four items.
         const int n = GetMenuItemCount(app::hmFile);
         char text[64] = {};
         GetMenuStringA(app::hmFile, UINT(n - 5), text, sizeof text, MF_BYPOSITION);
-        EXPECT_STREQ(text, "&1 report.vdk");
+        EXPECT_STREQ(text, "&1 Report.VDK");  // names keep their case
         EXPECT_EQ(GetMenuItemID(app::hmFile, n - 6), 0u) << "separator";
         EXPECT_NE(GetMenuItemID(app::hmFile, n - 7), 0u) << "only one separator";
         // Nothing answers for the clipboard, no module names a help file, no picture is selected.
