@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <functional>
@@ -12,11 +13,13 @@
 #include <vector>
 
 #include "resource.h"
+#include "vxk/frmed.h"
 #include "vxk/macro.h"
 #include "vxk/mdiwin.h"
 #include "vxk/status.h"
 #include "vxk/params.h"
 #include "vxk/memory.h"
+#include "vxk/pages.h"
 #include "vxk/recent.h"
 #include "vxk/undo.h"
 #include "vxtest/xvfb.h"
@@ -437,6 +440,143 @@ TEST_F(Frame, AMagnificationThatIsNoNumberIsRefused)
         for (const std::string& t : seen.texts)
             named = named || t.find("'abc' cannot be taken here. Enter a number from 0.001 to 999999.999") != std::string::npos;
         EXPECT_TRUE(named) << "the alert names the range";
+    });
+}
+
+// Frames drawn and handled with the mouse: while a band is up the status bar says how it ends, and
+// the help goes once the band is done.
+TEST_F(Frame, TheStatusBarSaysHowEachBandEnds)
+{
+    vxtest::in_own_process([&] {
+        Program p;
+        ASSERT_TRUE(open(p));
+        SendMessageA(p.frame(), WM_COMMAND, CM_NEW, 0);
+        SetDoubleClickTime(200);
+        p.run_for(500);
+        HWND doc = nullptr;
+        ASSERT_EQ(pgm_wi(0, &doc, nullptr), 0);
+        const auto at = [&](int x, int y) { return vxwin_client_point(doc, x, y); };
+        // Each click stands alone: the next comes after the double-click time.
+        const auto click = [&](int x, int y, UINT button = VK_LBUTTON) {
+            vxwin_input_click(at(x, y), button);
+            p.run_for(400);
+        };
+        const auto move = [&](int x, int y) {
+            const POINT pt = at(x, y);
+            vxwin_input_mouse_move(pt.x, pt.y);
+            p.run_for(50);
+        };
+        const std::string none;
+        const std::string draw = "Click where the frame's opposite corner goes; the right button cancels";
+
+        set_mmpb()->femode = 0;  // create mode
+        click(40, 40);
+        EXPECT_EQ(status_text(), draw) << "a new frame's band";
+        move(160, 120);
+        EXPECT_EQ(status_text(), draw) << "the pointer's moves keep the help";
+        click(160, 120);
+        EXPECT_EQ(status_text(), none) << "the frame drawn";
+        EXPECT_EQ(fre_stat(), 0);
+
+        // The right button ends a band without a frame.
+        click(200, 200);
+        EXPECT_EQ(status_text(), draw);
+        click(220, 230, VK_RBUTTON);
+        EXPECT_EQ(status_text(), none) << "cancelled";
+        EXPECT_EQ(fre_stat(), 0);
+
+        set_mmpb()->femode = 1;  // select mode
+        // A press on the selected frame held: it moves until the button is released.
+        move(100, 80);
+        vxwin_input_mouse_button(VK_LBUTTON, TRUE);
+        p.run_for(400);
+        EXPECT_EQ(status_text(), "Release the button where the frame goes; the right button cancels");
+        move(110, 90);
+        vxwin_input_mouse_button(VK_LBUTTON, FALSE);
+        p.run_for(400);
+        EXPECT_EQ(status_text(), none) << "moved";
+
+        // A click on empty ground starts a selecting band.
+        click(300, 250);
+        EXPECT_EQ(status_text(),
+                  "Click to end the rectangle: the frames wholly inside are selected; the right button cancels");
+        click(20, 20);
+        EXPECT_EQ(status_text(), none) << "selected";
+        EXPECT_EQ(fre_stat(), 0);
+    });
+}
+
+// Frames drawn with the mouse keep their outlines and handles whole through an alert over them: no
+// repaint draws the marks again, so the screen under the alert must come back as it was.
+// VX_SHOTS=folder keeps screenshots with the alert up and after.
+TEST_F(Frame, SelectedFramesStayWholeThroughAnAlertOverThem)
+{
+    vxtest::in_own_process([&] {
+        Program p;
+        ASSERT_TRUE(open(p));
+        SendMessageA(p.frame(), WM_COMMAND, CM_NEW, 0);
+        SetDoubleClickTime(200);
+        p.run_for(500);
+        HWND doc = nullptr;
+        ASSERT_EQ(pgm_wi(0, &doc, nullptr), 0);
+        const auto click = [&](int x, int y) {
+            vxwin_input_click(vxwin_client_point(doc, x, y), VK_LBUTTON);
+            p.run_for(400);
+        };
+        set_mmpb()->femode = 0;
+        // Two frames side by side, each selected as it is drawn; then both selected by a band.
+        click(30, 30);
+        click(250, 200);
+        click(270, 40);
+        click(480, 260);
+        set_mmpb()->femode = 1;
+        click(10, 10);
+        click(500, 300);
+        RECT client;
+        GetClientRect(doc, &client);
+        const auto pixels = [&] {
+            std::vector<COLORREF> v;
+            HDC dc = GetDC(doc);
+            for (int y = 0; y < 320; ++y)
+                for (int x = 0; x < 520; ++x)
+                    v.push_back(GetPixel(dc, x, y));
+            ReleaseDC(doc, dc);
+            return v;
+        };
+        const std::vector<COLORREF> before = pixels();
+        ASSERT_GT(std::count(before.begin(), before.end(), before.front()), 0);
+        ASSERT_LT(size_t(std::count(before.begin(), before.end(), before.front())), before.size())
+            << "marks on the window";
+        const char* shots = std::getenv("VX_SHOTS");
+        const auto shot = [&](const char* name) {
+            if (shots)
+                vxwin_screenshot(nullptr, (std::string(shots) + "/" + name + ".png").c_str());
+        };
+        shot("frames-before-alert");
+
+        set_mmpb()->flags |= MMPB_WARNINGS | MMPB_MESSAGES;
+        static RECT shown;
+        shown = {};
+        static const char* folder;
+        folder = shots;
+        vxwin_set_dialog_hook(
+            [](void*, const VxDialogInfo* info) {
+                GetWindowRect(info->hwnd, &shown);
+                // The alert stays up a while, as a person reads it.
+                vxwin_run_for(300);
+                if (folder)
+                    vxwin_screenshot(nullptr, (std::string(folder) + "/frames-under-alert.png").c_str());
+                vxwin_dialog_press(info->hwnd, 1);
+            },
+            nullptr);
+        SendMessageA(p.frame(), WM_COMMAND, CM_CLIPVIEW, 0);  // "No Clipboard Viewer"
+        p.run_for(300);
+        vxwin_set_dialog_hook(nullptr, nullptr);
+        RECT marked = {0, 0, 520, 320}, both;
+        MapWindowPoints(doc, nullptr, reinterpret_cast<POINT*>(&marked), 2);
+        ASSERT_TRUE(IntersectRect(&both, &shown, &marked)) << "the alert covers the frames";
+        shot("frames-after-alert");
+        EXPECT_TRUE(pixels() == before) << "the marks as they were";
     });
 }
 

@@ -408,6 +408,33 @@ TEST_F(KeyDialogTest, ListsTheBindingsAndDeletesOnlyOnOK)
     }
 }
 
+// A name wider than the list's name column ends in an ellipsis; names that fit stand whole.
+TEST_F(KeyDialogTest, ANameThatDoesNotFitEndsInAnEllipsis)
+{
+    const Bytes tile = {0x20, 0xC0};
+    const std::string name = "Display document windows in Tile format, then every document window is saved, "
+                             "printed and closed again";
+    ASSERT_EQ(put_macro(2, kk::kCtrlB, 2, tile.data(), name.c_str()), 0);
+    Strings shown;
+    DialogSteps steps([&](const std::string&, HWND dlg) {
+        shown = rows(dlg);
+        vxwin_dialog_press(dlg, IDCANCEL);
+    });
+    EXPECT_EQ(evn_mform(0, 1), 0);
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown[0], "Ctrl + A\tOpen");
+    EXPECT_EQ(shown[1], "F5\tSave");
+    const std::string& cut = shown[2];
+    const std::string key = "Ctrl + B\t";
+    ASSERT_GT(cut.size(), key.size() + 1);
+    EXPECT_EQ(cut.substr(0, key.size()), key);
+    EXPECT_EQ(cut.back(), '\x85');
+    const std::string kept = cut.substr(key.size(), cut.size() - key.size() - 1);
+    EXPECT_LT(kept.size(), name.size());
+    EXPECT_GT(kept.size(), 10u) << "as much of the name as fits";
+    EXPECT_EQ(name.substr(0, kept.size()), kept);
+}
+
 TEST_F(KeyDialogTest, DeleteQuestions)
 {
     DialogSteps steps([&](const std::string&, HWND dlg) {
