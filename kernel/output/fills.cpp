@@ -3,6 +3,7 @@
 // live in the raster cache list and are shared until released.
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <numeric>
 
@@ -267,17 +268,19 @@ int32_t tile_from_block(uint8_t* blk, uint32_t size, RFID* pf)
     uint32_t count;
     std::memcpy(&count, blk + kHeadCount, sizeof count);
     const uint64_t at = kTileHead + 4 * uint64_t{count};
-    if (at + sizeof(RFID) > size)
+    if (at + sizeof(FilterHead) > size)
         return kBadBlock;
-    RFID f;
-    std::memcpy(&f, blk + at, sizeof f);
-    if (f.width <= 0 || f.lines <= 0 || f.lsize < f.width)
+    FilterHead h;
+    std::memcpy(&h, blk + at, sizeof h);
+    if (h.nx == 0 || h.ny == 0 || h.lsize < h.nx || h.lsize > 0x7FFFFFFF || h.ny > 0x7FFFFFFF ||
+        h.datasize < INT16_MIN || h.datasize > INT16_MAX)
         return kBadBlock;
-    const uint64_t rows = uint64_t(f.lines - 1) * static_cast<uint32_t>(f.lsize) + static_cast<uint32_t>(f.width);
-    if (at + sizeof(RFID) + rows > size)
+    const uint64_t rows = uint64_t(h.ny - 1) * h.lsize + h.nx;
+    if (at + sizeof(FilterHead) + rows > size)
         return kBadBlock;
-    f.pbase = blk + at + sizeof(RFID);
-    *pf = f;
+    *pf = RFID{blk + at + sizeof(FilterHead), static_cast<int16_t>(h.datasize), static_cast<int32_t>(h.nx),
+               static_cast<int32_t>(h.ny), 0, 0, static_cast<int32_t>(h.toffs), static_cast<int32_t>(h.tiles),
+               static_cast<int32_t>(h.lsize)};
     return 0;
 }
 

@@ -70,8 +70,9 @@ int32_t find_pattern(const C_RAS* key, uint16_t bpr, uint16_t rows, uint32_t pha
 int32_t rel_map(FMAP* pm);
 
 // A threshold tile block of the screening module (a 32-byte header whose eighth 32-bit field
-// counts the 4-byte entries behind it, then an RFID and the thresholds): *pf with its pbase at the
-// thresholds. -25 when the count, the RFID or the rows do not fit the block's size bytes.
+// counts the 4-byte entries behind it, then a FilterHead and the thresholds): *pf with its pbase at
+// the thresholds and no origin. -25 when the count, the head or the rows do not fit the block's size
+// bytes.
 int32_t tile_from_block(uint8_t* blk, uint32_t size, RFID* pf);
 
 // ---- the built-in tiles ----

@@ -52,8 +52,9 @@ std::vector<vxfuzz::Seed> vxfuzz::seeds()
             b[32 + 4 * i] = char(i + 1);
         const uint8_t* rows = f.pbase;
         const size_t n = size_t(f.lines - 1) * size_t(f.lsize) + size_t(f.width);
-        f.pbase = nullptr;
-        b.append(reinterpret_cast<const char*>(&f), sizeof f);
+        const FilterHead h{32, f.esize, uint32_t(f.width), uint32_t(f.lines), uint32_t(f.xoff), uint32_t(f.yoff),
+                           uint32_t(f.toff), uint32_t(f.ntiles), uint32_t(f.lsize)};
+        b.append(reinterpret_cast<const char*>(&h), sizeof h);
         b.append(reinterpret_cast<const char*>(rows), n);
         return b;
     };

@@ -209,6 +209,21 @@ struct RFID {
     int32_t lsize;  // bytes from one row to the next
 };
 
+// The head of a screening module's tile as its block stores it, just before the rows. The rows'
+// address is never stored: readers fill an RFID with pbase just behind this head.
+struct FilterHead {
+    uint32_t dataoff;  // 32
+    int32_t datasize;  // bytes per threshold
+    uint32_t nx;
+    uint32_t ny;
+    uint32_t xoffs;
+    uint32_t yoffs;
+    uint32_t toffs;
+    uint32_t tiles;
+    uint32_t lsize;
+};
+static_assert(sizeof(FilterHead) == 36);
+
 // The threshold tile for halftone cells of pord: the screening module's tile block into *phfil
 // (*ppfil null), or the built-in printer or screen tile into *ppfil (*phfil 0). 0 or the module's
 // status.

@@ -360,13 +360,14 @@ TEST_F(Fills, SeparationModuleGivesTheIntensity)
     EXPECT_NE(mods::last.hcds, 0);
 }
 
-// A screening module's tile block: header, `extra` entries, the RFID and the rows.
+// A screening module's tile block: header, `extra` entries, the tile's head and the rows.
 std::vector<uint8_t> tile_block(RFID f, uint32_t extra, const std::vector<uint8_t>& rows)
 {
-    std::vector<uint8_t> b(32 + 4 * extra + sizeof(RFID));
+    std::vector<uint8_t> b(32 + 4 * extra + sizeof(FilterHead));
     std::memcpy(b.data() + 28, &extra, 4);
-    f.pbase = nullptr;
-    std::memcpy(b.data() + 32 + 4 * extra, &f, sizeof f);
+    const FilterHead h{32, f.esize, uint32_t(f.width), uint32_t(f.lines), uint32_t(f.xoff), uint32_t(f.yoff),
+                       uint32_t(f.toff), uint32_t(f.ntiles), uint32_t(f.lsize)};
+    std::memcpy(b.data() + 32 + 4 * extra, &h, sizeof h);
     b.insert(b.end(), rows.begin(), rows.end());
     return b;
 }
@@ -400,7 +401,7 @@ TEST_F(Fills, ScreeningModuleTilesAreCheckedAgainstTheirBlock)
         RFID out{};
         EXPECT_EQ(tile_from_block(b.data(), static_cast<uint32_t>(b.size()), &out), c.result);
         if (c.result == 0) {
-            EXPECT_EQ(out.pbase, b.data() + 32 + 8 + sizeof(RFID));
+            EXPECT_EQ(out.pbase, b.data() + 32 + 8 + sizeof(FilterHead));
         }
     }
 

@@ -73,6 +73,11 @@ int32_t xl_delbytes();
 // The module's segment of a subtype owned by object hdl (a frame or a module-data list), the last
 // one in its list; also found with the id stored in the other byte order.
 int32_t xl_getxmd(int32_t hdl, int32_t* xmdseg, uint8_t subtype);
+// The module's settings of a subtype that apply where the kernel draws: with a frame (hfrh) the
+// frame's own, else *hdxmd, into *hfxmd; without one the page's, else the document's, else 0, into
+// *hdxmd. nodoc: a debug line for a document without a module-data list, or null.
+int32_t xl_settings(int32_t hdoc, int32_t hmpgh, int32_t hfrh, int32_t* hdxmd, int32_t* hfxmd, uint8_t subtype,
+                    const char* nodoc);
 // The one selected frame of the current page (kernel alert 21 and -21 for several).
 int32_t xl_getframe(int32_t* frl);
 // A new generic list of the selected frames of the current page matching mask.

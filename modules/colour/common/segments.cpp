@@ -266,6 +266,31 @@ int32_t xl_getxmd(int32_t hdl, int32_t* xmdseg, uint8_t subtype)
     return note(0);
 }
 
+int32_t xl_settings(int32_t hdoc, int32_t hmpgh, int32_t hfrh, int32_t* hdxmd, int32_t* hfxmd, uint8_t subtype,
+                    const char* nodoc)
+{
+    int32_t seg = 0;
+    if (hfrh) {
+        const int32_t r = xl_getxmd(hfrh, &seg, subtype);
+        *hfxmd = seg ? seg : *hdxmd;
+        return r == XL_NOTHING ? 0 : r < 0 ? r : 0;
+    }
+    auto list_of = [](int32_t h, uint32_t offset) {
+        int32_t list = 0;
+        return h && emm_get(h, offset, sizeof list, &list) >= 0 ? list : 0;
+    };
+    *hdxmd = 0;
+    const int32_t page = list_of(hmpgh, offsetof(PGH, pxmdlst));
+    const int32_t doc = list_of(hdoc, offsetof(DOC, dxmdlst));
+    if (hdoc && !doc && nodoc)
+        db_outstr("%s", nodoc);
+    if (page && xl_getxmd(page, &seg, subtype) >= 0 && seg)
+        *hdxmd = seg;
+    else if (doc && xl_getxmd(doc, &seg, subtype) >= 0 && seg)
+        *hdxmd = seg;
+    return 0;
+}
+
 int32_t xl_getframe(int32_t* frl)
 {
     *frl = 0;

@@ -100,12 +100,6 @@ bool file_curves(int32_t root, int32_t (&out)[kCurves])
     return true;
 }
 
-int32_t list_of(int32_t h, uint32_t offset)
-{
-    int32_t list = 0;
-    return h && emm_get(h, offset, sizeof list, &list) >= 0 ? list : 0;
-}
-
 // Separation with the curves of the settings in force, each locked while it is read.
 int32_t separate(MXFP_CS_SEP* pb)
 {
@@ -185,23 +179,8 @@ int32_t newttls(int32_t* news)
 
 int32_t find_info(MXFP_CS_SEP* pb)
 {
-    if (pb->hfrh) {
-        int32_t seg = 0;
-        const int32_t r = xl_getxmd(pb->hfrh, &seg, SEP_SUBTYPE);
-        pb->hfxmd = seg ? seg : pb->hdxmd;
-        return r == XL_NOTHING ? 0 : r < 0 ? r : 0;
-    }
-    pb->hdxmd = 0;
-    const int32_t page = list_of(pb->hmpgh, offsetof(PGH, pxmdlst));
-    const int32_t doc = list_of(pb->hdoc, offsetof(DOC, dxmdlst));
-    if (pb->hdoc && !doc)
-        db_outstr("COLSEP : Keine dxmdlst in find_info");
-    int32_t seg = 0;
-    if (page && xl_getxmd(page, &seg, SEP_SUBTYPE) >= 0 && seg)
-        pb->hdxmd = seg;
-    else if (doc && xl_getxmd(doc, &seg, SEP_SUBTYPE) >= 0 && seg)
-        pb->hdxmd = seg;
-    return 0;
+    return xl_settings(pb->hdoc, pb->hmpgh, pb->hfrh, &pb->hdxmd, &pb->hfxmd, SEP_SUBTYPE,
+                       "COLSEP : Keine dxmdlst in find_info");
 }
 
 int32_t mod_init(XM_EDIS* xm)

@@ -13,14 +13,7 @@
 #include "vxk/records.h"
 #include "vxk/store.h"
 
-// The library is linked into modules; this program stands in for one.
-int32_t mod_init(XM_EDIS*) { return 0; }
-int32_t mod_exec(int16_t, XM_EDIS*) { return 0; }
-int32_t mod_exit(XM_EDIS*) { return 0; }
-int32_t mod_event(XM_EDIS*, EVD*) { return 0; }
-int32_t mod_xfunc(int16_t, XM_EDIS*, void*) { return 0; }
-int32_t mod_xmd(int16_t, XM_EDIS*, XMDPB*) { return 0; }
-int32_t mod_name(int16_t, XM_EDIS*, char*) { return 0; }
+#include "module_stubs.h"
 
 namespace {
 

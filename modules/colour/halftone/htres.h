@@ -1,0 +1,3 @@
+#pragma once
+// Resource ids of the halftone module.
+#define IDS_NAME 18
