@@ -506,8 +506,8 @@ TEST_F(Frame, TheStatusBarSaysHowEachBandEnds)
     });
 }
 
-// Frames drawn with the mouse keep their outlines and handles whole through an alert over them: no
-// repaint draws the marks again, so the screen under the alert must come back as it was.
+// Frames drawn with the mouse keep their outlines and handles whole through an alert over them:
+// the screen under the alert must come back as it was, marks included.
 // VX_SHOTS=folder keeps screenshots with the alert up and after.
 TEST_F(Frame, SelectedFramesStayWholeThroughAnAlertOverThem)
 {
