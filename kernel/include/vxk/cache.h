@@ -7,6 +7,23 @@
 
 #include "vxk/records.h"
 
+// Key of an entry in a frame's cache list; type 0 with the frame's size in target pixels names
+// a whole-frame raster or, for a text frame, its text-line cache.
+struct C_FRH {
+    int16_t type;
+    uint32_t width;
+    uint32_t height;
+};
+static_assert(sizeof(C_FRH) == 12);
+
+// Key of one line raster in a text-line cache: the raster's rectangle relative to the frame's
+// device corner, and its offset from the line box with the scaled size.
+struct C_TL {
+    CLR area;
+    CLR over;
+};
+static_assert(sizeof(C_TL) == 32);
+
 // cma_find and cma_rel search modes.
 constexpr int16_t CMA_BYKEY = 0;
 constexpr int16_t CMA_BYHANDLE = 1;
