@@ -539,6 +539,8 @@ public:
         if (kind == RK_FNA)
             return names(b);
         const uint16_t* dsd = valid_kind(kind) ? (pdsds ? pdsds[kind] : DSM_DSD[kind]) : nullptr;
+        if (dsd == dsd_ocl)
+            return cache_list(b);
         std::vector<Run> runs;
         if (!runs_of(b, dsd, runs))
             return DSM_EFORMAT;
@@ -580,6 +582,37 @@ public:
     }
 
 private:
+    // A cache list has nentry handle slots, the first noc in use and the rest 0, then a key of
+    // `size` bytes per slot. The delete walk visits every slot: an old handle left behind noc would
+    // name some other tree's object. Entries without a new handle leave with their keys, so that
+    // the block keeps its shape and every key stays with its handle.
+    int32_t cache_list(Block& b) const
+    {
+        if (!b.has(0, sizeof(OCL)))
+            return DSM_EFORMAT;
+        OCL l;
+        std::memcpy(&l, b.p(), sizeof l);
+        const uint64_t keys = sizeof(OCL) + 4ULL * l.nentry, ksize = l.size;
+        if (l.noc > l.nentry || !b.has(keys, ksize * l.nentry))
+            return DSM_EFORMAT;
+        uint32_t kept = 0;
+        for (uint32_t i = 0; i < l.noc; ++i) {
+            const int32_t n = fresh(b.i32(sizeof(OCL) + 4 * i));
+            if (!n)
+                continue;
+            b.set_i32(sizeof(OCL) + 4 * kept, n);
+            if (kept != i)
+                std::memmove(b.p() + keys + ksize * kept, b.p() + keys + ksize * i, ksize);
+            ++kept;
+        }
+        std::memset(b.p() + sizeof(OCL) + 4 * kept, 0, 4ULL * (l.nentry - kept));
+        std::memset(b.p() + keys + ksize * kept, 0, ksize * (l.nentry - kept));
+        l.hd.own = fresh(l.hd.own);
+        l.noc = kept;
+        std::memcpy(b.p(), &l, sizeof l);
+        return 0;
+    }
+
     // A font-file-name list keeps a flag word and a name per handle: an entry leaves whole.
     int32_t names(Block& b) const
     {

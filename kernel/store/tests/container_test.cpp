@@ -368,6 +368,76 @@ TEST_F(DamagedFiles, UnreachedObjectsAreFreedAndBrokenTextsRefused)
     EXPECT_EQ(load(with_unreached(s.bytes, body(RK_TXT, 0, footnote))), DSM_EFORMAT);
 }
 
+// A cache list has nentry slots, the first noc in use and the rest 0, and a key per slot. The
+// delete walk visits every slot: a file's stray handle behind noc must not survive the load (it
+// named a live object of the program, and the document's deletion stopped there), and an entry
+// whose object is not in the file leaves with its key.
+TEST_F(DamagedFiles, CacheListsKeepOnlySlotsInUse)
+{
+    const std::string header = sample().bytes.substr(0, 28);
+    const int32_t outside = make(RK_GSL);
+    const uint32_t kList = 0x102, kEntry = 0x106, kKey = 4;
+    auto file = [&](uint32_t nentry, uint32_t noc, std::vector<uint32_t> slots, uint32_t room) {
+        std::string list(sizeof(OCL) + (4 + kKey) * room, '\0');
+        list[0] = char(RK_FID);
+        set_u32(list, offsetof(OCL, nentry), nentry);
+        set_u32(list, offsetof(OCL, noc), noc);
+        set_u32(list, offsetof(OCL, size), kKey);
+        for (uint32_t i = 0; i < slots.size() && i < room; ++i) {
+            set_u32(list, sizeof(OCL) + 4 * i, slots[i]);
+            set_u32(list, sizeof(OCL) + 4 * room + kKey * i, 0x4B455930 + i);  // "0YEK", "1YEK"...
+        }
+        std::string entry(sizeof(OCA), '\0');
+        entry[0] = char(RK_OCA);
+        set_u32(entry, offsetof(GSH, own), kList);
+        std::string table(20, '\0');
+        set_u32(table, 0, kList);
+        set_u32(table, 4, uint32_t(list.size()));
+        set_u32(table, 8, kEntry);
+        set_u32(table, 12, uint32_t(entry.size()));
+        return header + table + list + entry;
+    };
+    const uint32_t stray = uint32_t(outside) | 2;
+    struct Case {
+        const char* what;
+        std::string bytes;
+        int32_t code;
+        uint32_t noc;  // after the load
+        uint32_t key0;
+    } cases[] = {
+        {"program's handle behind noc", file(2, 0, {stray, stray}, 2), 0, 0, 0},
+        {"entry not in the file", file(2, 2, {stray, kEntry}, 2), 0, 1, 0x4B455931},
+        {"entries in use", file(16, 1, {kEntry}, 16), 0, 1, 0x4B455930},
+        {"more in use than slots", file(1, 2, {kEntry, kEntry}, 2), DSM_EFORMAT, 0, 0},
+        {"slots beyond the body", file(4, 1, {kEntry}, 2), DSM_EFORMAT, 0, 0},
+    };
+    const std::string path = at("cache.vdk");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        put_bytes(path, c.bytes);
+        const int before = live_blocks();
+        int32_t head = 0;
+        ASSERT_EQ(dsm_xload(path.c_str(), kVdk, &head), c.code);
+        if (c.code == 0) {
+            const std::string got = bytes_of(head);
+            const OCL l = read_rec<OCL>(head);
+            const uint32_t keys = sizeof(OCL) + 4 * l.nentry;
+            EXPECT_EQ(l.noc, c.noc);
+            for (uint32_t i = 0; i < l.nentry; ++i) {
+                const int32_t h = int32_t(get_u32(got, sizeof(OCL) + 4 * i));
+                EXPECT_EQ(h != 0, i < c.noc) << "slot " << i;
+                if (h) {
+                    EXPECT_EQ(read_rec<GSH>(h).type, RK_OCA);
+                }
+                EXPECT_EQ(get_u32(got, keys + kKey * i), i == 0 ? c.key0 : 0) << "key " << i;
+            }
+            EXPECT_EQ(dsm_odelete(head), 0);
+        }
+        EXPECT_EQ(live_blocks(), before);
+        EXPECT_TRUE(alive(outside));
+    }
+}
+
 TEST_F(DamagedFiles, ModuleDataOfAbsentModulesIsSkipped)
 {
     const Sample s = sample();
