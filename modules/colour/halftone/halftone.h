@@ -87,3 +87,39 @@ int32_t make(double ndots, double xaufl, double yaufl, double winkel, uint32_t a
 int32_t createFi(int32_t filter, int32_t* fidata, int32_t cache, uint32_t xres, uint32_t yres);
 // xfunc 1: the tile of the plate pb->pord describes.
 int32_t plate_tile(MXFP_FGEN* pb);
+
+// ---- screen configurations ----
+
+// A configuration's name follows its screen handles.
+constexpr uint32_t FGE_NAMELEN = 40;
+// A screen body as the older big-endian version wrote it: five 80-bit reals in place of doubles.
+constexpr uint32_t FGE_OLDSIZE = sizeof(FilterDescr) + 10;
+// sstat bit of a configuration whose screens are in the current layout.
+constexpr uint8_t FGE_CURRENT = 0x01;
+
+// The program's default configuration, linked into MMPB.dxmdlst while the module is loaded.
+extern int32_t defconfig;
+// The default settings file: the module's folder and "VELMORA.VRI".
+extern char vripath[260];
+// The dialogs' ruling unit: 1 lines per inch, 0 lines per cm.
+extern int16_t mlpi;
+
+// "VELMORA.VRI" when it loads, else "Default Settings" of five screens; 1 with *config 0 when not
+// even an empty configuration can be made.
+int32_t createDefault(int32_t* config);
+// A screen record holding *fd: it replaces screen finx - 1 when 1 <= finx <= the count, else it
+// is appended (named "New<finx>" for finx > 0). *filt the screen's handle.
+int32_t appendfi(int32_t* filt, const FilterDescr* fd, int32_t config, int32_t finx);
+// Converts the screens of a configuration written by the older version, once.
+int32_t platform_adjust(int32_t config);
+// A cut 80-bit real (sign and 15-bit exponent, then the top 48 bits of the mantissa with its
+// integer bit, in the host's order) as a double; false when a double cannot hold it.
+bool adjust_double(uint64_t cut, double* out);
+
+// The dialogs: where settings go (the exit object, 0 without a document) and the editor of one
+// configuration (45 confirmed, 33 cancelled, or a status); the about box.
+int32_t MainUserDialog();
+int32_t UserDialog(int32_t config);
+int32_t about_box();
+// The editor starts on the first screen again.
+void dialogs_reset();

@@ -8,9 +8,13 @@
 #include "halftone.h"
 #include "htres.h"
 #include "mstart.h"
+#include "vxk/alert.h"
 #include "vxk/debug.h"
+#include "vxk/files.h"
 #include "vxk/memory.h"
+#include "vxk/output.h"
 #include "vxk/records.h"
+#include "vxwin/resources.h"
 
 namespace {
 
@@ -36,11 +40,29 @@ int32_t tile_cache(int32_t hdoc)
     return list;
 }
 
+constexpr uint32_t kLpiBit = 0x2;
+
+// The alerts' button texts.
+char confirm_text[80];
+char abort_text[80];
+
+void mod_reloc()
+{
+    LoadStringA(_hModule, IDS_CONFIRM, confirm_text, sizeof confirm_text);
+    LoadStringA(_hModule, IDS_ABORT, abort_text, sizeof abort_text);
+}
+
 int32_t find_info(MXFP_FGEN* pb)
 {
     if (!pb->hfrh)
         fillst = tile_cache(pb->hdoc);
-    return xl_settings(pb->hdoc, pb->hmpgh, pb->hfrh, &pb->hdxmd, &pb->hfxmd, FGE_CONFIG, nullptr);
+    int32_t r = xl_settings(pb->hdoc, pb->hmpgh, pb->hfrh, &pb->hdxmd, &pb->hfxmd, FGE_CONFIG, nullptr);
+    if (r >= 0) {
+        const int32_t found = pb->hfrh ? pb->hfxmd : pb->hdxmd;
+        if (found)
+            r = platform_adjust(found);
+    }
+    return r == XL_NOTHING ? 0 : r;
 }
 
 }  // namespace
@@ -54,13 +76,38 @@ int32_t mod_init(XM_EDIS* xm)
         return XMD_EVERSION;
     pfnc = xm->pfnc;
     pmmpb = set_mmpb();
+    vripath[0] = 0;
+    if (xm->ppath) {
+        char dir[260] = {};
+        std::strncpy(dir, xm->ppath, sizeof dir - 1);
+        if (fim_fsmake(vripath, dir, "VELMORA.VRI", sizeof vripath) < 0)
+            vripath[0] = 0;
+    }
+    const int32_t r = createDefault(&defconfig);
+    if (r < 0)
+        return r;
+    if (defconfig && xl_linkseg(pmmpb->dxmdlst, defconfig) < 0)
+        xl_delseg(&defconfig);
+    mod_reloc();
+    dialogs_reset();
+    mlpi = (pmmpb->rge_flg & kLpiBit) ? 1 : 0;
     return 0;
 }
 
-int32_t mod_exec(int16_t, XM_EDIS*) { return 0; }
+int32_t mod_exec(int16_t, XM_EDIS*)
+{
+    if (pgo_abort() == 1)
+        about_box();
+    return MainUserDialog();
+}
 
 int32_t mod_exit(XM_EDIS*)
 {
+    if (defconfig) {
+        if (const int32_t r = xl_unlkdel(pmmpb->dxmdlst, &defconfig); r < 0)
+            fom_stat(r);
+        defconfig = 0;
+    }
     xl_exit();
     return 0;
 }

@@ -3,7 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <unistd.h>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <limits>
+#include <string>
 #include <vector>
 
 #include "colourlib.h"
@@ -19,6 +26,11 @@
 #include "vxwin/testing.h"
 
 #include "module_stubs.h"
+#include "output/tests/bitpicture.h"
+#include "loaded.h"
+#include "shots.h"
+#include "vxk/raster.h"
+#include "vxk/tree.h"
 
 namespace {
 
@@ -33,6 +45,15 @@ FilterDescr screen(double angle, double ruling = 28, uint32_t arciter = 2, uint3
     d.witer = witer;
     d.pform = FGE_ROUNDED;
     std::strcpy(d.ownname, "Black");
+    return d;
+}
+
+// A screen with a plane name, addressable for appendfi.
+const FilterDescr& screen_with_name(double angle, const char* name)
+{
+    static FilterDescr d;
+    d = screen(angle);
+    std::snprintf(d.ownname, sizeof d.ownname, "%s", name);
     return d;
 }
 
@@ -233,12 +254,16 @@ TEST_F(Tiles, PlatesTakeTheirScreens)
 
     ORD ord = device();
     MXFP_FGEN pb = request(config, &ord);
+    // Mode 5 asks the plane list: four process planes, then two spot planes.
+    for (int i = 0; i < 2; ++i)
+        vxt::link(vxt::make(RK_CDS), mm()->hplnlst);
     struct Case {
         int32_t mode;
         int32_t expected[6];
     } const cases[] = {
         {3, {1, 2, 3, 0, 1, 4}},
         {0, {1, 3, 2, 0, 1, 4}},
+        {5, {1, 2, 3, 0, 4, 4}},
     };
     for (const Case& c : cases) {
         for (int32_t plate = 0; plate < 6; ++plate) {
@@ -282,6 +307,632 @@ TEST_F(Tiles, AbortKeysLeaveNoTile)
         vxwin_input_key(vk, FALSE);
     EXPECT_EQ(plate_tile(&pb), 0);
     EXPECT_NE(pb.hfilter, 0);
+}
+
+// ---- configurations ----
+
+std::string name_of(int32_t screen)
+{
+    FilterDescr d{};
+    EXPECT_EQ(emm_get(screen, XL_HEAD, sizeof d, &d), 0);
+    return std::string(d.ownname, strnlen(d.ownname, sizeof d.ownname));
+}
+
+int32_t screen_at(int32_t config, uint32_t i)
+{
+    int32_t h = 0;
+    EXPECT_EQ(dsm_lstsub(config, i, &h), 0);
+    return h;
+}
+
+TEST_F(Tiles, AppendOrReplaceAScreen)
+{
+    int32_t config = 0;
+    ASSERT_EQ(xl_newseg(&config, FGE_CONFIG, 1), 0);
+    char name[FGE_NAMELEN] = "Mine";
+    ASSERT_EQ(xl_insbytes(config, sizeof name, 0, name), 0);
+    int32_t first = 0, second = 0, third = 0;
+    ASSERT_EQ(appendfi(&first, &screen_with_name(15, "Cyan"), config, 0), 0);
+    ASSERT_EQ(appendfi(&second, &screen_with_name(75, "Magenta"), config, 0), 0);
+    EXPECT_EQ(screen_at(config, 0), first);
+    EXPECT_EQ(screen_at(config, 1), second);
+    EXPECT_EQ(name_of(second), "Magenta") << "index 0 keeps the name";
+
+    // Beyond the count: appended under a made-up name.
+    ASSERT_EQ(appendfi(&third, &screen_with_name(0, "Yellow"), config, 7), 0);
+    EXPECT_EQ(screen_at(config, 2), third);
+    EXPECT_EQ(name_of(third), "New7");
+
+    // 1..count: the screen keeps its place and handle and takes the new contents.
+    int32_t replaced = 0;
+    ASSERT_EQ(appendfi(&replaced, &screen_with_name(33, "Black"), config, 2), 0);
+    EXPECT_EQ(replaced, second);
+    uint32_t n = 0;
+    ASSERT_EQ(dsm_lstnum(config, &n), 0);
+    EXPECT_EQ(n, 3u);
+    FilterDescr d{};
+    ASSERT_EQ(emm_get(second, XL_HEAD, sizeof d, &d), 0);
+    EXPECT_EQ(d.winkel, 33);
+    EXPECT_EQ(name_of(second), "Black");
+    // The name behind the handles is untouched.
+    char back[FGE_NAMELEN] = {};
+    ASSERT_EQ(emm_get(config, sizeof(XMD) + 4 * 3, sizeof back, back), 0);
+    EXPECT_STREQ(back, "Mine");
+}
+
+// An 80-bit real, big-endian, as the older version wrote it.
+void put_x80(uint8_t* p, long double v)
+{
+    int e = 0;
+    const long double m = frexpl(std::fabs(v), &e);
+    const uint16_t se = v == 0 ? 0 : uint16_t((v < 0 ? 0x8000 : 0) | (e - 1 + 16383));
+    const uint64_t mant = v == 0 ? 0 : uint64_t(ldexpl(m, 64));
+    p[0] = uint8_t(se >> 8);
+    p[1] = uint8_t(se);
+    for (int i = 0; i < 8; ++i)
+        p[2 + i] = uint8_t(mant >> (56 - 8 * i));
+}
+
+void put_be32(uint8_t* p, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        p[i] = uint8_t(v >> (24 - 8 * i));
+}
+
+// A screen body of the older version: five reals, seven fields and the name.
+std::vector<uint8_t> old_body(const long double (&reals)[5], const uint32_t (&fields)[7], const char* name)
+{
+    std::vector<uint8_t> b(FGE_OLDSIZE);
+    for (int i = 0; i < 5; ++i)
+        put_x80(b.data() + 10 * i, reals[i]);
+    for (int i = 0; i < 7; ++i)
+        put_be32(b.data() + 50 + 4 * i, fields[i]);
+    std::strncpy(reinterpret_cast<char*>(b.data()) + 78, name, 40);
+    return b;
+}
+
+int32_t old_config(const std::vector<std::vector<uint8_t>>& bodies)
+{
+    int32_t config = 0;
+    EXPECT_EQ(xl_newseg(&config, FGE_CONFIG, 1), 0);
+    char name[FGE_NAMELEN] = "Old";
+    EXPECT_EQ(xl_insbytes(config, sizeof name, 0, name), 0);
+    for (const auto& b : bodies) {
+        int32_t s = 0;
+        EXPECT_EQ(xl_newseg(&s, FGE_SCREEN, 1), 0);
+        EXPECT_EQ(xl_insbytes(s, uint32_t(b.size()), 0, b.data()), 0);
+        EXPECT_EQ(xl_linkseg(config, s), 0);
+    }
+    return config;
+}
+
+TEST_F(Tiles, OlderConfigurationsAreConvertedOnce)
+{
+    // Six screens (the old code stopped at five); reals that a 48-bit mantissa cannot hold exactly.
+    const long double reals[5] = {37.123456789012345L, 1270.0L, 2540.0L, -0.333333333333333L, 0.0L};
+    std::vector<std::vector<uint8_t>> bodies;
+    for (uint32_t i = 0; i < 6; ++i)
+        bodies.push_back(old_body(reals, {2 + i, 1, 3, 4, 5, 6, 0xFFFFFFF0u}, "Old plate"));
+    const int32_t config = old_config(bodies);
+    ASSERT_EQ(platform_adjust(config), 0);
+    for (uint32_t i = 0; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        const int32_t s = screen_at(config, i);
+        uint32_t size = 0;
+        ASSERT_EQ(emm_size(s, &size), 0);
+        ASSERT_EQ(size, XL_HEAD + sizeof(FilterDescr));
+        FilterDescr d{};
+        ASSERT_EQ(emm_get(s, XL_HEAD, sizeof d, &d), 0);
+        const double got[5] = {d.winkel, d.xaufl, d.yaufl, d.bias, d.dichte};
+        for (int k = 0; k < 5; ++k)
+            EXPECT_NEAR(got[k], double(reals[k]), std::fabs(double(reals[k])) * 0x1p-47) << k;
+        EXPECT_TRUE(std::signbit(d.bias));
+        EXPECT_EQ(d.dichte, 0.0);
+        EXPECT_FALSE(std::signbit(d.dichte));
+        EXPECT_EQ(d.arciter, 2 + i);
+        EXPECT_EQ(d.witer, 1u);
+        EXPECT_EQ(d.pform, 3u);
+        EXPECT_EQ(d.data, -16);
+        EXPECT_EQ(name_of(s), "Old plate");
+    }
+    // Marked as converted: a second pass leaves the screens alone.
+    GSH g{};
+    ASSERT_EQ(emm_get(config, 0, sizeof g, &g), 0);
+    EXPECT_TRUE(g.sstat & FGE_CURRENT);
+    FilterDescr before{};
+    ASSERT_EQ(emm_get(screen_at(config, 0), XL_HEAD, sizeof before, &before), 0);
+    ASSERT_EQ(platform_adjust(config), 0);
+    FilterDescr after{};
+    ASSERT_EQ(emm_get(screen_at(config, 0), XL_HEAD, sizeof after, &after), 0);
+    EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0);
+}
+
+TEST_F(Tiles, OlderConfigurationsThatCannotBeConverted)
+{
+    // A body of another size is left as it is; the others are converted.
+    const long double reals[5] = {45, 300, 300, 1, 28};
+    const std::vector<uint8_t> odd(100, 0xAB);
+    const int32_t config = old_config({old_body(reals, {2, 1, 1, 0, 0, 0, 0}, "Black"), odd});
+    ASSERT_EQ(platform_adjust(config), 0);
+    uint32_t size = 0;
+    ASSERT_EQ(emm_size(screen_at(config, 1), &size), 0);
+    EXPECT_EQ(size, XL_HEAD + 100);
+    FilterDescr d{};
+    ASSERT_EQ(emm_get(screen_at(config, 0), XL_HEAD, sizeof d, &d), 0);
+    EXPECT_EQ(d.winkel, 45);
+
+    // A real beyond a double's range (or infinite) refuses the whole configuration, untouched.
+    for (long double bad : {1e4000L, -1e-4000L, std::numeric_limits<long double>::infinity()}) {
+        SCOPED_TRACE(double(bad));
+        const long double with_bad[5] = {45, 300, bad, 1, 28};
+        const int32_t refused = old_config({old_body(reals, {2, 1, 1, 0, 0, 0, 0}, "Black"),
+                                            old_body(with_bad, {2, 1, 1, 0, 0, 0, 0}, "Cyan")});
+        EXPECT_LT(platform_adjust(refused), 0);
+        ASSERT_EQ(emm_size(screen_at(refused, 0), &size), 0);
+        EXPECT_EQ(size, XL_HEAD + FGE_OLDSIZE);
+        GSH g{};
+        ASSERT_EQ(emm_get(refused, 0, sizeof g, &g), 0);
+        EXPECT_FALSE(g.sstat & FGE_CURRENT);
+    }
+}
+
+// ---- the module as the kernel loads it ----
+
+struct Seen {
+    std::vector<double> angles;
+    std::vector<std::string> names;
+    std::string name;
+};
+
+Seen seen(int32_t config)
+{
+    Seen v;
+    uint32_t n = 0;
+    EXPECT_EQ(dsm_lstnum(config, &n), 0);
+    for (uint32_t i = 0; i < n; ++i) {
+        const int32_t s = screen_at(config, i);
+        FilterDescr d{};
+        EXPECT_EQ(emm_get(s, XL_HEAD, sizeof d, &d), 0);
+        v.angles.push_back(d.winkel);
+        v.names.push_back(name_of(s));
+    }
+    char name[FGE_NAMELEN + 1] = {};
+    EXPECT_EQ(emm_get(config, sizeof(XMD) + 4 * n, FGE_NAMELEN, name), 0);
+    v.name = name;
+    return v;
+}
+
+FilterDescr body(int32_t config, uint32_t i)
+{
+    FilterDescr d{};
+    EXPECT_EQ(emm_get(screen_at(config, i), XL_HEAD, sizeof d, &d), 0);
+    return d;
+}
+
+class Module : public LoadedModules {
+protected:
+    void SetUp() override
+    {
+        LoadedModules::SetUp();
+        set_mmpb()->rge_flg = 1;
+        texts.clear();
+        vxk_seam::set_alert_hook([](const vxk_seam::AlertView& v) {
+            alerts.push_back(v.n);
+            texts.push_back(v.text);
+            return answer;
+        });
+    }
+    // Loads the module from dir (its folder is where it looks for "VELMORA.VRI").
+    int32_t load(const std::string& dir = VX_MODULE_DIR) { return id = LoadedModules::load("halftone.vxm", "xFGE", dir); }
+    void restart(const std::string& dir = VX_MODULE_DIR)
+    {
+        xmd_exit();
+        ASSERT_EQ(xmd_init(), 0);
+        load(dir);
+    }
+    static int32_t own_settings(int32_t owner)
+    {
+        XSD x{};
+        int32_t idx = -1;
+        return fre_xmd(owner, FGE_CONFIG, FGE_ID, &idx, &x) >= 0 ? x.hxmd : 0;
+    }
+    static int32_t list_of(int32_t h, uint32_t offset)
+    {
+        int32_t l = 0;
+        EXPECT_EQ(emm_get(h, offset, 4, &l), 0);
+        return l;
+    }
+    void open()
+    {
+        doc = open_doc();
+        ASSERT_EQ(pgm_ghpgh(PGM_OWNMODE, 0, -1, &page, nullptr), 0);
+        dlist = list_of(doc, offsetof(DOC, dxmdlst));
+        plist = page_list(page);
+    }
+
+    // Runs the module's dialogs; each dialog that opens gets the next step of the script, the
+    // rest are cancelled.
+    void run(std::vector<std::function<void(HWND)>> script)
+    {
+        EXPECT_EQ(run_dialogs(id, script, [](const std::string& c) { return c == "Raster Settings" ? 33 : 10; }), 10);
+    }
+    // The main dialog: remembered and its buttons pressed.
+    std::function<void(HWND)> main(std::initializer_list<int> ids)
+    {
+        std::vector<int> v(ids);
+        return [this, v](HWND d) {
+            outer = d;
+            for (int b : v)
+                vxwin_dialog_press(d, b);
+        };
+    }
+    // The settings editor: fields typed, f run, then OK (34) and the main dialog's buttons.
+    std::function<void(HWND)> edit(std::vector<std::pair<int, const char*>> fields, std::function<void(HWND)> f,
+                                   std::initializer_list<int> then, int end = 34)
+    {
+        std::vector<int> after(then);
+        return [this, fields, f, after, end](HWND d) {
+            for (const auto& [fid, text] : fields)
+                SetDlgItemTextA(d, fid, text);
+            if (f)
+                f(d);
+            vxwin_dialog_press(d, end);
+            for (int b : after)
+                vxwin_dialog_press(outer, b);
+        };
+    }
+    static void command(HWND d, int id, int code = BN_CLICKED)
+    {
+        SendMessageA(d, WM_COMMAND, MAKEWPARAM(id, code), LPARAM(GetDlgItem(d, id)));
+    }
+    static void scroll(HWND d, int bar, int code, int times)
+    {
+        for (int i = 0; i < times; ++i)
+            SendMessageA(d, WM_VSCROLL, MAKEWPARAM(code, 0), LPARAM(GetDlgItem(d, bar)));
+    }
+    static bool enabled(HWND d, int id) { return IsWindowEnabled(GetDlgItem(d, id)) != FALSE; }
+
+    static inline std::vector<std::string> texts;  // the alerts' messages
+    int32_t id = 0, doc = 0, page = 0, dlist = 0, plist = 0;
+    HWND outer = nullptr;
+};
+
+TEST_F(Module, DefaultSettingsAndTheSettingsFile)
+{
+    ASSERT_FALSE(std::filesystem::exists(std::string(VX_MODULE_DIR) + "/VELMORA.VRI"));
+    load();
+    auto program_default = [] {
+        int32_t seg = 0;
+        EXPECT_EQ(dsm_lstsub(set_mmpb()->dxmdlst, 0, &seg), 0);
+        return seg;
+    };
+    const int32_t def = program_default();
+    const Seen v = seen(def);
+    EXPECT_EQ(v.name, "Default Settings");
+    EXPECT_EQ(v.angles, (std::vector<double>{45, 15, 0, 75, 45}));
+    EXPECT_EQ(v.names, (std::vector<std::string>{"Black", "Cyan", "Yellow", "Magenta", "Spot Colors"}));
+    const FilterDescr d = body(def, 2);
+    EXPECT_EQ(d.dichte, 28);
+    EXPECT_EQ(d.xaufl, 300);
+    EXPECT_EQ(d.yaufl, 300);
+    EXPECT_EQ(d.bias, 1);
+    EXPECT_EQ(d.pform, FGE_ROUNDED);
+    EXPECT_EQ(d.arciter, 2u);
+    EXPECT_EQ(d.witer, 1u);
+    XMD x{};
+    ASSERT_EQ(emm_get(def, 0, sizeof x, &x), 0);
+    EXPECT_EQ(x.vnum, FGE_VERSION);
+    EXPECT_EQ(x.xid, FGE_XID);
+    EXPECT_TRUE(x.hd.sstat & FGE_CURRENT);
+    // New documents carry a copy.
+    open();
+    EXPECT_EQ(seen(own_settings(dlist)).angles, v.angles);
+
+    // Unlinked at exit.
+    xmd_exit();
+    uint32_t n = 9;
+    ASSERT_EQ(dsm_lstnum(set_mmpb()->dxmdlst, &n), 0);
+    EXPECT_EQ(n, 0u);
+    ASSERT_EQ(xmd_init(), 0);
+
+    // A settings file beside the module wins, converted from the older layout once it is read.
+    const std::filesystem::path mods = folder_ / "mods";
+    std::filesystem::create_directories(mods);
+    std::filesystem::copy_file(std::string(VX_MODULE_DIR) + "/halftone.vxm", mods / "halftone.vxm");
+    const long double reals[5] = {22.5L, 2400, 2400, 1, 60};
+    std::vector<std::vector<uint8_t>> bodies;
+    for (int i = 0; i < 6; ++i)
+        bodies.push_back(old_body(reals, {2, 1, 1, 0, 0, 0, 0}, "Plate"));
+    xl_init(FGE_ID, FGE_XID, FGE_VERSION, nullptr);
+    const int32_t file = old_config(bodies);
+    xl_exit();
+    ASSERT_EQ(dsm_xsave((mods / "VELMORA.VRI").c_str(), uint32_t(FGE_ID), file), 0);
+    dsm_odelete(file);
+    load(mods.string());
+    const int32_t loaded = program_default();
+    const Seen f = seen(loaded);
+    EXPECT_EQ(f.name, "Old");
+    EXPECT_EQ(f.angles, std::vector<double>(6, 22.5));
+    EXPECT_EQ(body(loaded, 5).dichte, 60);
+}
+
+TEST_F(Module, SettingsOfFramePageAndDocument)
+{
+    load();
+    open();
+    // The document's copy of the default goes; each place gets settings told apart by name.
+    int32_t own = own_settings(dlist);
+    ASSERT_EQ(dsm_unlink(own, dlist), 18);
+    dsm_odelete(own);
+    auto settings = [](const char* name) {
+        xl_init(FGE_ID, FGE_XID, FGE_VERSION, nullptr);
+        int32_t c = 0;
+        EXPECT_EQ(xl_newseg(&c, FGE_CONFIG, 1), 0);
+        char n[FGE_NAMELEN] = {};
+        std::snprintf(n, sizeof n, "%s", name);
+        EXPECT_EQ(xl_insbytes(c, sizeof n, 0, n), 0);
+        xl_exit();
+        return c;
+    };
+    const int32_t frame = vxt::make_frame(page_sub(), 0, 0, 1000, 1000, RK_BMH);
+    const int32_t bare = vxt::make_frame(page_sub(), 0, 0, 1000, 1000, RK_BMH);
+    auto found = [&](int32_t hfrh) {
+        MXFP_FGEN f{};
+        f.hdoc = doc;
+        f.hmpgh = page;
+        EXPECT_EQ(xmd_xfunc(id, 0, &f), 0);
+        if (!hfrh)
+            return f.hdxmd ? seen(f.hdxmd).name : std::string("none");
+        f.hfrh = hfrh;
+        EXPECT_EQ(xmd_xfunc(id, 0, &f), 0);
+        return f.hfxmd ? seen(f.hfxmd).name : std::string("none");
+    };
+    EXPECT_EQ(found(0), "none");
+    EXPECT_EQ(found(bare), "none");
+    vxt::link(settings("document"), dlist);
+    EXPECT_EQ(found(0), "document");
+    vxt::link(settings("page"), plist);
+    EXPECT_EQ(found(0), "page");
+    EXPECT_EQ(found(bare), "page");
+    vxt::link(settings("frame"), frame);
+    EXPECT_EQ(found(frame), "frame");
+
+    // Unknown services answer 0.
+    MXFP_FGEN f{};
+    EXPECT_EQ(xmd_xfunc(id, 7, &f), 0);
+}
+
+// ---- the dialogs ----
+
+TEST_F(Module, NothingWithoutADocument)
+{
+    load();
+    on_dialog = [](HWND) { ADD_FAILURE() << "no dialog without a document"; };
+    EXPECT_EQ(xmd_mexec(id, 0), 0);
+    EXPECT_EQ(alerts, std::vector<int>{43});
+}
+
+TEST_F(Module, ButtonsFollowWhatCanBeDone)
+{
+    load();
+    open();
+    const int32_t frame = vxt::make_frame(page_sub(), 0, 0, 1000, 1000, RK_BMH);
+    std::vector<bool> state;
+    auto look = [&](HWND d) {
+        outer = d;
+        state.clear();
+        for (int b : {2, 3, 4, 7, 8})
+            state.push_back(enabled(d, b));
+        EXPECT_FALSE(shown(d, 18));
+        EXPECT_FALSE(shown(d, 20));
+    };
+    // No frame selected, no page settings.
+    run({[&](HWND d) { look(d); vxwin_dialog_press(d, 10); }});
+    EXPECT_EQ(state, (std::vector<bool>{false, true, true, false, false}));
+
+    select(frame);
+    run({[&](HWND d) {
+        look(d);
+        vxwin_dialog_press(d, 2);
+    }, edit({}, nullptr, {10})});
+    EXPECT_EQ(state, (std::vector<bool>{true, true, true, false, false}));
+    ASSERT_NE(own_settings(frame), 0);
+    // A disabled button does nothing: delpage stays without an alert.
+    run({[&](HWND d) { look(d); vxwin_dialog_press(d, 8); vxwin_dialog_press(d, 10); }});
+    EXPECT_EQ(state, (std::vector<bool>{true, true, true, true, false}));
+    EXPECT_TRUE(alerts.empty());
+}
+
+TEST_F(Module, RulingsInEitherUnitAndTheUnitSurvivesARestart)
+{
+    set_mmpb()->rge_flg |= 2;  // lpi chosen before
+    load();
+    open();
+    std::string label, shown_ruling, after_switch;
+    run({main({4}), edit({{19, "71.12"}, {12, "30"}}, [&](HWND d) {
+             label = text_of(d, 50);
+             command(d, 46);
+         }, {10})});
+    EXPECT_EQ(label, "lpi");
+    FilterDescr d = body(own_settings(dlist), 0);
+    EXPECT_EQ(d.dichte, 28.0);
+    EXPECT_EQ(d.winkel, 30.0);
+
+    // The label switches the unit; a comma is a decimal point.
+    answer = 2;
+    run({main({4}), edit({}, [&](HWND d) {
+             shown_ruling = text_of(d, 19);
+             command(d, 50, 0);
+             after_switch = text_of(d, 19);
+             label = text_of(d, 51);
+             SetDlgItemTextA(d, 19, "28,5");
+         }, {10})});
+    EXPECT_EQ(shown_ruling, "71.12");
+    EXPECT_EQ(after_switch, "28.00");
+    EXPECT_EQ(label, "lpcm");
+    EXPECT_EQ(body(own_settings(dlist), 0).dichte, 28.5);
+    EXPECT_EQ(set_mmpb()->rge_flg & 2, 0u) << "closed with lpcm shown";
+
+    restart();
+    run({main({4}), edit({}, [&](HWND d) { label = text_of(d, 50); }, {10}, 33)});
+    EXPECT_EQ(label, "lpcm");
+}
+
+TEST_F(Module, EffortsPreviewAndPlanes)
+{
+    load();
+    open();
+    std::string w, h, rangle, rruling;
+    run({main({4}), edit({{12, "0"}, {19, "28"}, {30, "300"}}, [&](HWND d) {
+             // Angle effort: the down arrow stops at 0, i.e. one improvement.
+             scroll(d, 39, SB_LINEDOWN, 3);
+             command(d, 46);
+             w = text_of(d, 28);
+             h = text_of(d, 29);
+             rangle = text_of(d, 13);
+             rruling = text_of(d, 20);
+         }, {10})});
+    EXPECT_EQ(w, "4");
+    EXPECT_EQ(h, "4");
+    EXPECT_EQ(rangle, "0");
+    EXPECT_EQ(rruling, "26.55");
+    const int32_t config = own_settings(dlist);
+    EXPECT_EQ(body(config, 0).arciter, 1u);
+    EXPECT_EQ(body(config, 0).witer, 1u);
+
+    // The up arrows raise the efforts to 98 at most: 99 improvements, 98 multiples.
+    run({main({4}), edit({}, [&](HWND d) {
+             scroll(d, 39, SB_LINEUP, 120);
+             scroll(d, 32, SB_LINEUP, 120);
+         }, {10})});
+    EXPECT_EQ(body(config, 0).arciter, 99u);
+    EXPECT_EQ(body(config, 0).witer, 98u);
+
+    // Another plane: the edits of the one shown are kept, the new one shown.
+    std::string shown75;
+    run({main({4}), edit({{12, "80"}}, [&](HWND d) {
+             SendDlgItemMessageA(d, 42, CB_SETCURSEL, 3, 0);
+             command(d, 42, CBN_SELENDOK);
+             shown75 = text_of(d, 12);
+             command(d, 7);  // square
+         }, {10})});
+    EXPECT_EQ(shown75, "75.00");
+    EXPECT_EQ(body(config, 0).winkel, 80);
+    EXPECT_EQ(body(config, 3).pform, FGE_SQUARE);
+
+    // Cancel leaves the settings as they were.
+    run({main({4}), edit({{12, "10"}}, nullptr, {10}, 33)});
+    EXPECT_EQ(body(config, 0).winkel, 80);
+}
+
+TEST_F(Module, EachFrameGetsItsOwnCopy)
+{
+    load();
+    open();
+    const int32_t a = vxt::make_frame(page_sub(), 0, 0, 1000, 1000, RK_BMH);
+    const int32_t b = vxt::make_frame(page_sub(), 2000, 0, 1000, 1000, RK_BMH);
+    select(a);
+    select(b);
+    run({main({2}), edit({{12, "33"}}, nullptr, {10})});
+    const int32_t sa = own_settings(a), sb = own_settings(b);
+    ASSERT_NE(sa, 0);
+    ASSERT_NE(sb, 0);
+    EXPECT_NE(sa, sb);
+    EXPECT_EQ(body(sa, 0).winkel, 33);
+    EXPECT_EQ(body(sb, 0).winkel, 33);
+
+    // Deleting the settings of one leaves the other's.
+    vxt::edit<FRH>(b, [](FRH& f) { f.hd.gstat &= uint8_t(~FRH_SELECTED); });
+    answer = 1;
+    run({main({7, 10})});
+    EXPECT_EQ(texts, std::vector<std::string>{"Delete all raster settings?"});
+    EXPECT_EQ(own_settings(a), 0);
+    EXPECT_EQ(own_settings(b), sb);
+    EXPECT_EQ(body(sb, 0).winkel, 33);
+}
+
+TEST_F(Module, PageAndDocumentSettingsWithYes)
+{
+    load();
+    open();
+    const int32_t frame = vxt::make_frame(page_sub(), 0, 0, 1000, 1000, RK_BMH);
+    select(frame);
+    run({main({2}), edit({{12, "11"}}, nullptr, {10})});
+    ASSERT_NE(own_settings(frame), 0);
+
+    answer = 1;
+    run({main({3}), edit({{12, "22"}}, nullptr, {10})});
+    EXPECT_EQ(texts, std::vector<std::string>{"Edit current raster settings on (facing-) page?"});
+    EXPECT_EQ(own_settings(frame), 0);
+    ASSERT_NE(own_settings(plist), 0);
+    EXPECT_EQ(body(own_settings(plist), 0).winkel, 22);
+
+    // The page's settings can go again.
+    texts.clear();
+    run({main({8, 10})});
+    EXPECT_EQ(texts, std::vector<std::string>{"Delete raster settings on page?"});
+    EXPECT_EQ(own_settings(plist), 0);
+
+    run({main({3}), edit({{12, "23"}}, nullptr, {10})});
+    run({main({2}), edit({{12, "24"}}, nullptr, {10})});
+    texts.clear();
+    run({main({4}), edit({{12, "44"}}, nullptr, {10})});
+    EXPECT_EQ(texts, std::vector<std::string>{"Edit current raster settings in document?"});
+    EXPECT_EQ(own_settings(frame), 0);
+    EXPECT_EQ(own_settings(plist), 0);
+    EXPECT_EQ(body(own_settings(dlist), 0).winkel, 44);
+
+    // No to the question keeps what the page had.
+    answer = 2;
+    run({main({3}), edit({{12, "55"}}, nullptr, {10})});
+    run({main({4}), edit({{12, "66"}}, nullptr, {10})});
+    EXPECT_EQ(body(own_settings(plist), 0).winkel, 55);
+    EXPECT_EQ(body(own_settings(dlist), 0).winkel, 66);
+}
+
+TEST_F(Module, DoneEmptiesTheTileCache)
+{
+    load();
+    open();
+    MXFP_FGEN f{};
+    f.hdoc = doc;
+    f.hmpgh = page;
+    ASSERT_EQ(xmd_xfunc(id, 0, &f), 0);
+    ASSERT_NE(f.hdxmd, 0);
+    ORD band{};
+    band.dpix = band.dpiy = 600000;
+    band.flags = ORD_DEVICE;
+    band.mode = 3;
+    band.docplane = 3;
+    f.hfxmd = f.hdxmd;
+    f.pord = &band;
+    ASSERT_EQ(xmd_xfunc(id, 1, &f), 0);
+    ASSERT_NE(f.hfilter, 0);
+    const int32_t cache = list_of(doc, offsetof(DOC, fillst));
+    auto entries = [&] {
+        uint32_t n = 0;
+        EXPECT_EQ(emm_get(cache, offsetof(OCL, noc), 4, &n), 0);
+        return n;
+    };
+    EXPECT_EQ(entries(), 1u);
+    run({main({10})});
+    EXPECT_EQ(entries(), 0u);
+}
+
+TEST_F(Module, AboutBoxWithTheAbortKeys)
+{
+    load();
+    open();
+    for (UINT vk : {VK_LSHIFT, VK_CONTROL, VK_MENU})
+        vxwin_input_key(vk, TRUE);
+    run({[](HWND d) {
+        for (UINT vk : {VK_LSHIFT, VK_CONTROL, VK_MENU})
+            vxwin_input_key(vk, FALSE);
+        vxwin_dialog_press(d, IDOK);
+    }, main({10})});
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_NE(opened[0].find("About Velmora"), std::string::npos) << opened[0];
+    EXPECT_NE(opened[1].find("Raster Generator"), std::string::npos) << opened[1];
 }
 
 }  // namespace

@@ -27,6 +27,7 @@
 #include "vxk/raster.h"
 #include "vxk/records.h"
 #include "vxk/store.h"
+#include "loaded.h"
 #include "shots.h"
 #include "vxwin/testing.h"
 
@@ -73,62 +74,10 @@ int32_t curve_of(int32_t seg, uint32_t i)
     return h;
 }
 
-class ColourModules : public deskdoc::DocWindowTest {
+class ColourModules : public LoadedModules {
 protected:
-    void SetUp() override
-    {
-        DocWindowTest::SetUp();
-        // The kernel's controls of the curve editor, as start-up registers them.
-        static const bool registered = [] {
-            const HINSTANCE kernel = GetModuleHandleA("VXKERNEL.DLL");
-            register_curved(kernel);
-            RegisterButton(kernel);
-            return true;
-        }();
-        (void)registered;
-        SPB* spb = set_spb();
-        saved_ = *spb;
-        folder_ = std::filesystem::temp_directory_path() / ("vxcolour" + std::to_string(::getpid()));
-        std::filesystem::create_directories(folder_);
-        for (int p : {9, 15, 17})
-            std::snprintf(spb->paths[p], sizeof spb->paths[p], "%s", folder_.c_str());
-        ASSERT_EQ(xmd_init(), 0);
-    }
-    void TearDown() override
-    {
-        xmd_exit();
-        *set_spb() = saved_;
-        std::filesystem::remove_all(folder_);
-        DocWindowTest::TearDown();
-    }
-    int32_t load(const char* file, const char (&xid)[5])
-    {
-        EXPECT_EQ(load_mod((std::string(VX_MODULE_DIR) + "/" + file).c_str(), 0, 0, 1, 0), 1) << file;
-        return evn_mfind(vx_fourcc(xid), nullptr);
-    }
     int32_t separation() { return sep_ ? sep_ : (sep_ = load("separation.vxm", "xCOL")); }
-    // The module-data list of a page, made when it has none.
-    static int32_t page_list(int32_t page)
-    {
-        int32_t list = 0;
-        EXPECT_EQ(emm_get(page, offsetof(PGH, pxmdlst), 4, &list), 0);
-        if (!list) {
-            vxt::link(vxt::make(RK_GSL, RK_XMD), page);
-            EXPECT_EQ(emm_get(page, offsetof(PGH, pxmdlst), 4, &list), 0);
-        }
-        return list;
-    }
 
-    // The caption of a dialog as it opens.
-    static std::string caption(HWND dlg)
-    {
-        char s[100] = "";
-        GetWindowTextA(dlg, s, sizeof s);
-        return s;
-    }
-
-    SPB saved_{};
-    std::filesystem::path folder_;
     int32_t sep_ = 0;
 };
 
@@ -558,17 +507,7 @@ protected:
     // Runs the dialog: each dialog that opens gets the next step of the script.
     void run(std::vector<std::function<void(HWND)>> script)
     {
-        size_t next = 0;
-        opened.clear();
-        on_dialog = [&](HWND dlg) {
-            opened.push_back(caption(dlg));
-            if (next < script.size())
-                script[next++](dlg);
-            else
-                vxwin_dialog_press(dlg, IDCANCEL);
-        };
-        EXPECT_EQ(xmd_mexec(id, 0), 1);
-        EXPECT_EQ(next, script.size());
+        EXPECT_EQ(run_dialogs(id, script, [](const std::string&) { return IDCANCEL; }), 1);
     }
     // Posts presses to the separation dialog (which is the owner of the editor).
     static void press(HWND dlg, std::initializer_list<int> ids)
@@ -609,7 +548,6 @@ protected:
 
     int32_t id = 0, doc = 0, page = 0, dlist = 0, plist = 0, frame = 0;
     HWND outer = nullptr;
-    std::vector<std::string> opened;
 };
 
 TEST_F(ColourModules, ExecWithoutADocument)

@@ -86,8 +86,9 @@ def curve_icon(selected):
     return px
 
 
-save('bmcopy.bmp', strip(copy_icon))
-save('bmpaste.bmp', strip(paste_icon))
-if len(sys.argv) > 2 and sys.argv[1] == '--linear':
-    save(sys.argv[2] + '/lin_nrm.bmp', curve_icon(False))
-    save(sys.argv[2] + '/lin_sel.bmp', curve_icon(True))
+if __name__ == '__main__':
+    save('bmcopy.bmp', strip(copy_icon))
+    save('bmpaste.bmp', strip(paste_icon))
+    if len(sys.argv) > 2 and sys.argv[1] == '--linear':
+        save(sys.argv[2] + '/lin_nrm.bmp', curve_icon(False))
+        save(sys.argv[2] + '/lin_sel.bmp', curve_icon(True))
