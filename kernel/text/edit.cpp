@@ -559,6 +559,23 @@ Bytes cleaned(const Text& t, uint32_t start, uint32_t end, bool temp, std::vecto
 
 }  // namespace
 
+namespace vxk_text {
+
+int32_t paste_part(int32_t hsrc, const Bytes& part, int32_t hdst, int32_t doff)
+{
+    return guarded([&] {
+        Text src;
+        int32_t r = read_text(hsrc, &src);
+        if (r < 0)
+            return r;
+        Copier c(src, part, 0, static_cast<uint32_t>(part.size()), 0);
+        Inserted ins;
+        return c.run(hdst, doff, nullptr, &ins);
+    });
+}
+
+}  // namespace vxk_text
+
 int32_t txt_cut(int32_t htxt, int32_t* phtxt, int32_t start, int32_t end, uint16_t flags)
 {
     if (!phtxt)

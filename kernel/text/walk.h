@@ -110,4 +110,8 @@ void each_code(P* p, uint32_t size, F&& f, int depth = 0)
 // indices beyond the table are not counted (a checked stream has none).
 void count_uses(const uint8_t* p, uint32_t n, std::vector<uint32_t>& use);
 
+// Inserts bytes `part` of a stream that names the link table of text hsrc into text hdst at doff
+// (< 0: the end), linking the entries it names. 0 or an error.
+int32_t paste_part(int32_t hsrc, const Bytes& part, int32_t hdst, int32_t doff);
+
 }  // namespace vxk_text
