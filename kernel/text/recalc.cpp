@@ -51,14 +51,6 @@ std::string number_text(int32_t num, uint16_t ntype)
     return buf;
 }
 
-std::string page_number(int32_t hpgh)
-{
-    PGH pg;
-    if (hpgh == 0 || emm_get(hpgh, 0, sizeof(PGH), &pg) < 0)
-        return kUnknown;
-    return number_text(pg.number, pg.ntype);
-}
-
 // Where the count byte of a field's attached characters sits in its sequence of size n.
 uint32_t count_at(uint8_t code, uint32_t n)
 {
@@ -369,31 +361,63 @@ private:
         }
     }
 
-    // The number of the page behind hpgh in the document's list; behind the last one, its own
-    // number plus 1.
-    std::string next_page(int32_t hpgh)
+    // A page's place in the document's layout or master list: the list and the index.
+    bool place(int32_t hpgh, int32_t* plst, uint32_t* pidx, uint32_t* pn) const
     {
-        db_sprint("VTX_PGNUM1");
-        PGH pg;
-        if (hpgh == 0 || emm_get(hpgh, 0, sizeof(PGH), &pg) < 0)
-            return kUnknown;
         DOC d;
-        uint32_t n = 0;
-        if (emm_get(pars_.hdoc, 0, sizeof(DOC), &d) == 0) {
-            for (int32_t lst : {d.lpglst, d.mpglst}) {
-                if (lst == 0 || dsm_lstnum(lst, &n) < 0)
-                    continue;
-                for (uint32_t i = 0; i < n; ++i) {
-                    int32_t h = 0;
-                    if (dsm_lstsub(lst, i, &h) < 0 || !same_handle(h, hpgh))
-                        continue;
-                    if (i + 1 < n && dsm_lstsub(lst, i + 1, &h) == 0)
-                        return page_number(h);
-                    return number_text(pg.number < 0 ? -1 : pg.number + 1, pg.ntype);
+        if (hpgh == 0 || emm_get(pars_.hdoc, 0, sizeof(DOC), &d) < 0)
+            return false;
+        for (int32_t lst : {d.lpglst, d.mpglst}) {
+            uint32_t n = 0;
+            if (lst == 0 || dsm_lstnum(lst, &n) < 0)
+                continue;
+            for (uint32_t i = 0; i < n; ++i) {
+                int32_t h = 0;
+                if (dsm_lstsub(lst, i, &h) == 0 && same_handle(h, hpgh)) {
+                    *plst = lst;
+                    *pidx = i;
+                    *pn = n;
+                    return true;
                 }
             }
         }
-        return number_text(pg.number < 0 ? -1 : pg.number + 1, pg.ntype);
+        return false;
+    }
+
+    // The number of a page and its type; an automatic number (-1) is the page's place counted
+    // from 1. -1 when the page is unknown.
+    int32_t number_of(int32_t hpgh, uint16_t* ptype) const
+    {
+        PGH pg;
+        *ptype = 0;
+        if (hpgh == 0 || emm_get(hpgh, 0, sizeof(PGH), &pg) < 0)
+            return -1;
+        *ptype = pg.ntype;
+        if (pg.number != -1)
+            return pg.number;
+        int32_t lst = 0;
+        uint32_t idx = 0, n = 0;
+        return place(hpgh, &lst, &idx, &n) ? static_cast<int32_t>(idx + 1) : -1;
+    }
+
+    std::string page_number(int32_t hpgh) const
+    {
+        uint16_t type = 0;
+        const int32_t num = number_of(hpgh, &type);
+        return number_text(num, type);
+    }
+
+    // The number of the page behind hpgh in its list; behind the last one, its own number plus 1.
+    std::string next_page(int32_t hpgh) const
+    {
+        db_sprint("VTX_PGNUM1");
+        int32_t lst = 0, next = 0;
+        uint32_t idx = 0, n = 0;
+        if (place(hpgh, &lst, &idx, &n) && idx + 1 < n && dsm_lstsub(lst, idx + 1, &next) == 0)
+            return page_number(next);
+        uint16_t type = 0;
+        const int32_t num = number_of(hpgh, &type);
+        return number_text(num < 0 ? -1 : num + 1, type);
     }
 
     bool wanted(uint8_t code) const

@@ -4,9 +4,13 @@
 
 #include "user.h"
 #include "vxk/docman.h"
+#include "vxk/document.h"
 #include "vxk/mdiwin.h"
+#include "vxk/memory.h"
 #include "vxk/pages.h"
 #include "vxk/params.h"
+#include "vxk/store.h"
+#include "vxk/text.h"
 
 namespace {
 
@@ -236,6 +240,84 @@ TEST_F(Dialogs, SavedSetupKeepsTheModulesThatFailedToLoad)
         });
         EXPECT_EQ(module_list(dir / "user.vsf"), listed);
     }
+}
+
+// A text frame on the current page whose text ends in a page-number field showing "x", its lines
+// in place as if set; the frame's text.
+int32_t page_number_text()
+{
+    MMPB* mm = set_mmpb();
+    const MMPB kept = *mm;
+    // A text frame in the document's one style.
+    DOC d{};
+    int32_t sty = 0;
+    EXPECT_EQ(emm_get(pgm_gchdoc(), 0, sizeof d, &d), 0);
+    EXPECT_EQ(dsm_ocreate(RK_STY, 1, &sty), 0);
+    EXPECT_GE(dsm_link(sty, d.stylst), 0);
+    mm->ftype = 0;
+    mm->selsty = 0;
+    int32_t f = 0, sub = 0, hftx = 0, hlds = 0;
+    EXPECT_EQ(dom_crframe(&f, 100000, 100000, 800000, 200000, nullptr), 0);
+    mm->ftype = kept.ftype;
+    mm->selsty = kept.selsty;
+    EXPECT_EQ(pgm_ghpgh(PGM_OWNMODE, 0, -1, nullptr, &sub), 0);
+    EXPECT_GE(dsm_link(f, sub), 0);
+    EXPECT_EQ(dom_frdata(f, &hftx), 0);
+    FTX ftx{};
+    EXPECT_EQ(emm_get(hftx, 0, sizeof ftx, &ftx), 0);
+    EXPECT_EQ(dsm_ocreate(RK_LDS, 0, &hlds), 0);
+    EXPECT_GE(dsm_link(hlds, hftx), 0);
+    uint32_t size = 0, off = 0;
+    EXPECT_EQ(txt_info(ftx.text, &size, &off), 0);
+    const char field[] = {char(CC_PGNUM), 1, 'x'};
+    EXPECT_GE(emm_ins(ftx.text, off + size, sizeof field, nullptr), 0);
+    EXPECT_EQ(emm_put(ftx.text, off + size, sizeof field, field), 0);
+    LDS l{};
+    EXPECT_EQ(emm_get(hlds, 0, sizeof l, &l), 0);
+    l.txtstart = l.roffset = l.soffset = 0;
+    l.txtsize = int32_t(size + sizeof field);
+    EXPECT_EQ(emm_put(hlds, 0, sizeof l, &l), 0);
+    return ftx.text;
+}
+
+std::string stream_tail(int32_t htxt, uint32_t n)
+{
+    uint32_t size = 0, off = 0;
+    EXPECT_EQ(txt_info(htxt, &size, &off), 0);
+    std::string s(n, '\0');
+    EXPECT_EQ(emm_get(htxt, off + size - n, n, s.data()), 0);
+    return s;
+}
+
+// "Reformat Document" writes the page number into its field; "Use" in "Set Document Parameters"
+// removes a text style that nothing uses when the dialog says to delete unused styles.
+TEST_F(Dialogs, ReformatFillsPageNumbersAndUseRemovesUnusedStyles)
+{
+    vxtest::in_own_process([&] {
+        Program p;
+        ASSERT_EQ(p.open("user.vsf"), 0);
+        Answers answers;
+        command(p, 18);
+        const int32_t htxt = page_number_text();
+        answers.then(program::click(32));  // "Reformat Document": OK
+        command(p, 42);
+        EXPECT_EQ(answers.seen(), std::vector<std::string>{"Reformat Document"});
+        EXPECT_EQ(stream_tail(htxt, 3), (std::string{char(CC_PGNUM), 1, '1'}));
+
+        DOC d{};
+        ASSERT_EQ(emm_get(pgm_gchdoc(), 0, sizeof d, &d), 0);
+        uint32_t before = 0, now = 0;
+        ASSERT_EQ(dsm_lstnum(d.stylst, &before), 0);
+        int32_t sty = 0;
+        ASSERT_EQ(dsm_ocreate(RK_STY, 1, &sty), 0);
+        ASSERT_GE(dsm_link(sty, d.stylst), 0);
+        answers.then(program::all({program::click(14), program::click(38)}));  // Delete styles, Use
+        command(p, 43);
+        EXPECT_EQ(answers.seen(), std::vector<std::string>{"Set Document Parameters"});
+        ASSERT_EQ(dsm_lstnum(d.stylst, &now), 0);
+        EXPECT_EQ(now, before);
+        EXPECT_TRUE(answers.all_used());
+    });
 }
 
 }  // namespace

@@ -309,6 +309,8 @@ TEST_F(Recalc, PagesOutsideTheRangeAndOtherFieldsKeepTheirText)
     const Handles pg = make_pages(3);
     const int32_t on1 = story(pg[0], field(CC_PGNUM, "x") + field(CC_DATE, "d"));
     const int32_t on3 = story(pg[2], field(CC_PGNUM, "x"));
+    // An automatic page number is the page's place; a page numbered 0 has none to show.
+    edit<PGH>(pg[2], [](PGH& g) { g.number = -1; });
     TRPB p = pars(0x4);
     p.nfirst = 2;
     p.nlast = 2;
@@ -316,6 +318,9 @@ TEST_F(Recalc, PagesOutsideTheRangeAndOtherFieldsKeepTheirText)
     EXPECT_EQ(fields(txt(on1)), (Strings{"x", "d"}));
     EXPECT_EQ(fields(txt(on3)), (Strings{"3"}));
     EXPECT_FALSE(marked(on1));
+    edit<PGH>(pg[2], [](PGH& g) { g.number = 0; });
+    ASSERT_EQ(dom_recalc(&p), 0);
+    EXPECT_EQ(fields(txt(on3)), (Strings{"???"}));
 
     // Dates alone: the page number stays, the date is today's in the setup's form.
     p = pars(0x8);
