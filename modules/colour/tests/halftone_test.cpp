@@ -733,8 +733,9 @@ TEST_F(Module, ButtonsFollowWhatCanBeDone)
     select(frame);
     run({[&](HWND d) {
         look(d);
+        shoot(d, "halftone_main");
         vxwin_dialog_press(d, 2);
-    }, edit({}, nullptr, {10})});
+    }, edit({}, [](HWND d) { shoot(d, "halftone_settings"); }, {10})});
     EXPECT_EQ(state, (std::vector<bool>{true, true, true, false, false}));
     ASSERT_NE(own_settings(frame), 0);
     // A disabled button does nothing: delpage stays without an alert.
@@ -933,6 +934,50 @@ TEST_F(Module, AboutBoxWithTheAbortKeys)
     ASSERT_EQ(opened.size(), 2u);
     EXPECT_NE(opened[0].find("About Velmora"), std::string::npos) << opened[0];
     EXPECT_NE(opened[1].find("Raster Generator"), std::string::npos) << opened[1];
+}
+
+// ---- the kernel's fills ----
+
+TEST_F(Module, GreyOnAPrinterBandIsScreenedWithTheModulesTile)
+{
+    load();
+    open();
+    ASSERT_EQ(ras_update(), 0);
+    ORD band{};
+    band.esize = 0;
+    band.nplanes = 1;
+    band.dpix = band.dpiy = 600000;
+    band.flags = ORD_DEVICE;
+    band.mode = 4;
+    band.docplane = -1;
+    RASINFO ctx{};
+    ASSERT_EQ(ras_control(RAS_BEGINPAGE, &ctx, doc, page, &band), 0);
+    // A frame without settings of its own takes the document's.
+    ASSERT_EQ(ras_control(RAS_BEGINFRAME, vxt::make_frame(page_sub(), 0, 0, 1000, 1000, RK_RAF)), 0);
+    FRAS f{};
+    ASSERT_EQ(ras_get(&band, RDEF{0, 0, 128, 128, 128}, 0, 0, &f), 0);
+    ASSERT_EQ(f.fore.solid, -1);
+    EXPECT_NE(f.fore.filter, 0) << "the module's tile, not the built-in printer screen";
+    const uint32_t w = f.fore.o.width, h = f.fore.o.height, bpr = f.fore.o.swidth;
+    ASSERT_GT(w, 0u);
+    ASSERT_GT(h, 0u);
+    std::vector<uint8_t> bits(size_t{bpr} * h);
+    if (f.fore.o.bufh)
+        ASSERT_EQ(emm_get(f.fore.o.bufh, 2 * f.fore.soff, uint32_t(bits.size()), bits.data()), 0);
+    else
+        std::memcpy(bits.data(), f.fore.o.pbase, bits.size());
+    // About half of the cell is inked.
+    size_t set = 0;
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x)
+            set += (bits[y * bpr + x / 8] >> (7 - x % 8)) & 1;
+    EXPECT_NEAR(double(set) / (w * h), 0.5, 0.05);
+    expect_bits_picture("halftone_grey_band", 96, 96, [&](int x, int y) {
+        const uint32_t tx = uint32_t(x) % w, ty = uint32_t(y) % h;
+        return ((bits[ty * bpr + tx / 8] >> (7 - tx % 8)) & 1) != 0;
+    });
+    EXPECT_EQ(ras_rel(&f), 0);
+    ras_control(RAS_ENDPAGE);
 }
 
 }  // namespace
