@@ -253,6 +253,10 @@ int32_t page_number_text()
     int32_t sty = 0;
     EXPECT_EQ(emm_get(pgm_gchdoc(), 0, sizeof d, &d), 0);
     EXPECT_EQ(dsm_ocreate(RK_STY, 1, &sty), 0);
+    STYD sd{};
+    sd.fheight = 42333;  // 12 points of the document's first font
+    sd.confac = 100000;
+    EXPECT_EQ(emm_put(sty, sizeof(GSH), sizeof sd, &sd), 0);
     EXPECT_GE(dsm_link(sty, d.stylst), 0);
     mm->ftype = 0;
     mm->selsty = 0;
