@@ -5,44 +5,23 @@
 #include <vector>
 
 #include "store/access.h"
+#include "text/pagetexts.h"
 #include "vxk/chain.h"
 #include "vxk/docman.h"
 #include "vxk/document.h"
 #include "vxk/format.h"
-#include "vxk/frames.h"
 #include "vxk/merge.h"
 #include "vxk/pages.h"
 #include "vxk/store.h"
 #include "vxk/tree.h"
 
 using vxk_store::guarded;
-using vxk_store::same_handle;
 
 namespace {
 
 constexpr uint32_t kFormat = 0x1;
 constexpr uint32_t kMark = 0x2;
 constexpr uint32_t kPages = 0x80;
-
-struct Found {
-    int32_t htxt;
-    int32_t hfrh;
-};
-
-int32_t collect(FFPB* pb)
-{
-    auto* list = static_cast<std::vector<Found>*>(pb->par);
-    if (pb->d.type != RK_FTX)
-        return 0;
-    FTX ftx;
-    if (emm_get(pb->d.hdat, 0, sizeof(FTX), &ftx) < 0 || ftx.text == 0)
-        return 0;
-    for (const Found& f : *list)
-        if (same_handle(f.htxt, ftx.text))
-            return 0;
-    list->push_back({ftx.text, pb->d.hfrh});
-    return 0;
-}
 
 int32_t layout_pages(int32_t hdoc, int32_t* plst, std::vector<int32_t>* pages)
 {
@@ -79,19 +58,18 @@ int32_t textfix(int32_t hdoc, bool format)
     int32_t r = layout_pages(hdoc, &lst, &pages);
     if (r < 0)
         return r;
-    std::vector<Found> texts;
+    std::vector<vxk_text::PageText> texts;
     for (int32_t page : pages) {
         int32_t sub = 0;
         if ((r = sub_page(page, &sub)) < 0)
             return r;
         if (sub == 0)
             continue;
-        r = fre_func(sub, FFC_GROUPS, 0x0F01, FRS_ALL, nullptr, collect, &texts, nullptr);
-        if (r < 0 && r != FRE_NOFRAME)
+        if ((r = vxk_text::page_texts(sub, false, &texts)) < 0)
             return r;
     }
     int32_t first_failure = 0;
-    for (const Found& f : texts) {
+    for (const vxk_text::PageText& f : texts) {
         int32_t first = 0;
         int16_t before = 0;
         if (format) {

@@ -13,6 +13,7 @@
 
 #include "store/access.h"
 #include "store/frames.h"
+#include "text/pagetexts.h"
 #include "text/walk.h"
 #include "vxk/autotext.h"
 #include "vxk/chain.h"
@@ -82,7 +83,12 @@ int32_t mark_chain(int32_t hfrh)
 
 class Recalc {
 public:
-    Recalc(int32_t htxt, const TRPB& pars) : htxt_(htxt), pars_(pars) {}
+    Recalc(int32_t htxt, const TRPB& pars) : htxt_(htxt), pars_(pars)
+    {
+        // Page output recalculates for the document it draws, which is the current one.
+        if (pars_.hdoc == 0)
+            pars_.hdoc = pgm_gchdoc();
+    }
 
     int32_t run()
     {
@@ -592,7 +598,7 @@ private:
     }
 
     int32_t htxt_;
-    const TRPB& pars_;
+    TRPB pars_;
     Text t_;
     bool dirty_ = false;
     std::vector<int32_t> chain_;
@@ -601,28 +607,34 @@ private:
     uint32_t last_ = 0;
 };
 
-// A text found on a page and the frame it was found through.
-struct Found {
-    int32_t htxt;
-    int32_t hfrh;
+struct Collecting {
+    bool stories;
+    std::vector<PageText>* list;
 };
 
 int32_t collect(FFPB* pb)
 {
-    auto* list = static_cast<std::vector<Found>*>(pb->par);
-    if (pb->d.type != RK_FTX || pb->d.stype != 1)
+    auto* c = static_cast<Collecting*>(pb->par);
+    if (pb->d.type != RK_FTX || (c->stories && pb->d.stype != 1))
         return 0;
     FTX ftx;
     if (emm_get(pb->d.hdat, 0, sizeof(FTX), &ftx) < 0 || ftx.text == 0)
         return 0;
-    for (const Found& f : *list)
-        if (same_handle(f.htxt, ftx.text))
+    for (const PageText& t : *c->list)
+        if (same_handle(t.htxt, ftx.text))
             return 0;
-    list->push_back({ftx.text, pb->d.hfrh});
+    c->list->push_back({ftx.text, pb->d.hfrh});
     return 0;
 }
 
 }  // namespace
+
+int32_t vxk_text::page_texts(int32_t hsub, bool stories, std::vector<PageText>* list)
+{
+    Collecting c{stories, list};
+    const int32_t r = fre_func(hsub, FFC_GROUPS, 0x0F01, FRS_ALL, nullptr, collect, &c, nullptr);
+    return r == FRE_NOFRAME ? 0 : r;
+}
 
 int32_t dom_srecalc(int32_t htxt, TRPB* pars, int32_t)
 {
@@ -641,16 +653,15 @@ int32_t dom_recalc(TRPB* pp)
         int32_t r = pgm_npgh(PGM_OWNMODE, pp->hdoc, &n);
         if (r < 0)
             return r;
-        std::vector<Found> texts;
+        std::vector<PageText> texts;
         for (uint32_t i = pp->nfirst; i <= pp->nlast && i < n; ++i) {
             int32_t sub = 0;
             if ((r = pgm_ghpgh(PGM_OWNMODE, pp->hdoc, static_cast<int32_t>(i), nullptr, &sub)) < 0)
                 return r;
-            r = fre_func(sub, FFC_GROUPS, 0x0F01, FRS_ALL, nullptr, collect, &texts, nullptr);
-            if (r < 0 && r != FRE_NOFRAME)
+            if ((r = page_texts(sub, true, &texts)) < 0)
                 return r;
         }
-        for (const Found& f : texts) {
+        for (const PageText& f : texts) {
             if ((r = dom_srecalc(f.htxt, pp, 0)) < 0 || (r = mark_chain(f.hfrh)) < 0)
                 return r;
         }

@@ -337,6 +337,7 @@ TEST_F(Recalc, ChapterLevelsCountOnAndIndexEntriesDoNotMoveThem)
     const int32_t f = story(pages()[0], chapter(1) + chapter(2) + chapter(2) + tx::index_entry("see " + chapter(2)) +
                                             chapter(1) + chapter(3) + chapter(8) + chapter(0) + chapter(2));
     TRPB p = pars(0x4);
+    p.hdoc = 0;  // the current document
     ASSERT_EQ(dom_srecalc(txt(f), &p, 0), 0);
     EXPECT_EQ(fields(txt(f)), (Strings{"1", "1.1", "1.2", "1.3", "2", "2.1.1", "???", "???", "2.2"}));
 
