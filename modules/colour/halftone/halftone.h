@@ -104,6 +104,8 @@ extern char vripath[260];
 // The dialogs' ruling unit: 1 lines per inch, 0 lines per cm.
 extern int16_t mlpi;
 
+// A screen of the built-in defaults: 28 lines per cm at 300 dpi, rounded spots, without a name.
+FilterDescr default_screen(double angle);
 // "VELMORA.VRI" when it loads, else "Default Settings" of five screens; 1 with *config 0 when not
 // even an empty configuration can be made.
 int32_t createDefault(int32_t* config);

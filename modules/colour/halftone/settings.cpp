@@ -164,6 +164,19 @@ int32_t appendfi(int32_t* filt, const FilterDescr* fd, int32_t config, int32_t f
     return 0;
 }
 
+FilterDescr default_screen(double angle)
+{
+    FilterDescr fd{};
+    fd.winkel = angle;
+    fd.xaufl = fd.yaufl = 300;
+    fd.bias = 1.0;
+    fd.dichte = 28;
+    fd.arciter = 2;
+    fd.witer = 1;
+    fd.pform = FGE_ROUNDED;
+    return fd;
+}
+
 int32_t createDefault(int32_t* config)
 {
     *config = 0;
@@ -188,14 +201,7 @@ int32_t createDefault(int32_t* config)
     for (const Plate& p : kDefaults) {
         if (r < 0)
             break;
-        FilterDescr fd{};
-        fd.winkel = p.angle;
-        fd.xaufl = fd.yaufl = 300;
-        fd.bias = 1.0;
-        fd.dichte = 28;
-        fd.arciter = 2;
-        fd.witer = 1;
-        fd.pform = FGE_ROUNDED;
+        FilterDescr fd = default_screen(p.angle);
         std::snprintf(fd.ownname, sizeof fd.ownname, "%s", _frstr(p.name));
         int32_t filt = 0;
         r = appendfi(&filt, &fd, *config, 0);

@@ -29,6 +29,9 @@
 #include "output/tests/bitpicture.h"
 #include "loaded.h"
 #include "shots.h"
+#include "vxk/document.h"
+#include "vxk/pageout.h"
+#include <tiffio.h>
 #include "vxk/raster.h"
 #include "vxk/tree.h"
 
@@ -978,6 +981,161 @@ TEST_F(Module, GreyOnAPrinterBandIsScreenedWithTheModulesTile)
     });
     EXPECT_EQ(ras_rel(&f), 0);
     ras_control(RAS_ENDPAGE);
+}
+
+// ---- against a reference rasteriser ----
+
+// A page of tint patches: 0 to 100 % by 10 of each process ink, one row an ink, in mm.
+constexpr double kPatch = 15, kPitchX = 16, kPitchY = 20, kLeft = 15, kTop = 20, kInset = 3;
+constexpr int kDpi = 600;
+constexpr int kPlateW = int((kLeft + 11 * kPitchX) * kDpi / 25.4) + 8;
+constexpr int kPlateH = int((kTop + 4 * kPitchY) * kDpi / 25.4) + 8;
+// Rows in plate order (cyan, yellow, magenta, black); their names as the reference writes them.
+const char* const kInks[4] = {"Cyan", "Yellow", "Magenta", "Black"};
+
+int px(double mm) { return int(mm * kDpi / 25.4 + 0.5); }
+
+struct Plate {
+    std::vector<uint8_t> bits;
+    int stride = 0;
+    bool paper = false;  // set bits are paper (a printer band's), else ink (the reference's)
+    bool at(int x, int y) const { return ((bits[size_t(y) * stride + x / 8] >> (7 - x % 8)) & 1) != paper; }
+};
+
+// Share of inked pixels inside patch (row, col), in percent.
+double share(const Plate& p, int row, int col)
+{
+    const int x0 = px(kLeft + col * kPitchX + kInset), x1 = px(kLeft + col * kPitchX + kPatch - kInset);
+    const int y0 = px(kTop + row * kPitchY + kInset), y1 = px(kTop + row * kPitchY + kPatch - kInset);
+    long n = 0, set = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x, ++n)
+            set += p.at(x, y);
+    return 100.0 * double(set) / double(n);
+}
+
+// A 1-bit separation written by the reference, turned so that 1 is ink.
+bool read_tiff(const std::string& path, Plate* p)
+{
+    TIFF* t = TIFFOpen(path.c_str(), "r");
+    if (!t)
+        return false;
+    uint32_t w = 0, h = 0;
+    uint16_t bps = 0, photo = 0;
+    TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &w);
+    TIFFGetField(t, TIFFTAG_IMAGELENGTH, &h);
+    TIFFGetField(t, TIFFTAG_BITSPERSAMPLE, &bps);
+    TIFFGetField(t, TIFFTAG_PHOTOMETRIC, &photo);
+    bool ok = bps == 1 && int(w) >= kPlateW && int(h) >= kPlateH;
+    p->stride = int((w + 7) / 8);
+    p->bits.assign(size_t(p->stride) * h, 0);
+    for (uint32_t y = 0; ok && y < h; ++y)
+        ok = TIFFReadScanline(t, p->bits.data() + size_t(y) * p->stride, y) >= 0;
+    TIFFClose(t);
+    if (photo == PHOTOMETRIC_MINISBLACK)
+        for (uint8_t& b : p->bits)
+            b = uint8_t(~b);
+    return ok;
+}
+
+TEST_F(Module, PlatesAgreeWithAReferenceRasteriser)
+{
+    if (std::system("gs --version >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "no reference rasteriser (Debian package ghostscript)";
+    load();
+    ASSERT_GT(LoadedModules::load("separation.vxm", "xCOL"), 0);
+    open();
+    ASSERT_EQ(ras_update(), 0);
+    // A round spot without transfer, as ours, so that only the screens' tone steps differ.
+    std::string ps = "%!PS-Adobe-3.0\n<< /PageSize [595.2756 841.8898] >> setpagedevice\n"
+                     "/mm { 72 mul 25.4 div } def\n{} settransfer\n"
+                     "<< /HalftoneType 1 /Frequency 71.12 /Angle 45 /SpotFunction "
+                     "{ 180 mul cos exch 180 mul cos add 2 div } >> sethalftone\n";
+    for (int row = 0; row < 4; ++row)
+        for (int col = 0; col <= 10; ++col) {
+            const double x = kLeft + col * kPitchX, y = kTop + row * kPitchY;
+            const uint8_t ink = uint8_t(col * 255 / 10.0 + 0.5);
+            NEWCOL c{};
+            c.fg.system = 3;
+            // Ink amounts: black, cyan, yellow, magenta.
+            c.fg.cd.bytes[row == 3 ? 0 : row + 1] = ink;
+            RDEF colour{};
+            ASSERT_EQ(dom_colfind(&c, ("patch" + std::to_string(row * 11 + col)).c_str(), 0, &colour), 0);
+            const int32_t f = vxt::make_frame(page_sub(), int32_t(x * 10000), int32_t(y * 10000), uint32_t(kPatch * 10000),
+                                              uint32_t(kPatch * 10000), RK_RAF);
+            vxt::edit<RAF>(vxt::data_of(f), [&](RAF& a) {
+                a.arast = colour;
+                a.lrast = a.srast = RDEF{0, 2, 0, 0, 0};
+            });
+            char line[160];
+            const double v = ink / 255.0;
+            const double cmyk[4] = {row == 0 ? v : 0, row == 2 ? v : 0, row == 1 ? v : 0, row == 3 ? v : 0};
+            std::snprintf(line, sizeof line, "%.4f %.4f %.4f %.4f setcmykcolor %g mm %g mm %g mm %g mm rectfill\n",
+                          cmyk[0], cmyk[1], cmyk[2], cmyk[3], x, 297 - y - kPatch, kPatch, kPatch);
+            ps += line;
+        }
+    ps += "showpage\n";
+    const std::filesystem::path dir = folder_ / "reference";
+    std::filesystem::create_directories(dir);
+    {
+        FILE* out = std::fopen((dir / "page.ps").c_str(), "w");
+        ASSERT_NE(out, nullptr);
+        std::fputs(ps.c_str(), out);
+        std::fclose(out);
+    }
+    const std::string cmd = "cd '" + dir.string() + "' && gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=tiffsep1 -r600 " +
+                            "-sOutputFile=plate.tif page.ps >/dev/null 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+
+    std::vector<uint8_t> scratch(1 << 20);
+    G_pscrmem = scratch.data();
+    G_sscrmem = uint32_t(scratch.size());
+    for (int plate = 0; plate < 4; ++plate) {
+        SCOPED_TRACE(kInks[plate]);
+        Plate ref;
+        ASSERT_TRUE(read_tiff((dir / (std::string("plate(") + kInks[plate] + ").tif")).string(), &ref));
+        ORD o{};
+        o.esize = 0;
+        o.nplanes = 1;
+        o.width = kPlateW;
+        o.height = kPlateH;
+        o.dpix = o.dpiy = kDpi * 1000;
+        o.mode = 3;
+        o.docplane = plate;
+        o.flags = ORD_DEVICE;
+        o.ioff = 0x7FFFFFFE;
+        ord_swidth(&o);
+        o.ioff = int32_t(o.swidth * uint32_t(kPlateH));
+        Plate ours;
+        ours.paper = true;
+        ours.stride = int(o.swidth);
+        ours.bits.assign(ord_memsize(&o), 0);
+        o.pbase = ours.bits.data();
+        CLR clip{0, 0, kPlateW, kPlateH};
+        POPB pp{&o, &clip, doc, page, 0, 0, 0, 0x20FF, 0, nullptr, 0};
+        ASSERT_EQ(pgo_draw(&pp), 0);
+        // For looking at: the 30 to 60 % patches of the plate's own row, four times enlarged.
+        if (const char* shots = std::getenv("VX_COLOUR_SHOTS")) {
+            const int x0 = px(kLeft + 3 * kPitchX), y0 = px(kTop + plate * kPitchY), w = 200, h = 100, z = 4;
+            std::vector<uint8_t> grey(size_t(w * z) * size_t(h * z));
+            for (int y = 0; y < h * z; ++y)
+                for (int x = 0; x < w * z; ++x)
+                    grey[size_t(y) * size_t(w * z) + size_t(x)] = ours.at(x0 + x / z, y0 + y / z) ? 0 : 255;
+            png_image img{};
+            img.version = PNG_IMAGE_VERSION;
+            img.width = png_uint_32(w * z);
+            img.height = png_uint_32(h * z);
+            img.format = PNG_FORMAT_GRAY;
+            const std::string file = std::string(shots) + "/halftone_plate_" + kInks[plate] + ".png";
+            EXPECT_TRUE(png_image_write_to_file(&img, file.c_str(), 0, grey.data(), 0, nullptr));
+        }
+        for (int row = 0; row < 4; ++row)
+            for (int col = 0; col <= 10; ++col) {
+                EXPECT_NEAR(share(ours, row, col), share(ref, row, col), 3) << "row " << kInks[row] << ", " << col * 10 << " %";
+            }
+    }
+    G_pscrmem = nullptr;
+    G_sscrmem = 0;
 }
 
 }  // namespace
