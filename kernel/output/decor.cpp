@@ -1,11 +1,17 @@
-// The screen decorations of a frame: its outline, snap area, the cross of a frame that does not
-// print, and the chain symbols of text frames.
+// The screen decorations of a frame: its outline, snap area, the kind icon and name of a frame
+// that shows nothing, the cross of a frame that does not print, and the chain symbols of text
+// frames.
+
+#include <algorithm>
+#include <cstring>
+#include <string>
 
 #include "vxk/geometry.h"
 #include "vxk/memory.h"
 #include "vxk/pageout.h"
 #include "vxk/records.h"
 #include "vxk/screen.h"
+#include "vxwin/gdi.h"
 
 void tsym(ORD* pord, CLR* clip, int32_t x, int32_t y, int16_t type);
 int32_t draw_tsym(POPB* pp, FOIB* pf);
@@ -18,11 +24,59 @@ void grown_frame(POPB* pp, const CLR& r, int32_t dx, int32_t dy)
               static_cast<int32_t>(r.h) + 2 * dy);
 }
 
+// The frame's name, stored behind its handle list; empty without one.
+std::string frame_name(int32_t hfrh)
+{
+    FRH h;
+    uint32_t size = 0;
+    if (emm_get(hfrh, 0, sizeof h, &h) < 0 || !(h.hd.sstat & 0x80) || emm_size(hfrh, &size) < 0)
+        return {};
+    const uint64_t off = sizeof h + 4 * uint64_t{h.nsub};
+    if (off >= size)
+        return {};
+    std::string s(std::min<uint64_t>(size - off, 64), '\0');
+    if (emm_get(hfrh, static_cast<uint32_t>(off), static_cast<uint32_t>(s.size()), s.data()) < 0)
+        return {};
+    s.resize(std::strlen(s.c_str()));
+    return s;
+}
+
+// What kind of frame it is, for a frame whose content shows nothing.
+void kind_icon(POPB* pp, FOIB* pf)
+{
+    CLR clip = pf->rfr;
+    HDC dc = pp->pord->_sys.hdc;
+    if (!mca_inter(pp->pclr, &clip) || !dc)
+        return;
+    void *icon = nullptr, *sub = nullptr;
+    pgo_icon(pf->type, pf->stype, &icon, &sub);
+    const int saved = SaveDC(dc);
+    IntersectClipRect(dc, clip.x, clip.y, clip.x + static_cast<int32_t>(clip.w), clip.y + static_cast<int32_t>(clip.h));
+    HDC mem = CreateCompatibleDC(dc);
+    int x = pf->rfr.x + 2;
+    for (void* b : {icon, sub}) {
+        if (b) {
+            BITMAP bm{};
+            GetObjectA(b, sizeof bm, &bm);
+            HGDIOBJ old = SelectObject(mem, b);
+            BitBlt(dc, x, pf->rfr.y + 2, bm.bmWidth, bm.bmHeight, mem, 0, 0, SRCCOPY);
+            SelectObject(mem, old);
+            DeleteObject(b);
+        }
+        x = pf->rfr.x + 36;
+    }
+    DeleteDC(mem);
+    RestoreDC(dc, saved);
+    const std::string name = frame_name(pf->hfrh);
+    if (!name.empty())
+        usi_text(pp->pord, &clip, 7, 1, 2, name.c_str(), pf->rfr.x + 2, pf->rfr.y + 36);
+}
+
 }  // namespace
 
 // Step 0 before the content (outline, snap area), 1 after it (chain symbols; result 1: the
 // content showed nothing), 2 the cross of a frame that does not print.
-void ploc_decorate(POPB* pp, FOIB* pf, int16_t step, int32_t)
+void ploc_decorate(POPB* pp, FOIB* pf, int16_t step, int32_t result)
 {
     if (!(pp->vflags & VIS_OUTLINE) && !(step == 0 && (pp->vflags & VIS_SNAPAREA)))
         return;
@@ -38,6 +92,8 @@ void ploc_decorate(POPB* pp, FOIB* pf, int16_t step, int32_t)
                 grown_frame(pp, r, -dx, -dy);
         }
     } else if (step == 1) {
+        if (result)
+            kind_icon(pp, pf);
         if (pf->type == RK_FTX)
             draw_tsym(pp, pf);
     } else {

@@ -455,9 +455,13 @@ int32_t ras_map(ORD* pord, int32_t hcds, RDEF rd, int32_t xoff, FMAP* pm)
     int32_t r;
     const int esize = pord->esize & 3;
     const bool palette = (pord->flags & ORD_PALETTE) == ORD_PALETTE;
+    // A silhouette records where something is drawn, whatever its colour.
+    const bool cover = pord->flags & ORD_SILHOUETTE;
     if (esize == 0) {
         if ((r = colsep(pord, hcds, rd, &i)) != 0)
             return r;
+        if (cover)
+            i = 0;
         pm->intens = i;
         pm->ptlt = nullptr;
         const auto v = static_cast<uint8_t>((pord->flags & ORD_INVERTED) ? 255 - i : i);

@@ -87,7 +87,9 @@ int32_t members(OFPB* p, int range, bool silhouette)
 int32_t c_frame(OFPB* p)
 {
     const MGOPB* m = static_cast<const MGOPB*>(p->par);
-    const bool sil = p->itab[0] == 0 && (p->itab[1] != 0 || (m->popb->pord->flags & ORD_SILHOUETTE));
+    // The mask members are coverage too: screened into the one-bit mask, a coloured mask would
+    // let the content through only in its halftone dots.
+    const bool sil = p->itab[0] != 0 || p->itab[1] != 0 || (m->popb->pord->flags & ORD_SILHOUETTE);
     return members(p, p->itab[0] == 0 ? 0 : 1, sil);
 }
 

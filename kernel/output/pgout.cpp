@@ -402,7 +402,11 @@ int32_t pgo_wind(WFPB* pw)
               static_cast<int32_t>(page.h) + 2);
     // The halves of a spread that share layout and master are drawn in one pass.
     std::vector<CLR> halves(n);
-    int32_t last = 0, prev_lo = 0, prev_master = 0, prev_vis = -1, lastsub = hsub;
+    std::vector<PINFO> infos(n);
+    int32_t last = 0, prev_lo = 0, prev_master = 0, prev_vis = -1, lastsub = hsub, hlplo = 0;
+    // The print window's margins {left, right, top, bottom} and a spread's overlap, in base units
+    // and (on master pages) in pixels.
+    int32_t margins[4] = {}, pxm[4] = {}, over = 0;
     CLR acc{};
     bool have = false;
     // The halves gathered so far, drawn with the page of the last of them.
@@ -417,15 +421,38 @@ int32_t pgo_wind(WFPB* pw)
             r = last;
     };
     for (uint32_t i = 0; i < n && r >= 0 && last != PGO_ABORTED; ++i) {
-        PINFO hi;
+        PINFO& hi = infos[i];
         if ((r = pgm_pinfo(hpage, n > 1 ? static_cast<int32_t>(i) : -1, &hi)) < 0)
             break;
+        if (i == 0) {
+            hlplo = hi.hlplo;
+            PLO flo;
+            if ((set_pmpb()->flags & 0x0100) && hi.hfplo && (r = get(hi.hfplo, &flo)) >= 0) {
+                const int32_t m[4] = {flo.lmarg, flo.rmarg, flo.tmarg, flo.bmarg};
+                for (int k = 0; k < 4; ++k) {
+                    margins[k] = m[k];
+                    if (hi.mflag)
+                        pxm[k] = mca_m(m[k], MEA_BASE, MEA_PIXEL, 0, k < 2 ? o.dpix : o.dpiy);
+                }
+                over = flo.xspace / 2;
+            }
+            if (r < 0)
+                break;
+        }
         CLR hr{}, ts{};
         if ((r = mca_pgsize(&o, hi.hpgh, &hr, &ts, nullptr, 0)) < 0)
             break;
         hr.x += ts.x + pp.rxoff;
         hr.y += ts.y + pp.ryoff;
         halves[i] = hr;
+        if (i == 0) {
+            hr.x -= pxm[0];
+            hr.w += static_cast<uint32_t>(pxm[0]);
+        }
+        if (i + 1 == n)
+            hr.w += static_cast<uint32_t>(pxm[1]);
+        hr.y -= pxm[2];
+        hr.h += static_cast<uint32_t>(pxm[2] + pxm[3]);
         int32_t master = -1, mvis = -1;
         PGH hp;
         if ((r = get(hi.hpgh, &hp)) < 0)
@@ -462,9 +489,31 @@ int32_t pgo_wind(WFPB* pw)
                 usi_line(&o, &clip, 3, 1, 0xFFFF, x0, y0, x0, y1 + 1);
         }
     }
-    const int32_t rm = fre_frsel(wh, lastsub, 0, 0x7FFF, 2, &clip);
-    (void)rm;
+    // The guides of each half, then rulers and pin.
+    CLR pagec = {wid.page.x + ws.x, wid.page.y + ws.y, wid.page.w, wid.page.h};
+    if (!mca_inter(&clip, &pagec))
+        pagec.w = pagec.h = 0;
+    for (uint32_t i = 0; i < n && r >= 0; ++i) {
+        if (!infos[i].hlplo)
+            continue;
+        CLR hc = halves[i];
+        if (!mca_inter(&clip, &hc))
+            hc.w = hc.h = 0;
+        POPB q = pp;
+        q.hpgh = infos[i].hpgh;
+        q.pclr = &hc;
+        r = draw_lo(&q, &halves[i], &pagec, infos[i].hlplo, margins, over, &infos[i]);
+    }
+    if (r >= 0 && (mm->visible & VIS_RULER))
+        r = draw_pgrul(&pp, &wid, &pw->rc, hlplo);
+    if (r >= 0 && (mm->visible & VIS_PIN) && hlplo)
+        r = draw_pin(&pp, &clip, hlplo);
+    int32_t rm = fre_frsel(wh, lastsub, 0, 0x7FFF, 2, &clip);
+    if (rm >= 0 && (set_mmpb()->visible & VIS_PIPES))
+        rm = window_pipes(wh, lastsub, &o, &pw->rc, pp.rxoff, pp.ryoff);
     if (r < 0)
-        return r;
+        return rm < 0 ? DSM_ECLEANUP : r;
+    if (rm < 0)
+        return rm;
     return last == PGO_ABORTED ? PGO_ABORTED : 0;
 }

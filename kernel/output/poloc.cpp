@@ -9,6 +9,7 @@
 #include "vxk/alert.h"
 #include "vxk/cache.h"
 #include "vxk/document.h"
+#include "vxk/events.h"
 #include "vxk/geometry.h"
 #include "vxk/measure.h"
 #include "vxk/memory.h"
@@ -538,8 +539,15 @@ int32_t draw_rirorozo(POPB* pp, FOIB* pf)
     } blk{pp, pf->hfrh, pf->hdat, pf->fr, pf->rfr.x + static_cast<int32_t>(pf->rfr.w / 2),
           pf->rfr.y + static_cast<int32_t>(pf->rfr.h / 2), pf->wrmode, {pf->tm[0], pf->tm[1], pf->tm[2], pf->tm[3]},
           pf->xscale, pf->yscale};
+    // Module-frame owners have no extended id; a module with one reads another block at xfunc 1,
+    // so it counts as not loaded.
+    int32_t at = -1, id = 0;
+    while ((id = evn_mfind(0, &at)) != 0 && id != u.handler) {
+    }
+    if (id == 0)
+        return 0;
     r = xmd_xfunc(u.handler, 1, &blk);
-    return r == -112 ? 0 : r;
+    return r == XMD_ENOTLOADED ? 0 : r;
 }
 
 int32_t draw_group2(POPB* pp, FOIB* pf, uint32_t frcnt, uint32_t frend)

@@ -35,6 +35,15 @@ int16_t prn_error(int32_t, int32_t stat, int16_t retry)
 
 int32_t prn_load(const char*) { return -1; }
 
+int32_t prn_form(uint32_t* pw, uint32_t* ph, uint32_t* ppw, uint32_t* pph, int32_t* plmg, int32_t* ptmg, int32_t,
+                 int16_t* prot, int16_t)
+{
+    *pw = *ph = *ppw = *pph = 0;
+    *plmg = *ptmg = 0;
+    *prot = 0;
+    return 311;
+}
+
 int32_t prn_mconv(int16_t midx, int32_t val)
 {
     pm_mset(midx);

@@ -5,6 +5,10 @@
 
 #include "vxk/output.h"
 
+struct FFPB;
+struct PINFO;
+struct WID;
+
 // The frame output block: the page part is filled by page output, the rest by ploc_frinfo.
 struct FOIB {
     CLR pg;             // the page in target pixels
@@ -80,3 +84,19 @@ int32_t draw_master(POPB* pp, FOIB* pf);
 int32_t draw_subf(POPB* pp, FOIB* pf, int32_t hsub, int32_t xpos, int32_t ypos, uint32_t width, uint32_t height);
 // The shadow's offset in target pixels for direction dir (4: none, answer 0), else 1.
 int16_t calc_shadow(FOIB* pf, uint16_t dir, int32_t sxoff, int32_t syoff, int32_t* pxr, int32_t* pyr);
+
+// ---- screen furniture ----
+// The layout guides of one half of a page: pr the half, pp->pclr the half within the window's
+// clip, cmg the page within it (for the printable area), margins {left, right, top, bottom} and
+// over the print-window margins and a spread's overlap. Nothing on a device target.
+int32_t draw_lo(POPB* pp, CLR* pr, CLR* cmg, int32_t hplo, int32_t* margins, int32_t over, PINFO* ppib);
+// The page rulers above and left of the window's work area.
+int32_t draw_pgrul(POPB* pp, WID* pwid, CLR* pclip, int32_t hlplo);
+// The zero-point pin of the layout.
+int32_t draw_pin(POPB* pp, CLR* pclip, int32_t hlplo);
+// A text frame's connectors to its neighbours in the chain (a frame callback).
+int32_t draw_pipes(FFPB* ffpb);
+// The pipes of every text frame of sub-page hsub in window wh.
+int32_t window_pipes(HWND wh, int32_t hsub, ORD* pord, CLR* clip, int32_t rxoff, int32_t ryoff);
+// The kind icon and sub-icon bitmaps (HBITMAP) of a frame kind; null where there is none.
+void pgo_icon(uint8_t type, uint8_t stype, void** pticon, void** psticon);

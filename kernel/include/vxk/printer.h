@@ -22,6 +22,11 @@ void prn_res(uint32_t* pdpix, uint32_t* pdpiy);
 // The Print command's dialog and print run for the current document; 0.
 int32_t prn_dial(void* resvd);
 
+// The printable size, paper size and margins of page hpgh on the printer's form (mode 1: as the
+// page is placed, turned when *prot). 311 while print job control is absent: there is no printer.
+int32_t prn_form(uint32_t* pw, uint32_t* ph, uint32_t* ppw, uint32_t* pph, int32_t* plmg, int32_t* ptmg,
+                 int32_t hpgh, int16_t* prot, int16_t mode);
+
 // ---- Printers and their information ----
 
 // A paper form: sizes and the printable area's corner in base units, the printable size in

@@ -292,6 +292,9 @@ TEST_F(PageOutput, MaskGroupShowsItsContentWhereTheMaskDraws)
         ASSERT_EQ(pgo_draw(&pp), 0);
         EXPECT_EQ(pixel(r, 22, 22), kRed);    // content inside the mask
         EXPECT_EQ(pixel(r, 28, 28), kRed);
+        for (int y = 21; y < 29; ++y)
+            for (int x = 21; x < 29; ++x)
+                ASSERT_EQ(pixel(r, x, y), kRed) << x << "," << y;
         EXPECT_EQ(pixel(r, 40, 35), kWhite);  // content outside it is cut away
         EXPECT_EQ(pixel(r, 5, 5), kWhite);
         ASSERT_GE(dsm_unlink(g, sub), 0);
