@@ -29,6 +29,7 @@
 #include "vxk/store.h"
 #include "vxk/vector.h"
 #include "vxwin/commdlg.h"
+#include "moduledesk.h"
 #include "shots.h"
 #include "vxwin/testing.h"
 
@@ -96,13 +97,8 @@ protected:
             std::snprintf(spb->paths[p], sizeof spb->paths[p], "%s", folder_.c_str());
         for (const char* t : {"FCS.VPT", "HKS.VPT"})
             std::filesystem::copy_file(std::string(VX_MODULE_DIR) + "/" + t, folder_ / t);
-        // The screen and the scratch memory as start-up makes them: swatches are drawn through the
-        // vector output.
-        scratch_.resize(65536);
-        G_pscrmem = scratch_.data();
-        G_sscrmem = uint32_t(scratch_.size());
-        ASSERT_EQ(usi_sginit(), 0);
-        ras_scrdrv();
+        // Swatches are drawn through the vector output.
+        screen_.start();
         ASSERT_EQ(xmd_init(), 0);
         ASSERT_EQ(load_mod((std::string(VX_MODULE_DIR) + "/colors.vxm").c_str(), 0, 0, 1, 0), 1);
         vxk_seam::set_alert_hook(record);
@@ -111,9 +107,7 @@ protected:
     void TearDown() override
     {
         xmd_exit();
-        usi_sgexit();
-        G_pscrmem = nullptr;
-        G_sscrmem = 0;
+        screen_.stop();
         *set_spb() = saved_;
         std::filesystem::remove_all(folder_);
         DocWindowTest::TearDown();
@@ -265,7 +259,7 @@ protected:
     }
 
     SPB saved_{};
-    std::vector<uint8_t> scratch_;
+    ScreenScratch screen_;
     std::filesystem::path folder_;
     std::string file;
     HWND main = nullptr;

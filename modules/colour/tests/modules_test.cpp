@@ -28,6 +28,7 @@
 #include "vxk/records.h"
 #include "vxk/store.h"
 #include "loaded.h"
+#include "moduledesk.h"
 #include "shots.h"
 #include "vxwin/testing.h"
 
@@ -630,20 +631,14 @@ protected:
     void SetUp() override
     {
         ColourModules::SetUp();
-        // Module number 0 belongs to the built-in clipboard module.
-        static const _MBOX box{MBOX_VERSION, 0, 0, 0, 0, 0};
-        clip_ = MBHAND{};
-        clip_.id = vx_fourcc("_CLP");
-        clip_.modnum = 0xFF;
-        clip_.pmbdata = &box;
-        ASSERT_GE(pmo_alloc(&clip_, 0), 0);
+        clip_.take();
     }
     void TearDown() override
     {
-        pmo_rel(int32_t(clip_.id));
+        clip_.release();
         ColourModules::TearDown();
     }
-    MBHAND clip_{};
+    ClipSlot clip_;
     int32_t curves(int32_t lin)
     {
         MXFP_TLTLIST q{3, -1, 0};
