@@ -657,6 +657,13 @@ void fill_colours(HWND dlg)
     }
 }
 
+void end_dialog(HWND dlg, int result)
+{
+    usi_sthwnd(run.owner);
+    run.dlg = nullptr;
+    EndDialog(dlg, result);
+}
+
 void init_dialog(HWND dlg)
 {
     run.dlg = dlg;
@@ -666,7 +673,7 @@ void init_dialog(HWND dlg)
     fom_formadj(dlg, -1);
     run.owner = usi_sthwnd(dlg);
     if (xmd_fframe(kPictureFrames, 0, &run.frd) != 0) {
-        EndDialog(dlg, 2);
+        end_dialog(dlg, 2);
         return;
     }
     // The preview never outgrows the buffer made for it at load.
@@ -707,13 +714,6 @@ void init_dialog(HWND dlg)
     }
     state_to_graduate();
     compute_preview(dlg);
-}
-
-void end_dialog(HWND dlg, int result)
-{
-    usi_sthwnd(run.owner);
-    run.dlg = nullptr;
-    EndDialog(dlg, result);
 }
 
 void command(HWND dlg, int id)
