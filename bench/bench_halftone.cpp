@@ -118,6 +118,11 @@ void screen_plates(benchmark::State& state, int plates)
         }
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * plates);
+    // The last plate's share of set bits, to see that it was screened at all.
+    size_t set = 0;
+    for (uint8_t b : out)
+        set += size_t(__builtin_popcount(b));
+    state.counters["set_share"] = double(set) / (double(out.size()) * 8);
 }
 
 // The reference's time for the same page (one run), in seconds; < 0 when it cannot run.
