@@ -112,18 +112,6 @@ void text_range(int32_t hfrh, int32_t* pstart, int32_t* psize)
     }
 }
 
-// Sets the chain's lines up to hfrh when a frame before it waits to be set.
-int32_t format_upto(int32_t hfrh)
-{
-    int32_t first;
-    int16_t before;
-    int32_t r = tfm_findmod(hfrh, &first, &before);
-    if (r < 0 || first == 0 || !before)
-        return r;
-    r = tfm_format(nullptr, first, hfrh, -1, -1, -1, 0, nullptr, nullptr, nullptr);
-    return r < 0 ? r : 0;
-}
-
 // A link field of a frame's FTX.
 int32_t set_link(int32_t hfrh, bool back, int32_t value)
 {
@@ -325,6 +313,17 @@ int32_t cut_chain(int32_t hfrh, int32_t* p2frh, int32_t* p2pgh)
 }
 
 }  // namespace
+
+int32_t format_upto(int32_t hfrh)
+{
+    int32_t first;
+    int16_t before;
+    int32_t r = tfm_findmod(hfrh, &first, &before);
+    if (r < 0 || first == 0 || !before)
+        return r;
+    r = tfm_format(nullptr, first, hfrh, -1, -1, -1, 0, nullptr, nullptr, nullptr);
+    return r < 0 ? r : 0;
+}
 
 int32_t pip_prev(int32_t hfrh, int32_t* phpfrh, int32_t* phppgh) { return neighbour(hfrh, true, phpfrh, phppgh); }
 

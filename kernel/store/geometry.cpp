@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "access.h"
+#include "frames.h"
 #include "pagerec.h"
 #include "text/walk.h"
 #include "vxk/chain.h"
@@ -184,12 +185,8 @@ int32_t group_extent(int32_t hfrh, const Kind& k, CLR* f, const Mapping& map, co
 
 int32_t text_extent(int32_t hfrh, const Kind& k, const FRH& h, CLR* f) {
     // Lines of earlier frames of the chain are set first.
-    int32_t first = 0;
-    int16_t before = 0;
-    int32_t r = tfm_findmod(hfrh, &first, &before);
+    int32_t r = format_upto(hfrh);
     if (r < 0) return r;
-    if (first && before && (r = tfm_format(nullptr, first, hfrh, -1, -1, -1, 0, nullptr, nullptr, nullptr)) < 0)
-        return r;
     FTX ftx;
     if ((r = emm_get(k.hdata, 0, sizeof(FTX), &ftx)) < 0 || ftx.lds == 0) return r;
     Block lds;

@@ -8,7 +8,11 @@
 #include "vxk/geometry.h"
 #include "vxk/records.h"
 
-struct FCD;
+// What a formatting call changed on the page: the union of the boxes of the lines set, moved or
+// removed, in page coordinates.
+struct FCD {
+    CLR clip;
+};
 
 // Results and conditions of line setting beside the memory-manager and font codes.
 constexpr int32_t TFM_TEXTEND = 32;      // the text is exhausted, no line was set
@@ -261,6 +265,8 @@ int32_t tfm_dirty(int32_t hfrh, int16_t* dirty, TXTSEG* pseg);
 // The first frame of hfrh's chain that needs setting (0: none); *pbflag 1 when it is hfrh or
 // lies before it.
 int32_t tfm_findmod(int32_t hfrh, int32_t* phfirst, int16_t* pbflag);
+// Counts the line records of a formatted-lines object; -22 when one is damaged.
+int32_t txt_nlines(int32_t hlds, uint32_t* pnlines);
 // Sets the chain of hfrom up to hto (0: the end) after a change of osize bytes at idx into nsize
 // (idx < 0: the whole frames). pp null: the formatter uses a block of its own.
 int32_t tfm_format(LFPB* pp, int32_t hfrom, int32_t hto, int32_t idx, int32_t osize, int32_t nsize, uint32_t flags,

@@ -94,6 +94,10 @@ TEST_F(Chains, ThreeFramesLinkedUnlinkedAndCut)
     int32_t f1 = text("Hello"), f2 = text("two", page2), f3 = text("three", page2);
     const int32_t t1 = txt(f1), t2 = txt(f2);
     ASSERT_EQ(pip_link(f1, f2, PIP_BEHIND), 0);
+    // The frame joined behind is drawn anew; the frame it joins is set again.
+    EXPECT_TRUE(marked(f2));
+    EXPECT_FALSE(marked(f1));
+    EXPECT_TRUE(lines_marked(f1));
     ASSERT_EQ(pip_link(f2, f3, PIP_BEHIND), 0);
     EXPECT_EQ(chain_of(f3), (Handles{f1 | 2, f2 | 2, f3 | 2}));
     EXPECT_EQ(ftx(f1).pipe_ffrom, 0);
@@ -102,11 +106,11 @@ TEST_F(Chains, ThreeFramesLinkedUnlinkedAndCut)
         EXPECT_TRUE(same(txt(f), t1));
     EXPECT_TRUE(gone(t2));
     EXPECT_EQ(chars(t1), "Hellotwothree");
-    // The frame joined behind is drawn anew; the frames before it are set again.
-    EXPECT_TRUE(marked(f2));
+    // Joining sets the chain up to the frame joined to first: the frames before it are set.
     EXPECT_TRUE(marked(f3));
     EXPECT_FALSE(marked(f1));
-    EXPECT_TRUE(lines_marked(f1));
+    EXPECT_FALSE(lines_marked(f1));
+    EXPECT_TRUE(lines_marked(f2));
     int32_t first = 0, pg = 0, last = 0;
     ASSERT_EQ(pip_start(f3, &first, &pg), 0);
     EXPECT_TRUE(same(first, f1));
@@ -155,11 +159,12 @@ TEST_F(Chains, ThreeFramesLinkedUnlinkedAndCut)
 
 TEST_F(Chains, JoiningInFrontOfFirstAndMiddleFrames)
 {
-    // In front of a first frame: the joining chain and its text come first.
-    int32_t b1 = text("body"), b2 = text("more");
+    // In front of a first frame: the joining chain and its text come first. Each piece ends its
+    // frame, so that setting the chain gives every frame its own piece.
+    int32_t b1 = text("body\x0b"), b2 = text("more");
     ASSERT_EQ(pip_link(b1, b2, PIP_BEHIND), 0);
     set_lines(b1, 0, 10);
-    int32_t a1 = text("head");
+    int32_t a1 = text("head\x0b");
     ASSERT_EQ(pip_link(b1, a1, 0), 0);
     EXPECT_EQ(chain_of(b2), (Handles{a1 | 2, b1 | 2, b2 | 2}));
     EXPECT_EQ(chars(txt(a1)), "headbodymore");
@@ -167,7 +172,7 @@ TEST_F(Chains, JoiningInFrontOfFirstAndMiddleFrames)
     EXPECT_TRUE(marked(a1));
 
     // In front of a middle frame is behind the frame before it.
-    int32_t c1 = text("mid");
+    int32_t c1 = text("mid\x0b");
     const int32_t at = int32_t(stream(txt(b1)).find("body"));
     set_lines(b1, at, 4);
     ASSERT_EQ(pip_link(b1, c1, 0), 0);
@@ -217,6 +222,10 @@ TEST_F(Chains, WalksOverRangesAndTheirEnds)
 {
     int32_t f1 = text("a"), f2 = text("b", page2), f3 = text("c");
     ASSERT_EQ(pip_link(f1, f2, PIP_BEHIND), 0);
+    // The frame joined behind is drawn anew; the frame it joins is set again.
+    EXPECT_TRUE(marked(f2));
+    EXPECT_FALSE(marked(f1));
+    EXPECT_TRUE(lines_marked(f1));
     ASSERT_EQ(pip_link(f2, f3, PIP_BEHIND), 0);
     int32_t outside = text("z");
     struct Seen {
@@ -284,6 +293,10 @@ TEST_F(Chains, FormatStatesAlongAChain)
 {
     int32_t f1 = text("a"), f2 = text("b"), f3 = text("c");
     ASSERT_EQ(pip_link(f1, f2, PIP_BEHIND), 0);
+    // The frame joined behind is drawn anew; the frame it joins is set again.
+    EXPECT_TRUE(marked(f2));
+    EXPECT_FALSE(marked(f1));
+    EXPECT_TRUE(lines_marked(f1));
     ASSERT_EQ(pip_link(f2, f3, PIP_BEHIND), 0);
     auto state = [](int32_t f) {
         int16_t s = 99;

@@ -1,0 +1,588 @@
+// The incremental side of chain formatting: a text change applied to the stored line records
+// before setting, lines kept and only moved where their text and width did not change, records
+// that a new line supersedes removed, and records handed on to the next frame or taken back from
+// later frames with their cached images.
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "chainint.h"
+#include "lineint.h"
+#include "store/access.h"
+#include "store/frames.h"
+#include "vxk/chain.h"
+#include "vxk/store.h"
+#include "walk.h"
+
+using vxk_line::sat;
+using vxk_store::Block;
+using vxk_store::same_handle;
+
+namespace vxk_chain {
+
+namespace {
+
+// Codes of line records kept and handed on to the next line.
+constexpr uint32_t kHandOn = 0x8003036E;
+constexpr uint32_t kRulerBits = 0x2C;
+constexpr uint32_t kStyleBits = 0x13;
+
+int32_t put_rec(int32_t hlds, uint32_t pos, const LDSD& d) { return emm_put(hlds, pos, sizeof d, &d); }
+
+int32_t put_head(int32_t hlds, const LDS& l) { return emm_put(hlds, 0, sizeof l, &l); }
+
+// Moves every record's text offsets by by, keeping them relative to a txtstart moved the other
+// way.
+int32_t shift_recs(int32_t hlds, int64_t by)
+{
+    if (by == 0)
+        return 0;
+    std::vector<Rec> recs;
+    int32_t r = read_recs(hlds, &recs);
+    if (r < 0)
+        return r;
+    for (Rec& rc : recs) {
+        rc.d.tindex = sat(rc.d.tindex + by);
+        rc.d.rindex = sat(rc.d.rindex + by);
+        rc.d.sindex = sat(rc.d.sindex + by);
+        if ((r = put_rec(hlds, rc.pos, rc.d)) < 0)
+            return r;
+    }
+    return 0;
+}
+
+// The line record bytes of [from, to) of hlds.
+int32_t take_bytes(int32_t hlds, uint32_t from, uint32_t to, std::vector<uint8_t>* out)
+{
+    out->resize(to - from);
+    return out->empty() ? 0 : emm_get(hlds, from, to - from, out->data());
+}
+
+// The records of a byte run, re-based and moved into another frame's coordinates.
+void convert(std::vector<uint8_t>& bytes, int64_t rebase, int64_t dx, int64_t dy, bool taken)
+{
+    for (size_t pos = 0; pos + sizeof(LDSD) <= bytes.size();) {
+        LDSD d;
+        std::memcpy(&d, bytes.data() + pos, sizeof d);
+        d.tindex = sat(d.tindex + rebase);
+        d.rindex = sat(d.rindex + rebase);
+        d.sindex = sat(d.sindex + rebase);
+        d.lsize.x = sat(d.lsize.x + dx);
+        d.lsize.y = sat(d.lsize.y + dy);
+        if (taken)
+            d.flags |= LF_TAKEN;
+        std::memcpy(bytes.data() + pos, &d, sizeof d);
+        if (d.offset < sizeof(LDSD))
+            break;
+        pos += d.offset;
+    }
+}
+
+int32_t insert_bytes(int32_t hlds, uint32_t at, const std::vector<uint8_t>& bytes)
+{
+    if (bytes.empty())
+        return 0;
+    int32_t r = emm_ins(hlds, at, static_cast<uint32_t>(bytes.size()), nullptr);
+    if (r < 0)
+        return r;
+    return emm_put(hlds, at, static_cast<uint32_t>(bytes.size()), bytes.data());
+}
+
+void add_removed(Run& run, const LDSD& d)
+{
+    if (!run.collect)
+        return;
+    bool any = run.lp.add.w && run.lp.add.h;
+    add_box(&run.lp.add, l_oversize(d), &any);
+}
+
+// Clears a frame's formatted lines: set anew from its first line.
+int32_t clear_frame(int32_t hfrh, int32_t hlds)
+{
+    int32_t r = drop_text_caches(hfrh);
+    if (r < 0 || hlds == 0)
+        return r;
+    LDS l;
+    if ((r = emm_get(hlds, 0, sizeof l, &l)) < 0)
+        return r;
+    l.hd.sstat |= kLinesMarked;
+    l.txtstart = -1;
+    l.txtsize = 0;
+    if ((r = emm_resz(hlds, sizeof(LDS), nullptr)) < 0)
+        return r;
+    return put_head(hlds, l);
+}
+
+int32_t last_line_dirty(int32_t hlds)
+{
+    std::vector<Rec> recs;
+    LDS l;
+    int32_t r = read_recs(hlds, &recs, &l);
+    if (r < 0 || recs.empty())
+        return r;
+    recs.back().d.flags |= LF_MUSTSET;
+    l.hd.sstat |= kLinesMarked;
+    if ((r = put_rec(hlds, recs.back().pos, recs.back().d)) < 0)
+        return r;
+    return emm_put(hlds, 0, sizeof(GSH), &l.hd);
+}
+
+// The change applied to one frame's records. *pany tells whether a line of the chain was marked
+// already; *pfirst is set when the line before the first marked one is the previous frame's last.
+int32_t adjust_frame(Run& run, int32_t hlds, uint32_t tlen, bool* pany, bool* pfirst)
+{
+    const TMD& t = run.tmd;
+    const int64_t cend = int64_t{t.idx} + t.osize, delta = int64_t{t.nsize} - t.osize;
+    std::vector<Rec> recs;
+    LDS l;
+    int32_t r = read_recs(hlds, &recs, &l);
+    if (r < 0)
+        return r;
+    *pfirst = false;
+    bool marked = false;
+    if (recs.empty())
+        return 0;
+    const int64_t S = l.txtstart, E = int64_t{l.txtstart} + l.txtsize;
+    const int64_t r0 = S + recs[0].d.rindex, s0 = S + recs[0].d.sindex;
+    auto shift = [&](int64_t v) { return v >= cend ? v + delta : v; };
+    if (S >= cend && r0 >= cend && s0 >= cend) {
+        l.txtstart = sat(S + delta);
+        return put_head(hlds, l);
+    }
+    if (t.idx == E && t.osize == 0 && int64_t{t.idx} + t.nsize == tlen) {
+        *pany = true;
+        return last_line_dirty(hlds);
+    }
+    if (t.idx >= E)
+        return 0;
+    const bool rmark = (t.chgflags & 0xC) && !(t.chgflags & 0x20);
+    const bool smark = (t.chgflags & 0x3) && !(t.chgflags & 0x10);
+    const int64_t S2 = shift(S);
+    for (size_t i = 0; i < recs.size(); ++i) {
+        LDSD& d = recs[i].d;
+        const int64_t a = S + d.tindex, e = a + d.txtsize;
+        int64_t R = S + d.rindex, Y = S + d.sindex;
+        bool mark = false;
+        int64_t na = a;
+        if (a >= cend)
+            na = a + delta;
+        else if (t.idx < e)
+            mark = true;
+        if (R >= cend)
+            R += delta;
+        else if (t.idx <= R)
+            rmark ? void(mark = true) : void(R += delta);
+        if (Y >= cend)
+            Y += delta;
+        else if (t.idx <= Y)
+            smark ? void(mark = true) : void(Y += delta);
+        d.tindex = sat(na - S2);
+        d.rindex = sat(R - S2);
+        d.sindex = sat(Y - S2);
+        if (mark) {
+            d.flags |= LF_MUSTSET;
+            marked = true;
+            if (!*pany) {
+                *pany = true;
+                if (i > 0)
+                    recs[i - 1].d.flags |= LF_MUSTSET;
+                else
+                    *pfirst = true;
+            }
+        }
+    }
+    for (const Rec& rc : recs)
+        if ((r = put_rec(hlds, rc.pos, rc.d)) < 0)
+            return r;
+    l.txtstart = sat(S2);
+    const int64_t E2 = E >= cend ? E + delta : std::max<int64_t>(S2, int64_t{t.idx} + t.nsize);
+    l.txtsize = sat(std::max<int64_t>(E2 - S2, 0));
+    if (l.roffset >= cend)
+        l.roffset = sat(l.roffset + delta);
+    if (l.soffset >= cend)
+        l.soffset = sat(l.soffset + delta);
+    if (marked)
+        l.hd.sstat |= kLinesMarked;
+    return put_head(hlds, l);
+}
+
+// The codes of the line's own text that are in force behind it.
+int32_t codes_at_end(LFPB* pp, int32_t from, int32_t to)
+{
+    Block tb;
+    uint32_t nsty, soff;
+    int32_t r = vxk_text::open_text(tb, pp->htxt, false, &nsty, &soff);
+    if (r < 0)
+        return r;
+    const vxk_line::Stream s{tb.p() + soff, tb.size() - soff};
+    if (from < 0 || to < from || static_cast<uint32_t>(to) > s.n)
+        return 0;
+    const int64_t ru = vxk_line::last_code(s, CC_RULER, static_cast<uint32_t>(from), static_cast<uint32_t>(to));
+    const int64_t st = vxk_line::last_code(s, CC_STYLE, static_cast<uint32_t>(from), static_cast<uint32_t>(to));
+    if (ru >= 0)
+        pp->roffset = static_cast<int32_t>(ru);
+    if (st >= 0)
+        pp->soffset = static_cast<int32_t>(st);
+    return 0;
+}
+
+// Keeps the record at loffset, moved to the line box.
+int32_t format_soft(Run& run, LDSD d)
+{
+    LFPB* pp = run.pp;
+    uint32_t hand = d.flags & kHandOn;
+    CLR box = pp->box;
+    if (pp->lflags & LF_BASELINE) {
+        box.y = sat(int64_t{box.y} - d.baseline);
+        box.h = static_cast<uint32_t>(std::clamp<int64_t>(int64_t{box.h} + d.baseline, 0, UINT32_MAX));
+    }
+    const CLR old = l_oversize(d);
+    d.lsize.x = box.x;
+    d.lsize.y = box.y;
+    d.flags &= ~LF_TAKEN;
+    const int64_t a = int64_t{pp->foffset} + d.tindex;
+    const int64_t R = int64_t{pp->foffset} + d.rindex, Y = int64_t{pp->foffset} + d.sindex;
+    if (pp->roffset >= 0 && R != pp->roffset && R < a)
+        d.rindex = sat(int64_t{pp->roffset} - pp->foffset);
+    else
+        pp->roffset = sat(R);
+    if (pp->soffset >= 0 && Y != pp->soffset && Y < a)
+        d.sindex = sat(int64_t{pp->soffset} - pp->foffset);
+    else
+        pp->soffset = sat(Y);
+    int32_t r = update_sr(pp);
+    if (r < 0)
+        return r;
+    if (pp->r.flags & 0x0001)
+        hand |= LF_BASELINE;
+    if (box.h < d.lsize.h)
+        return TFM_ENOROOM;
+    const int64_t adv = int64_t{(hand & LF_PARAEND) ? pp->r.ploff : pp->r.loff} +
+                        ((hand & LF_BASELINE) ? int64_t{d.baseline} : int64_t{d.lsize.h});
+    box.y = sat(box.y + adv);
+    box.h = static_cast<uint32_t>(std::clamp<int64_t>(int64_t{box.h} - adv, 0, UINT32_MAX));
+    if ((r = put_rec(pp->hlds, static_cast<uint32_t>(pp->loffset), d)) < 0)
+        return r;
+    if (run.collect)
+        run.lp.e.push_back(E_LNPOS{0, old, 1});
+    const int64_t end = a + d.txtsize;
+    if ((r = codes_at_end(pp, sat(a), sat(end))) < 0)
+        return r;
+    pp->box = box;
+    pp->toffset = sat(end);
+    pp->loffset = sat(int64_t{pp->loffset} + d.offset);
+    pp->lflags = hand;
+    ++run.lnum;
+    return 0;
+}
+
+// Removes the old records that the line just set supersedes.
+int32_t remove_ldsd(Run& run)
+{
+    LFPB* pp = run.pp;
+    for (;;) {
+        LDSD d;
+        const auto pos = static_cast<uint32_t>(pp->loffset);
+        int32_t r = rec_at(pp->hlds, pos, &d);
+        if (r != 0)
+            return r < 0 ? r : 0;
+        const int64_t a = int64_t{pp->foffset} + d.tindex;
+        const bool last = uint64_t{pos} + d.offset == lds_size(pp->hlds);
+        if (!(a < pp->toffset || (d.flags & LF_MUSTSET) || (last && d.txtsize == 0 && a == pp->toffset)))
+            return 0;
+        if ((r = emm_del(pp->hlds, pos, d.offset)) < 0)
+            return r;
+        add_removed(run, d);
+        if ((r = del_cache(pp->hfrh, static_cast<uint32_t>(run.lnum))) < 0)
+            return r;
+    }
+}
+
+}  // namespace
+
+int32_t adj_lds_toff(int32_t hlds, int32_t foffset)
+{
+    LDS l;
+    int32_t r = emm_get(hlds, 0, sizeof l, &l);
+    if (r < 0 || l.txtstart == foffset)
+        return r;
+    if (l.txtstart >= 0 && (r = shift_recs(hlds, int64_t{l.txtstart} - foffset)) < 0)
+        return r;
+    l.txtstart = foffset;
+    return put_head(hlds, l);
+}
+
+int32_t prepare_text(Run& run, int32_t hfirst, int32_t* phstart)
+{
+    *phstart = hfirst;
+    uint32_t tlen = 0;
+    {
+        FTX ftx;
+        int32_t r = frame_ftx(hfirst, nullptr, &ftx);
+        if (r < 0 || (r = txt_info(ftx.text, &tlen, nullptr)) < 0)
+            return r;
+    }
+    bool clearing = false, earlier = false, marked = false;
+    int32_t hprev = 0;
+    int32_t r = pip_prev(hfirst, &hprev, nullptr);
+    if (r == PIP_END)
+        hprev = 0;
+    else if (r < 0)
+        return r;
+    const int32_t hbefore = hprev;
+    for (int32_t cur = hfirst;;) {
+        int32_t hlds;
+        LDS l{};
+        r = frame_lds(cur, &hlds, &l);
+        bool damaged = r == TFM_EBADLINE;
+        if (r < 0 && !damaged)
+            return r;
+        std::vector<Rec> recs;
+        if (!damaged && hlds) {
+            r = read_recs(hlds, &recs);
+            damaged = r == TFM_EBADLINE;
+            if (r < 0 && !damaged)
+                return r;
+        }
+        if (damaged) {
+            // A damaged record cannot be trusted: the frame is set anew, and so are those after it.
+            FTX ftx;
+            if ((r = frame_ftx(cur, nullptr, &ftx)) < 0)
+                return r;
+            hlds = ftx.lds;
+        }
+        if (!clearing && (damaged || hlds == 0 || lds_unset(l))) {
+            clearing = true;
+            if (same_handle(cur, hfirst))
+                earlier = true;
+        }
+        if (clearing) {
+            if ((r = clear_frame(cur, hlds)) < 0)
+                return r;
+        } else {
+            bool first = false;
+            if ((r = adjust_frame(run, hlds, tlen, &marked, &first)) < 0)
+                return r;
+            if (first && same_handle(cur, hfirst)) {
+                earlier = true;
+            } else if (first) {
+                int32_t hp;
+                LDS pl;
+                if ((r = frame_lds(hprev, &hp, &pl)) < 0)
+                    return r;
+                if (hp && (r = last_line_dirty(hp)) < 0)
+                    return r;
+            }
+        }
+        int32_t next;
+        r = pip_next(cur, &next, nullptr);
+        if (r == PIP_END)
+            break;
+        if (r < 0)
+            return r;
+        hprev = cur;
+        cur = next;
+    }
+    if (earlier && hbefore) {
+        *phstart = hbefore;
+        int32_t hp;
+        LDS pl;
+        if ((r = frame_lds(hbefore, &hp, &pl)) < 0)
+            return r;
+        if (hp && !lds_unset(pl) && (r = last_line_dirty(hp)) < 0)
+            return r;
+    }
+    return 0;
+}
+
+int32_t format_line(Run& run)
+{
+    LFPB* pp = run.pp;
+    TMD& t = run.tmd;
+    const int64_t cend = int64_t{t.idx} + t.nsize;
+    LDSD d;
+    int32_t r = rec_at(pp->hlds, static_cast<uint32_t>(pp->loffset), &d);
+    if (r < 0)
+        return r;
+    const bool force = (t.chgflags & 0xA) && cend <= pp->toffset;
+    // The row-start flag is not kept in records, so a kept line is matched by its start, width and
+    // paragraph start.
+    if (!force && r == 0 && int64_t{pp->foffset} + d.tindex == pp->toffset && d.lsize.w == pp->box.w &&
+        !(d.flags & LF_MUSTSET) && ((d.flags & LF_PARASTART) != 0) == ((pp->lflags & LF_PARAEND) != 0))
+        return format_soft(run, d);
+
+    const int32_t oldr = pp->roffset, olds = pp->soffset;
+    if ((r = tfm_line(pp, run.critic, run.par)) != 0)
+        return r;
+    if (run.collect) {
+        if (!run.lp.e.empty() && run.lp.e.back().hard)
+            ++run.lp.e.back().nl;
+        else
+            run.lp.e.push_back(E_LNPOS{1, CLR{}, 1});
+    }
+    if ((r = update_sr(pp)) < 0)
+        return r;
+    if ((r = ins_ecache(pp->hfrh, static_cast<uint32_t>(run.lnum))) < 0)
+        return r;
+    ++run.lnum;
+    if ((r = remove_ldsd(run)) < 0)
+        return r;
+    if (t.chgflags && pp->toffset >= cend) {
+        if (pp->roffset != oldr && pp->roffset >= cend)
+            t.chgflags &= ~kRulerBits;
+        if (pp->soffset != olds && pp->soffset >= cend)
+            t.chgflags &= ~kStyleBits;
+    }
+    return 0;
+}
+
+int32_t push_lines(Run& run, bool drop)
+{
+    LFPB* pp = run.pp;
+    const auto from = static_cast<uint32_t>(pp->loffset);
+    const uint32_t size = lds_size(pp->hlds);
+    if (from >= size)
+        return 0;
+    std::vector<uint8_t> bytes;
+    int32_t r = take_bytes(pp->hlds, from, size, &bytes);
+    if (r < 0)
+        return r;
+    uint32_t n = 0;
+    for (size_t pos = 0; pos + sizeof(LDSD) <= bytes.size(); ++n) {
+        LDSD d;
+        std::memcpy(&d, bytes.data() + pos, sizeof d);
+        if (d.offset < sizeof(LDSD) || pos + d.offset > bytes.size())
+            return TFM_EBADLINE;
+        if (d.flags & LF_TAKEN) {
+            d.flags &= ~LF_TAKEN;
+            std::memcpy(bytes.data() + pos, &d, sizeof d);
+        } else {
+            add_removed(run, d);
+        }
+        pos += d.offset;
+    }
+    if ((r = emm_resz(pp->hlds, from, nullptr)) < 0)
+        return r;
+
+    int32_t next = 0;
+    LDS nl{};
+    int32_t hn = 0;
+    if (!drop) {
+        r = pip_next(pp->hfrh, &next, nullptr);
+        if (r < 0 && r != PIP_END)
+            return r;
+        if (r == 0 && (r = frame_lds(next, &hn, &nl)) < 0 && r != TFM_EBADLINE)
+            return r;
+        if (r < 0 || lds_unset(nl))
+            hn = 0;
+    }
+    if (hn == 0) {
+        for (uint32_t i = 0; i < n; ++i)
+            if ((r = del_cache(pp->hfrh, static_cast<uint32_t>(run.lnum))) < 0)
+                return r;
+        return 0;
+    }
+    FRH nf;
+    if ((r = emm_get(next, 0, sizeof nf, &nf)) < 0)
+        return r;
+    LDSD d0;
+    std::memcpy(&d0, bytes.data(), sizeof d0);
+    const int64_t newS = int64_t{pp->foffset} + d0.tindex;
+    const int64_t oldE = int64_t{nl.txtstart} + nl.txtsize;
+    if ((r = shift_recs(hn, int64_t{nl.txtstart} - newS)) < 0)
+        return r;
+    convert(bytes, int64_t{pp->foffset} - newS, int64_t{pp->fr_xpos} - nf.xpos, int64_t{pp->fr_ypos} - nf.ypos, false);
+    if ((r = insert_bytes(hn, sizeof(LDS), bytes)) < 0)
+        return r;
+    uint32_t moved = 0;
+    for (size_t pos = 0; pos + sizeof(LDSD) <= bytes.size();) {
+        LDSD d;
+        std::memcpy(&d, bytes.data() + pos, sizeof d);
+        moved += d.txtsize;
+        pos += d.offset;
+    }
+    nl.txtsize = sat(std::max<int64_t>(oldE - newS, moved));
+    nl.txtstart = sat(newS);
+    if ((r = put_head(hn, nl)) < 0)
+        return r;
+    for (uint32_t i = 0; i < n; ++i)
+        if ((r = move_cache(next, i, pp->hfrh, static_cast<uint32_t>(run.lnum))) < 0)
+            return r;
+    return 0;
+}
+
+
+int32_t pull_line(Run& run)
+{
+    LFPB* pp = run.pp;
+    LDSD here;
+    int32_t r = rec_at(pp->hlds, static_cast<uint32_t>(pp->loffset), &here);
+    if (r <= 0)
+        return r;
+    int32_t from = run.pulled;
+    if (!from) {
+        r = pip_next(pp->hfrh, &from, nullptr);
+        if (r == PIP_END)
+            return 0;
+        if (r < 0)
+            return r;
+    }
+    for (int guard = 0; guard < 1 << 20; ++guard) {
+        run.pulled = from;
+        int32_t hl;
+        LDS l;
+        r = frame_lds(from, &hl, &l);
+        if (r == TFM_EBADLINE)
+            return 0;
+        if (r < 0)
+            return r;
+        if (hl == 0 || lds_unset(l))
+            return 0;
+        LDSD d;
+        r = rec_at(hl, sizeof(LDS), &d);
+        if (r == TFM_EBADLINE)
+            return 0;
+        if (r < 0)
+            return r;
+        if (r == 1) {
+            r = pip_next(from, &from, nullptr);
+            if (r == PIP_END)
+                return 0;
+            if (r < 0)
+                return r;
+            continue;
+        }
+        const int64_t a = int64_t{l.txtstart} + d.tindex;
+        if (a > pp->toffset)
+            return 0;
+        std::vector<uint8_t> bytes;
+        if ((r = take_bytes(hl, sizeof(LDS), sizeof(LDS) + d.offset, &bytes)) < 0 ||
+            (r = emm_del(hl, sizeof(LDS), d.offset)) < 0)
+            return r;
+        // The frame it came from now starts behind it.
+        const int64_t oldE = int64_t{l.txtstart} + l.txtsize, newS = a + d.txtsize;
+        if ((r = shift_recs(hl, int64_t{l.txtstart} - newS)) < 0)
+            return r;
+        l.txtstart = sat(newS);
+        l.txtsize = sat(std::max<int64_t>(oldE - newS, 0));
+        if ((r = put_head(hl, l)) < 0)
+            return r;
+        if (a < pp->toffset) {
+            // Its text is already in this frame.
+            if ((r = del_cache(from, 0)) < 0)
+                return r;
+            continue;
+        }
+        FRH ff;
+        if ((r = emm_get(from, 0, sizeof ff, &ff)) < 0)
+            return r;
+        convert(bytes, a - d.tindex - pp->foffset, int64_t{ff.xpos} - pp->fr_xpos, int64_t{ff.ypos} - pp->fr_ypos, true);
+        if ((r = insert_bytes(pp->hlds, static_cast<uint32_t>(pp->loffset), bytes)) < 0)
+            return r;
+        return move_cache(pp->hfrh, static_cast<uint32_t>(run.lnum), from, 0);
+    }
+    return 0;
+}
+
+}  // namespace vxk_chain

@@ -1,0 +1,385 @@
+// Setting the lines of frame chains: whole chains, the lines a change touches, records moved
+// between frames with their cached images, overflow, vertical justification, hyphenation limits,
+// the busy form and damaged records.
+
+#include <algorithm>
+#include <cstring>
+
+#include "linefix.h"
+#include "vxk/cache.h"
+#include "vxk/params.h"
+#include "vxwin/system.h"
+
+inline bool operator==(const CLR& a, const CLR& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+namespace {
+
+using namespace lx;
+using tx::style;
+
+// A mark put into lines' overhang boxes: a line set again loses it.
+constexpr CLR kTag{1, 2, 3, 4};
+
+struct Line {
+    LDSD d;
+    int32_t start;  // absolute
+};
+
+class ChainFormat : public LineTest {
+protected:
+    void SetUp() override
+    {
+        LineTest::SetUp();
+        set_mmpb()->hfntlst = fntlst;
+        s0 = plain();
+        lh = ascent() + descent();
+        word = adv('A') + adv('B');
+        space = adv(' ');
+    }
+
+    // Paragraph i: words "AB" with a soft point, as many as n.
+    static string para(int n, const string& w = "AB")
+    {
+        string s;
+        for (int i = 0; i < n; ++i)
+            s += (i ? " " : "") + w;
+        return s + code(CC_PARA);
+    }
+
+    int32_t text(const string& body, const RulerSpec& ru = RulerSpec{})
+    {
+        return tx::make_text(ru.bytes() + style(0) + body, {s0});
+    }
+    // Width that holds k words "AB" with their spaces.
+    uint32_t words(int k) const { return uint32_t(k * word + (k - 1) * space + space / 2); }
+
+    int32_t frame(int32_t htxt, int32_t x, int32_t y, uint32_t w, uint32_t h)
+    {
+        int32_t f = vxt::make(RK_FRH, 1);
+        FRH fr = vxt::read_rec<FRH>(f);
+        fr.xpos = x;
+        fr.ypos = y;
+        fr.width = w;
+        fr.height = h;
+        EXPECT_EQ(emm_put(f, 0, sizeof fr, &fr), 0);
+        int32_t ftx = vxt::make(RK_FTX);
+        EXPECT_EQ(dsm_link(ftx, f), 0);
+        EXPECT_GE(dsm_link(htxt, ftx), 0);
+        return f | 2;
+    }
+    static int32_t ftx_of(int32_t f)
+    {
+        int32_t h = 0;
+        EXPECT_EQ(dom_frdata(f, &h), 0);
+        return h;
+    }
+    static FTX ftx(int32_t f) { return vxt::read_rec<FTX>(ftx_of(f)); }
+    static void join(int32_t a, int32_t b)
+    {
+        int32_t fa = ftx_of(a), fb = ftx_of(b);
+        EXPECT_EQ(emm_put(fa, offsetof(FTX, pipe_fto), 4, &b), 0);
+        EXPECT_EQ(emm_put(fb, offsetof(FTX, pipe_ffrom), 4, &a), 0);
+    }
+    std::vector<int32_t> chain(int32_t htxt, int n, uint32_t w, uint32_t h)
+    {
+        std::vector<int32_t> fs;
+        for (int i = 0; i < n; ++i) {
+            fs.push_back(frame(htxt, 1000 * i, 500 * i, w, h));
+            if (i)
+                join(fs[size_t(i) - 1], fs.back());
+        }
+        return fs;
+    }
+    static LDS lds(int32_t f) { return vxt::read_rec<LDS>(ftx(f).lds); }
+    static std::vector<Line> lines(int32_t f)
+    {
+        std::vector<Line> out;
+        const int32_t h = ftx(f).lds;
+        const string b = vxt::bytes_of(h);
+        const LDS l = lds(f);
+        for (size_t pos = sizeof(LDS); pos + sizeof(LDSD) <= b.size();) {
+            Line ln;
+            std::memcpy(&ln.d, b.data() + pos, sizeof(LDSD));
+            ln.start = l.txtstart + ln.d.tindex;
+            out.push_back(ln);
+            if (ln.d.offset < sizeof(LDSD))
+                break;
+            pos += ln.d.offset;
+        }
+        return out;
+    }
+    static void tag_all(int32_t f)
+    {
+        const int32_t h = ftx(f).lds;
+        const string b = vxt::bytes_of(h);
+        for (size_t pos = sizeof(LDS); pos + sizeof(LDSD) <= b.size();) {
+            LDSD d;
+            std::memcpy(&d, b.data() + pos, sizeof d);
+            EXPECT_EQ(emm_put(h, uint32_t(pos + offsetof(LDSD, losize)), sizeof kTag, &kTag), 0);
+            pos += d.offset;
+        }
+    }
+    static bool tagged(const Line& l) { return std::memcmp(&l.d.losize, &kTag, sizeof kTag) == 0; }
+
+    // Every frame's text follows on from the one before, up to the text's end.
+    void expect_contiguous(const std::vector<int32_t>& fs, int32_t htxt)
+    {
+        int32_t at = 0;
+        for (size_t i = 0; i < fs.size(); ++i) {
+            const LDS l = lds(fs[i]);
+            EXPECT_EQ(l.txtstart, at) << "frame " << i;
+            int32_t inside = l.txtstart;
+            for (const Line& ln : lines(fs[i])) {
+                EXPECT_EQ(ln.start, inside) << "frame " << i;
+                inside += ln.d.txtsize;
+            }
+            EXPECT_EQ(inside, l.txtstart + l.txtsize) << "frame " << i;
+            at = l.txtstart + l.txtsize;
+        }
+        uint32_t size = 0;
+        ASSERT_EQ(txt_info(htxt, &size, nullptr), 0);
+        EXPECT_EQ(uint32_t(at), size);
+    }
+
+    // Inserts or deletes stream bytes at idx.
+    static void edit_text(int32_t htxt, uint32_t idx, uint32_t del, const string& ins)
+    {
+        uint32_t size = 0, off = 0;
+        ASSERT_EQ(txt_info(htxt, &size, &off), 0);
+        if (del) {
+            ASSERT_GE(emm_del(htxt, off + idx, del), 0);
+        }
+        if (!ins.empty()) {
+            ASSERT_GE(emm_ins(htxt, off + idx, uint32_t(ins.size()), nullptr), 0);
+            ASSERT_EQ(emm_put(htxt, off + idx, uint32_t(ins.size()), ins.data()), 0);
+        }
+    }
+    static uint32_t prefix(int32_t htxt)
+    {
+        (void)htxt;
+        return uint32_t(RulerSpec{}.bytes().size() + style(0).size());
+    }
+
+    // A text-line cache for frame f with one pair of small rasters per line; their handles.
+    std::vector<int32_t> make_cache(int32_t f)
+    {
+        const uint32_t n = uint32_t(lines(f).size());
+        int32_t list = vxt::make(RK_OCL, 3);
+        EXPECT_EQ(dsm_link(list, f), 0);
+        int32_t tc = vxt::make(RK_OCL, 5);
+        std::vector<int32_t> rasters;
+        string body(sizeof(OCL), '\0');
+        OCL o = vxt::read_rec<OCL>(tc);
+        o.nentry = 2 * n;
+        o.noc = 2 * n;
+        std::memcpy(body.data(), &o, sizeof o);
+        for (uint32_t i = 0; i < 2 * n; ++i) {
+            int32_t r = 0;
+            EXPECT_EQ(emm_alloc(24, 0, &r, nullptr), 0);
+            rasters.push_back(r);
+            body += string(reinterpret_cast<const char*>(&r), 4);
+        }
+        body += string(2 * n * sizeof(C_TL), '\0');
+        EXPECT_GE(emm_resz(tc, uint32_t(body.size()), nullptr), 0);
+        EXPECT_EQ(emm_put(tc, 0, uint32_t(body.size()), body.data()), 0);
+        const FRH fr = vxt::read_rec<FRH>(f);
+        const C_FRH key{0, fr.width, fr.height};
+        EXPECT_EQ(cma_alloc(list, &key, tc, nullptr), 0);
+        return rasters;
+    }
+    // The text rasters of f's cache, one per line.
+    static std::vector<int32_t> cached(int32_t f)
+    {
+        const FRH fr = vxt::read_rec<FRH>(f);
+        int32_t tc = 0;
+        C_FRH key{0, fr.width, fr.height};
+        if (fr.hcache == 0 || cma_find(fr.hcache, CMA_BYKEY, &key, &tc, nullptr) < 0)
+            return {};
+        const OCL o = vxt::read_rec<OCL>(tc);
+        std::vector<int32_t> v;
+        for (uint32_t i = 0; i < o.nentry / 2; ++i)
+            v.push_back(int32_t(vxt::u32_at(tc, uint32_t(sizeof(OCL) + 4 * i))));
+        return v;
+    }
+
+    int32_t s0 = 0, lh = 0, word = 0, space = 0;
+};
+
+// Ten paragraphs of 7 words, three lines each, in a chain of three frames of ten lines.
+class Story : public ChainFormat {
+protected:
+    void SetUp() override
+    {
+        ChainFormat::SetUp();
+        for (int i = 0; i < 10; ++i)
+            body += para(7);
+        body.pop_back();
+        width = words(3) + uint32_t(adv('A'));
+        htxt = text(body);
+        fs = chain(htxt, 3, width, uint32_t(10 * lh));
+        ASSERT_EQ(tfm_format(nullptr, fs[0], 0, -1, -1, -1, 0, nullptr, nullptr, nullptr), TFM_TEXTEND);
+        for (int32_t f : fs)
+            tag_all(f);
+    }
+    // Where paragraph i begins in the stream.
+    uint32_t para_at(int i) const { return prefix(htxt) + uint32_t(i) * uint32_t(para(7).size()); }
+
+    // The lines of the same text set afresh in a chain of the same frames: what every edit must
+    // come to.
+    void expect_as_fresh(size_t nframes = 3)
+    {
+        const string now = tx::stream_of(htxt).substr(prefix(htxt));
+        const int32_t t2 = text(now);
+        const auto f2 = chain(t2, int(nframes), width, uint32_t(10 * lh));
+        ASSERT_GE(tfm_format(nullptr, f2[0], 0, -1, -1, -1, 0, nullptr, nullptr, nullptr), 0);
+        for (size_t i = 0; i < nframes; ++i) {
+            const auto a = lines(fs[i]), b = lines(f2[i]);
+            ASSERT_EQ(a.size(), b.size()) << "frame " << i;
+            for (size_t k = 0; k < a.size(); ++k) {
+                EXPECT_EQ(a[k].start, b[k].start) << "frame " << i << " line " << k;
+                EXPECT_EQ(a[k].d.txtsize, b[k].d.txtsize) << "frame " << i << " line " << k;
+                EXPECT_EQ(a[k].d.flags, b[k].d.flags) << "frame " << i << " line " << k;
+                EXPECT_EQ(a[k].d.lsize, b[k].d.lsize) << "frame " << i << " line " << k;
+            }
+        }
+        expect_contiguous(fs, htxt);
+    }
+    static std::vector<bool> tags(int32_t f)
+    {
+        std::vector<bool> v;
+        for (const Line& l : lines(f))
+            v.push_back(tagged(l));
+        return v;
+    }
+
+    string body;
+    uint32_t width = 0;
+    int32_t htxt = 0;
+    std::vector<int32_t> fs;
+};
+
+using Tags = std::vector<bool>;
+const Tags kAll(10, true);
+
+TEST_F(Story, ATypedCharacterSetsItsLineAndTheOneBefore)
+{
+    LFPB pp{};
+    FCD fcd{};
+    const auto before = lines(fs[2]);
+    // Into the second word of paragraph 4's second line, frame 2's fourth line.
+    const uint32_t at = para_at(4) + 9 + 4;
+    edit_text(htxt, at, 0, "A");
+    EXPECT_EQ(tfm_format(&pp, fs[1], 0, int32_t(at - prefix(htxt) + prefix(htxt)), 0, 1, 0, &fcd, nullptr, nullptr),
+              TFM_TEXTEND);
+    EXPECT_EQ(tags(fs[0]), kAll);
+    EXPECT_EQ(tags(fs[1]), (Tags{true, true, false, false, true, true, true, true, true, true}));
+    EXPECT_EQ(tags(fs[2]), kAll);
+    const auto after = lines(fs[2]);
+    for (size_t k = 0; k < after.size(); ++k)
+        EXPECT_EQ(after[k].start, before[k].start + 1) << k;
+    // The changed area: the two lines set, on the page.
+    const auto two = lines(fs[1]);
+    CLR u = two[2].d.lsize;
+    mca_runion(&two[3].d.lsize, &u);
+    const FRH fr = vxt::read_rec<FRH>(fs[1]);
+    u.x += fr.xpos;
+    u.y += fr.ypos;
+    EXPECT_EQ(fcd.clip, u);
+    expect_as_fresh();
+}
+
+TEST_F(Story, AnAdditionAtTheEndSetsTheLastLineOnly)
+{
+    uint32_t size = 0;
+    ASSERT_EQ(txt_info(htxt, &size, nullptr), 0);
+    edit_text(htxt, size, 0, "A");
+    EXPECT_EQ(tfm_format(nullptr, fs[2], 0, int32_t(size), 0, 1, 0, nullptr, nullptr, nullptr), TFM_TEXTEND);
+    EXPECT_EQ(tags(fs[1]), kAll);
+    EXPECT_EQ(tags(fs[2]), (Tags{true, true, true, true, true, true, true, true, true, false}));
+    expect_as_fresh();
+}
+
+TEST_F(Story, LinesComeBackFromLaterFramesWithTheirImages)
+{
+    std::vector<std::vector<int32_t>> img;
+    for (int32_t f : fs)
+        img.push_back(make_cache(f));
+    // Paragraph 1 goes: frame 1 takes three lines from frame 2, frame 2 three from frame 3.
+    const uint32_t at = para_at(1);
+    edit_text(htxt, at, uint32_t(para(7).size()), "");
+    EXPECT_EQ(tfm_format(nullptr, fs[0], 0, int32_t(at), int32_t(para(7).size()), 0, 0, nullptr, nullptr, nullptr),
+              TFM_TEXTEND);
+    EXPECT_EQ(tags(fs[0]), (Tags{true, true, false, true, true, true, true, true, true, true}));
+    EXPECT_EQ(tags(fs[1]), kAll);
+    EXPECT_EQ(cached(fs[0]), (std::vector<int32_t>{img[0][0], img[0][1], 0, img[0][6], img[0][7], img[0][8],
+                                                   img[0][9], img[1][0], img[1][1], img[1][2]}));
+    EXPECT_EQ(cached(fs[1]), (std::vector<int32_t>{img[1][3], img[1][4], img[1][5], img[1][6], img[1][7], img[1][8],
+                                                   img[1][9], img[2][0], img[2][1], img[2][2]}));
+    EXPECT_EQ(cached(fs[2]).size(), 7u);
+    // The removed lines' rasters went with them; the moved ones belong to their new cache.
+    EXPECT_FALSE(vxt::alive(img[0][3]));
+    EXPECT_TRUE(vxt::alive(img[1][0]));
+    expect_as_fresh();
+}
+
+TEST_F(Story, AJoinedParagraphIsSetAgain)
+{
+    // Paragraphs 0 and 1 become one: the lines from there on are set anew.
+    const uint32_t at = para_at(1) - 1;
+    edit_text(htxt, at, 1, " ");
+    EXPECT_EQ(tfm_format(nullptr, fs[0], 0, int32_t(at), 1, 1, 0, nullptr, nullptr, nullptr), TFM_TEXTEND);
+    EXPECT_FALSE(tagged(lines(fs[0])[3]));
+    expect_as_fresh();
+}
+
+TEST_F(Story, LinesPushedIntoAnUnsetFrameGo)
+{
+    const int32_t l2 = ftx(fs[1]).lds;
+    LDS l = vxt::read_rec<LDS>(l2);
+    l.txtstart = -1;
+    ASSERT_EQ(emm_put(l2, 0, sizeof l, &l), 0);
+    FRH fr = vxt::read_rec<FRH>(fs[0]);
+    fr.height = uint32_t(5 * lh);
+    ASSERT_EQ(emm_put(fs[0], 0, sizeof fr, &fr), 0);
+    auto img = make_cache(fs[0]);
+    EXPECT_EQ(tfm_format(nullptr, fs[0], fs[0], 0, 0, 0, 0, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(lines(fs[0]).size(), 5u);
+    EXPECT_EQ(cached(fs[0]).size(), 5u);
+    EXPECT_FALSE(vxt::alive(img[7]));
+}
+
+TEST_F(Story, OverflowIsMarkedOnTheLastFrameUntilOneIsAdded)
+{
+    FRH fr = vxt::read_rec<FRH>(fs[2]);
+    fr.height = uint32_t(5 * lh);
+    ASSERT_EQ(emm_put(fs[2], 0, sizeof fr, &fr), 0);
+    ASSERT_EQ(tfm_format(nullptr, fs[2], 0, -1, -1, -1, 0, nullptr, nullptr, nullptr), 0);
+    EXPECT_TRUE(ftx(fs[2]).hd.sstat & 0x80);
+    const int32_t f4 = frame(htxt, 0, 0, width, uint32_t(10 * lh));
+    join(fs[2], f4);
+    ASSERT_EQ(tfm_format(nullptr, fs[2], 0, -1, -1, -1, 0, nullptr, nullptr, nullptr), TFM_TEXTEND);
+    EXPECT_FALSE(ftx(fs[2]).hd.sstat & 0x80);
+    EXPECT_FALSE(ftx(f4).hd.sstat & 0x80);
+    EXPECT_EQ(lines(f4).size(), 5u);
+}
+
+TEST_F(ChainFormat, AChainIsSetWholeAndItsFramesFollowOn)
+{
+    string body;
+    for (int i = 0; i < 10; ++i)
+        body += para(7);
+    body.pop_back();
+    const int32_t htxt = text(body);
+    const auto fs = chain(htxt, 6, words(3), uint32_t(6 * lh));
+    EXPECT_EQ(tfm_format(nullptr, fs[0], 0, -1, -1, -1, 0, nullptr, nullptr, nullptr), TFM_TEXTEND);
+    expect_contiguous(fs, htxt);
+    for (size_t i = 0; i < 5; ++i) {
+        uint32_t n = 0;
+        EXPECT_EQ(txt_nlines(ftx(fs[i]).lds, &n), 0);
+        EXPECT_EQ(n, 6u) << "frame " << i;
+        EXPECT_FALSE(ftx(fs[i]).hd.sstat & 0x80);
+    }
+    EXPECT_TRUE(lines(fs[5]).empty());
+}
+
+}  // namespace
