@@ -2,6 +2,7 @@
 
 #include "grad.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -124,32 +125,51 @@ int32_t GradFill(const GRADUATE* g, uint8_t* pbm, int16_t smid)
     const double a1 = std::cos(a), a2 = std::sin(a);
     const double cc = px * a2 - py * a1;
     const double m = std::sqrt(a1 * a1 + a2 * a2);
-    auto dist_of = [&](double x, double y) { return std::fabs(std::trunc(-x * a2 + y * a1 + cc)) / m; };
-    const double dist = dist_of(qx, qy);
+    const double dist = std::fabs(std::trunc(-qx * a2 + qy * a1 + cc)) / m;
     const double half = double(int64_t(std::trunc(dist)) >> 1);
     const bool plain = !(fl & (GRAD_BIDIR | GRAD_TRISTEP));
     const bool tri = (fl & GRAD_TRISTEP) != 0;
     // A target one pixel across has no room for a blend: it takes the start colour.
     const bool flat = plain ? dist == 0 : half == 0;
+    auto colour = [&](double d, uint8_t* p) {
+        uint8_t v[3];
+        for (int k = 0; k < 3; ++k) {
+            const int f = c.f[k], t = c.t[k];
+            if (flat)
+                v[k] = uint8_t(f);
+            else if (plain)
+                v[k] = to_byte(f + (t - f) * d / dist + 0.5);
+            else if (dist - d > d)
+                v[k] = to_byte(f + (t - f) * d / half + 0.5);
+            else if (tri)
+                v[k] = to_byte(t + (c.e[k] - t) * (d - half) / half + 0.5);
+            else
+                v[k] = to_byte(t - (t - f) * (d - half) / half + 0.5);
+        }
+        put(p, v);
+    };
+    // A pixel's colour depends only on its truncated distance: one entry per whole step, as far
+    // as the farthest corner (bounded, so that a very long target computes directly).
+    double far = 0;
+    for (double x : {0.0, double(dx)})
+        for (double y : {0.0, double(dy)})
+            far = std::max(far, std::fabs(-x * a2 + y * a1 + cc));
+    const double entries = flat ? 1 : std::trunc(far) + 2;
+    std::vector<uint8_t> table;
+    if (entries <= double(1 << 22)) {
+        table.resize(size_t(entries) * 4);
+        for (size_t k = 0; k < size_t(entries); ++k)
+            colour(flat ? 0 : double(k) / m, &table[k * 4]);
+    }
     uint8_t* p = pbm;
     for (uint32_t y = 0; y < dy; ++y) {
+        const double row = double(y) * a1;
         for (uint32_t x = 0; x < dx; ++x, p += 4) {
-            uint8_t v[3];
-            const double d = flat ? 0 : dist_of(x, y);
-            for (int k = 0; k < 3; ++k) {
-                const int f = c.f[k], t = c.t[k];
-                if (flat)
-                    v[k] = uint8_t(f);
-                else if (plain)
-                    v[k] = to_byte(f + (t - f) * d / dist + 0.5);
-                else if (dist - d > d)
-                    v[k] = to_byte(f + (t - f) * d / half + 0.5);
-                else if (tri)
-                    v[k] = to_byte(t + (c.e[k] - t) * (d - half) / half + 0.5);
-                else
-                    v[k] = to_byte(t - (t - f) * (d - half) / half + 0.5);
-            }
-            put(p, v);
+            const double t = flat ? 0 : std::fabs(std::trunc(-double(x) * a2 + row + cc));
+            if (t * 4 < double(table.size()))
+                std::memcpy(p, &table[size_t(t) * 4], 4);
+            else
+                colour(t / m, p);
         }
         if (!row_done(smid, y, dy))
             return 0;
