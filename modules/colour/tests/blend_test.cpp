@@ -743,6 +743,9 @@ TEST_F(BlendDialog, TheRecordSurvivesSavingAndLoading)
         SetDlgItemTextA(d, IDC_COLOR2, "50 0 100");
         click(d, IDC_CREVERSE);
         SetDlgItemTextA(d, IDC_RESOLUTION, "36");
+        SetDlgItemTextA(d, IDC_COLOR3, "C100 Y100");
+        click(d, IDC_PREVIEWBTN);
+        shoot(d, "circular_blend");
         click(d, IDOK);
     });
     const auto rec = record_of(f);
