@@ -97,8 +97,10 @@ void ploc_decorate(POPB* pp, FOIB* pf, int16_t step, int32_t result)
         if (pf->type == RK_FTX)
             draw_tsym(pp, pf);
     } else {
-        usi_line(pp->pord, pp->pclr, 6, 1, 0xFFFF, r.x, r.y, r.x + w - 1, r.y + h - 1);
-        usi_line(pp->pord, pp->pclr, 6, 1, 0xFFFF, r.x, r.y + h - 1, r.x + w - 1, r.y);
+        // Black in exclusive-or: drawn so that it shows on a white page as on black ink.
+        const RDEF black{0, 0, 0, 0, 0};
+        usi_lineex(pp->pord, pp->pclr, 6, black, 0xFFFF, r.x, r.y, r.x + w - 1, r.y + h - 1);
+        usi_lineex(pp->pord, pp->pclr, 6, black, 0xFFFF, r.x, r.y + h - 1, r.x + w - 1, r.y);
     }
 }
 

@@ -19,6 +19,7 @@
 #include "vxk/screen.h"
 #include "vxk/store.h"
 #include "vxk/window.h"
+#include "vxwin/window.h"
 
 namespace {
 
@@ -355,6 +356,20 @@ int32_t pgo_wind(WFPB* pw)
     int32_t r = window_view(wh, &hdoc, &o, &wid);
     if (r < 0)
         return r;
+    // Outside a paint the window's context is taken here, as the frame editor does.
+    struct OwnDC {
+        HWND w = nullptr;
+        HDC dc = nullptr;
+        ~OwnDC()
+        {
+            if (dc)
+                ReleaseDC(w, dc);
+        }
+    } own;
+    if (!o._sys.hdc) {
+        own.w = wh;
+        own.dc = o._sys.hdc = GetDC(wh);
+    }
     const MMPB* mm = set_mmpb();
     CLR clip = pw->rc;
     if (!mca_inter(&wid.wsize, &clip))

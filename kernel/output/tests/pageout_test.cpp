@@ -351,3 +351,150 @@ TEST(GroupPrograms, TransparencyProgramsByTarget)
 }
 
 }  // namespace
+
+// ---- a document window ----
+
+#include "../../runtime/tests/deskdoc.h"
+#include "vxk/chain.h"
+#include "vxk/document.h"
+
+namespace {
+
+using namespace vxt;
+
+class PageWindow : public deskdoc::DocWindowTest {
+protected:
+    static constexpr int32_t kMm = 10000;
+    void SetUp() override
+    {
+        DocWindowTest::SetUp();
+        load_builtin_defaults(true);
+        mm()->ftype = 0;
+        mem.assign(65536, 0);
+        G_pscrmem = mem.data();
+        G_sscrmem = static_cast<uint32_t>(mem.size());
+    }
+    void TearDown() override
+    {
+        G_pscrmem = nullptr;
+        G_sscrmem = 0;
+        DocWindowTest::TearDown();
+    }
+    // A document of facing pages showing its first spread, the left page added in front of the
+    // right one.
+    int32_t spread_doc()
+    {
+        const int32_t hdoc = open_doc();
+        DOC d = read_rec<DOC>(hdoc);
+        const int32_t right = Doc::list(d.lpglst)[0];
+        int32_t left = 0, sub = first_sub(right);
+        EXPECT_EQ(dom_crpgh(0, 0, &left, &sub, Doc::list(d.mpglst)[0], 0, nullptr, nullptr), 0);
+        EXPECT_EQ(dsm_glink(0, left, d.lpglst), 0);
+        spread = sub;
+        EXPECT_EQ(pgm_sipgh(0, hdoc, 0, nullptr, nullptr), 0);
+        EXPECT_EQ(pgm_sview(hdoc, PGM_VFIT), 0);
+        EXPECT_EQ(pgm_display(hdoc, 1, 1), 0);
+        return hdoc;
+    }
+    int32_t frame(int32_t x, int32_t y, int32_t w, int32_t h, uint8_t kind, bool printable = true)
+    {
+        const int32_t f = make_frame(spread, x * kMm, y * kMm, uint32_t(w * kMm), uint32_t(h * kMm), kind);
+        edit<FRH>(f, [&](FRH& r) { r.hd.gstat = printable ? (r.hd.gstat | 0x04) : (r.hd.gstat & ~0x04); });
+        return f;
+    }
+    int32_t text(int32_t x, int32_t y, int32_t w, int32_t h)
+    {
+        int32_t f = 0;
+        EXPECT_EQ(dom_crframe(&f, x * kMm, y * kMm, w * kMm, h * kMm, nullptr), 0);
+        link(f, spread);
+        edit<FRH>(f, [](FRH& r) { r.hd.gstat |= 0x04; });
+        return f;
+    }
+    std::vector<uint8_t> shot(HWND wh, int* pw, int* ph)
+    {
+        RECT rc;
+        GetClientRect(wh, &rc);
+        *pw = rc.right;
+        *ph = rc.bottom;
+        std::vector<uint8_t> v;
+        HDC dc = GetDC(wh);
+        for (int y = 0; y < rc.bottom; ++y)
+            for (int x = 0; x < rc.right; ++x) {
+                const COLORREF c = GetPixel(dc, x, y);
+                v.push_back(GetRValue(c));
+                v.push_back(GetGValue(c));
+                v.push_back(GetBValue(c));
+            }
+        ReleaseDC(wh, dc);
+        return v;
+    }
+    std::vector<uint8_t> mem;
+    int32_t spread = 0;
+};
+
+TEST_F(PageWindow, SpreadWithGuidesMarksAndDecorations)
+{
+    const int32_t hdoc = spread_doc();
+    // The layouts' guides: a 20 mm raster from 5 mm, two columns, a guide line each way, the pin.
+    PINFO pi;
+    ASSERT_EQ(pgm_pinfo(0, 0, &pi), 0);
+    for (int32_t side : {0, 1}) {
+        PINFO hi;
+        ASSERT_EQ(pgm_pinfo(0, side, &hi), 0);
+        ASSERT_NE(hi.hlplo, 0);
+        edit<PLO>(hi.hlplo, [&](PLO& l) {
+            l.rxoff = l.ryoff = -15 * kMm;  // starts above and left of the page
+            l.rwidth = l.rheight = 20 * kMm;
+            l.mncol = 2;
+            l.mnrow = 1;
+            l.xspace = l.yspace = 5 * kMm;
+            l.lmarg = 15 * kMm;
+            l.rmarg = 25 * kMm;
+            l.tmarg = l.bmarg = 20 * kMm;
+            l.pinx = 30 * kMm;
+            l.piny = 40 * kMm;
+            l.nxlines = 1;
+            l.nylines = 1;
+        });
+        const int32_t pos[2] = {100 * kMm, 60 * kMm};
+        ASSERT_GE(emm_resz(hi.hlplo, sizeof(PLO) + sizeof pos, nullptr), 0);
+        ASSERT_EQ(emm_put(hi.hlplo, sizeof(PLO), sizeof pos, pos), 0);
+    }
+    // A chain across the gutter, an empty picture, a page part that does not print, an area and
+    // a line.
+    const int32_t t1 = text(-150, 40, 80, 60), t2 = text(40, 150, 80, 60);
+    ASSERT_EQ(pip_link(t1, t2, PIP_BEHIND), 0);
+    frame(-180, 150, 60, 50, RK_BMH);
+    frame(-100, 220, 70, 40, RK_PPA, false);
+    const int32_t a = frame(30, 30, 60, 40, RK_RAF);
+    edit<RAF>(data_of(a), [](RAF& r) {
+        r.arast = RDEF{0, 0, 255, 160, 0};
+        r.lrast = RDEF{0, 0, 0, 0, 0};
+        r.srast = RDEF{0, 2, 0, 0, 0};
+        r.lwidth = 5000;
+        r.shdir = 4;
+        r.ratype = 2;
+    });
+    const int32_t l = frame(120, 220, 60, 40, RK_LIF);
+    edit<LIF>(data_of(l), [](LIF& r) {
+        r.lrast = RDEF{0, 0, 0, 0, 200};
+        r.srast = RDEF{0, 2, 0, 0, 0};
+        r.lwidth = 10000;
+        r.shdir = 4;
+        r.lntype = 0;
+    });
+    mm()->visible = 0x20FF | VIS_HELPLINES | VIS_RASTER | VIS_RULER | VIS_OUTLINE | VIS_PIN | VIS_PIPES;
+    ASSERT_EQ(pgm_display(hdoc, 1, 1), 0);
+    HWND wh = nullptr;
+    pgm_wi(0, &wh, nullptr);
+    ASSERT_NE(wh, nullptr);
+    ASSERT_EQ(pgo_redraw(wh), 0);
+    vxwin_run_until_idle();
+    int w = 0, h = 0;
+    const auto px = shot(wh, &w, &h);
+    const std::string path = testing::TempDir() + "page_window.png";
+    EXPECT_TRUE(vxwin_screenshot(wh, path.c_str()));
+    expect_png("page_window", w, h, PNG_FORMAT_RGB, px);
+}
+
+}  // namespace
