@@ -28,6 +28,8 @@ struct MGOPB {
 };
 
 int32_t trans_cmd(ORD* pord, uint8_t* cmds, uint32_t dtype);
+// The mask group's program for target pord and the group's write mode (at most 42 bytes).
+int32_t mask_cmd(ORD* pord, int16_t wrmode, uint8_t* cmds);
 int32_t check_endian(int32_t hxmd);
 
 namespace {
@@ -175,23 +177,28 @@ int32_t draw_maskgroup(POPB* pp, FOIB* pf)
     }
     if (m.index < 0)
         return 0;
-    uint8_t replace[] = {3, 0x40, 0, 0, 1, 0, 1, 0xFC, 0, 0xFC, 1, 0xFC, 2, 1, 0, 0, 0, 1, 1, 1, 0, 1, 0, 2, 1,
-                         0, 1, 2, 1, 0, 2, 0x8F, 0, 0, 1, 0, 0, 0, 0, 0x8F, 7, 0xFF};
-    static uint8_t other[] = {2, 0x40, 0, 0, 1, 0xFC, 0, 0xFC, 1, 1, 0, 0, 0, 1, 1, 1, 0, 0, 1, 0, 1, 0, 0, 0x8F, 3,
-                              0xFF};
-    const uint8_t* cmds;
-    if (wrmode == 3) {
-        replace[32] = ((o->esize == 1) == dc) ? 4 : 1;
-        replace[36] = dc ? 2 : (o->esize == 1 ? 4 : 1);
-        cmds = replace;
-    } else {
-        other[24] = static_cast<uint8_t>(wrmode);
-        cmds = other;
-    }
+    uint8_t cmds[42];
+    mask_cmd(o, wrmode, cmds);
     r = run(pp, pf, &m, m.hfrh, cmds, kMaskStages, wrmode);
     if (r == -801)
         return PGO_ABORTED;
     return r < 0 ? r : 0;
+}
+
+int32_t mask_cmd(ORD* pord, int16_t wrmode, uint8_t* cmds)
+{
+    if (wrmode != 3) {
+        const uint8_t p[] = {2, 0x40, 0, 0, 1, 0xFC, 0, 0xFC, 1, 1, 0, 0, 0, 1, 1, 1, 0, 0, 1, 0, 1, 0, 0, 0x8F,
+                             static_cast<uint8_t>(wrmode), 0xFF};
+        std::memcpy(cmds, p, sizeof p);
+        return 0;
+    }
+    const bool dc = has_dc(pord), b8 = pord->esize == 1;
+    const uint8_t x = b8 == dc ? 4 : 1, y = dc ? 2 : (b8 ? 4 : 1);
+    const uint8_t p[] = {3, 0x40, 0, 0, 1, 0, 1, 0xFC, 0, 0xFC, 1, 0xFC, 2, 1, 0, 0, 0, 1, 1, 1, 0, 1, 0, 2, 1,
+                         0, 1, 2, 1, 0, 2, 0x8F, x, 0, 1, 0, y, 0, 0, 0x8F, 7, 0xFF};
+    std::memcpy(cmds, p, sizeof p);
+    return 0;
 }
 
 int32_t trans_cmd(ORD* pord, uint8_t* cmds, uint32_t dtype)

@@ -402,7 +402,7 @@ int32_t draw_vector(POPB* pp, FOIB* pf)
             if (v.visoff >= og.nsub)
                 continue;
             int32_t hsub = 0;
-            if ((r = emm_get(pf->hdat, sizeof(OGR) + 4 * v.visoff, 4, &hsub)) < 0)
+            if ((r = dsm_lstsub(pf->hdat, v.visoff, &hsub)) < 0)
                 return r;
             bool big;
             if (v.invoff < 0) {

@@ -106,37 +106,49 @@ TEST(Shapes, PinStandsAboveItsPoint)
 #include "vxk/memory.h"
 #include "vxk/pageout.h"
 #include "vxk/params.h"
+#include "vxk/picture.h"
 #include "vxk/records.h"
+#include "vxk/store.h"
+#include "vxk/vector.h"
 #include "vxwin.h"
 #include "vxwin/testing.h"
 
 int32_t trans_cmd(ORD* pord, uint8_t* cmds, uint32_t dtype);
+int32_t mask_cmd(ORD* pord, int16_t wrmode, uint8_t* cmds);
 int32_t check_endian(int32_t hxmd);
 
 namespace {
 
 using namespace vxt;
 
-constexpr int kW = 96, kH = 64;
+constexpr int kW = 96, kH = 112;
 constexpr int32_t kPx = 6350;  // base units a pixel at 40 dpi
 
 RDEF rgb(uint8_t r, uint8_t g, uint8_t b) { return RDEF{0, 0, r, g, b}; }
 RDEF none() { return RDEF{0, 2, 0, 0, 0}; }
 
+// The page's raster at 40 dpi, its buffer still to be given.
+ORD page_ord(uint8_t esize, uint32_t flags)
+{
+    ORD o{};
+    o.esize = esize;
+    o.nplanes = 1;
+    o.width = kW;
+    o.height = kH;
+    o.dpix = o.dpiy = 40000;
+    o.mode = 4;
+    o.docplane = -1;
+    o.flags = flags;
+    o.ioff = 0x7FFFFFFE;
+    ord_swidth(&o);
+    return o;
+}
+
 struct Raster32 {
     std::vector<uint32_t> px;
-    ORD o{};
+    ORD o = page_ord(3, 0);
     Raster32()
     {
-        o.esize = 3;
-        o.nplanes = 1;
-        o.width = kW;
-        o.height = kH;
-        o.dpix = o.dpiy = 40000;
-        o.mode = 4;
-        o.docplane = -1;
-        o.ioff = 0x7FFFFFFE;
-        ord_swidth(&o);
         px.assign(size_t{o.swidth} / 4 * kH, 0xFFFFFF00u);
         o.pbase = px.data();
     }
@@ -199,11 +211,12 @@ protected:
     {
         return POPB{&r.o, clip, 0, pg, 0, 0, 0, 0x20FF, 0, nullptr, 0};
     }
+    void kinds_page();
     std::vector<uint8_t> mem;
     int32_t msub = 0, master = 0, sub = 0, pg = 0;
 };
 
-TEST_F(PageOutput, PageOfFrameKinds)
+void PageOutput::kinds_page()
 {
     // A diagonal line with a grey shadow down and right.
     const int32_t line = frame_px(sub, 4, 4, 20, 12, RK_LIF);
@@ -226,11 +239,133 @@ TEST_F(PageOutput, PageOfFrameKinds)
     // Turned a quarter.
     const int32_t turned = area(sub, 30, 28, 20, 8, rgb(0, 200, 200), 9);
     edit<FRH>(turned, [](FRH& f) { f.angle = 9000; });
+    // A vector frame turned by 30 degrees: a blue triangle and an embedded green area.
+    const int32_t vf = frame_px(sub, 4, 68, 32, 20, RK_OGR);
+    edit<FRH>(vf, [](FRH& f) { f.angle = 3000; });
+    {
+        const int32_t hogr = data_of(vf), emb = make_frame(0, 0, 0, 10 * kPx, 10 * kPx, RK_RAF);
+        edit<RAF>(data_of(emb), [](RAF& a) {
+            a.arast = RDEF{0, 0, 0, 160, 0};
+            a.lrast = a.srast = RDEF{0, 2, 0, 0, 0};
+            a.shdir = 4;
+            a.ratype = 8;
+        });
+        uint32_t idx = 0;
+        ASSERT_EQ(dsm_alink(emb, hogr, &idx), DSM_FIRST);
+        const int16_t path[] = {0, 0, 16384, 1, 8192, 0, 1, 16384, 16384, 1, 0, 16384, 15, 0};
+        VOH v{};
+        v.type = 4;
+        v.nxtoff = sizeof v + sizeof path;
+        v.width = 8192;
+        v.height = 16384;
+        v.ardef = RDEF{0, 0, 0, 0, 255};
+        v.lrdef = RDEF{0, 2, 0, 0, 0};
+        v.ldef.ftype = 1;
+        GVOH g{};
+        g.type = VO_SUBOBJECT;
+        g.nxtoff = sizeof g;
+        g.xpos = 9000;
+        g.ypos = 2000;
+        g.width = 7000;
+        g.height = 12000;
+        g.visoff = 0;
+        std::string objs(reinterpret_cast<const char*>(&v), sizeof v);
+        objs.append(reinterpret_cast<const char*>(path), sizeof path);
+        objs.append(reinterpret_cast<const char*>(&g), sizeof g);
+        objs.append("\xff\0", 2);
+        OGR o{};
+        ASSERT_EQ(emm_get(hogr, 0, sizeof o, &o), 0);
+        const uint32_t at = sizeof(OGR) + 8 * o.nsub;
+        ASSERT_GE(emm_resz(hogr, uint32_t(at + objs.size()), nullptr), 0);
+        ASSERT_EQ(emm_put(hogr, at, uint32_t(objs.size()), objs.data()), 0);
+    }
+    // A picture: an 8 x 8 grey ramp.
+    {
+        const int32_t pf = frame_px(sub, 40, 68, 16, 16, 0);
+        int32_t part = 0, hp = 0;
+        ASSERT_EQ(dsm_ocreate(RK_BMP, 0, &part), 0);
+        std::vector<uint8_t> rows(64);
+        for (int i = 0; i < 64; ++i)
+            rows[size_t(i)] = uint8_t((i % 8) * 32 + (i / 8) * 4);
+        ASSERT_GE(emm_resz(part, uint32_t(sizeof(BMP) + rows.size()), nullptr), 0);
+        edit<BMP>(part, [](BMP& b) { b.esize = 1; });
+        ASSERT_EQ(emm_put(part, sizeof(BMP), uint32_t(rows.size()), rows.data()), 0);
+        ASSERT_EQ(dsm_ocreate(RK_BMH, 0, &hp), 0);
+        ASSERT_EQ(pic_set(hp, part, 8, 8), 0);
+        link(hp, pf);
+    }
+    // A mask group: a red square seen through a disc.
+    {
+        const int32_t mg = frame_px(sub, 60, 68, 20, 20, 0, 4);
+        area(mg, 60, 68, 20, 20, rgb(255, 0, 0));
+        area(mg, 63, 71, 14, 14, rgb(0, 0, 0), 8);
+    }
+    // A transparency group of two overlapping areas, its blending data as stored.
+    {
+        const int32_t tg = frame_px(sub, 60, 90, 32, 20, 0, 5);
+        area(tg, 60, 90, 20, 16, rgb(0, 0, 255));
+        area(tg, 72, 94, 20, 16, rgb(255, 255, 0));
+        int32_t x = 0;
+        ASSERT_EQ(dsm_ocreate(RK_XMD, 0, &x), 0);
+        edit<XMD>(x, [](XMD& m) {
+            m.id = 0x5F56454C;
+            m.hd.sstat &= ~0x40;
+        });
+        const uint8_t be[12] = {0, 0, 0, 50, 0, 0, 0, 3, 0, 0, 0, 0};
+        ASSERT_GE(emm_resz(x, sizeof(XMD) + sizeof be, nullptr), 0);
+        ASSERT_EQ(emm_put(x, sizeof(XMD), sizeof be, be), 0);
+        link(x, tg);
+    }
+}
+
+TEST_F(PageOutput, PageOfFrameKinds)
+{
+    kinds_page();
     Raster32 r;
     CLR clip{0, 0, kW, kH};
     POPB pp = popb(r, &clip);
     ASSERT_EQ(pgo_draw(&pp), 0);
     expect_png("page_kinds", kW, kH, PNG_FORMAT_RGB, r.rgb_rows());
+}
+
+// A printer band: one bit a pixel, ink set, printing.
+struct Band {
+    std::vector<uint8_t> bits;
+    ORD o = page_ord(0, ORD_INVERTED | ORD_DEVICE);
+    Band()
+    {
+        bits.assign(size_t{o.swidth} * kH, 0);
+        o.pbase = bits.data();
+    }
+    bool ink(int x, int y) const { return bits[size_t(y) * o.swidth + size_t(x) / 8] & (0x80 >> (x % 8)); }
+};
+
+TEST_F(PageOutput, PageOfFrameKindsIntoABand)
+{
+    kinds_page();
+    Band b;
+    CLR clip{0, 0, kW, kH};
+    POPB pp{&b.o, &clip, 0, pg, 0, 0, 0, 0x20FF, 0, nullptr, 0};
+    ASSERT_EQ(pgo_draw(&pp), 0);
+    expect_bits_picture("page_kinds_band", kW, kH, [&](int x, int y) { return b.ink(x, y); });
+}
+
+TEST_F(PageOutput, DeviceTargetPrintsOnlyPrintableContent)
+{
+    const int32_t part = frame_px(sub, 4, 4, 20, 20, RK_PPA);
+    const int32_t hidden = area(sub, 30, 4, 20, 20, rgb(0, 0, 0));
+    edit<FRH>(hidden, [](FRH& f) { f.hd.gstat &= ~0x04; });
+    area(sub, 60, 4, 20, 20, rgb(0, 0, 0));
+    (void)part;
+    Band b;
+    CLR clip{0, 0, kW, kH};
+    // Outlines asked for, yet a printer gets none.
+    POPB pp{&b.o, &clip, 0, pg, 0, 0, 0, 0x20FF | VIS_OUTLINE, 0, nullptr, 0};
+    ASSERT_EQ(pgo_draw(&pp), 0);
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < 56; ++x)
+            ASSERT_FALSE(b.ink(x, y)) << x << "," << y;
+    EXPECT_TRUE(b.ink(70, 14));
 }
 
 TEST_F(PageOutput, EmptyPageAndOneFrame)
@@ -328,6 +463,39 @@ TEST_F(PageOutput, TransparencyDataTurnsToProcessorOrderOnce)
         EXPECT_EQ(d[1], 2) << pass;
         EXPECT_EQ(std::memcmp(&d[2], be + 8, 4), 0) << "the colour stays as stored";
     }
+}
+
+TEST(GroupPrograms, MaskProgramsByTarget)
+{
+    struct Case {
+        uint8_t esize;
+        bool dc;
+        uint8_t x, y;  // the two cutting copies' write modes
+    };
+    const Case cases[] = {
+        {1, true, 4, 2},   // an 8-bit screen
+        {0, false, 4, 1},  // a 1-bit band
+        {1, false, 1, 4},
+        {3, false, 4, 1},
+        {3, true, 1, 2},
+    };
+    for (const Case& c : cases) {
+        ORD o{};
+        o.esize = c.esize;
+        o._sys.hdc = c.dc ? reinterpret_cast<HDC>(intptr_t{1}) : nullptr;
+        uint8_t cmds[42];
+        mask_cmd(&o, 3, cmds);
+        EXPECT_EQ(std::vector<uint8_t>(cmds, cmds + 42),
+                  (std::vector<uint8_t>{3, 0x40, 0, 0, 1, 0, 1, 0xFC, 0, 0xFC, 1, 0xFC, 2, 1, 0, 0, 0, 1, 1, 1, 0, 1,
+                                        0, 2, 1, 0, 1, 2, 1, 0, 2, 0x8F, c.x, 0, 1, 0, c.y, 0, 0, 0x8F, 7, 0xFF}))
+            << int(c.esize) << " " << c.dc;
+    }
+    ORD o{};
+    uint8_t cmds[42];
+    mask_cmd(&o, 7, cmds);
+    EXPECT_EQ(std::vector<uint8_t>(cmds, cmds + 26),
+              (std::vector<uint8_t>{2, 0x40, 0, 0, 1, 0xFC, 0, 0xFC, 1, 1, 0, 0, 0, 1, 1, 1, 0, 0, 1, 0, 1, 0, 0, 0x8F,
+                                    7, 0xFF}));
 }
 
 TEST(GroupPrograms, TransparencyProgramsByTarget)
@@ -495,6 +663,131 @@ TEST_F(PageWindow, SpreadWithGuidesMarksAndDecorations)
     const std::string path = testing::TempDir() + "page_window.png";
     EXPECT_TRUE(vxwin_screenshot(wh, path.c_str()));
     expect_png("page_window", w, h, PNG_FORMAT_RGB, px);
+}
+
+
+// Where a point of the spread (base units) lands in the window, and the colour there.
+COLORREF window_pixel(int32_t hdoc, HWND wh, int32_t x, int32_t y)
+{
+    ORD o{};
+    WID w{};
+    EXPECT_EQ(pgm_ord(hdoc, &o, &w), 0);
+    HDC dc = GetDC(wh);
+    const COLORREF c = GetPixel(dc, w.cox + w.rxoff + mca_m(x, MEA_BASE, MEA_PIXEL, 0, o.dpix),
+                                w.coy + w.ryoff + mca_m(y, MEA_BASE, MEA_PIXEL, 0, o.dpiy));
+    ReleaseDC(wh, dc);
+    return c;
+}
+
+TEST_F(PageWindow, HalvesThatDifferInMasterVisibilityAreDrawnOneByOne)
+{
+    const int32_t hdoc = spread_doc();
+    DOC d = read_rec<DOC>(hdoc);
+    const auto masters = Doc::list(d.mpglst);
+    ASSERT_EQ(masters.size(), 2u);
+    const auto pages = Doc::list(d.lpglst);
+    // The same area on each master page; only the left page shows its master's frames, which a
+    // single pass with the right page's state would leave out.
+    for (int32_t m : masters) {
+        const int32_t a = make_frame(first_sub(m), 0, 0, 0, 0, RK_RAF);
+        PINFO mi;
+        ASSERT_EQ(pgm_pinfo(m, -1, &mi), 0);
+        const int32_t x = mi.mpidx == 0 ? -150 * kMm : 50 * kMm;
+        edit<FRH>(a, [&](FRH& f) {
+            f.xpos = x;
+            f.ypos = 50 * kMm;
+            f.width = f.height = 40 * kMm;
+        });
+        edit<RAF>(data_of(a), [](RAF& r) {
+            r.arast = RDEF{0, 0, 0, 0, 255};
+            r.lrast = r.srast = RDEF{0, 2, 0, 0, 0};
+            r.shdir = 4;
+        });
+    }
+    for (int32_t pg : pages) {
+        PINFO pi;
+        ASSERT_EQ(pgm_pinfo(pg, -1, &pi), 0);
+        edit<PGH>(pg, [&](PGH& p) { p.hd.sstat = pi.mpidx == 0 ? (p.hd.sstat | 0x40) : (p.hd.sstat & ~0x40); });
+    }
+    HWND wh = nullptr;
+    pgm_wi(0, &wh, nullptr);
+    ASSERT_EQ(pgo_redraw(wh), 0);
+    EXPECT_EQ(window_pixel(hdoc, wh, -130 * kMm, 70 * kMm), RGB(0, 0, 255));
+    EXPECT_EQ(window_pixel(hdoc, wh, 70 * kMm, 70 * kMm), RGB(255, 255, 255));
+}
+
+TEST_F(PageWindow, ClipOutsideTheWorkAreaPaintsNothing)
+{
+    spread_doc();
+    HWND wh = nullptr;
+    pgm_wi(0, &wh, nullptr);
+    WID w{};
+    ASSERT_EQ(wim_get(wh, &w), 0);
+    HDC dc = GetDC(wh);
+    RECT all{0, 0, 2000, 2000};
+    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+    FillRect(dc, &all, red);
+    DeleteObject(red);
+    WFPB fp{wh, nullptr, {w.wsize.x + static_cast<int32_t>(w.wsize.w) + 50, 0, 10, 10}};
+    EXPECT_EQ(pgo_wind(&fp), 0);
+    EXPECT_EQ(GetPixel(dc, w.rxoff + 20, w.ryoff + 20), RGB(255, 0, 0));
+    EXPECT_EQ(GetPixel(dc, w.wsize.x + 2, w.wsize.y + 2), RGB(255, 0, 0));
+    ReleaseDC(wh, dc);
+}
+
+TEST_F(PageWindow, VisibilityAndChangedFramesOfTheOpenDocument)
+{
+    const int32_t hdoc = spread_doc();
+    HWND wh = nullptr;
+    pgm_wi(0, &wh, nullptr);
+    const int32_t a = frame(20, 20, 30, 30, RK_RAF), b = frame(-150, 100, 30, 30, RK_LIF);
+    // Off every page: not shown.
+    const int32_t loose = make_frame(0, 0, 0, 10, 10, RK_RAF);
+    struct Case {
+        int32_t frame;
+        uint32_t visible;
+        int16_t page, shown;
+    };
+    const Case cases[] = {
+        {a, 0x20FF, 1, 1},
+        {a, 0x20FF & ~0x0010u, 1, 0},  // raster areas hidden
+        {b, 0x20FF, 1, 1},
+        {loose, 0x20FF, 0, 0},
+    };
+    for (const Case& c : cases) {
+        mm()->visible = c.visible;
+        int16_t pf = -1, ff = -1;
+        EXPECT_EQ(pgo_visible(c.frame, &pf, &ff), 0);
+        EXPECT_EQ(pf, c.page) << c.frame;
+        EXPECT_EQ(ff, c.shown) << c.frame;
+    }
+    int16_t pf = -1;
+    EXPECT_EQ(pgo_visible(a, &pf, nullptr), 0);
+    EXPECT_EQ(pf, 1);
+    EXPECT_EQ(pgo_visible(a, nullptr, nullptr), 0);
+
+    mm()->visible = 0x20FF;
+    vxwin_run_until_idle();
+    ValidateRect(wh, nullptr);
+    RECT u;
+    // Nothing marked: nothing to redraw.
+    EXPECT_EQ(pgo_rdmark(wh), 0);
+    EXPECT_FALSE(GetUpdateRect(wh, &u, FALSE));
+    // The union of the marked frames, which drawing unmarks.
+    for (int32_t f : {a, b})
+        edit<FRH>(f, [](FRH& r) { r.hd.sstat |= 0x20; });
+    EXPECT_EQ(pgo_rdmark(wh), 0);
+    ASSERT_TRUE(GetUpdateRect(wh, &u, FALSE));
+    ORD o{};
+    WID w{};
+    ASSERT_EQ(pgm_ord(hdoc, &o, &w), 0);
+    EXPECT_LE(u.left, w.cox + w.rxoff + mca_m(-150 * kMm, MEA_BASE, MEA_PIXEL, 0, o.dpix));
+    EXPECT_GE(u.right, w.cox + w.rxoff + mca_m(50 * kMm, MEA_BASE, MEA_PIXEL, 0, o.dpix));
+    EXPECT_LE(u.top, w.coy + w.ryoff + mca_m(20 * kMm, MEA_BASE, MEA_PIXEL, 0, o.dpiy));
+    EXPECT_GE(u.bottom, w.coy + w.ryoff + mca_m(130 * kMm, MEA_BASE, MEA_PIXEL, 0, o.dpiy));
+    vxwin_run_until_idle();
+    for (int32_t f : {a, b})
+        EXPECT_EQ(read_rec<FRH>(f).hd.sstat & 0x20, 0) << f;
 }
 
 }  // namespace
