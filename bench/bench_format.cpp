@@ -3,6 +3,10 @@
 // (same file, size and kerning) and broken greedily at that width, and the floor of greedy
 // breaking over a table of FreeType advances. The three line counts are printed once; they agree
 // within 1 % or the benchmarks report an error.
+//
+// Then a story in a chain of 100 frames of 170 x 257 mm: lines per second of setting the whole
+// chain, and the time of setting it after one character typed in the middle, beside HarfBuzz
+// breaking the whole story and breaking only the changed paragraph.
 
 #include <benchmark/benchmark.h>
 #include <ft2build.h>
@@ -132,7 +136,11 @@ struct Kernel {
         emm_ins(text, size, uint32_t(stream.size()), nullptr);
         emm_put(text, size, uint32_t(stream.size()), stream.data());
         dsm_ocreate(RK_LDS, 0, &lds);
+        style_h = sty;
+        ruler_bytes = ruler + style;
     }
+    int32_t style_h = 0;
+    std::string ruler_bytes;
 
     // Sets the whole paragraph into a fresh formatted-lines object; the number of lines.
     int set_all() const
@@ -167,7 +175,7 @@ struct Reference {
     std::vector<std::string> words;
     double adv[256] = {};
 
-    Reference()
+    explicit Reference(const std::string& text = paragraph())
     {
         FT_Init_FreeType(&lib);
         if (FT_New_Face(lib, kFont, 0, &face))
@@ -177,7 +185,7 @@ struct Reference {
         font = hb_ft_font_create_referenced(face);
         hb_ft_font_set_load_flags(font, FT_LOAD_NO_HINTING);
         scale = double(kSize) / upem;
-        words = words_of(paragraph());
+        words = words_of(text);
         for (int c = 32; c < 127; ++c) {
             FT_Fixed a = 0;
             FT_Get_Advance(face, FT_Get_Char_Index(face, FT_ULong(c)), FT_LOAD_NO_SCALE, &a);
@@ -194,7 +202,7 @@ struct Reference {
     double space() const { return adv[' '] * scale; }
 
     // Every word shaped with kerning and without ligatures, then broken greedily.
-    int shaped() const
+    int shaped(double width = kWidth) const
     {
         static const hb_feature_t features[] = {{HB_TAG('l', 'i', 'g', 'a'), 0, 0, ~0u},
                                                 {HB_TAG('k', 'e', 'r', 'n'), 1, 0, ~0u}};
@@ -214,7 +222,7 @@ struct Reference {
             widths.push_back(sum * scale);
         }
         hb_buffer_destroy(buf);
-        return greedy(widths, space(), kWidth);
+        return greedy(widths, space(), width);
     }
 
     // The same breaking over a table of advances.
@@ -278,5 +286,162 @@ BENCHMARK(BM_HarfBuzzGreedy)->Unit(benchmark::kMillisecond);
 
 void BM_GreedyFloor(benchmark::State& state) { lines_per_second(state, [] { return reference().floor(); }); }
 BENCHMARK(BM_GreedyFloor)->Unit(benchmark::kMillisecond);
+
+// The story: the passages as paragraphs, over and over, through a chain of 100 frames.
+constexpr int kFrames = 100;
+constexpr int32_t kStoryWidth = 1700000;
+constexpr int32_t kStoryHeight = 2570000;
+
+std::vector<std::string> story_paragraphs()
+{
+    std::vector<std::string> ps;
+    size_t n = 0;
+    for (size_t i = 0; n < 790000; ++i) {
+        ps.push_back(kLorem[i % 3]);
+        n += ps.back().size() + 1;
+    }
+    return ps;
+}
+
+struct Story {
+    std::vector<int32_t> frames;
+    int32_t text = 0;
+    uint32_t typed_at = 0;  // stream offset of the typed character
+    int32_t typed_frame = 0;
+    std::string typed_para;
+    bool typed = false;
+    int lines = 0, used = 0;
+
+    Story()
+    {
+        Kernel& k = kernel();
+        if (!k.text)
+            return;
+        set_mmpb()->hfntlst = k.fntlst;
+        std::string body = k.ruler_bytes;
+        const auto ps = story_paragraphs();
+        for (size_t i = 0; i < ps.size(); ++i) {
+            if (i == ps.size() / 2) {
+                typed_at = uint32_t(body.size() + ps[i].size() / 2);
+                typed_para = ps[i];
+            }
+            body += ps[i] + char(CC_PARA);
+        }
+        dsm_ocreate(RK_TXT, 0, &text);
+        uint32_t idx = 0;
+        dsm_alink(k.style_h, text, &idx);
+        uint32_t size = 0;
+        emm_size(text, &size);
+        emm_ins(text, size, uint32_t(body.size()), nullptr);
+        emm_put(text, size, uint32_t(body.size()), body.data());
+        for (int i = 0; i < kFrames; ++i) {
+            int32_t f = 0, ftx = 0;
+            dsm_ocreate(RK_FRH, 1, &f);
+            FRH fr{};
+            emm_get(f, 0, sizeof fr, &fr);
+            fr.width = kStoryWidth;
+            fr.height = kStoryHeight;
+            emm_put(f, 0, sizeof fr, &fr);
+            dsm_ocreate(RK_FTX, 0, &ftx);
+            dsm_link(ftx, f);
+            dsm_link(text, ftx);
+            f |= 2;
+            if (!frames.empty()) {
+                int32_t prev = 0;
+                dom_frdata(frames.back(), &prev);
+                emm_put(prev, offsetof(FTX, pipe_fto), 4, &f);
+                emm_put(ftx, offsetof(FTX, pipe_ffrom), 4, &frames.back());
+            }
+            frames.push_back(f);
+        }
+        tfm_format(nullptr, frames[0], 0, -1, -1, -1, 0, nullptr, nullptr, nullptr);
+        for (int32_t f : frames) {
+            int32_t ftx = 0;
+            FTX x{};
+            LDS l{};
+            dom_frdata(f, &ftx);
+            emm_get(ftx, 0, sizeof x, &x);
+            emm_get(x.lds, 0, sizeof l, &l);
+            uint32_t n = 0;
+            txt_nlines(x.lds, &n);
+            lines += int(n);
+            used += n > 0;
+            if (typed_at >= uint32_t(l.txtstart) && typed_at < uint32_t(l.txtstart + l.txtsize))
+                typed_frame = f;
+        }
+        std::printf("story: %d lines in %d of %d frames\n", lines, used, kFrames);
+        std::fflush(stdout);
+    }
+
+    // Types a character in the middle of the story, or takes it out again, and sets the chain.
+    void type()
+    {
+        uint32_t size = 0, off = 0;
+        txt_info(text, &size, &off);
+        if (!typed) {
+            emm_ins(text, off + typed_at, 1, nullptr);
+            emm_put(text, off + typed_at, 1, "x");
+        } else {
+            emm_del(text, off + typed_at, 1);
+        }
+        FCD fcd{};
+        tfm_format(nullptr, typed_frame, 0, int32_t(typed_at), typed ? 1 : 0, typed ? 0 : 1, 0, &fcd, nullptr,
+                   nullptr);
+        typed = !typed;
+    }
+};
+
+Story& story()
+{
+    static Story s;
+    return s;
+}
+
+std::string story_text()
+{
+    std::string s;
+    for (const std::string& p : story_paragraphs())
+        s += p + ' ';
+    return s;
+}
+
+void BM_ChainWhole(benchmark::State& state)
+{
+    Story& s = story();
+    if (!s.lines)
+        state.SkipWithError("the story was not set");
+    for (auto _ : state)
+        tfm_format(nullptr, s.frames[0], 0, -1, -1, -1, 0, nullptr, nullptr, nullptr);
+    state.counters["lines/s"] = benchmark::Counter(double(s.lines), benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_ChainWhole)->Unit(benchmark::kMillisecond);
+
+void BM_ChainTypedCharacter(benchmark::State& state)
+{
+    Story& s = story();
+    if (!s.typed_frame)
+        state.SkipWithError("the story was not set");
+    for (auto _ : state)
+        s.type();
+}
+BENCHMARK(BM_ChainTypedCharacter)->Unit(benchmark::kMicrosecond);
+
+void BM_HarfBuzzStory(benchmark::State& state)
+{
+    static Reference r(story_text());
+    int n = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(n = r.shaped(kStoryWidth));
+    state.counters["lines/s"] = benchmark::Counter(double(n), benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_HarfBuzzStory)->Unit(benchmark::kMillisecond);
+
+void BM_HarfBuzzChangedParagraph(benchmark::State& state)
+{
+    static Reference r(story().typed_para.empty() ? std::string(kLorem[0]) : story().typed_para);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(r.shaped(kStoryWidth));
+}
+BENCHMARK(BM_HarfBuzzChangedParagraph)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

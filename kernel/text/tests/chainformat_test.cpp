@@ -8,7 +8,9 @@
 #include "linefix.h"
 #include "vxk/cache.h"
 #include "vxk/params.h"
+#include "vxk/screen.h"
 #include "vxwin/system.h"
+#include "vxwin/input.h"
 
 inline bool operator==(const CLR& a, const CLR& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
@@ -380,6 +382,151 @@ TEST_F(ChainFormat, AChainIsSetWholeAndItsFramesFollowOn)
         EXPECT_FALSE(ftx(fs[i]).hd.sstat & 0x80);
     }
     EXPECT_TRUE(lines(fs[5]).empty());
+}
+
+TEST_F(Story, DamagedRecordsAreSetAnew)
+{
+    const int32_t l2 = ftx(fs[1]).lds;
+    const uint32_t second = sizeof(LDS) + lines(fs[1])[0].d.offset;
+    struct Case {
+        const char* what;
+        uint32_t at;
+        uint32_t offset;
+    };
+    const Case cases[] = {
+        {"a first record of length 0", sizeof(LDS), 0},
+        {"a record past the block", second, 1u << 20},
+        {"a record shorter than its header", second, 40},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(tfm_format(nullptr, fs[0], 0, -1, -1, -1, 0, nullptr, nullptr, nullptr), TFM_TEXTEND);
+        ASSERT_EQ(emm_put(l2, c.at, 4, &c.offset), 0);
+        uint32_t n = 7;
+        EXPECT_EQ(txt_nlines(l2, &n), TFM_EBADLINE) << c.what;
+        EXPECT_EQ(n, 0u);
+        EXPECT_EQ(tfm_format(nullptr, fs[1], 0, 0, 0, 0, 0, nullptr, nullptr, nullptr), TFM_TEXTEND) << c.what;
+        EXPECT_EQ(txt_nlines(l2, &n), 0) << c.what;
+        EXPECT_EQ(n, 10u);
+        expect_as_fresh();
+    }
+}
+
+TEST_F(Story, SettingAgainGivesTheSameRecords)
+{
+    // Every line is set again (the marks go), and the records come out byte for byte.
+    ASSERT_EQ(tfm_format(nullptr, fs[0], 0, -1, -1, -1, 0, nullptr, nullptr, nullptr), TFM_TEXTEND);
+    std::vector<string> before;
+    for (int32_t f : fs) {
+        EXPECT_EQ(tags(f), Tags(lines(f).size(), false));
+        before.push_back(vxt::bytes_of(ftx(f).lds));
+    }
+    ASSERT_EQ(tfm_format(nullptr, fs[0], 0, -1, -1, -1, 0, nullptr, nullptr, nullptr), TFM_TEXTEND);
+    for (size_t i = 0; i < fs.size(); ++i)
+        EXPECT_EQ(vxt::bytes_of(ftx(fs[i]).lds), before[i]) << "frame " << i;
+}
+
+// Lines spread, centred or lowered: frame 1 of two holds ten and a half lines, three paragraphs
+// and the next one's first line; frame 2 the rest.
+TEST_F(ChainFormat, VerticalJustification)
+{
+    string body;
+    for (int i = 0; i < 5; ++i)
+        body += para(7);
+    body.pop_back();
+    const uint32_t w = words(3) + uint32_t(adv('A'));
+    const uint32_t h = uint32_t(10 * lh + lh / 2);
+    const int64_t free = h - 10 * int64_t(lh);
+    struct Case {
+        uint16_t vjust;
+        std::vector<int64_t> first;  // moves of frame 1's lines
+        std::vector<int64_t> second;
+    };
+    const std::vector<int64_t> none1(10, 0), none2(5, 0);
+    auto all = [](size_t n, int64_t v) { return std::vector<int64_t>(n, v); };
+    const int64_t third = free / 3, two = free * 2 / 3;
+    const Case cases[] = {
+        {0x0000, none1, none2},
+        {0x8000, none1, none2},  // not switched on
+        {0x8001, {0, 0, 0, third, third, third, two, two, two, free}, none2},
+        {0x4001, all(10, free / 2), all(5, (h - 5 * int64_t(lh)) / 2)},
+        {0xC001, all(10, free), all(5, h - 5 * int64_t(lh))},
+        {0x4005, all(10, 0), all(5, lh * ((h - 5 * int64_t(lh)) / 2 / lh))},
+    };
+    for (const Case& c : cases) {
+        const int32_t htxt = text(body);
+        const auto fs = chain(htxt, 2, w, h);
+        for (int32_t f : fs) {
+            const int32_t hf = ftx_of(f);
+            ASSERT_EQ(emm_put(hf, offsetof(FTX, vjust), 2, &c.vjust), 0);
+        }
+        ASSERT_EQ(tfm_format(nullptr, fs[0], 0, -1, -1, -1, 0, nullptr, nullptr, nullptr), TFM_TEXTEND);
+        for (size_t k = 0; k < 2; ++k) {
+            const auto ls = lines(fs[k]);
+            const auto& want = k ? c.second : c.first;
+            ASSERT_EQ(ls.size(), want.size()) << std::hex << c.vjust;
+            for (size_t i = 0; i < ls.size(); ++i)
+                EXPECT_EQ(ls[i].d.lsize.y - int64_t(i) * lh, want[i]) << std::hex << c.vjust << " frame " << k << " line " << i;
+        }
+    }
+}
+
+// Hyphenated lines in a row: at most two, then one line without.
+TEST_F(ChainFormat, HyphenationLimits)
+{
+    string word;
+    for (int i = 0; i < 40; ++i)
+        word += string(i ? 1 : 0, char(CC_HYPH)) + (i % 2 ? "B" : "A");
+    RulerSpec ru;
+    ru.hpb = true;
+    ru.hmin_b = ru.hmin_a = 1;
+    ru.hmin = 1;
+    for (int16_t hmax : {int16_t(2), int16_t(0)}) {
+        ru.hmax = hmax;
+        const int32_t htxt = text(word, ru);
+        const int32_t f = frame(htxt, 0, 0, uint32_t(5 * adv('A') + adv('-')), uint32_t(40 * lh));
+        Answers go;
+        ASSERT_EQ(tfm_format(nullptr, f, 0, -1, -1, -1, 0, nullptr, Answers::handler, &go), TFM_TEXTEND);
+        std::vector<bool> hyph;
+        for (const Line& l : lines(f))
+            hyph.push_back(l.d.flags & LF_HYPHEN);
+        hyph.resize(5);
+        if (hmax == 2)
+            EXPECT_EQ(hyph, (std::vector<bool>{true, true, false, true, true}));
+        else
+            EXPECT_EQ(hyph, (std::vector<bool>(5, true)));
+    }
+}
+
+// The busy form shows once a call with a changed rectangle has run for 0.1 s, at once without one.
+TEST_F(ChainFormat, BusyFormAfterATenthOfASecond)
+{
+    struct Watch {
+        HCURSOR arrow;
+        std::vector<bool> busy;
+        static int32_t handler(CCHPB* pb)
+        {
+            auto* w = static_cast<Watch*>(pb->par);
+            w->busy.push_back(GetCursor() != w->arrow);
+            vxwin_clock_advance(150);
+            return TFM_GOON;
+        }
+    };
+    // Words longer than a line ask the handler, in the first and the third line.
+    const string body = "ABABABAB AB AB ABABABAB";
+    vxwin_clock_set_manual(true);
+    for (bool rect : {true, false}) {
+        usi_mset(0);
+        Watch w{GetCursor(), {}};
+        const int32_t htxt = text(body);
+        const int32_t f = frame(htxt, 0, 0, words(2), uint32_t(20 * lh));
+        FCD fcd{};
+        ASSERT_EQ(tfm_format(nullptr, f, 0, -1, -1, -1, 0, rect ? &fcd : nullptr, Watch::handler, &w), TFM_TEXTEND);
+        ASSERT_GE(w.busy.size(), 2u);
+        EXPECT_EQ(w.busy.front(), !rect);
+        EXPECT_TRUE(w.busy.back());
+        EXPECT_EQ(GetCursor(), w.arrow);
+    }
+    vxwin_clock_reset();
 }
 
 }  // namespace
