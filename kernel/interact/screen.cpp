@@ -551,6 +551,8 @@ void usi_mhide() { ShowCursor(FALSE); }
 
 int16_t usi_qhc() { return forms().hcon; }
 
+int16_t usi_mcur() { return forms().lastform; }
+
 // ---- screen ----
 
 ORD* usi_pstdord()

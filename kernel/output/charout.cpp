@@ -196,10 +196,17 @@ int32_t store_entry(int32_t hclst, const int32_t (&head)[5], const std::vector<u
             cma_timer(b.as<OCA>(), 1);
         }
     }
-    // The caller keys its entries.
+    // The caller keys its entries; a character list is a table its caller fills.
     uint32_t idx = 0;
-    if (r >= 0 && hclst)
-        r = cma_alloc(hclst, nullptr, hc, &idx);
+    GSH lh{};
+    if (r >= 0 && hclst && (r = emm_get(hclst, 0, sizeof lh, &lh)) >= 0) {
+        if (lh.sstat & 0x40) {
+            const int32_t own = vxk_store::stored(hclst);
+            r = emm_put(hc, offsetof(GSH, own), 4, &own);
+        } else {
+            r = cma_alloc(hclst, nullptr, hc, &idx);
+        }
+    }
     if (r < 0) {
         if (dsm_odelete(hc) < 0)
             r = kGdiCleanup;
@@ -243,6 +250,9 @@ int32_t win_fast(CHOPB* pp, int32_t hclst, int32_t* phcache)
         return kNoFont;
     if (!freed)
         return kGdiCleanup;
+    // A character without ink (a space) is remembered as such.
+    if (std::all_of(bits.begin(), bits.end(), [](uint8_t b) { return b == 0; }))
+        return 0;
 
     const uint32_t row = (gm.gmBlackBoxX + 31) / 32 * 4;
     const int32_t head[5] = {gm.gmptGlyphOrigin.x + pt[0], gm.gmptGlyphOrigin.y + pt[1],

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "output/charout.h"
 #include "runtime/managers.h"
 #include "runtime/startup_seam.h"
 #include "vxk/bubble.h"
@@ -86,8 +87,10 @@ int16_t ie_sysgraf(int16_t flag)
         usi_sgexit();
         return 1;
     }
-    // Character output keeps no state of its own yet; it starts here once it does.
-    return usi_sginit() < 0 ? 0 : 1;
+    if (usi_sginit() < 0)
+        return 0;
+    pgo_chinit();
+    return 1;
 }
 
 int16_t ie_rsc(int16_t flag)

@@ -120,6 +120,8 @@ void usi_mform(HCURSOR hcur);
 // One show step; count 0 then steps the system's counter until the pointer is just visible.
 void usi_mshow(int16_t count);
 void usi_mhide();
+// The mouse form set last by index, -1 after a module's own cursor.
+int16_t usi_mcur();
 // The cross-hair counter: document windows draw a cross-hair while it is above 0.
 int16_t usi_qhc();
 

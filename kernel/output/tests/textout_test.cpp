@@ -1,0 +1,395 @@
+// Characters from the glyph caches into memory rasters: one rendering per key, spaces, screen and
+// device caches, transparent colours, outline rings, the outline route and the wait form.
+
+#include <dlfcn.h>
+
+#include <cstring>
+#include <vector>
+
+#include "../../text/tests/fontfix.h"
+#include "../charout.h"
+#include "../rasterint.h"
+#include "bitpicture.h"
+#include "vxk/cache.h"
+#include "vxk/measure.h"
+#include "vxk/memory.h"
+#include "vxk/params.h"
+#include "vxk/raster.h"
+#include "vxk/screen.h"
+
+namespace {
+// -4 from glyph rendering while set: no cache memory.
+bool g_no_cache_memory = false;
+int g_renders = 0;
+}  // namespace
+
+// Counts the renderings and refuses them on request; otherwise the kernel's own.
+int32_t win_cache(CHOPB* pp, int32_t hclst, int32_t* phcache)
+{
+    using Fn = int32_t (*)(CHOPB*, int32_t, int32_t*);
+    static Fn real = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "_Z9win_cacheP5CHOPBiPi"));
+    if (g_no_cache_memory)
+        return EMM_ENOMEM;
+    ++g_renders;
+    return real(pp, hclst, phcache);
+}
+
+namespace {
+
+const std::string kFont = std::string(VX_TEST_DATA_DIR) + "/../../../text/tests/data/fixture.ttf";
+
+RDEF rgb(uint8_t r, uint8_t g, uint8_t b) { return RDEF{0, 0, r, g, b}; }
+RDEF none() { return RDEF{0, 2, 0, 0, 0}; }
+
+// A 32-bit memory raster, white, or a 1-bit inverted band.
+struct Raster {
+    std::vector<uint32_t> px;
+    ORD o{};
+    Raster(int w, int h, uint8_t esize = 3, uint32_t flags = 0)
+    {
+        o.esize = esize;
+        o.nplanes = 1;
+        o.width = uint32_t(w);
+        o.height = uint32_t(h);
+        o.dpix = o.dpiy = 96000;
+        o.mode = 4;
+        o.docplane = -1;
+        o.flags = flags;
+        o.ioff = 0x7FFFFFFE;
+        ord_swidth(&o);
+        px.assign(size_t{o.swidth} / 4 * o.height + 1, esize == 3 ? 0xFFFFFF00u : 0);
+        o.pbase = px.data();
+    }
+    uint32_t at(int x, int y) const { return px[size_t(y) * (o.swidth / 4) + size_t(x)]; }
+    bool bit(int x, int y) const
+    {
+        const auto* b = reinterpret_cast<const uint8_t*>(px.data());
+        return b[size_t(y) * o.swidth + size_t(x) / 8] & (0x80 >> (x % 8));
+    }
+    bool ink(int x, int y) const { return o.esize == 0 ? bit(x, y) : at(x, y) != 0xFFFFFF00u; }
+    int inked() const
+    {
+        int n = 0;
+        for (uint32_t y = 0; y < o.height; ++y)
+            for (uint32_t x = 0; x < o.width; ++x)
+                n += ink(int(x), int(y));
+        return n;
+    }
+    std::vector<uint8_t> rgb_rows() const
+    {
+        std::vector<uint8_t> v;
+        for (uint32_t y = 0; y < o.height; ++y)
+            for (uint32_t x = 0; x < o.width; ++x) {
+                const uint32_t p = at(int(x), int(y));
+                v.push_back(uint8_t(p >> 8));
+                v.push_back(uint8_t(p >> 16));
+                v.push_back(uint8_t(p >> 24));
+            }
+        return v;
+    }
+};
+
+class CharOut : public fx::FontTest {
+protected:
+    void SetUp() override
+    {
+        FontTest::SetUp();
+        riblk = nullptr;
+        h_rcl = 0;
+        h_fstlst = 0;
+        set_pmpb()->pscale = 0;
+        ASSERT_EQ(ras_update(), 0);
+        mem.assign(65536, 0);
+        G_pscrmem = mem.data();
+        G_sscrmem = static_cast<uint32_t>(mem.size());
+        ASSERT_EQ(load(kFont, &hfnt), 0);
+        pgo_chinit();
+        g_renders = 0;
+        g_no_cache_memory = false;
+    }
+    void TearDown() override
+    {
+        g_no_cache_memory = false;
+        G_pscrmem = nullptr;
+        G_sscrmem = 0;
+        FontTest::TearDown();
+    }
+    // Character c of h pixels, its cell's corner at (x, y), black, in replace mode.
+    CHOPB chop(Raster& r, char c, uint32_t h, int32_t x, int32_t y)
+    {
+        CHOPB p{};
+        p.gop.pord = &r.o;
+        clip = CLR{0, 0, r.o.width, r.o.height};
+        p.gop.pclr = &clip;
+        p.gop.hdat = hfnt;
+        p.gop.ardef = rgb(0, 0, 0);
+        p.gop.lrdef = none();
+        p.gop.ldef.ftype = 4;
+        p.gop.wrmode = RAS_WM_REPLACE;
+        p.gop.fr = CLR{x, y, h, h};
+        p.gop.mtypxy = p.gop.mtypwh = -1;
+        p.gop.xoff = p.gop.yoff = 0x2000;
+        p.gop.tm[0] = p.gop.tm[3] = 0x10000;
+        p.chr = int16_t(c - 32);
+        return p;
+    }
+    static void end_run(CHOPB& p)
+    {
+        const int16_t c = p.chr;
+        p.chr = -1;
+        EXPECT_EQ(pgo_chout(&p), 0);
+        p.chr = c;
+    }
+    static std::vector<int32_t> slots(int32_t hlist)
+    {
+        const std::string b = vxt::bytes_of(hlist);
+        OCL l;
+        std::memcpy(&l, b.data(), sizeof l);
+        std::vector<int32_t> v(l.nentry);
+        std::memcpy(v.data(), b.data() + sizeof l, 4 * v.size());
+        return v;
+    }
+    int32_t hfnt = 0;
+    CLR clip{};
+    std::vector<uint8_t> mem;
+};
+
+TEST_F(CharOut, EachGlyphRenderedOncePerKey)
+{
+    Raster r(120, 60);
+    CHOPB p = chop(r, 'H', 32, 4, 4);
+    ASSERT_EQ(pgo_chout(&p), 0);
+    const int first = r.inked();
+    EXPECT_GT(first, 40);
+    EXPECT_EQ(g_renders, 1);
+    // The same glyph elsewhere, in a new run and in the same one: copied, not rendered.
+    p.gop.fr.x = 44;
+    ASSERT_EQ(pgo_chout(&p), 0);
+    end_run(p);
+    p.gop.fr.x = 84;
+    ASSERT_EQ(pgo_chout(&p), 0);
+    EXPECT_EQ(g_renders, 1);
+    EXPECT_EQ(r.inked(), 3 * first);
+    const FNT f = vxt::read_rec<FNT>(hfnt);
+    ASSERT_NE(f.scache, 0);
+    EXPECT_EQ(f.pcache, 0);
+    EXPECT_EQ(vxt::read_rec<OCL>(f.scache).noc, 1u);
+    const auto glyphs = slots(p.i.hccl);
+    EXPECT_EQ(glyphs.size(), size_t(f.nchr));
+    EXPECT_GT(glyphs['H' - 32], 0);
+    EXPECT_EQ(vxt::read_rec<OCL>(p.i.hccl).noc, 1u);
+    // The entry is not left in use.
+    EXPECT_EQ(vxt::read_rec<OCA>(glyphs['H' - 32]).count, 0u);
+
+    // Another size is another key; so is another matrix.
+    end_run(p);
+    p.gop.fr = CLR{4, 4, 20, 20};
+    ASSERT_EQ(pgo_chout(&p), 0);
+    end_run(p);
+    p.gop.tm[2] = 0x4000;
+    ASSERT_EQ(pgo_chout(&p), 0);
+    EXPECT_EQ(g_renders, 3);
+    EXPECT_EQ(vxt::read_rec<OCL>(f.scache).noc, 3u);
+}
+
+TEST_F(CharOut, SpaceIsCachedAsNothing)
+{
+    Raster r(60, 60);
+    CHOPB p = chop(r, ' ', 32, 4, 4);
+    ASSERT_EQ(pgo_chout(&p), 0);
+    ASSERT_EQ(pgo_chout(&p), 0);
+    EXPECT_EQ(g_renders, 1);
+    EXPECT_EQ(slots(p.i.hccl)[0], -1);
+    EXPECT_EQ(r.inked(), 0);
+}
+
+TEST_F(CharOut, ScreenAndDeviceTargetsKeepSeparateCaches)
+{
+    Raster screen(60, 60), device(60, 60);
+    device.o.flags |= ORD_DEVICE;
+    CHOPB p = chop(screen, 'H', 32, 4, 4);
+    ASSERT_EQ(pgo_chout(&p), 0);
+    CHOPB d = chop(device, 'H', 32, 4, 4);
+    ASSERT_EQ(pgo_chout(&d), 0);
+    EXPECT_EQ(g_renders, 2);
+    const FNT f = vxt::read_rec<FNT>(hfnt);
+    EXPECT_NE(f.scache, 0);
+    EXPECT_NE(f.pcache, 0);
+    EXPECT_NE(f.scache, f.pcache);
+    EXPECT_EQ(vxt::read_rec<GSH>(f.pcache).stype, 2);
+    EXPECT_EQ(screen.px, device.px);
+}
+
+TEST_F(CharOut, NothingDrawnForIndexPastTheFontOrTransparentColour)
+{
+    Raster r(60, 60);
+    const FNT f = vxt::read_rec<FNT>(hfnt);
+    CHOPB p = chop(r, 'H', 32, 4, 4);
+    p.chr = f.nchr;
+    EXPECT_EQ(pgo_chout(&p), 0);
+    p.chr = int16_t(f.nchr + 40);
+    EXPECT_EQ(pgo_chout(&p), 0);
+    EXPECT_EQ(g_renders, 0);
+    for (int16_t wm : {RAS_WM_REPLACE, RAS_WM_OR, RAS_WM_XOR, int16_t(4)}) {
+        CHOPB t = chop(r, 'H', 32, 4, 4);
+        t.gop.ardef = none();
+        t.gop.wrmode = wm;
+        EXPECT_EQ(pgo_chout(&t), 0) << wm;
+        end_run(t);
+    }
+    EXPECT_EQ(r.inked(), 0);
+}
+
+TEST_F(CharOut, OutlineRingAtLeastOnePixel)
+{
+    Raster r(60, 60);
+    CHOPB p = chop(r, 'H', 32, 4, 4);
+    p.gop.ldef.ftype = 1;
+    p.gop.lrdef = rgb(255, 0, 0);
+    p.gop.lwidth = 1;  // far below a pixel
+    ASSERT_EQ(pgo_chout(&p), 0);
+    const int32_t hg = slots(p.i.hccl)['H' - 32], hr = slots(p.i.hoccl)['H' - 32];
+    ASSERT_GT(hg, 0);
+    ASSERT_GT(hr, 0);
+    EXPECT_EQ(p.i.cc.xoutw, 1);
+    EXPECT_EQ(p.i.cc.youtw, 1);
+    // The ring is the glyph grown by one pixel across and along, without the glyph.
+    int32_t gh[5], rh[5];
+    ASSERT_EQ(emm_get(hg, CHR_CACHEHEAD, sizeof gh, gh), 0);
+    ASSERT_EQ(emm_get(hr, CHR_CACHEHEAD, sizeof rh, rh), 0);
+    EXPECT_EQ(rh[0], gh[0] - 1);
+    EXPECT_EQ(rh[1], gh[1] - 1);
+    EXPECT_EQ(rh[2], gh[2] + 2);
+    EXPECT_EQ(rh[3], gh[3] + 2);
+    EXPECT_EQ(rh[4] % 2, 0);
+    const std::string gb = vxt::bytes_of(hg), rb = vxt::bytes_of(hr);
+    auto glyph = [&](int x, int y) {
+        return x >= 0 && y >= 0 && x < gh[2] && y < gh[3] &&
+               (uint8_t(gb[CHR_ENTRYHEAD + size_t(y) * gh[4] + size_t(x) / 8]) & (0x80 >> (x % 8)));
+    };
+    int ring = 0;
+    for (int y = 0; y < rh[3]; ++y)
+        for (int x = 0; x < rh[2]; ++x) {
+            const bool got = uint8_t(rb[CHR_ENTRYHEAD + size_t(y) * rh[4] + size_t(x) / 8]) & (0x80 >> (x % 8));
+            const int gx = x - 1, gy = y - 1;
+            const bool want = !glyph(gx, gy) &&
+                              (glyph(gx - 1, gy) || glyph(gx + 1, gy) || glyph(gx, gy - 1) || glyph(gx, gy + 1));
+            EXPECT_EQ(got, want) << x << "," << y;
+            ring += got;
+        }
+    EXPECT_GT(ring, 40);
+    // Red round the black glyph.
+    int red = 0, black = 0;
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 60; ++x) {
+            red += r.at(x, y) == 0x0000FF00u;
+            black += r.at(x, y) == 0u;
+        }
+    EXPECT_EQ(red, ring);
+    EXPECT_GT(black, 40);
+}
+
+TEST_F(CharOut, TransparentRingLeftOutOnSilhouettes)
+{
+    Raster r(60, 60), s(60, 60, 3, ORD_SILHOUETTE);
+    for (Raster* t : {&r, &s}) {
+        CHOPB p = chop(*t, 'H', 32, 4, 4);
+        p.gop.ldef.ftype = 1;
+        p.gop.lrdef = rgb(0, 0, 0);
+        p.gop.lwidth = 20000;
+        p.flags = CHO_CLEAROUTLINE;
+        ASSERT_EQ(pgo_chout(&p), 0);
+        end_run(p);
+    }
+    EXPECT_GT(r.inked(), s.inked());
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 60; ++x)
+            if (s.ink(x, y)) {
+                EXPECT_TRUE(r.ink(x, y));
+            }
+}
+
+TEST_F(CharOut, OutlineRouteWithoutCacheMemoryOrOnRequest)
+{
+    Raster routed[2] = {Raster(60, 60), Raster(60, 60)};
+    for (int how = 0; how < 2; ++how) {
+        CHOPB p = chop(routed[how], 'H', 32, 4, 4);
+        if (how == 0)
+            g_no_cache_memory = true;
+        else
+            p.flags = CHO_NOCACHE;
+        ASSERT_EQ(pgo_chout(&p), 0) << how;
+        EXPECT_EQ(g_renders, 0) << how;
+        // No outline: nothing, and no error.
+        p.chr = 0;
+        EXPECT_EQ(pgo_chout(&p), 0);
+        end_run(p);
+        g_no_cache_memory = false;
+    }
+    EXPECT_EQ(routed[0].px, routed[1].px);
+    // The same character as from the cache, up to the filler's rounding by a pixel.
+    Raster cached(60, 60);
+    CHOPB c = chop(cached, 'H', 32, 4, 4);
+    ASSERT_EQ(pgo_chout(&c), 0);
+    EXPECT_EQ(g_renders, 1);
+    const Raster& r = routed[0];
+    auto near = [](const Raster& t, int x, int y) {
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                if (x + dx >= 0 && y + dy >= 0 && x + dx < 60 && y + dy < 60 && t.ink(x + dx, y + dy))
+                    return true;
+        return false;
+    };
+    int both = 0;
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 60; ++x) {
+            if (r.ink(x, y)) {
+                EXPECT_TRUE(near(cached, x, y)) << x << "," << y;
+            }
+            if (cached.ink(x, y)) {
+                EXPECT_TRUE(near(r, x, y)) << x << "," << y;
+            }
+            both += r.ink(x, y) && cached.ink(x, y);
+        }
+    EXPECT_GT(both, 40);
+}
+
+TEST_F(CharOut, LargeRingPutsTheMouseFormBack)
+{
+    Raster r(200, 200);
+    usi_mset(2);
+    CHOPB p = chop(r, 'H', 160, 4, 4);
+    p.gop.ldef.ftype = 1;
+    p.gop.lrdef = rgb(255, 0, 0);
+    p.gop.lwidth = 20000;
+    ASSERT_EQ(pgo_chout(&p), 0);
+    EXPECT_EQ(usi_mcur(), 2);
+    usi_mset(0);
+}
+
+TEST_F(CharOut, WordsIntoRastersMatchPictures)
+{
+    // A real face, so that the pictures show letters.
+    int32_t sans = 0;
+    ASSERT_EQ(load(fx::kLiberationSans, &sans), 0);
+    Raster c32(96, 40), band(96, 40, 0, ORD_INVERTED);
+    for (Raster* r : {&c32, &band}) {
+        int32_t x = 2;
+        for (char ch : std::string("Hg Hg")) {
+            CHOPB p = chop(*r, ch, 28, x, 4);
+            p.gop.hdat = sans;
+            const bool outlined = x > 40;
+            p.gop.ardef = outlined ? rgb(0, 0, 200) : rgb(0, 0, 0);
+            p.gop.ldef.ftype = outlined ? 1 : 4;
+            p.gop.lrdef = rgb(255, 0, 0);
+            p.gop.lwidth = 20000;
+            end_run(p);
+            ASSERT_EQ(pgo_chout(&p), 0);
+            x += ch == ' ' ? 12 : 20;
+        }
+    }
+    expect_png("chars_32", 96, 40, PNG_FORMAT_RGB, c32.rgb_rows());
+    expect_bits_picture("chars_band", 96, 40, [&](int x, int y) { return band.bit(x, y); });
+}
+
+}  // namespace
