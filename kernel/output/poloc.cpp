@@ -77,11 +77,8 @@ struct Kind {
     const char* checkpoint;
 };
 
-// Text frames show their icon until their lines are drawn here.
-int32_t no_content(POPB*, FOIB*) { return PGO_NOCONTENT; }
-
 const Kind kKinds[] = {
-    {RK_FTX, -1, no_content, 0x0001, 0, "PGO t"},
+    {RK_FTX, -1, draw_text, 0x0001, 0, "PGO t"},
     {RK_BMH, -1, draw_picture, 0x0002, 0, "PGO b"},
     {RK_OGR, -1, draw_vector, 0x0004, 0, "PGO o"},
     {RK_LIF, -1, draw_line, 0x0008, 0, "PGO l"},

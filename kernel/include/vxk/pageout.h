@@ -73,6 +73,7 @@ int32_t ploc_dframe(POPB* pp, FOIB* pf);
 int32_t pgo_rdfr(HWND wh, ORD* pord, int32_t hfrh);
 
 // The draw routines of the kinds; each answers 0, 340, 800 (nothing of its own) or an error.
+int32_t draw_text(POPB* pp, FOIB* pf);
 int32_t draw_line(POPB* pp, FOIB* pf);
 int32_t draw_raster(POPB* pp, FOIB* pf);
 int32_t draw_vector(POPB* pp, FOIB* pf);
@@ -82,6 +83,17 @@ int32_t draw_group(POPB* pp, FOIB* pf);
 int32_t draw_group2(POPB* pp, FOIB* pf, uint32_t frcnt, uint32_t frend);
 int32_t draw_master(POPB* pp, FOIB* pf);
 int32_t draw_subf(POPB* pp, FOIB* pf, int32_t hsub, int32_t xpos, int32_t ypos, uint32_t width, uint32_t height);
+// One pass over the text lines pf->xpar1..xpar2 (-1: to the last): sflag 1 the shadows, 0 the text.
+int32_t draw_text2(POPB* pp, FOIB* pf, int16_t sflag);
+struct LFPB;
+struct GOP;
+// Prepares pl for the text frame of pf: the chain set up to it, and with recalc a master page's
+// page-dependent automatic text computed for this page (*prflg 1: not to be served from a cache).
+int32_t init_lfpb(POPB* pp, FOIB* pf, LFPB* pl, int16_t recalc, int16_t* prflg);
+// Underline segments of list hlst; pgop is set up on first use (its pdat null).
+int32_t draw_udl(POPB* pp, FOIB* pf, GOP* pgop, int32_t hlst, int16_t sflag);
+// The inline frames of one line.
+int32_t draw_txtsub(POPB* pp, FOIB* pf, int32_t hsflst);
 // The shadow's offset in target pixels for direction dir (4: none, answer 0), else 1.
 int16_t calc_shadow(FOIB* pf, uint16_t dir, int32_t sxoff, int32_t syoff, int32_t* pxr, int32_t* pyr);
 

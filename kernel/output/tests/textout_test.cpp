@@ -89,21 +89,27 @@ struct Raster {
     }
 };
 
+// Fill rasters, vector output's scratch memory and character output, fresh for a test.
+void start_output(std::vector<uint8_t>& mem)
+{
+    riblk = nullptr;
+    h_rcl = 0;
+    h_fstlst = 0;
+    set_pmpb()->pscale = 0;
+    ASSERT_EQ(ras_update(), 0);
+    mem.assign(65536, 0);
+    G_pscrmem = mem.data();
+    G_sscrmem = static_cast<uint32_t>(mem.size());
+    pgo_chinit();
+}
+
 class CharOut : public fx::FontTest {
 protected:
     void SetUp() override
     {
         FontTest::SetUp();
-        riblk = nullptr;
-        h_rcl = 0;
-        h_fstlst = 0;
-        set_pmpb()->pscale = 0;
-        ASSERT_EQ(ras_update(), 0);
-        mem.assign(65536, 0);
-        G_pscrmem = mem.data();
-        G_sscrmem = static_cast<uint32_t>(mem.size());
+        start_output(mem);
         ASSERT_EQ(load(kFont, &hfnt), 0);
-        pgo_chinit();
         g_renders = 0;
         g_no_cache_memory = false;
     }
@@ -390,6 +396,193 @@ TEST_F(CharOut, WordsIntoRastersMatchPictures)
     }
     expect_png("chars_32", 96, 40, PNG_FORMAT_RGB, c32.rgb_rows());
     expect_bits_picture("chars_band", 96, 40, [&](int x, int y) { return band.bit(x, y); });
+}
+
+}  // namespace
+
+// ---- text frames on a page ----
+
+#include "../../store/tests/defaults.h"
+#include "../../text/tests/linefix.h"
+#include "vxk/format.h"
+#include "vxk/pageout.h"
+#include "vxk/text.h"
+
+namespace {
+
+using tx::style;
+
+constexpr int kPW = 160, kPH = 96;
+constexpr int32_t kPx = 6350;  // base units a pixel at 40 dpi
+
+// A page of kPW x kPH pixels at 40 dpi with a master page, and the fixture font's styles.
+class TextPage : public lx::LineTest {
+protected:
+    void SetUp() override
+    {
+        fx::FontTest::SetUp();
+        ASSERT_EQ(load(kFont, &hfnt), 0);
+        fntlst = vxt::make(RK_GSL, RK_FNT);
+        ASSERT_EQ(dsm_link(hfnt, fntlst), 0);
+        fnt = vxt::read_rec<FNT>(hfnt);
+        // A real face as font 1, so that the pictures show letters; it may be slanted.
+        ASSERT_EQ(load(fx::kLiberationSans, &sans), 0);
+        ASSERT_EQ(dsm_link(sans, fntlst), 0);
+        vxt::edit<FNT>(sans, [](FNT& f) { f.hd.sstat |= 0x40; });
+        sfnt = vxt::read_rec<FNT>(sans);
+        mca_mset(MEA_BASE, 1, 10000);
+        mca_mset(MEA_FONT, 3760, 1);
+        vxt::load_builtin_defaults(false);
+        set_mmpb()->hfntlst = fntlst;
+        start_output(mem);
+        const int32_t lo = vxt::make_layout(-1, kPW * kPx, kPH * kPx);
+        msub = vxt::make_subpage();
+        master = vxt::make_master(-1, msub, lo);
+        sub = vxt::make_subpage();
+        pg = vxt::make_page(-1, master, sub);
+        s0 = plain();
+    }
+    void TearDown() override
+    {
+        G_pscrmem = nullptr;
+        G_sscrmem = 0;
+        std::memset(set_mmpb(), 0, sizeof(MMPB));
+        fx::FontTest::TearDown();
+    }
+    // A style of the fixture font cap-height h (base units) in colour c.
+    STYD sized(uint32_t flags, uint32_t h, RDEF c = rgb(0, 0, 0)) const
+    {
+        STYD s = styd(lx::kKerned | flags);
+        s.fntnum = 1;
+        s.fheight = uint32_t(int64_t{sfnt.dheight} * h / 16384);
+        s.trdef = c;
+        s.srdef = rgb(160, 160, 160);
+        s.ordef = rgb(255, 0, 0);
+        s.urdef = c;
+        return s;
+    }
+    // A text frame at (x, y) pixels, w x h pixels, holding body set into its lines.
+    int32_t text_frame(int32_t list, int x, int y, int w, int h, const std::string& body,
+                       std::vector<int32_t> links, int32_t* phtxt = nullptr, int32_t* phlds = nullptr)
+    {
+        const int32_t f = vxt::make_frame(list, x * kPx, y * kPx, uint32_t(w * kPx), uint32_t(h * kPx), RK_FTX);
+        const int32_t ftx = vxt::data_of(f);
+        links.insert(links.begin(), s0);
+        lx::RulerSpec ru;
+        const int32_t t = tx::make_text(ru.bytes() + style(0) + body, links);
+        const int32_t l = lines();
+        vxt::link(t, ftx);
+        vxt::link(l, ftx);
+        LFPB p = block(t, l, uint32_t(w * kPx), uint32_t(h * kPx));
+        p.hfrh = f;
+        p.hftx = ftx;
+        const auto res = set_all(p);
+        EXPECT_NE(res.back(), 0);
+        EXPECT_GT(res.back(), -1000);
+        if (phtxt)
+            *phtxt = t;
+        if (phlds)
+            *phlds = l;
+        return f;
+    }
+    POPB popb(Raster& r, CLR* clip, int32_t page)
+    {
+        return POPB{&r.o, clip, 0, page, 0, 0, 0, 0x20FF, 0, nullptr, 0};
+    }
+    static Raster page_raster(uint8_t esize = 3, uint32_t flags = 0)
+    {
+        Raster r(kPW, kPH, esize, flags);
+        r.o.dpix = r.o.dpiy = 40000;
+        return r;
+    }
+    int32_t s0 = 0, sans = 0;
+    FNT sfnt{};
+    std::vector<uint8_t> mem;
+    int32_t msub = 0, master = 0, sub = 0, pg = 0;
+};
+
+constexpr uint32_t kCap = 100000;  // 10 mm: 16 pixels at 40 dpi
+
+TEST_F(TextPage, FrameOfStyledText)
+{
+    STYD under = sized(STF_UNDERLINE | 0x2000 | 0x4000, kCap);
+    under.uoff = 4000;
+    under.uwidth = 3000;
+    STYD outl = sized(STF_OUTLINE | 0x1000, kCap, rgb(255, 255, 255));
+    outl.owidth = 6000;
+    STYD clear = outl;
+    clear.flags |= STF_CLEAROUTLINE;
+    STYD shadow = sized(STF_SHADOW | 0x400 | 0x800, kCap, rgb(0, 0, 200));
+    shadow.shadx = 6000;
+    shadow.shady = 6000;
+    shadow.shdir = 8;
+    STYD skew = sized(STF_SKEWED, kCap);
+    skew.itoff = 30000;
+    const int32_t inl = vxt::make_frame(0, 0, 0, 12 * kPx, 12 * kPx, RK_RAF);
+    vxt::edit<RAF>(vxt::data_of(inl), [](RAF& a) {
+        a.arast = rgb(0, 160, 0);
+        a.lrast = RDEF{0, 2, 0, 0, 0};
+        a.srast = RDEF{0, 2, 0, 0, 0};
+        a.shdir = 4;
+    });
+    const std::string body = style(1) + "AB" + style(0) + " " + style(2) + "CD" + style(3) + "EF" +
+                             tx::code(CC_PARA) + style(4) + "GH" + style(5) + "IJ" + tx::frame(6, 12 * kPx, 12 * kPx);
+    text_frame(sub, 4, 4, 150, 88, body,
+               {new_style(under), new_style(outl), new_style(clear), new_style(shadow), new_style(skew), inl});
+    Raster r = page_raster(), band = page_raster(0, ORD_INVERTED);
+    CLR clip{0, 0, kPW, kPH};
+    POPB pp = popb(r, &clip, pg);
+    ASSERT_EQ(pgo_draw(&pp), 0);
+    expect_png("text_frame_32", kPW, kPH, PNG_FORMAT_RGB, r.rgb_rows());
+    POPB pb = popb(band, &clip, pg);
+    ASSERT_EQ(pgo_draw(&pb), 0);
+    expect_bits_picture("text_frame_band", kPW, kPH, [&](int x, int y) { return band.bit(x, y); });
+}
+
+TEST_F(TextPage, OnlyTheLinesAskedForAreDrawn)
+{
+    const STYD big = sized(0, kCap);
+    const std::string body = style(1) + "AA" + tx::code(CC_PARA) + "BB" + tx::code(CC_PARA) + "CC";
+    const int32_t f = text_frame(sub, 4, 4, 150, 88, body, {new_style(big)});
+    Raster whole = page_raster();
+    CLR clip{0, 0, kPW, kPH};
+    POPB pp = popb(whole, &clip, pg);
+    ASSERT_EQ(pgo_draw(&pp), 0);
+    // Rows with ink, per line drawn alone.
+    auto rows = [](const Raster& r) {
+        std::vector<int> v;
+        for (int y = 0; y < kPH; ++y)
+            for (int x = 0; x < kPW; ++x)
+                if (r.ink(x, y)) {
+                    v.push_back(y);
+                    break;
+                }
+        return v;
+    };
+    std::vector<int> all;
+    for (int32_t n = 0; n < 3; ++n) {
+        Raster one = page_raster();
+        POPB p1 = popb(one, &clip, pg);
+        FOIB fi{};
+        fi.hfrh = f;
+        fi.minlwidth = 0;
+        ASSERT_EQ(ploc_frinfo(&p1, &fi), 0);
+        fi.xpar1 = fi.xpar2 = n;
+        ASSERT_EQ(draw_text2(&p1, &fi, 0), 0);
+        const std::vector<int> v = rows(one);
+        ASSERT_FALSE(v.empty()) << n;
+        if (!all.empty()) {
+            EXPECT_GT(v.front(), all.back()) << "line " << n << " lies below the one before";
+        }
+        all.insert(all.end(), v.begin(), v.end());
+        // Every pixel of the line is the whole frame's.
+        for (int y = 0; y < kPH; ++y)
+            for (int x = 0; x < kPW; ++x)
+                if (one.ink(x, y)) {
+                    EXPECT_EQ(one.at(x, y), whole.at(x, y)) << x << "," << y;
+                }
+    }
+    EXPECT_EQ(all, rows(whole));
 }
 
 }  // namespace
