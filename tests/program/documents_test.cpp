@@ -8,6 +8,10 @@
 #include "vxk/pages.h"
 #include "vxk/document.h"
 #include "vxk/fsel.h"
+#include "vxk/memory.h"
+#include "vxk/picture.h"
+#include "vxk/records.h"
+#include "vxk/store.h"
 #include "vxk/params.h"
 #include "vxwin/path.h"
 
@@ -237,4 +241,132 @@ TEST_F(Documents, ADamagedDocumentOnTheCommandLineIsReported)
     });
 }
 
+
+// The sample document that the program folder holds: made here (VX_UPDATE_PICTURES=1 writes it
+// anew), opened from the command line as scripts/run opens it.
+namespace sample {
+
+constexpr int32_t kMm = 10000;
+
+int32_t frame(int32_t sub, int32_t x, int32_t y, int32_t w, int32_t h, uint8_t kind, uint8_t stype = 1)
+{
+    int32_t f = 0, d = 0;
+    EXPECT_EQ(dsm_ocreate(RK_FRH, stype, &f), 0);
+    FRH r{};
+    EXPECT_EQ(emm_get(f, 0, sizeof r, &r), 0);
+    r.xpos = x * kMm;
+    r.ypos = y * kMm;
+    r.width = uint32_t(w * kMm);
+    r.height = uint32_t(h * kMm);
+    r.hd.gstat |= 0x04;
+    EXPECT_EQ(emm_put(f, 0, sizeof r, &r), 0);
+    if (kind) {
+        EXPECT_EQ(dsm_ocreate(kind, 1, &d), 0);
+        EXPECT_GE(dsm_link(d, f), 0);
+    }
+    if (sub)
+        EXPECT_GE(dsm_link(f, sub), 0);
+    return f;
+}
+
+template <class T, class F>
+void edit_data(int32_t f, F change)
+{
+    int32_t d = 0;
+    ASSERT_EQ(dom_frdata(f, &d), 0);
+    T t;
+    ASSERT_EQ(emm_get(d, 0, sizeof t, &t), 0);
+    change(t);
+    ASSERT_EQ(emm_put(d, 0, sizeof t, &t), 0);
+}
+
+void area(int32_t sub, int32_t x, int32_t y, int32_t w, int32_t h, RDEF fill, uint16_t shape)
+{
+    edit_data<RAF>(frame(sub, x, y, w, h, RK_RAF), [&](RAF& a) {
+        a.arast = fill;
+        a.lrast = RDEF{0, 0, 0, 0, 0};
+        a.srast = RDEF{0, 0, 160, 160, 160};
+        a.lwidth = 5000;
+        a.shdir = 8;
+        a.shadx = a.shady = 15000;
+        a.ratype = shape;
+    });
+}
+
+// A line, raster areas, a picture, a group and a frame of the master page on the current page
+// of the current document.
+void build()
+{
+    const int32_t hdoc = pgm_gchdoc();
+    int32_t sub = 0;
+    ASSERT_EQ(pgm_ghpgh(PGM_OWNMODE, hdoc, -1, nullptr, &sub), 0);
+    edit_data<LIF>(frame(sub, 20, 20, 170, 0, RK_LIF), [](LIF& l) {
+        l.lrast = RDEF{0, 0, 0, 0, 160};
+        l.srast = RDEF{0, 2, 0, 0, 0};
+        l.lwidth = 10000;
+        l.shdir = 4;
+        l.lntype = 15;
+    });
+    area(sub, 20, 30, 80, 50, RDEF{0, 0, 255, 200, 0}, 2);
+    area(sub, 110, 30, 80, 50, RDEF{0, 0, 0, 150, 220}, 8);
+    const int32_t g = frame(sub, 20, 90, 80, 60, 0, 3);
+    area(g, 20, 90, 50, 40, RDEF{0, 0, 220, 40, 40}, 11);
+    area(g, 50, 110, 50, 40, RDEF{0, 0, 40, 160, 40}, 6);
+    const int32_t pf = frame(sub, 110, 90, 80, 60, 0);
+    int32_t part = 0, bmh = 0;
+    ASSERT_EQ(dsm_ocreate(RK_BMP, 0, &part), 0);
+    std::vector<uint8_t> rows(64 * 64);
+    for (size_t i = 0; i < rows.size(); ++i)
+        rows[i] = uint8_t((i % 64) * 4 ^ (i / 64) * 4);
+    ASSERT_GE(emm_resz(part, uint32_t(sizeof(BMP) + rows.size()), nullptr), 0);
+    BMP b;
+    ASSERT_EQ(emm_get(part, 0, sizeof b, &b), 0);
+    b.esize = 1;
+    ASSERT_EQ(emm_put(part, 0, sizeof b, &b), 0);
+    ASSERT_EQ(emm_put(part, sizeof(BMP), uint32_t(rows.size()), rows.data()), 0);
+    ASSERT_EQ(dsm_ocreate(RK_BMH, 0, &bmh), 0);
+    ASSERT_EQ(pic_set(bmh, part, 64, 64), 0);
+    ASSERT_GE(dsm_link(bmh, pf), 0);
+    // The master page's frame, shown through every page.
+    DOC d;
+    ASSERT_EQ(emm_get(hdoc, 0, sizeof d, &d), 0);
+    int32_t master = 0, msub = 0;
+    ASSERT_EQ(dsm_lstsub(d.mpglst, 0, &master), 0);
+    ASSERT_EQ(dsm_lstsub(master, 0, &msub), 0);
+    area(msub, 20, 270, 170, 12, RDEF{0, 0, 200, 200, 200}, 0);
+}
+
+}  // namespace sample
+
+TEST_F(Documents, TheSampleDocumentOpensWithItsFrames)
+{
+    // The program folder's copy is made from app/res at build time.
+    const std::filesystem::path kept = std::filesystem::path(VX_TEST_DATA_DIR).parent_path().parent_path().parent_path() / "app" / "res";
+    if (std::getenv("VX_UPDATE_PICTURES")) {
+        vxtest::in_own_process([&] {
+            Program p;
+            ASSERT_EQ(p.open("user.vsf"), 0);
+            command(p, 18);
+            sample::build();
+            ASSERT_EQ(dem_save(const_cast<char*>((kept / "SAMPLE.VDK").c_str()), FT_DOCUMENT, pgm_gchdoc(), nullptr),
+                      0);
+        });
+    }
+    std::filesystem::copy_file(kept / "SAMPLE.VDK", dir / "SAMPLE.VDK");
+    vxtest::in_own_process([&] {
+        Program p;
+        ASSERT_EQ(p.open("user.vsf SAMPLE.VDK"), 0);
+        uint32_t n = 0;
+        ASSERT_EQ(pgm_ndoc(&n), 0);
+        ASSERT_EQ(n, 1u);
+        int32_t sub = 0;
+        ASSERT_EQ(pgm_ghpgh(PGM_OWNMODE, pgm_gchdoc(), -1, nullptr, &sub), 0);
+        uint32_t frames = 0;
+        ASSERT_EQ(dsm_lstnum(sub, &frames), 0);
+        EXPECT_EQ(frames, 6u);  // the master frames, a line, two areas, a group, a picture
+        p.pump();
+        if (const char* shots = std::getenv("VX_SHOTS"))
+            vxwin_screenshot(nullptr, (std::string(shots) + "/sample.png").c_str());
+    });
+}
 }  // namespace
