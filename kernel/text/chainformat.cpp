@@ -105,7 +105,10 @@ int32_t frame_lds(int32_t hfrh, int32_t* phlds, LDS* plds)
     GSH g;
     if ((r = vxk_store::read_gsh(ftx.lds, &g)) < 0)
         return r;
-    if (g.type != RK_LDS || lds_size(ftx.lds) < sizeof(LDS))
+    // Another kind of object in the slot is not ours to mend; a cut-off record is.
+    if (g.type != RK_LDS)
+        return DSM_EKIND;
+    if (lds_size(ftx.lds) < sizeof(LDS))
         return TFM_EBADLINE;
     *phlds = ftx.lds;
     return plds ? emm_get(ftx.lds, 0, sizeof(LDS), plds) : 0;
@@ -178,7 +181,14 @@ int32_t analyze_prv_frame(Run& run, int32_t hfrh, Prev* pv)
     pv->hfrh = hprev;
     int32_t hlds;
     LDS lds;
-    if ((r = frame_lds(hprev, &hlds, &lds)) < 0)
+    std::vector<Rec> recs;
+    // A previous frame never set, or with damaged records, is set first.
+    r = frame_lds(hprev, &hlds, &lds);
+    if (r == 0 && hlds)
+        r = read_recs(hlds, &recs);
+    if (r == TFM_EBADLINE)
+        return 0;
+    if (r < 0)
         return r;
     if (hlds == 0 || lds_unset(lds))
         return 0;
@@ -192,9 +202,6 @@ int32_t analyze_prv_frame(Run& run, int32_t hfrh, Prev* pv)
         if ((r = emm_put(hlds, 0, sizeof(GSH), &lds.hd)) < 0)
             return r;
     }
-    std::vector<Rec> recs;
-    if ((r = read_recs(hlds, &recs)) < 0)
-        return r;
     if (!recs.empty())
         pp->lflags = recs.back().d.flags & (LF_HARDBREAK | LF_PARAEND);
     return 0;
@@ -509,10 +516,8 @@ int32_t format_frame(Run& run, int32_t hfrh, bool* plast)
         return r;
     fr.hd.sstat &= ~kReformat;
     fr.hd.gstat &= ~kEditedMark;
-    fr.oxpos = fr.xpos;
-    fr.oypos = fr.ypos;
-    fr.owidth = fr.width;
-    fr.oheight = fr.height;
+    // The lines decide what the frame covers: its area is computed again.
+    fr.owidth = fr.oheight = 0;
     if ((r = emm_put(hfrh, 0, sizeof fr, &fr)) < 0)
         return r;
     pp->hfrh = stored(hfrh);

@@ -398,13 +398,15 @@ TEST_F(Story, DamagedRecordsAreSetAnew)
         {"a record past the block", second, 1u << 20},
         {"a record shorter than its header", second, 40},
     };
+    // Set from the damaged frame, or from the one behind it.
+    for (size_t from : {1, 2})
     for (const Case& c : cases) {
         ASSERT_EQ(tfm_format(nullptr, fs[0], 0, -1, -1, -1, 0, nullptr, nullptr, nullptr), TFM_TEXTEND);
         ASSERT_EQ(emm_put(l2, c.at, 4, &c.offset), 0);
         uint32_t n = 7;
         EXPECT_EQ(txt_nlines(l2, &n), TFM_EBADLINE) << c.what;
         EXPECT_EQ(n, 0u);
-        EXPECT_EQ(tfm_format(nullptr, fs[1], 0, 0, 0, 0, 0, nullptr, nullptr, nullptr), TFM_TEXTEND) << c.what;
+        EXPECT_EQ(tfm_format(nullptr, fs[from], 0, 0, 0, 0, 0, nullptr, nullptr, nullptr), TFM_TEXTEND) << c.what;
         EXPECT_EQ(txt_nlines(l2, &n), 0) << c.what;
         EXPECT_EQ(n, 10u);
         expect_as_fresh();
