@@ -264,8 +264,9 @@ int32_t frame(int32_t sub, int32_t x, int32_t y, int32_t w, int32_t h, uint8_t k
         EXPECT_EQ(dsm_ocreate(kind, 1, &d), 0);
         EXPECT_GE(dsm_link(d, f), 0);
     }
-    if (sub)
+    if (sub) {
         EXPECT_GE(dsm_link(f, sub), 0);
+    }
     return f;
 }
 
