@@ -2,6 +2,8 @@
 // editor of a configuration's five screens with the tile each will give.
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -120,7 +122,12 @@ bool read_screen(int32_t config, int index, FilterDescr* fd)
     return s && emm_get(s, XL_HEAD, sizeof *fd, fd) >= 0;
 }
 
-int32_t fixed(double v, double mul) { return int32_t(v * mul + (v < 0 ? -0.5 : 0.5)); }
+// A stored value as a field's fixed-point number; values no field can show are held at its ends.
+int32_t fixed(double v, double mul)
+{
+    const double f = v * mul + (v < 0 ? -0.5 : 0.5);
+    return std::isnan(f) ? 0 : f >= 2147483647.0 ? INT32_MAX : f <= -2147483648.0 ? INT32_MIN : int32_t(f);
+}
 
 int32_t dat_obj(int index, int32_t config)
 {
@@ -147,8 +154,7 @@ int32_t dat_obj(int index, int32_t config)
     }
     wv.rangle = fixed(rasarc, 100);
     wv.rruling = fixed(rasndots, 100);
-    wv.wx = int32_t(raswx);
-    wv.wy = int32_t(raswy);
+    wv.wx = wv.wy = int32_t(std::min<uint32_t>(rasside, INT32_MAX));
     return 0;
 }
 

@@ -211,11 +211,18 @@ int32_t make(double ndots, double xaufl, double yaufl, double winkel, uint32_t a
              Filter* filter, int16_t createit, uint32_t xof, uint32_t yof, uint32_t pform, int32_t* pdh)
 {
     usi_mset(7);
-    double arc = std::trunc(winkel * 10000) / 10000;
-    while (arc < 0)
-        arc += 90;
-    while (arc > 90)
-        arc -= 90;
+    // Into 0..90 as repeated steps of 90 would bring it (90 stays 90), but in one step: a stored
+    // angle may be far too large for steps to move it at all.
+    double arc = std::isfinite(winkel) ? std::trunc(winkel * 10000) / 10000 : 0;
+    if (arc < 0) {
+        arc = std::fmod(arc, 90);
+        if (arc < 0)
+            arc += 90;
+    } else if (arc > 90) {
+        arc = std::fmod(arc, 90);
+        if (arc == 0)
+            arc = 90;
+    }
     arc = arc * kPi / 180;
 
     double cx = xaufl / ndots, cy = yaufl / ndots;
@@ -226,9 +233,10 @@ int32_t make(double ndots, double xaufl, double yaufl, double winkel, uint32_t a
 
     double v = arc > kTiny ? std::sqrt(ax * ax + ay * ay) : cx;
     const double sv = v;
-    // Whole multiples are tried only while the tile stays within the cap.
-    for (uint32_t count = 1; std::fabs((v - std::floor(v)) / v) > kTiny && count < witer &&
-                             std::floor(v + sv + 0.5) <= FGE_MAXSIDE;
+    // Whole multiples are tried only while the tile stays within the cap, and never more than the
+    // cap's side of them: a stored ruling may leave a cell of almost nothing, or less.
+    for (uint32_t count = 1; sv > 0 && std::fabs((v - std::floor(v)) / v) > kTiny && count < witer &&
+                             count <= FGE_MAXSIDE && std::floor(v + sv + 0.5) <= FGE_MAXSIDE;
          ++count)
         v += sv;
 
@@ -236,7 +244,7 @@ int32_t make(double ndots, double xaufl, double yaufl, double winkel, uint32_t a
     const double k = v / d;
     cx /= k;
     cy /= k;
-    const double side = v < 0.5 ? 0 : std::floor(v + 0.5);
+    const double side = v < 0.5 || std::isnan(v) ? 0 : std::floor(v + 0.5);
     rasside = side > 0xFFFFFFFF ? 0xFFFFFFFF : static_cast<uint32_t>(side);
     rasndots = ndots / k;
     raswx = raswy = side;

@@ -238,6 +238,17 @@ TEST_F(Tiles, CacheAndTinyTiles)
     FilterDescr odd = screen(0);
     odd.pform = 7;
     EXPECT_EQ(createFi(record(odd), &none, cache, 300000, 300000), FGE_BADFORM);
+
+    // Stored angles far beyond a turn still come round into 0..90 (and end); others give no tile.
+    int32_t far = 0;
+    ASSERT_EQ(createFi(record(screen(1.8e284)), &far, cache, 600000, 600000), 0);
+    EXPECT_NE(far, 0);
+    EXPECT_GE(rasarc, 0);
+    EXPECT_LE(rasarc, 90);
+    for (double bad : {std::nan(""), -HUGE_VAL}) {
+        EXPECT_EQ(createFi(record(screen(bad)), &none, cache, 600000, 600000), 0);
+        EXPECT_EQ(none, 0);
+    }
 }
 
 TEST_F(Tiles, PlatesTakeTheirScreens)
