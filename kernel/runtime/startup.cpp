@@ -29,6 +29,7 @@
 #include "vxk/output.h"
 #include "vxk/pages.h"
 #include "vxk/params.h"
+#include "vxk/printer.h"
 #include "vxk/raster.h"
 #include "vxk/recent.h"
 #include "vxk/regset.h"
@@ -275,8 +276,11 @@ int16_t ie_cross(int16_t flag)
     return 1;
 }
 
-// The printer-to-screen ratios come with print job control.
-int16_t ie_prnres(int16_t) { return 1; }
+int16_t ie_prnres(int16_t)
+{
+    doc_res();
+    return 1;
+}
 
 struct Phase {
     const char* name;

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "vxk/geometry.h"
+#include "vxk/pages.h"
 #include "vxk/params.h"
 #include "vxwin/dialogs.h"
 #include "vxwin/types.h"
@@ -16,16 +17,147 @@ int16_t prn_error(int32_t hdrv, int32_t stat, int16_t retry);
 // Loads a printer driver file: there are no such drivers, so every file is refused (-1).
 int32_t prn_load(const char* path);
 
-// The current printer's resolution in dots per 1000 inches.
-void prn_res(uint32_t* pdpix, uint32_t* pdpiy);
+// The current printer's resolution in dots per 1000 inches, 300 dpi when there is no printer; 0.
+int32_t prn_res(uint32_t* pdpix, uint32_t* pdpiy);
+// Stores the printer-to-screen size ratio as the printer value of each view size; 0.
+int32_t doc_res();
+// The name of the old driver's printer; 0.
+int32_t prn_name(char* pname);
 
 // The Print command's dialog and print run for the current document; 0.
 int32_t prn_dial(void* resvd);
 
-// The printable size, paper size and margins of page hpgh on the printer's form (mode 1: as the
-// page is placed, turned when *prot). 311 while print job control is absent: there is no printer.
+// The printable size, paper size and margins of page hpgh (0: the current page) on the printer's
+// form. Mode 0 the form as it is; 1 as the page is placed (turned when *prot), margins relative to
+// the page; 2 the usable size within the marks margins, 3 the same turned. 311 while the printer
+// cannot be read.
 int32_t prn_form(uint32_t* pw, uint32_t* ph, uint32_t* ppw, uint32_t* pph, int32_t* plmg, int32_t* ptmg,
                  int32_t hpgh, int16_t* prot, int16_t mode);
+
+struct PDP;
+struct PDPB;
+
+// One placed page part on the printed sheet. Stored in blocks of records.
+struct PPD {
+    int32_t hpgh;
+    int32_t xpos;      // on the sheet
+    int32_t ypos;
+    CLR area;          // the part of the page
+    uint16_t flags;    // PPD_TURNED ...
+    uint32_t scale;    // 100000 = 100 %, 0 as 100 %
+    int32_t resvd[3];
+    uint8_t odir;      // side 1..4 on which the overlap lies, 0 none
+    uint8_t omark;
+    int16_t resvd2;
+};
+static_assert(sizeof(PPD) == 52 && offsetof(PPD, scale) == 32 && offsetof(PPD, odir) == 48);
+constexpr uint16_t PPD_TURNED = 0x0001;
+constexpr uint16_t PPD_XMIRROR = 0x0002;
+constexpr uint16_t PPD_YMIRROR = 0x0004;
+constexpr uint16_t PPD_NEWSHEET = 0x8000;
+
+// A job's page parameters. Memory only.
+struct PPPB {
+    int32_t hdoc;
+    uint32_t cflags;
+    uint32_t vflags;
+    uint32_t sflags;   // 1 show progress, 0x10 report progress to a job module
+    int16_t rdflag;    // 1 once the progress form was opened
+    uint32_t xflags;   // 2 invert, 0x10 dummy run, 0x100 printer's marks
+    int32_t arcount;
+    int32_t form;
+    int32_t res;
+    int32_t port;
+    int32_t feed;
+    int32_t ncopy;
+    uint32_t sepd;
+    int32_t hppd;      // block of PPD records
+    int32_t hdrv;
+    int16_t plane;     // -1 composite, 0 the four process planes, 1 those of sepd, 2 the plane list
+    int16_t valid;
+    int32_t bufh[2];
+    uint32_t msize;
+};
+
+// Prints the placed pages of one part of a job: 0, or -311 after a failure that was reported.
+int32_t prn_print(PDP* pdp, PPPB* px);
+// The document bracket of a print job on a printer-driver module (drvid) or a device context.
+int32_t win_startdoc(int32_t drvid, HDC hdc);
+int32_t win_enddoc(int32_t drvid, HDC hdc);
+int32_t win_abortdoc(int32_t drvid, HDC hdc);
+
+// Prints pages frompg..topg of the dialog, or the placement records hppd when not 0: -1, or 0
+// when the progress form was opened.
+int32_t print_pages(PDP* pdp, PDPB* pdpb, int32_t hppd);
+// Writes the dialog's answers into the printer parameters and the document.
+void get_dial(PDP* pdp, PDPB* pdpb);
+// The placement records of one page on the printer area prn, in a new block *phppd.
+int32_t prn_ppd(const PMPB* pm, int32_t hpgh, int32_t hspgh, int16_t midx, const CLR* prn, int32_t* phppd);
+// The next placement record of a page (*index -1 before the first); -160 when there is none.
+int32_t get_next_part(int32_t hspgh, int32_t* index, const CLR* prn, const PMPB* pm, const PINFO* pinfo,
+                      const int32_t* bord, int32_t over, PPD* pe);
+// The visible share (1/100000) of an area placed on the printer area prn, upright or turned
+// (rflag); the chosen position is written into area. bord: left, right, top, bottom marks margins.
+int32_t calc_pgi(int16_t rflag, int16_t mflag, int16_t apos, const CLR* prn, CLR* area, const int32_t* bord,
+                 int16_t opos, int32_t over, uint32_t scale);
+
+// The printer form of the old driver interface, in driver measure midx. Memory only.
+struct PR_FORM {
+    int16_t midx;
+    int16_t format;    // paper format 0..7, negative for a user size
+    uint32_t paperw, paperh;
+    int32_t leftmg, topmg;
+    uint32_t printw, printh;
+    uint32_t fixw, fixh;
+    int16_t pwmod, phmod, lmmod, tmmod;
+    int32_t flags;
+    const char* pfname;
+};
+struct PR_RES {
+    int32_t hres;
+    int32_t vres;
+};
+// The old driver's information. Memory only.
+struct PR_PRINFO {
+    int32_t vnum;
+    int32_t flags;
+    uint16_t ncopy;
+    int16_t nform;
+    PR_FORM* pform;
+    int16_t nres;
+    PR_RES* pres;
+    int16_t nfeed;
+    void* pfeed;
+    int32_t rmin, rmax;
+};
+// The old printer-driver call: function 1 answers the driver information (PR_PRINFO*) in *op,
+// 15 the resolution in the PR_RES at op; 311 without a printer, other functions 0.
+int32_t prn_call(int32_t hdrv, int16_t fnc, void* ip, int32_t ii, void* op, int16_t* pcf);
+
+// One item of a printer's-marks layout.
+struct LAYITEM {
+    int32_t type;      // 1 crop marks, 2 cut marks ...
+    int32_t xpos;
+    int32_t ypos;
+    int32_t flags;     // placement
+    int32_t crop;
+    char label[260];
+};
+static_assert(sizeof(LAYITEM) == 280);
+// The default marks layout: crop then cut marks at the four corners, in a new block *phlay.
+int32_t prn_deflay(int32_t* phlay);
+
+// The imposition module's request (extended function 1). Memory only.
+struct MXFP_PRLIST {
+    int32_t pfidx;
+    int32_t hdoc;
+    int32_t hppd;      // answer: placement records
+    uint32_t pgfrom;
+    uint32_t pgto;
+    int32_t resvd;
+    int32_t redraw;
+    CLR psize;
+};
 
 // ---- Printers and their information ----
 

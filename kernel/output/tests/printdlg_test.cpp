@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <filesystem>
@@ -16,7 +17,9 @@
 #include "../../runtime/tests/deskdoc.h"
 #include "../prnint.h"
 #include "testprn.h"
+#include "vxk/geometry.h"
 #include "vxk/printer.h"
+#include "vxk/raster.h"
 #include "vxk/regset.h"
 #include "vxk/store.h"
 #include "vxtest/support.h"
@@ -731,6 +734,319 @@ TEST_F(PrintDialog, Pictures)
     g_steps.assign(steps.begin(), steps.end());
     pdpb.hdoc = pgm_gchdoc();
     EXPECT_EQ(PrinterDlg(frame, &pdp, &pdpb), PRD_CLOSE);
+}
+
+// ---- The printer interface: placement, the printer's form, the Print command ----
+
+TEST(PrinterPlacement, VisibleShare)
+{
+    const int32_t none[4] = {0, 0, 0, 0};
+    const int32_t marks[4] = {100, 200, 300, 400};
+    struct Case {
+        const char* what;
+        int16_t rflag, mflag, apos;
+        CLR prn;
+        uint32_t w, h;
+        const int32_t* bord;
+        int16_t opos;
+        int32_t over;
+        uint32_t scale;
+        int32_t share, x, y;
+    } cases[] = {
+        {"inside", 0, 0, 1, {0, 0, 1000, 2000}, 500, 500, none, 0, 0, 100000, 100000, 0, 0},
+        {"wide upright", 0, 0, 1, {0, 0, 1000, 2000}, 2000, 1000, none, 0, 0, 100000, 50000, 0, 0},
+        {"wide turned", 1, 0, 1, {0, 0, 1000, 2000}, 2000, 1000, none, 0, 0, 100000, 100000, 0, 0},
+        {"half scale", 0, 0, 1, {0, 0, 1000, 1000}, 2000, 2000, none, 0, 0, 50000, 100000, 0, 0},
+        {"scale 0 is 100 %", 0, 0, 1, {0, 0, 1000, 1000}, 2000, 1000, none, 0, 0, 0, 50000, 0, 0},
+        {"unbounded height", 0, 0, 1, {0, 0, 1000, 0}, 500, 9000, none, 0, 0, 100000, 100000, 0, 0},
+        {"apart", 0, 0, 1, {5000, 5000, 100, 100}, 100, 100, none, 0, 0, 100000, 0, 0, 0},
+        // Placed after the marks margins: the covered box is 1300 x 1700 at (10, 20).
+        {"marks", 0, 0, 0, {10, 20, 1300, 1700}, 1000, 1000, marks, 0, 0, 100000, 100000, 110, 320},
+        {"marks cut", 0, 0, 0, {10, 20, 650, 1700}, 1000, 1000, marks, 0, 0, 100000, 50000, 110, 320},
+        // An overlap of 200 adds 100 on the right, or on the left (moving the page) when the side
+        // and mirroring agree, or at the bottom when turned.
+        {"overlap right", 0, 0, 0, {0, 0, 1100, 1000}, 1000, 1000, none, 1, 200, 100000, 100000, 0, 0},
+        {"overlap left", 0, 0, 0, {0, 0, 1100, 1000}, 1000, 1000, none, -1, 200, 100000, 100000, 100, 0},
+        {"overlap left, mirrored", 0, 1, 0, {0, 0, 1100, 1000}, 1000, 1000, none, 1, 200, 100000, 100000, 100, 0},
+        {"overlap right, mirrored", 0, 1, 0, {0, 0, 1000, 1000}, 1000, 1000, none, -1, 200, 100000, 90909, 0, 0},
+        {"overlap turned", 1, 0, 0, {0, 0, 1000, 1000}, 1000, 1000, none, 1, 200, 100000, 90909, 0, 0},
+    };
+    for (const Case& c : cases) {
+        CLR area{7, 7, c.w, c.h};
+        EXPECT_EQ(calc_pgi(c.rflag, c.mflag, c.apos, &c.prn, &area, c.bord, c.opos, c.over, c.scale), c.share)
+            << c.what;
+        EXPECT_EQ(area.x, c.x) << c.what;
+        EXPECT_EQ(area.y, c.y) << c.what;
+    }
+}
+
+TEST_F(PrintDialog, DefaultMarksLayoutAndName)
+{
+    int32_t h = 0;
+    ASSERT_EQ(prn_deflay(&h), 0);
+    LAYITEM items[8];
+    uint32_t size = 0;
+    ASSERT_GE(emm_size(h, &size), 0);
+    ASSERT_EQ(size, sizeof items);
+    ASSERT_GE(emm_get(h, 0, sizeof items, items), 0);
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(items[i].type, i < 4 ? 1 : 2);
+        EXPECT_EQ(items[i].flags, i % 4);
+        EXPECT_EQ(items[i].crop, i < 4 ? 1 : 0);
+        EXPECT_EQ(items[i].xpos | items[i].ypos | items[i].label[0], 0);
+    }
+    emm_rel(h);
+    char name[32];
+    EXPECT_EQ(prn_name(name), 0);
+    EXPECT_STREQ(name, "DUMMY PRINTER");
+}
+
+// The fake printers' A4 form in base units, as the device's whole pixels at 300 dpi give it, the
+// printable size in whole millimetres: 5 mm unprintable on each side.
+constexpr uint32_t kPaperW = 2099733, kPaperH = 2970107, kPrintW = 1990000, kPrintH = 2860000;
+constexpr int32_t kMargin = 50800;
+
+struct Form {
+    uint32_t w = 0, h = 0, pw = 0, ph = 0;
+    int32_t left = 0, top = 0;
+    int16_t rot = -1;
+    int32_t r = 0;
+};
+Form form_of(int16_t mode, int32_t hpgh = 0)
+{
+    Form f;
+    f.r = prn_form(&f.w, &f.h, &f.pw, &f.ph, &f.left, &f.top, hpgh, &f.rot, mode);
+    return f;
+}
+
+TEST_F(PrintDialog, NoPrinterMeans300DpiAndAFormAskedAgain)
+{
+    vxk_prn::forget();
+    vxwin_set_printers(nullptr, 0, FALSE);
+    uint32_t x = 0, y = 0;
+    EXPECT_EQ(prn_res(&x, &y), 0);
+    EXPECT_EQ(x, 300000u);
+    EXPECT_EQ(y, 300000u);
+    Form f = form_of(0);
+    EXPECT_EQ(f.r, 311);
+    EXPECT_EQ(f.w | f.h | f.pw | f.ph, 0u);
+    EXPECT_EQ(f.rot, 0);
+    doc_res();
+    const uint32_t screen = ord_std()->dpix;
+    for (const auto& row : set_mmpb()->sz_var)
+        EXPECT_EQ(row[4], uint32_t(uint64_t{300000} * 100000 / screen));
+
+    // A printer that appears later is read: the failure is not kept.
+    vxk_prn::forget();
+    vxwin_set_printers(kPrinters, 2, FALSE);
+    f = form_of(0);
+    EXPECT_EQ(f.r, 0);
+    EXPECT_EQ(f.pw, kPaperW);
+    EXPECT_EQ(f.ph, kPaperH);
+    EXPECT_EQ(f.w, kPrintW);
+    EXPECT_EQ(f.h, kPrintH);
+    EXPECT_EQ(f.left, kMargin);
+    EXPECT_EQ(f.top, kMargin);
+
+    vxk_prn::forget();
+    vxwin_set_printers(kPrinters + 1, 1, FALSE);
+    set_pmpb()->size = 50000;
+    EXPECT_EQ(prn_res(&x, &y), 0);
+    EXPECT_EQ(x, 600000u);
+    doc_res();
+    EXPECT_EQ(set_mmpb()->sz_var[7][4], uint32_t(uint64_t{600000} * 50000 / screen));
+}
+
+TEST_F(PrintDialog, PrinterFormModes)
+{
+    document(1);  // an A4 page, 2100000 x 2970000
+    PINFO pi{};
+    ASSERT_GE(pgm_pinfo(0, -1, &pi), 0);
+    vxt::edit<PLO>(pi.hfplo, [](PLO& lo) {
+        lo.lmarg = 100000;
+        lo.rmarg = 200000;
+        lo.tmarg = 300000;
+        lo.bmarg = 400000;
+        lo.xspace = 0;
+    });
+    struct Case {
+        const char* what;
+        int16_t mode;
+        uint16_t flags;
+        int16_t rot;
+        uint32_t size;
+        uint32_t w, h;
+        int32_t left, top;
+        int16_t turned;
+    } cases[] = {
+        {"the form", 0, 0, 0, 100000, kPrintW, kPrintH, kMargin, kMargin, 0},
+        {"placed upright", 1, 0, 0, 100000, kPrintW, kPrintH, kMargin, kMargin, 0},
+        {"half size", 1, 0, 1, 50000, 2 * kPrintW, 2 * kPrintH, 2 * kMargin, 2 * kMargin, 0},
+        // Turned, the top margin counts from the bottom of the page.
+        {"always turned", 1, 0, 2, 100000, kPrintH, kPrintW, kMargin, 2970000 - kPrintW - kMargin, 1},
+        {"mirrored", 1, 1, 0, 100000, kPrintW, kPrintH, 2100000 - kPrintW - kMargin, kMargin, 0},
+        {"within the marks", 2, 0, 0, 100000, kPrintW - 300000, kPrintH - 700000, kMargin, kMargin, 0},
+        {"within the marks, turned", 3, 0, 0, 100000, kPrintH - 700000, kPrintW - 300000, kMargin, kMargin, 0},
+        {"within the marks at 200 %", 2, 0, 0, 200000, (kPrintW - 300000) / 2, (kPrintH - 700000) / 2, kMargin,
+         kMargin, 0},
+    };
+    for (const Case& c : cases) {
+        PMPB* pm = set_pmpb();
+        pm->flags = c.flags | (c.mode >= 2 ? 0x100 : 0);
+        pm->rot = c.rot;
+        pm->size = c.size;
+        const Form f = form_of(c.mode);
+        EXPECT_EQ(f.r, 0) << c.what;
+        EXPECT_EQ(f.w, c.w) << c.what;
+        EXPECT_EQ(f.h, c.h) << c.what;
+        EXPECT_EQ(f.left, c.left) << c.what;
+        EXPECT_EQ(f.top, c.top) << c.what;
+        EXPECT_EQ(f.rot, c.turned) << c.what;
+        EXPECT_EQ(f.pw, kPaperW) << c.what;
+    }
+
+    // A roll without a printable height: the larger page side.
+    const VxPrinterForm roll[] = {{"Roll", DMPAPER_USER, 21000, 1000, 500, 500, 500, 500}};
+    const VxFakePrinter rolls[] = {{"Roll", nullptr, nullptr, "", roll, 1, k300, 1, FALSE, 1, FALSE, 0}};
+    vxk_prn::forget();
+    vxwin_set_printers(rolls, 1, FALSE);
+    *set_pmpb() = PMPB{};
+    set_pmpb()->size = 100000;
+    const Form f = form_of(2);
+    EXPECT_EQ(f.h, 2970000u);
+}
+
+TEST_F(PrintDialog, PagesArePlacedAndTurned)
+{
+    document(1);
+    const int32_t hpgh = [] {
+        int32_t h = 0;
+        pgm_ghpgh(0, 0, 0, &h, nullptr);
+        return h;
+    }();
+    const CLR upright{0, 0, 2000000, 2870000}, landscape{0, 0, 2870000, 2000000};
+    struct Case {
+        const char* what;
+        CLR prn;
+        int16_t rot;
+        uint16_t flags;
+        int16_t parts;
+        int records;
+        uint16_t pflags;
+    } cases[] = {
+        {"portrait on portrait", upright, 0, 0, 0, 1, 0x8000},
+        {"portrait on landscape", landscape, 0, 0, 0, 1, 0x8003},
+        {"never turned", landscape, 1, 0, 0, 1, 0x8000},
+        {"always turned", upright, 2, 0, 0, 1, 0x8003},
+        {"mirrored", upright, 0, 1, 0, 1, 0x8002},
+        {"mirrored and turned", landscape, 0, 1, 0, 1, 0x8001},
+        {"parts without page-part frames", upright, 0, 0, 1, 0, 0},
+    };
+    for (const Case& c : cases) {
+        PMPB pm{};
+        pm.size = 100000;
+        pm.rot = c.rot;
+        pm.flags = c.flags;
+        pm.parts = c.parts;
+        int32_t h = 0;
+        ASSERT_EQ(prn_ppd(&pm, hpgh, 0, 2, &c.prn, &h), 0) << c.what;
+        uint32_t size = 0;
+        emm_size(h, &size);
+        EXPECT_EQ(size / sizeof(PPD), uint32_t(c.records)) << c.what;
+        if (c.records) {
+            PPD e{};
+            emm_get(h, 0, sizeof e, &e);
+            EXPECT_EQ(e.flags, c.pflags) << c.what;
+            EXPECT_EQ(e.hpgh, hpgh) << c.what;
+            EXPECT_EQ(e.area.w, 2100000u) << c.what;
+            EXPECT_EQ(e.area.h, 2970000u) << c.what;
+            EXPECT_EQ(e.xpos | e.ypos, 0) << c.what;
+            EXPECT_EQ(e.odir, 0) << c.what;
+        }
+        emm_rel(h);
+    }
+}
+
+TEST_F(PrintDialog, DialogAnswersAreClamped)
+{
+    const int32_t hdoc = document(3);
+    struct Case {
+        int32_t ncopy, scale;
+        uint32_t from, to;
+        int16_t plane;
+        int16_t copies;
+        uint32_t size, pfrom, pto;
+        bool separated;
+    } cases[] = {
+        {0, 0, 0, 0, -1, 1, 1, 1, 1, false},
+        {2, 50000, 2, 9, 1, 2, 50000, 2, 3, true},
+        {1, 100000, 3, 1, -1, 1, 100000, 3, 3, false},
+    };
+    for (const Case& c : cases) {
+        PDP pdp{};
+        pdp.ncopy = c.ncopy;
+        pdp.scale = c.scale;
+        pdp.frompg = c.from;
+        pdp.topg = c.to;
+        pdp.plane = c.plane;
+        pdp.frmidx = 4;
+        PDPB pdpb{};
+        pdpb.hdoc = hdoc;
+        pdpb.npages = 3;
+        get_dial(&pdp, &pdpb);
+        EXPECT_EQ(set_pmpb()->ncopies, c.copies);
+        EXPECT_EQ(set_pmpb()->size, c.size);
+        EXPECT_EQ(pdp.frompg, c.pfrom);
+        EXPECT_EQ(pdp.topg, c.pto);
+        EXPECT_EQ(set_pmpb()->formidx, 4);
+        DOC d{};
+        emm_get(hdoc, 0, sizeof d, &d);
+        EXPECT_EQ((d.xflags & 0x10000) != 0, c.separated);
+    }
+    // Without a document only the form and resolution are taken.
+    set_pmpb()->ncopies = 7;
+    PDP pdp{};
+    pdp.residx = 2;
+    PDPB pdpb{};
+    get_dial(&pdp, &pdpb);
+    EXPECT_EQ(set_pmpb()->ncopies, 7);
+    EXPECT_EQ(set_pmpb()->residx, 2);
+}
+
+TEST_F(PrintDialog, ThePrintCommand)
+{
+    document(2);
+    MMPB* mm = set_mmpb();
+    struct Case {
+        const char* what;
+        uint32_t visible;
+        int16_t answer;
+        int16_t parts;
+        bool print;
+        std::vector<int> alerts;
+    } cases[] = {
+        // Page parts on pages without page-part frames: nothing visible to print, for each page.
+        {"all kinds shown", 0xFFFFFFFF, 1, 1, true, {137, 137}},
+        {"hidden kinds, print all", 0xFFFFFFFE, 1, 1, true, {87, 137, 137}},
+        {"hidden kinds, cancel", 0xFFFFFFFE, 3, 1, true, {87}},
+        {"closed", 0xFFFFFFFE, 1, 1, false, {}},
+    };
+    for (const Case& c : cases) {
+        mm->visible = c.visible;
+        answer = c.answer;
+        alerts.clear();
+        set_pmpb()->parts = c.parts;
+        set_pmpb()->size = 100000;
+        const bool print = c.print;
+        g_steps.assign({[print](HWND d) { click(d, print ? kPrint : kOk); }});
+        EXPECT_EQ(prn_dial(nullptr), 0) << c.what;
+        EXPECT_TRUE(g_steps.empty()) << c.what;
+        EXPECT_EQ(alerts, c.alerts) << c.what;
+        EXPECT_EQ(set_pmpb()->parts, c.parts) << c.what;
+    }
+    // The size variants follow the printer once the dialog is closed.
+    const uint32_t screen = ord_std()->dpix;
+    EXPECT_EQ(mm->sz_var[0][4], uint32_t(uint64_t{300000} * 100000 / screen));
 }
 
 }  // namespace
