@@ -16,6 +16,8 @@
 #include "vxk/files.h"
 #include "vxk/memory.h"
 #include "vxk/params.h"
+#include "vxk/printer.h"
+#include "vxk/raster.h"
 #include "vxk/startup.h"
 #include "vxwin.h"
 #include "vxtest/support.h"
@@ -186,6 +188,12 @@ void Startup::started_and_stopped()
     EXPECT_EQ(call(9, 1).brackets, 0);
     EXPECT_EQ(call(16, 1).brackets, 1);
     EXPECT_EQ(call(17, 1).brackets, 0);
+    // The printer's view size of every window size slot is ready before a document opens.
+    uint32_t x = 0;
+    prn_res(&x, nullptr);
+    const uint64_t size = set_pmpb()->size ? set_pmpb()->size : 100000;
+    for (const auto& row : set_mmpb()->sz_var)
+        EXPECT_EQ(row[4], uint32_t(x * size / ord_std()->dpix));
 
     calls.clear();
     EXPECT_EQ(x_init_vel(0, 0, nullptr), 1);
