@@ -31,8 +31,8 @@ constexpr uint32_t kMaxData = 0x7FFFFFFF - kHead - MEM_RESERVE;
 // The slot table. Beside it two bit maps make the lowest empty slot and the purgeable blocks
 // cheap to find: one bit per slot that is empty, one bit per word of that map that has an empty
 // slot, and one bit per slot that holds a purgeable block.
-mem_head** om_phtab = nullptr;
-int32_t om_hcnt = 0;
+using vxk_mem::om_hcnt;
+using vxk_mem::om_phtab;
 int32_t om_delta = 0;
 uint64_t* empty_bits = nullptr;
 uint64_t* empty_words = nullptr;
@@ -382,46 +382,9 @@ constexpr LockTable make_lock_table()
 
 constexpr LockTable kLocks = make_lock_table();
 
-// The block of a handle as issued (bit 1 set) when it names a live block with its magic in place;
-// null for anything else, which the long way then handles or reports. The type and the magic come
-// in one load.
-inline mem_head* live_block(int32_t handle, int32_t* ptype)
-{
-    const uint32_t slot = static_cast<uint32_t>(handle) >> 2;  // a negative handle lies far beyond the table
-    if (!(handle & 2) || slot >= static_cast<uint32_t>(om_hcnt))
-        return nullptr;
-    mem_head* b = om_phtab[slot];
-    if (!b)
-        return nullptr;
-    const uint64_t type_magic = load<uint64_t>(&b->type);
-    if (static_cast<uint32_t>(type_magic >> 32) != MEM_MAGIC)
-        return nullptr;
-    *ptype = static_cast<int32_t>(type_magic);
-    return b;
-}
-
-inline int32_t next_type(int32_t type, LockOp op, int32_t handle)
+constexpr int32_t next_type(int32_t type, LockOp op, int32_t handle)
 {
     return static_cast<uint32_t>(type) < 32 ? kLocks.next[static_cast<int>(op)][(handle >> 1) & 1][type] : -1;
-}
-
-// A lock operation that takes or releases the lock of a block whose state allows it: its new type
-// stored, true. False sends the caller the long way (lock_op): nested access, and every fault.
-inline bool lock_fast(int32_t handle, LockOp op, void** pdata, uint32_t* psize)
-{
-    int32_t type;
-    mem_head* b = live_block(handle, &type);
-    if (!b)
-        return false;
-    const int32_t next = static_cast<uint32_t>(type) < 32 ? kLocks.next[static_cast<int>(op)][1][type] : -1;
-    if (next < 0)
-        return false;
-    set_type(b, next);
-    if (pdata)
-        *pdata = data_of(b);
-    if (psize)
-        *psize = static_cast<uint32_t>(b->size);
-    return true;
 }
 
 int32_t lock_op(int32_t handle, LockOp op, void** pdata, uint32_t* psize, int32_t* ptype)
@@ -456,20 +419,6 @@ int32_t x_emmsconv(int32_t r)
     case -11: return EMM_ERANGE;
     default: return r;
     }
-}
-
-// A lock operation of the memory manager the long way, out of line so that the fast paths stay
-// small: the fault reported and converted, the address and size cleared.
-[[gnu::noinline]] int32_t emm_lock_slow(int32_t handle, LockOp op, void** padr, uint32_t* psize)
-{
-    void* a = nullptr;
-    uint32_t s = 0;
-    const int32_t r = lock_op(handle, op, &a, &s, nullptr);
-    if (padr)
-        *padr = r < 0 ? nullptr : a;
-    if (psize)
-        *psize = r < 0 ? 0 : s;
-    return x_emmsconv(r);
 }
 
 int32_t alloc_type(uint16_t group, bool locked)
@@ -559,6 +508,34 @@ int32_t live_blocks()
     return om_hcnt - empty;
 }
 }  // namespace vxk_seam
+
+// The lock fast path inline in the header and the long way here must agree on every state.
+constexpr bool fast_path_agrees()
+{
+    for (int op = 0; op < 4; ++op)
+        for (uint32_t type = 0; type < 40; ++type)
+            if (vxk_mem::lock_taken(op, type) != (type < 32 ? next_type(int32_t(type), LockOp(op), 2) : -1))
+                return false;
+    return true;
+}
+static_assert(fast_path_agrees());
+
+mem_head** vxk_mem::om_phtab = nullptr;
+int32_t vxk_mem::om_hcnt = 0;
+
+// A lock operation the long way: nested access and every fault, reported and converted, the
+// address and size cleared.
+int32_t vxk_mem::lock_slow(int32_t handle, int op, void** padr, uint32_t* psize)
+{
+    void* a = nullptr;
+    uint32_t s = 0;
+    const int32_t r = lock_op(handle, LockOp(op), &a, &s, nullptr);
+    if (padr)
+        *padr = r < 0 ? nullptr : a;
+    if (psize)
+        *psize = r < 0 ? 0 : s;
+    return x_emmsconv(r);
+}
 
 // ---- object memory ----
 
@@ -779,34 +756,6 @@ int32_t emm_alfb(uint32_t minsize, uint32_t* psize, uint16_t group, int32_t* pha
 }
 
 int32_t emm_rel(int32_t handle) { return x_emmsconv(kill_block(handle)); }
-
-int32_t emm_read(int32_t handle, void** padr, uint32_t* psize)
-{
-    if (lock_fast(handle, LockOp::read, padr, psize)) [[likely]]
-        return EMM_OK;
-    return emm_lock_slow(handle, LockOp::read, padr, psize);
-}
-
-int32_t emm_write(int32_t handle, void** padr, uint32_t* psize)
-{
-    if (lock_fast(handle, LockOp::write, padr, psize)) [[likely]]
-        return EMM_OK;
-    return emm_lock_slow(handle, LockOp::write, padr, psize);
-}
-
-int32_t emm_eread(int32_t handle)
-{
-    if (lock_fast(handle, LockOp::endread, nullptr, nullptr)) [[likely]]
-        return EMM_OK;
-    return emm_lock_slow(handle, LockOp::endread, nullptr, nullptr);
-}
-
-int32_t emm_ewrite(int32_t handle)
-{
-    if (lock_fast(handle, LockOp::endwrite, nullptr, nullptr)) [[likely]]
-        return EMM_OK;
-    return emm_lock_slow(handle, LockOp::endwrite, nullptr, nullptr);
-}
 
 int32_t emm_size(int32_t handle, uint32_t* psize)
 {

@@ -8,7 +8,9 @@
 // A handle is slot * 4 | 3; bit 1 cleared asks for nested access to a block that is already
 // locked, without a change of its state. Handle 0 is the null handle.
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 // Memory-manager codes.
 constexpr int32_t EMM_OK = 0;
@@ -93,10 +95,10 @@ int32_t emm_exit();
 int32_t emm_alloc(uint32_t size, uint16_t group, int32_t* phandle, void** padr);
 int32_t emm_alfb(uint32_t minsize, uint32_t* psize, uint16_t group, int32_t* phandle, void** padr);
 int32_t emm_rel(int32_t handle);
-int32_t emm_read(int32_t handle, void** padr, uint32_t* psize);
-int32_t emm_write(int32_t handle, void** padr, uint32_t* psize);
-int32_t emm_eread(int32_t handle);
-int32_t emm_ewrite(int32_t handle);
+inline int32_t emm_read(int32_t handle, void** padr, uint32_t* psize);
+inline int32_t emm_write(int32_t handle, void** padr, uint32_t* psize);
+inline int32_t emm_eread(int32_t handle);
+inline int32_t emm_ewrite(int32_t handle);
 int32_t emm_size(int32_t handle, uint32_t* psize);
 int32_t emm_info(int32_t handle, int32_t flags, void** padr, uint32_t* psize, uint16_t* group);
 int32_t emm_resz(int32_t handle, uint32_t newsize, void** padr);
@@ -129,3 +131,79 @@ int16_t emm_diag();
 // Do nothing.
 void emm_context();
 void emm_mcsem(int16_t flag);
+
+// ---- the lock fast path ----
+// Locks are taken and released everywhere, a million times a second: inline, a lock on a live
+// block whose state allows it costs one look into the slot table and one load of the block's type
+// and magic. Nested access and every fault go the long way, inside the memory manager.
+namespace vxk_mem {
+
+extern mem_head** om_phtab;  // the slot table
+extern int32_t om_hcnt;      // its length
+
+enum : int { LK_READ, LK_WRITE, LK_ENDREAD, LK_ENDWRITE };
+
+// The type after taking or releasing a lock, or -1 when the type does not allow it.
+constexpr int32_t lock_taken(int op, uint32_t type)
+{
+    constexpr uint32_t unlocked = 1u << 10 | 1u << 13 | 1u << 15 | 1u << 17;
+    constexpr uint32_t write_locked = 1u << 12 | 1u << 14 | 1u << 16 | 1u << 18;
+    const uint32_t from[4] = {unlocked, unlocked, write_locked | 1u << 11, write_locked};
+    if (type >= 32 || !((from[op] >> type) & 1))
+        return -1;
+    const auto t = static_cast<int32_t>(type);
+    // A plain block has its own write-locked state (12) beside the read-locked one (11).
+    return op <= LK_WRITE ? t + 1 + (op == LK_WRITE && t == MT_PLAIN) : t - 1 - (t == MT_PLAIN + 2);
+}
+
+int32_t lock_slow(int32_t handle, int op, void** padr, uint32_t* psize);
+
+template <int Op>
+inline mem_head* lock_fast(int32_t handle)
+{
+    const uint32_t slot = static_cast<uint32_t>(handle) >> 2;  // a negative handle lies beyond the table
+    if (!(handle & 2) || slot >= static_cast<uint32_t>(om_hcnt))
+        return nullptr;
+    mem_head* b = om_phtab[slot];
+    if (!b)
+        return nullptr;
+    static_assert(offsetof(mem_head, magic) == offsetof(mem_head, type) + 4);
+    uint64_t v;
+    std::memcpy(&v, &b->type, 8);
+    // With the magic in place the high half cancels out and leaves the type: one comparison
+    // checks both.
+    const uint64_t type = v ^ uint64_t{MEM_MAGIC} << 32;
+    const int32_t next = lock_taken(Op, type < 32 ? static_cast<uint32_t>(type) : 32);
+    if (next < 0)
+        return nullptr;
+    // Type and magic stored in one piece, so that the next lock's load is served from the store.
+    v = static_cast<uint32_t>(next) | uint64_t{MEM_MAGIC} << 32;
+    std::memcpy(&b->type, &v, 8);
+    return b;
+}
+
+template <int Op>
+inline int32_t lock(int32_t handle, void** padr, uint32_t* psize)
+{
+    if (mem_head* b = lock_fast<Op>(handle)) [[likely]] {
+        if (padr)
+            *padr = b + 1;
+        if (psize)
+            *psize = static_cast<uint32_t>(b->size);
+        return EMM_OK;
+    }
+    return lock_slow(handle, Op, padr, psize);
+}
+
+}  // namespace vxk_mem
+
+inline int32_t emm_read(int32_t handle, void** padr, uint32_t* psize)
+{
+    return vxk_mem::lock<vxk_mem::LK_READ>(handle, padr, psize);
+}
+inline int32_t emm_write(int32_t handle, void** padr, uint32_t* psize)
+{
+    return vxk_mem::lock<vxk_mem::LK_WRITE>(handle, padr, psize);
+}
+inline int32_t emm_eread(int32_t handle) { return vxk_mem::lock<vxk_mem::LK_ENDREAD>(handle, nullptr, nullptr); }
+inline int32_t emm_ewrite(int32_t handle) { return vxk_mem::lock<vxk_mem::LK_ENDWRITE>(handle, nullptr, nullptr); }
