@@ -48,6 +48,17 @@ void start_kernel()
             std::snprintf(p, sizeof p, "%s", abs.c_str());
         }
     }
+    // The file information box stays open, as through a batch of files: each load still has the
+    // box read its file, but updates the open window instead of opening and closing one, which
+    // took nine tenths of a load.
+    char path[FIM_PATHLEN];
+    std::snprintf(path, sizeof path, "%s", (dir / "FONTS" / "ARIAL.TTF").c_str());
+    int fh = -1;
+    if (fim_fopen(path, FIM_READ, &fh) < 0 || fim_ftf(1, fh, path, 0) < 0) {
+        std::fprintf(stderr, "the file information box could not be opened\n");
+        std::abort();
+    }
+    fim_fclose(fh);
 }
 
 int32_t live_blocks() { return vxk_seam::live_blocks(); }
