@@ -668,7 +668,8 @@ std::vector<Pair> read_pairs(int32_t httab, int32_t* pr)
 // saving follows, and a shared object's owner list with it. Read before translation, so each
 // stored handle is looked up in the pair table. A tree whose owners and references disagree (an
 // object named by other than its owner, or twice; a shared object named by other than the owners
-// its owner list holds) would not be deleted whole, and is refused as damaged (*pr -25).
+// its owner list holds; a root owned by an object of its own file) would not be deleted whole, and
+// is refused as damaged (*pr -25).
 std::vector<bool> reached(const std::vector<Pair>& pairs, int32_t* pr)
 {
     std::unordered_map<uint32_t, size_t> index;
@@ -726,7 +727,7 @@ std::vector<bool> reached(const std::vector<Pair>& pairs, int32_t* pr)
     // Every object is named by its owner alone, a shared one by its owner list and by each owner the
     // list holds (owners outside the file aside), each once.
     std::sort(named.begin(), named.end());
-    bool whole = named.empty() || named.front().first != 0;
+    bool whole = (named.empty() || named.front().first != 0) && owners[0] == SIZE_MAX;
     for (size_t i = 1, at = 0; whole && i < pairs.size(); ++i) {
         std::vector<size_t> parents;
         while (at < named.size() && named[at].first < i)

@@ -323,6 +323,8 @@ TEST_F(DamagedFiles, AreRefusedCleanly)
         {"body larger than the file", with([](std::string& b) { set_u32(b, 40, 0x7FFF0000); }), DSM_EFORMAT},
         {"body too small for a header", with([](std::string& b) { set_u32(b, 40, 4); }), DSM_EFORMAT},
         {"root without body", with([](std::string& b) { set_u32(b, 32, 0); }), DSM_EFORMAT},
+        {"root owned by an object of the file",
+         with([&](std::string& b) { set_u32(b, s.bodies + offsetof(GSH, own), get_u32(b, 36)); }), DSM_EFORMAT},
         {"handle twice", with([](std::string& b) { set_u32(b, 36, get_u32(b, 28)); }), DSM_EFORMAT},
         {"empty table", with([](std::string& b) { set_u32(b, 28, 0); }), DSM_EFORMAT},
         {"body cut", s.bytes.substr(0, s.frh_body + 10), DSM_EFORMAT},
