@@ -466,14 +466,18 @@ void compose(const PICDPB* pi, const PICPART& k, bool pic, IMOPROG* pp)
         c.stage({IMO_SEP, src, b8, pt[0], pt[1], pt[2], pt[3], own, K});
         c.stage({IMO_BLIT, b8, OUTP_DST, tf});
     } else if (s == 3 && t == 0) {
+        // Separated tones are the paper-white kind; the target's table (inverted for an inverted
+        // target) turns them into its own before screening, as for byte targets.
         const int nn = n > 1 ? 3 : 1;
+        const uint8_t tf = c.table(1, 1);
+        c.tables({IMO_TRANS, tf, 5});
         const uint8_t b8 = c.buffer(1, 1);
         const uint8_t b1 = c.screen(nn);
         for (int p = 0; p < nn; ++p) {
             const uint8_t sp = nn > 1 ? static_cast<uint8_t>(p) : own;
             const uint8_t rp = nn > 1 ? static_cast<uint8_t>(p) : kOwnPlane;
             c.stage({IMO_SEP, src, b8, pt[0], pt[1], pt[2], pt[3], sp, K});
-            c.stage({IMO_RASTER, b8, plane_op(b1, p), kNoPar, rp});
+            c.stage({IMO_RASTER, b8, plane_op(b1, p), tf, rp});
         }
         c.stage({IMO_BLIT, b1, OUTP_DST, kNoPar});
     } else if ((s == 1 || (pic && s == 0)) && t == 0 && !f40) {

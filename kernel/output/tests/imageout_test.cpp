@@ -153,10 +153,10 @@ TEST(ImageProgram, StagesByImageAndTarget)
          "sep(S,b0.2,t0,t1,t2,-,2,0) blit(b0,b1,-) blit(b1,D,-)"},
         {"RGB on 8 bit", 3, false, 0, t8, "[8:1] trans(t0,6) trans(t1,5) | sep(S,b0,t0,t0,t0,-,255,0) blit(b0,D,t1)"},
         {"RGB on 1 bit", 3, false, 0, t1,
-         "[8:1 d1:1] trans(t0,6) | sep(S,b0,t0,t0,t0,-,255,0) raster(b0,b1,-,255) blit(b1,D,-)"},
+         "[8:1 d1:1] trans(t0,6) trans(t1,5) | sep(S,b0,t0,t0,t0,-,255,0) raster(b0,b1,t1,255) blit(b1,D,-)"},
         {"RGB on three planes", 3, false, 0, t3,
-         "[8:1 d1:3] trans(t0,6) | sep(S,b0,t0,t0,t0,-,0,0) raster(b0,b1,-,0) sep(S,b0,t0,t0,t0,-,1,0) "
-         "raster(b0,b1.1,-,1) sep(S,b0,t0,t0,t0,-,2,0) raster(b0,b1.2,-,2) blit(b1,D,-)"},
+         "[8:1 d1:3] trans(t0,6) trans(t1,5) | sep(S,b0,t0,t0,t0,-,0,0) raster(b0,b1,t1,0) sep(S,b0,t0,t0,t0,-,1,0) "
+         "raster(b0,b1.1,t1,1) sep(S,b0,t0,t0,t0,-,2,0) raster(b0,b1.2,t1,2) blit(b1,D,-)"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(compose(c.esize, c.palette, c.tables, c.o), c.program) << c.what;
@@ -242,9 +242,9 @@ TEST(PictureProgram, StagesByPartAndTarget)
             "[8:3 32:1] trans(t0,6) | sep(S,b0,t0,t0,t0,-,0,0) sep(S,b0.1,t0,t0,t0,-,1,0) sep(S,b0.2,t0,t0,t0,-,2,0) blit(b0,b1,-) blit(b1,D,-)",
             "[8:3 32:1 32:1] trans(t0,6) trans(t1,5) | sep(S,b0,t0,t0,t0,-,0,0) sep(S,b0.1,t0,t0,t0,-,1,0) sep(S,b0.2,t0,t0,t0,-,2,0) blit(b0,b1,-) blit(b1,b2,-) blit(b2,D,t1)",
             "[8:1] trans(t0,6) trans(t1,5) | sep(S,b0,t0,t0,t0,-,5,0) blit(b0,D,t1)",
-            "[8:1 d1:1] trans(t0,6) | sep(S,b0,t0,t0,t0,-,5,0) raster(b0,b1,-,255) blit(b1,D,-)",
-            "[8:1 d1:1] trans(t0,6) | sep(S,b0,t0,t0,t0,-,5,0) raster(b0,b1,-,255) blit(b1,D,-)",
-            "[8:1 d1:3] trans(t0,6) | sep(S,b0,t0,t0,t0,-,0,0) raster(b0,b1,-,0) sep(S,b0,t0,t0,t0,-,1,0) raster(b0,b1.1,-,1) sep(S,b0,t0,t0,t0,-,2,0) raster(b0,b1.2,-,2) blit(b1,D,-)",
+            "[8:1 d1:1] trans(t0,6) trans(t1,5) | sep(S,b0,t0,t0,t0,-,5,0) raster(b0,b1,t1,255) blit(b1,D,-)",
+            "[8:1 d1:1] trans(t0,6) trans(t1,5) | sep(S,b0,t0,t0,t0,-,5,0) raster(b0,b1,t1,255) blit(b1,D,-)",
+            "[8:1 d1:3] trans(t0,6) trans(t1,5) | sep(S,b0,t0,t0,t0,-,0,0) raster(b0,b1,t1,0) sep(S,b0,t0,t0,t0,-,1,0) raster(b0,b1.1,t1,1) sep(S,b0,t0,t0,t0,-,2,0) raster(b0,b1.2,t1,2) blit(b1,D,-)",
             "[8:3 32:1] trans(t0,6) | sep(S,b0,t0,t0,t0,-,0,0) sep(S,b0.1,t0,t0,t0,-,1,0) sep(S,b0.2,t0,t0,t0,-,2,0) blit(b0,b1,-) blit(b1,D,-)",
         },
         // CMYK
@@ -252,9 +252,9 @@ TEST(PictureProgram, StagesByPartAndTarget)
             "[8:3 32:1] trans(t0,6) | sep(S,b0,t0,t0,t0,-,0,3) sep(S,b0.1,t0,t0,t0,-,1,3) sep(S,b0.2,t0,t0,t0,-,2,3) blit(b0,b1,-) blit(b1,D,-)",
             "[8:3 32:1 32:1] trans(t0,6) trans(t1,5) | sep(S,b0,t0,t0,t0,-,0,3) sep(S,b0.1,t0,t0,t0,-,1,3) sep(S,b0.2,t0,t0,t0,-,2,3) blit(b0,b1,-) blit(b1,b2,-) blit(b2,D,t1)",
             "[8:1] trans(t0,6) trans(t1,5) | sep(S,b0,t0,t0,t0,-,5,3) blit(b0,D,t1)",
-            "[8:1 d1:1] trans(t0,6) | sep(S,b0,t0,t0,t0,-,5,3) raster(b0,b1,-,255) blit(b1,D,-)",
-            "[8:1 d1:1] trans(t0,6) | sep(S,b0,t0,t0,t0,-,5,3) raster(b0,b1,-,255) blit(b1,D,-)",
-            "[8:1 d1:3] trans(t0,6) | sep(S,b0,t0,t0,t0,-,0,3) raster(b0,b1,-,0) sep(S,b0,t0,t0,t0,-,1,3) raster(b0,b1.1,-,1) sep(S,b0,t0,t0,t0,-,2,3) raster(b0,b1.2,-,2) blit(b1,D,-)",
+            "[8:1 d1:1] trans(t0,6) trans(t1,5) | sep(S,b0,t0,t0,t0,-,5,3) raster(b0,b1,t1,255) blit(b1,D,-)",
+            "[8:1 d1:1] trans(t0,6) trans(t1,5) | sep(S,b0,t0,t0,t0,-,5,3) raster(b0,b1,t1,255) blit(b1,D,-)",
+            "[8:1 d1:3] trans(t0,6) trans(t1,5) | sep(S,b0,t0,t0,t0,-,0,3) raster(b0,b1,t1,0) sep(S,b0,t0,t0,t0,-,1,3) raster(b0,b1.1,t1,1) sep(S,b0,t0,t0,t0,-,2,3) raster(b0,b1.2,t1,2) blit(b1,D,-)",
             "[] | blit(S,D,-)",
         },
     };
@@ -502,6 +502,26 @@ TEST(ImageDraw, ColoursReachA32BitTarget)
             std::memcpy(&v, &rgb.rows[4 * (y * 5 + (4 - x))], 4);
             EXPECT_EQ(u.pixel(x, y), v) << x << "," << y;
         }
+}
+
+// RGB screened onto 1-bit targets: white stays paper and black becomes ink, whichever value
+// the target's paper has.
+TEST(ImageDraw, RgbKeepsItsTonesOnOneBitTargets)
+{
+    Image rgb(3, 16, 2);
+    for (uint32_t x = 0; x < 16; ++x) {
+        const uint32_t v = x < 8 ? 0xFFFFFF00u : 0;
+        for (uint32_t y = 0; y < 2; ++y)
+            std::memcpy(&rgb.rows[y * rgb.im.swidth + 4 * x], &v, 4);
+    }
+    for (uint32_t flags : {0u, ORD_INVERTED}) {
+        const bool paper = !(flags & ORD_INVERTED);
+        Target t(0, flags, 16, 2, paper ? 0 : 0xFF);
+        ASSERT_EQ(imo_draw(&rgb.im, 0, 0, &t.o, nullptr, nullptr, nullptr, 3, 0, 0, 0), 0);
+        for (uint32_t y = 0; y < 2; ++y)
+            for (uint32_t x = 0; x < 16; ++x)
+                EXPECT_EQ(t.bit(x, y), x < 8 ? paper : !paper) << "flags " << flags << " at " << x << "," << y;
+    }
 }
 
 // RGB separated by the kernel's own separator onto a grey 8-bit target; a target mode without a
