@@ -406,8 +406,9 @@ int32_t win_chout(CHOPB* pp)
         return r;
     const int32_t h = to_px(static_cast<int32_t>(g.fr.h), g.mtypwh, o->dpiy);
     const int32_t w = to_px(static_cast<int32_t>(g.fr.w), g.mtypwh, o->dpix);
-    const int32_t x = static_cast<int32_t>(int64_t{g.rxoff} + to_px(g.fr.x, g.mtypxy, o->dpix));
-    const int32_t y = static_cast<int32_t>(int64_t{g.ryoff} + to_px(g.fr.y, g.mtypxy, o->dpiy));
+    // Positions are the target's, as for every other object: the page origin is in them already.
+    const int32_t x = to_px(g.fr.x, g.mtypxy, o->dpix);
+    const int32_t y = to_px(g.fr.y, g.mtypxy, o->dpiy);
     const bool outline = g.ldef.ftype < 3;
 
     // Turned, slanted and stretched characters come from a world transform about the reference

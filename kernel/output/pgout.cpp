@@ -374,7 +374,10 @@ int32_t pgo_wind(WFPB* pw)
     CLR clip = pw->rc;
     if (!mca_inter(&wid.wsize, &clip))
         clip.w = clip.h = 0;
-    POPB pp{&o, &clip, hdoc, 0, wid.cox + wid.rxoff, wid.coy + wid.ryoff, mm->flags, mm->visible, POPB_ABORTABLE,
+    // Cached rasters hold the screen's pixels: a window of another element size takes none.
+    const ORD* screen = ord_std();
+    const uint32_t cflags = screen && screen->esize == o.esize ? mm->flags : 0;
+    POPB pp{&o, &clip, hdoc, 0, wid.cox + wid.rxoff, wid.coy + wid.ryoff, cflags, mm->visible, POPB_ABORTABLE,
             nullptr, 0};
     int16_t mode = 0;
     int32_t hpage = 0, hsub = 0;

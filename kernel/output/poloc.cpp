@@ -73,22 +73,24 @@ struct Kind {
     uint8_t type;
     int16_t stype;  // -1 any
     int32_t (*routine)(POPB*, FOIB*);
-    uint32_t vis, suppress;
+    uint32_t vis, suppress, cache;
     const char* checkpoint;
 };
 
 const Kind kKinds[] = {
-    {RK_FTX, -1, draw_text, 0x0001, 0, "PGO t"},
-    {RK_BMH, -1, draw_picture, 0x0002, 0, "PGO b"},
-    {RK_OGR, -1, draw_vector, 0x0004, 0, "PGO o"},
-    {RK_LIF, -1, draw_line, 0x0008, 0, "PGO l"},
-    {RK_RAF, -1, draw_raster, 0x0010, 0, "PGO r"},
-    {RK_PPA, -1, nullptr, 0x0020, 0, "PGO p"},
-    {RK_UIF, -1, draw_rirorozo, 0x2000, 0, "PGO u"},
-    {RK_FRH, 2, draw_master, 0x0080, 0, "PGO m"},
-    {RK_FRH, 4, draw_maskgroup, 0x0040, 0x200000, "PGO c"},
-    {RK_FRH, 5, draw_transgroup, 0x0040, 0x400000, "PGO s"},
-    {RK_FRH, -1, draw_group, 0x0040, 0x100000, "PGO g"},
+    {RK_FTX, -1, draw_text, 0x0001, 0, 0x1000, "PGO t"},
+    {RK_BMH, -1, draw_picture, 0x0002, 0, 0x2000, "PGO b"},
+    {RK_OGR, -1, draw_vector, 0x0004, 0, 0x8000, "PGO o"},
+    {RK_LIF, -1, draw_line, 0x0008, 0, 0x10000, "PGO l"},
+    {RK_RAF, -1, draw_raster, 0x0010, 0, 0x20000, "PGO r"},
+    {RK_PPA, -1, nullptr, 0x0020, 0, 0, "PGO p"},
+    {RK_UIF, -1, draw_rirorozo, 0x2000, 0, 0x400000, "PGO u"},
+    {RK_FRH, 2, draw_master, 0x0080, 0, 0, "PGO m"},
+    {RK_FRH, 4, draw_maskgroup, 0x0040, 0x200000, 0x4000, "PGO c"},
+    {RK_FRH, 5, draw_transgroup, 0x0040, 0x400000, 0x4000, "PGO s"},
+    {RK_FRH, 1, draw_group, 0x0040, 0x100000, 0, "PGO g"},
+    {RK_FRH, 3, draw_group, 0x0040, 0x100000, 0, "PGO g"},
+    {RK_FRH, -1, draw_group, 0x0040, 0x100000, 0x4000, "PGO g"},
 };
 
 const Kind* kind_of(uint8_t type, uint8_t stype)
@@ -210,7 +212,16 @@ int32_t ploc_dframe(POPB* pp, FOIB* pf)
     if ((pp->vflags & k->vis) && !(pp->vflags & k->suppress) && !(pf->gstat & 0x08) &&
         (!device || (pf->gstat & 0x04))) {
         drawn = true;
-        cr = k->routine ? k->routine(pp, pf) : PGO_NOCONTENT;
+        if (!k->routine)
+            cr = PGO_NOCONTENT;
+        else if (!(pp->cflags & k->cache) || !cache_target(pp->pord))
+            cr = k->routine(pp, pf);
+        else if (pf->type == RK_FTX && !pf->tflag)
+            cr = cache_text(pp, pf);
+        else if (pf->gstat & 0x02)
+            cr = k->routine(pp, pf);
+        else
+            cr = cache_frame(k->routine, pp, pf);
         if (cr >= 0 && (pf->sstat & 0x20)) {
             FRH h;
             if ((r = get(pf->hfrh, &h)) < 0)
@@ -568,16 +579,15 @@ int32_t draw_group2(POPB* pp, FOIB* pf, uint32_t frcnt, uint32_t frend)
             break;
         if (g.type != RK_FRH)
             continue;
-        CLR c{};
-        if ((r = covered(pp, pf, h, &c)) < 0)
+        if ((r = covered(pp, pf, h, &f.over)) < 0)
             break;
+        CLR c = f.over;
         c.x += pp->rxoff;
         c.y += pp->ryoff;
         CLR clip = *pp->pclr;
         if (!(pp->sflags & POPB_NESTED) && !mca_inter(&c, &clip))
             continue;
         f.hfrh = h;
-        f.over = c;
         if ((r = ploc_frinfo(pp, &f)) < 0)
             break;
         last = ploc_dframe(pp, &f);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "output/charout.h"
+#include "output/textint.h"
 #include "store/access.h"
 #include "store/frames.h"
 #include "vxk/autotext.h"
@@ -85,39 +86,6 @@ struct LineLists {
         return r;
     }
     ~LineLists() { release(); }
-};
-
-// The text and the formatted lines of a pass, locked while characters are drawn.
-struct Locks {
-    int32_t htxt = 0, hlds = 0;
-    uint8_t* pt = nullptr;
-    uint8_t* pl = nullptr;
-    uint32_t lsize = 0;
-    int32_t take()
-    {
-        uint32_t tsize = 0, toff = 0;
-        int32_t r = x_txtinfo(htxt, &pt, &tsize, &toff, 0);
-        if (r < 0)
-            return r;
-        void* a = nullptr;
-        if ((r = emm_write(hlds, &a, &lsize)) < 0) {
-            emm_eread(htxt);
-            pt = nullptr;
-            return r;
-        }
-        pl = static_cast<uint8_t*>(a);
-        return 0;
-    }
-    int32_t give()
-    {
-        if (!pt)
-            return 0;
-        int32_t r = emm_eread(htxt);
-        const int32_t u = emm_ewrite(hlds);
-        pt = pl = nullptr;
-        return r < 0 ? r : u;
-    }
-    ~Locks() { give(); }
 };
 
 // Whether the text's link table names a frame: such a text anchors frames.
@@ -307,7 +275,7 @@ int32_t draw_text2(POPB* pp, FOIB* pf, int16_t sflag)
     ch.flags = ((pp->vflags & 0x80000000u) ? CHO_NOCACHE : 0) | ((pp->sflags & POPB_ABORTABLE) ? CHO_ABORTABLE : 0);
     lf.laststy = -1;
     GOP ugop{};
-    Locks lk;
+    TextLocks lk;
     lk.htxt = lf.htxt;
     lk.hlds = lf.hlds;
     r = lk.take();

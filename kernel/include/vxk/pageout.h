@@ -97,6 +97,36 @@ int32_t draw_txtsub(POPB* pp, FOIB* pf, int32_t hsflst);
 // The shadow's offset in target pixels for direction dir (4: none, answer 0), else 1.
 int16_t calc_shadow(FOIB* pf, uint16_t dir, int32_t sxoff, int32_t syoff, int32_t* pxr, int32_t* pyr);
 
+// ---- the frame bitmap cache ----
+struct OCL;
+struct C_TL;
+struct ORD;
+using PGO_ROUTINE = int32_t (*)(POPB*, FOIB*);
+// Whether rasters of the target's kind can be cached: 32-bit, upright, like the screen.
+bool cache_target(const ORD* pord);
+// Draws a frame through its whole-frame raster, made with routine on a miss: 0, 340, 800 or an error.
+int32_t cache_frame(PGO_ROUTINE routine, POPB* pp, FOIB* pf);
+// Draws an untransformed text frame through its line rasters; the same answers.
+int32_t cache_text(POPB* pp, FOIB* pf);
+// One pass (sflag 1 the shadows, 0 the text) over nlines lines: missing rasters made, all copied.
+int32_t cache_text2(POPB* pp, FOIB* pf, OCL* pcl, int32_t* phandles, C_TL* pkeys, uint32_t nlines, LFPB* plf,
+                    int16_t sflag, int32_t htc);
+// The key of the line whose record lies at lpos of hlds, and its raster when the line is visible.
+int32_t cache_line(POPB* pp, FOIB* pf, C_TL* pcr, int32_t* phcache, int32_t hlds, uint32_t lpos, LFPB* plf,
+                   int16_t sflag, int32_t htc);
+// Makes the frame's cache list when it has none (fflg 1: not for text); pf->hcl the list.
+int32_t cache_list(FOIB* pf, int16_t fflg);
+// Renders parea (pixels from the frame's device corner) of the frame into a new entry of subtype
+// stype owned by hown; -4 when not visible enough or no memory.
+int32_t cache_create(PGO_ROUTINE routine, POPB* pp, FOIB* pf, CLR* parea, int32_t* phcache, int16_t mflag,
+                     uint8_t stype, int32_t hown);
+// Copies an entry to the target at parea and ends its use: 0, 800 for an empty entry, or an error.
+int32_t cache_blit(POPB* pp, FOIB* pf, CLR* parea, int32_t hcache);
+// The colour and mask descriptors of an entry of parea's size for target pord (pom may be null).
+void cache_ord(ORD* pord, CLR* parea, ORD* poc, ORD* pom);
+// The bits of the bitmap selected into hdc, bottom-up rows of 32-bit pixels, into pbuf.
+int32_t get_bits(void* hdc, void* hbmp, CLR* parea, int16_t* pbuf);
+
 // ---- screen furniture ----
 // The layout guides of one half of a page: pr the half, pp->pclr the half within the window's
 // clip, cmg the page within it (for the printable area), margins {left, right, top, bottom} and

@@ -586,3 +586,259 @@ TEST_F(TextPage, OnlyTheLinesAskedForAreDrawn)
 }
 
 }  // namespace
+
+// ---- the frame bitmap cache ----
+
+namespace {
+// The lines (xpar1) each text pass rendered, and the raster areas drawn, while counting.
+std::vector<int32_t> g_text_lines;
+int g_areas = 0;
+}  // namespace
+
+int32_t draw_text2(POPB* pp, FOIB* pf, int16_t sflag)
+{
+    using Fn = int32_t (*)(POPB*, FOIB*, int16_t);
+    static Fn real = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "_Z10draw_text2P4POPBP4FOIBs"));
+    if (!sflag)
+        g_text_lines.push_back(pf->xpar1);
+    return real(pp, pf, sflag);
+}
+
+int32_t draw_raster(POPB* pp, FOIB* pf)
+{
+    using Fn = int32_t (*)(POPB*, FOIB*);
+    static Fn real = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "_Z11draw_rasterP4POPBP4FOIB"));
+    ++g_areas;
+    return real(pp, pf);
+}
+
+namespace {
+
+// A page raster drawn through a memory device context, as window output is.
+struct DcPage {
+    Raster r;
+    HDC dc = nullptr;
+    HBITMAP bmp = nullptr;
+    HGDIOBJ old = nullptr;
+    explicit DcPage(uint32_t dpi = 40000, int w = kPW, int h = kPH) : r(w, h)
+    {
+        r.o.dpix = r.o.dpiy = dpi;
+        HDC screen = GetDC(nullptr);
+        dc = CreateCompatibleDC(screen);
+        bmp = CreateCompatibleBitmap(screen, w, h);
+        ReleaseDC(nullptr, screen);
+        old = SelectObject(dc, bmp);
+        PatBlt(dc, 0, 0, w, h, WHITENESS);
+        r.o._sys.hdc = dc;
+    }
+    ~DcPage()
+    {
+        SelectObject(dc, old);
+        DeleteObject(bmp);
+        DeleteDC(dc);
+    }
+    void box(int x, int y, int w, int h, COLORREF c)
+    {
+        HBRUSH b = CreateSolidBrush(c);
+        RECT rc{x, y, x + w, y + h};
+        FillRect(dc, &rc, b);
+        DeleteObject(b);
+    }
+    COLORREF at(int x, int y) const { return GetPixel(dc, x, y); }
+    std::vector<COLORREF> pixels() const
+    {
+        std::vector<COLORREF> v;
+        for (uint32_t y = 0; y < r.o.height; ++y)
+            for (uint32_t x = 0; x < r.o.width; ++x)
+                v.push_back(GetPixel(dc, int(x), int(y)));
+        return v;
+    }
+};
+
+class FrameCache : public TextPage {
+protected:
+    void SetUp() override
+    {
+        TextPage::SetUp();
+        ras_scrdrv();
+        set_mmpb()->flags |= MMPB_CACHEWITHMASK;
+        set_mmpb()->fcache_min = 0;
+        g_text_lines.clear();
+        g_areas = 0;
+    }
+    int32_t draw(DcPage& p, uint32_t cflags, CLR* pclip = nullptr)
+    {
+        CLR clip{0, 0, p.r.o.width, p.r.o.height};
+        POPB pp = popb(p.r, pclip ? pclip : &clip, pg);
+        pp.cflags = cflags;
+        return pgo_draw(&pp);
+    }
+    // The text cache of frame f at the size of a page at dpi; its per-line text rasters.
+    static std::vector<int32_t> line_rasters(int32_t f, uint32_t dpi = 40000)
+    {
+        const FRH fr = vxt::read_rec<FRH>(f);
+        C_FRH key{0, mca_mu(fr.width, MEA_BASE, MEA_PIXEL, 0, dpi), mca_mu(fr.height, MEA_BASE, MEA_PIXEL, 0, dpi)};
+        int32_t tc = 0;
+        if (fr.hcache == 0 || cma_find(fr.hcache, CMA_BYKEY, &key, &tc, nullptr) < 0)
+            return {};
+        const OCL o = vxt::read_rec<OCL>(tc);
+        std::vector<int32_t> v;
+        for (uint32_t i = 0; i < o.nentry / 2; ++i)
+            v.push_back(int32_t(vxt::u32_at(tc, uint32_t(sizeof(OCL) + 4 * i))));
+        return v;
+    }
+    int32_t three_lines(int32_t* phtxt = nullptr)
+    {
+        const STYD big = sized(0, kCap);
+        STYD shadow = sized(STF_SHADOW | 0x400 | 0x800, kCap, rgb(0, 0, 200));
+        shadow.shadx = shadow.shady = 6000;
+        shadow.shdir = 8;
+        const std::string body = style(1) + "AB" + tx::code(CC_PARA) + style(2) + "CD" + style(1) +
+                                 tx::code(CC_PARA) + "EF";
+        return text_frame(sub, 4, 4, 150, 88, body, {new_style(big), new_style(shadow)}, phtxt);
+    }
+    static constexpr uint32_t kText = MMPB_CACHE_TEXT;
+};
+
+TEST_F(FrameCache, RedrawAtTheSameZoomIsACopyOfTheSamePixels)
+{
+    const int32_t f = three_lines();
+    DcPage direct, first, again;
+    ASSERT_EQ(draw(direct, 0), 0);
+    EXPECT_EQ(g_text_lines, (std::vector<int32_t>{0}));
+    EXPECT_TRUE(line_rasters(f).empty());
+    g_text_lines.clear();
+    ASSERT_EQ(draw(first, kText), 0);
+    // Each line alone, in colour and once more for its mask.
+    EXPECT_EQ(g_text_lines, (std::vector<int32_t>{0, 0, 1, 1, 2, 2}));
+    const auto made = line_rasters(f);
+    ASSERT_EQ(made.size(), 3u);
+    for (int32_t h : made)
+        EXPECT_NE(h, 0);
+    g_text_lines.clear();
+    ASSERT_EQ(draw(again, kText), 0);
+    EXPECT_TRUE(g_text_lines.empty());
+    EXPECT_EQ(line_rasters(f), made);
+    const auto want = direct.pixels();
+    int inked = 0;
+    for (COLORREF c : want)
+        inked += c != RGB(255, 255, 255);
+    EXPECT_GT(inked, 100);
+    EXPECT_EQ(first.pixels(), want);
+    EXPECT_EQ(again.pixels(), want);
+}
+
+TEST_F(FrameCache, TypingRendersOnlyTheTouchedLine)
+{
+    int32_t htxt = 0;
+    const int32_t f = three_lines(&htxt);
+    DcPage p;
+    ASSERT_EQ(draw(p, kText), 0);
+    const auto before = line_rasters(f);
+    // An "X" typed after "CD", in the second line.
+    const std::string stream = tx::stream_of(htxt);
+    const size_t at = stream.find("CD") + 2;
+    ASSERT_NE(at, std::string::npos);
+    uint32_t size = 0, off = 0;
+    ASSERT_EQ(txt_info(htxt, &size, &off), 0);
+    ASSERT_GE(emm_ins(htxt, off + uint32_t(at), 1, nullptr), 0);
+    ASSERT_EQ(emm_put(htxt, off + uint32_t(at), 1, "X"), 0);
+    ASSERT_GE(tfm_format(nullptr, f, 0, int32_t(at), 0, 1, 0, nullptr, nullptr, nullptr), 0);
+    g_text_lines.clear();
+    DcPage after, direct;
+    ASSERT_EQ(draw(after, kText), 0);
+    // The formatter sets the line before the change again; the line after it keeps its raster.
+    EXPECT_EQ(g_text_lines, (std::vector<int32_t>{0, 0, 1, 1}));
+    const auto now = line_rasters(f);
+    ASSERT_EQ(now.size(), 3u);
+    EXPECT_EQ(now[2], before[2]);
+    EXPECT_NE(now[1], 0);
+    ASSERT_EQ(draw(direct, 0), 0);
+    EXPECT_EQ(after.pixels(), direct.pixels());
+}
+
+TEST_F(FrameCache, ZoomChangeOrCachingOffRendersAnew)
+{
+    const int32_t f = three_lines();
+    DcPage a;
+    ASSERT_EQ(draw(a, kText), 0);
+    const auto at40 = line_rasters(f);
+    // Twice the resolution: another key, rendered anew; the first entries stay.
+    g_text_lines.clear();
+    DcPage big(80000, 2 * kPW, 2 * kPH);
+    ASSERT_EQ(draw(big, kText), 0);
+    EXPECT_EQ(g_text_lines.size(), 6u);
+    EXPECT_EQ(line_rasters(f, 80000).size(), 3u);
+    // Back to the first zoom: copied.
+    g_text_lines.clear();
+    DcPage back;
+    ASSERT_EQ(draw(back, kText), 0);
+    EXPECT_TRUE(g_text_lines.empty());
+    EXPECT_EQ(line_rasters(f), at40);
+    // Text caching off: drawn directly.
+    DcPage off;
+    ASSERT_EQ(draw(off, 0), 0);
+    EXPECT_EQ(g_text_lines, (std::vector<int32_t>{0}));
+    // A changed frame loses its rasters and makes them again.
+    ASSERT_EQ(dom_mark(f), 0);
+    EXPECT_TRUE(line_rasters(f).empty());
+    g_text_lines.clear();
+    DcPage marked;
+    ASSERT_EQ(draw(marked, kText), 0);
+    EXPECT_EQ(g_text_lines.size(), 6u);
+}
+
+// A white rounded area over a black box, cached as whole frames, with and without masks; the
+// round corners lie outside the white area's shape.
+TEST_F(FrameCache, WholeFrameRastersByMaskAndVisibleShare)
+{
+    struct Case {
+        const char* name;
+        bool mask;
+        uint32_t min_share;
+        bool half_visible;
+        bool cached;
+        COLORREF centre;
+    };
+    const Case cases[] = {
+        {"mask", true, 0, false, true, RGB(255, 255, 255)},
+        {"no mask: OR-ed", false, 0, false, true, RGB(0, 0, 0)},
+        {"half visible, enough", true, 40000, true, true, RGB(255, 255, 255)},
+        {"half visible, too little", true, 60000, true, false, RGB(255, 255, 255)},
+    };
+    const int32_t back = vxt::make_frame(sub, 10 * kPx, 10 * kPx, 60 * kPx, 60 * kPx, RK_RAF);
+    const int32_t oval = vxt::make_frame(sub, 10 * kPx, 10 * kPx, 60 * kPx, 60 * kPx, RK_RAF);
+    auto paint = [](int32_t fr, RDEF c, uint16_t type) {
+        vxt::edit<RAF>(vxt::data_of(fr), [&](RAF& a) {
+            a.arast = c;
+            a.lrast = a.srast = RDEF{0, 2, 0, 0, 0};
+            a.shdir = 4;
+            a.ratype = type;
+        });
+    };
+    paint(back, rgb(0, 0, 0), 0);
+    paint(oval, rgb(255, 255, 255), 2);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(dom_mark(back), 0);
+        ASSERT_EQ(dom_mark(oval), 0);
+        set_mmpb()->flags = c.mask ? MMPB_CACHEWITHMASK : 0;
+        set_mmpb()->fcache_min = c.min_share;
+        DcPage p, again, direct;
+        CLR clip{0, 0, c.half_visible ? 40u : uint32_t(kPW), uint32_t(kPH)};
+        ASSERT_EQ(draw(p, MMPB_CACHE_AREA, &clip), 0);
+        EXPECT_EQ(p.at(35, 40), c.centre);
+        EXPECT_EQ(p.at(10, 10), RGB(0, 0, 0));
+        // Cached, the second drawing copies both frames; otherwise both are drawn again.
+        g_areas = 0;
+        ASSERT_EQ(draw(again, MMPB_CACHE_AREA, &clip), 0);
+        EXPECT_EQ(g_areas, c.cached ? 0 : 2);
+        EXPECT_EQ(again.pixels(), p.pixels());
+        if (c.mask) {
+            ASSERT_EQ(draw(direct, 0, &clip), 0);
+            EXPECT_EQ(p.pixels(), direct.pixels());
+        }
+    }
+}
+
+}  // namespace
