@@ -144,6 +144,13 @@ struct LAYITEM {
     char label[260];
 };
 static_assert(sizeof(LAYITEM) == 280);
+// Draws the printer's marks of the page occupying area (pixels of pord) within clip: registration
+// and crop marks, colour bars, labels and plate names, from the document's marks layout (print
+// window layout hfplo, plane list hplnlst). vis selects marks and sides, scale (0 as 100000) scales
+// free mark positions, flags bit 0: the page is printed turned. 0 or the first failing status.
+int32_t pgo_border(int32_t hfplo, int32_t hplnlst, ORD* pord, CLR* clip, CLR* area, uint32_t vis, uint32_t scale,
+                   uint32_t flags, void* resvd);
+
 // The default marks layout: crop then cut marks at the four corners, in a new block *phlay.
 int32_t prn_deflay(int32_t* phlay);
 
