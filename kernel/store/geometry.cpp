@@ -676,7 +676,8 @@ void mca_prorec(const CLR* ps, const CLR* psarea, const CLR* pd, CLR* pdarea, ui
     uint32_t w, h;
     span(pd->w, bw, rx, sw, (mirror & 2) != 0, &x, &w);
     span(pd->h, bh, ry, sh, (mirror & 4) != 0, &y, &h);
-    CLR r{pd->x + x, pd->y + y, w, h};
+    // A damaged placement can put the part beyond the coordinate range; such a part shows nothing.
+    CLR r{to_int32(double(int64_t{pd->x} + x)), to_int32(double(int64_t{pd->y} + y)), w, h};
     if (!mca_inter(pd, &r)) r.w = r.h = 0;
     *pdarea = r;
 }

@@ -505,6 +505,8 @@ TEST(Transforms, SpansAndProportionalMapping) {
         // Too small to show still shows one pixel; outside the destination shows nothing.
         {{0, 0, 1000, 1000}, {500, 500, 1, 1}, {0, 0, 10, 10}, 0, {5, 5, 1, 1}},
         {{0, 0, 100, 100}, {200, 200, 10, 10}, {0, 0, 100, 100}, 0, {200, 200, 0, 0}},
+        // A placement from a damaged picture far outside the coordinate range.
+        {{0, 0, 1, 1}, {-100000000, -100000000, 10, 10}, {-3, -3, 100, 100}, 0, {INT32_MIN, INT32_MIN, 0, 0}},
     };
     for (const auto& c : cases) {
         CLR out{};
