@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <functional>
 #include <unistd.h>
@@ -996,15 +997,25 @@ TEST_F(Module, GreyOnAPrinterBandIsScreenedWithTheModulesTile)
 
 // ---- against a reference rasteriser ----
 
-// A page of tint patches: 0 to 100 % by 10 of each process ink, one row an ink, in mm.
+// A page of tint patches, 0 to 100 % by 10 of each process ink, one row an ink, and below them a
+// picture of CMYK gradients; in mm.
 constexpr double kPatch = 15, kPitchX = 16, kPitchY = 20, kLeft = 15, kTop = 20, kInset = 3;
+constexpr double kGradTop = 104, kGradW = 11 * kPitchX, kGradH = 40;
+constexpr int kGradPx = 2;  // picture pixels a mm
 constexpr int kDpi = 600;
 constexpr int kPlateW = int((kLeft + 11 * kPitchX) * kDpi / 25.4) + 8;
-constexpr int kPlateH = int((kTop + 4 * kPitchY) * kDpi / 25.4) + 8;
+constexpr int kPlateH = int((kGradTop + kGradH) * kDpi / 25.4) + 8;
 // Rows in plate order (cyan, yellow, magenta, black); their names as the reference writes them.
 const char* const kInks[4] = {"Cyan", "Yellow", "Magenta", "Black"};
 
 int px(double mm) { return int(mm * kDpi / 25.4 + 0.5); }
+
+// The gradient's ink amounts (0..1) at picture pixel (x, y), in plate order.
+std::array<double, 4> gradient(int x, int y)
+{
+    const double u = x / (kGradW * kGradPx - 1), v = y / (kGradH * kGradPx - 1);
+    return {u, v, 1 - u, 0.5 * (1 - v)};
+}
 
 struct Plate {
     std::vector<uint8_t> bits;
@@ -1013,16 +1024,27 @@ struct Plate {
     bool at(int x, int y) const { return ((bits[size_t(y) * stride + x / 8] >> (7 - x % 8)) & 1) != paper; }
 };
 
-// Share of inked pixels inside patch (row, col), in percent.
-double share(const Plate& p, int row, int col)
+// Share of inked pixels inside a rectangle given in mm, in percent.
+double share(const Plate& p, double left, double top, double right, double bottom)
 {
-    const int x0 = px(kLeft + col * kPitchX + kInset), x1 = px(kLeft + col * kPitchX + kPatch - kInset);
-    const int y0 = px(kTop + row * kPitchY + kInset), y1 = px(kTop + row * kPitchY + kPatch - kInset);
     long n = 0, set = 0;
-    for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x, ++n)
+    for (int y = px(top); y < px(bottom); ++y)
+        for (int x = px(left); x < px(right); ++x, ++n)
             set += p.at(x, y);
     return 100.0 * double(set) / double(n);
+}
+
+double patch_share(const Plate& p, int row, int col)
+{
+    const double x = kLeft + col * kPitchX + kInset, y = kTop + row * kPitchY + kInset;
+    return share(p, x, y, x + kPatch - 2 * kInset, y + kPatch - 2 * kInset);
+}
+
+// The gradient in cells as wide as a patch column and half the picture high.
+double gradient_share(const Plate& p, int row, int col)
+{
+    const double x = kLeft + col * kPitchX, y = kGradTop + row * kGradH / 2;
+    return share(p, x + 1, y + 1, x + kPitchX - 1, y + kGradH / 2 - 1);
 }
 
 // A 1-bit separation written by the reference, turned so that 1 is ink.
@@ -1049,10 +1071,22 @@ bool read_tiff(const std::string& path, Plate* p)
     return ok;
 }
 
+void write_zoomed(const std::string& file, const Plate& p, int x0, int y0, int w, int h, int z)
+{
+    std::vector<uint8_t> grey(size_t(w * z) * size_t(h * z));
+    for (int y = 0; y < h * z; ++y)
+        for (int x = 0; x < w * z; ++x)
+            grey[size_t(y) * size_t(w * z) + size_t(x)] = p.at(x0 + x / z, y0 + y / z) ? 0 : 255;
+    png_image img{};
+    img.version = PNG_IMAGE_VERSION;
+    img.width = png_uint_32(w * z);
+    img.height = png_uint_32(h * z);
+    img.format = PNG_FORMAT_GRAY;
+    EXPECT_TRUE(png_image_write_to_file(&img, file.c_str(), 0, grey.data(), 0, nullptr)) << file;
+}
+
 TEST_F(Module, PlatesAgreeWithAReferenceRasteriser)
 {
-    if (std::system("gs --version >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "no reference rasteriser (Debian package ghostscript)";
     load();
     ASSERT_GT(LoadedModules::load("separation.vxm", "xCOL"), 0);
     open();
@@ -1085,26 +1119,57 @@ TEST_F(Module, PlatesAgreeWithAReferenceRasteriser)
                           cmyk[0], cmyk[1], cmyk[2], cmyk[3], x, 297 - y - kPatch, kPatch, kPatch);
             ps += line;
         }
-    ps += "showpage\n";
-    const std::filesystem::path dir = folder_ / "reference";
-    std::filesystem::create_directories(dir);
+    // The gradient: a 32-bit picture whose part is of the CMYK kind, pixels in light form (black,
+    // cyan, yellow, magenta); the reference gets the same inks as amounts (cyan, magenta, yellow,
+    // black).
     {
-        FILE* out = std::fopen((dir / "page.ps").c_str(), "w");
-        ASSERT_NE(out, nullptr);
-        std::fputs(ps.c_str(), out);
-        std::fclose(out);
+        const int gw = int(kGradW) * kGradPx, gh = int(kGradH) * kGradPx;
+        std::vector<uint8_t> pixels(size_t(gw) * size_t(gh) * 4);
+        std::string hex;
+        hex.reserve(pixels.size() * 2 + gh);
+        for (int y = 0; y < gh; ++y) {
+            for (int x = 0; x < gw; ++x) {
+                const auto ink = gradient(x, y);
+                uint8_t a[4];
+                for (int i = 0; i < 4; ++i)
+                    a[i] = uint8_t(ink[size_t(i)] * 255 + 0.5);
+                uint8_t* p = &pixels[(size_t(y) * size_t(gw) + size_t(x)) * 4];
+                p[0] = uint8_t(255 - a[3]);
+                p[1] = uint8_t(255 - a[0]);
+                p[2] = uint8_t(255 - a[1]);
+                p[3] = uint8_t(255 - a[2]);
+                char b[9];
+                std::snprintf(b, sizeof b, "%02x%02x%02x%02x", a[0], a[2], a[1], a[3]);
+                hex += b;
+            }
+            hex += '\n';
+        }
+        const int32_t f = vxt::make_frame(page_sub(), int32_t(kLeft * 10000), int32_t(kGradTop * 10000),
+                                          uint32_t(kGradW * 10000), uint32_t(kGradH * 10000), RK_BMH);
+        int32_t part = 0;
+        ASSERT_EQ(dsm_ocreate(RK_BMP, 0, &part), 0);
+        ASSERT_GE(emm_resz(part, uint32_t(sizeof(BMP) + pixels.size()), nullptr), 0);
+        vxt::edit<BMP>(part, [](BMP& b) {
+            b.esize = 3;
+            b.hd.sstat = uint8_t((b.hd.sstat & ~3) | 3);
+        });
+        ASSERT_EQ(emm_put(part, sizeof(BMP), uint32_t(pixels.size()), pixels.data()), 0);
+        ASSERT_EQ(pic_set(vxt::data_of(f), part, uint32_t(gw), uint32_t(gh)), 0);
+        char head[400];
+        std::snprintf(head, sizeof head,
+                      "gsave %g mm %g mm translate %g mm %g mm scale /DeviceCMYK setcolorspace\n"
+                      "<< /ImageType 1 /Width %d /Height %d /BitsPerComponent 8 /Decode [0 1 0 1 0 1 0 1] "
+                      "/ImageMatrix [%d 0 0 %d 0 %d] /DataSource currentfile /ASCIIHexDecode filter >> image\n",
+                      kLeft, 297 - kGradTop - kGradH, kGradW, kGradH, gw, gh, gw, -gh, gh);
+        ps += head + hex + ">\ngrestore\n";
     }
-    const std::string cmd = "cd '" + dir.string() + "' && gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=tiffsep1 -r600 " +
-                            "-sOutputFile=plate.tif page.ps >/dev/null 2>&1";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    ps += "showpage\n";
 
     std::vector<uint8_t> scratch(1 << 20);
     G_pscrmem = scratch.data();
     G_sscrmem = uint32_t(scratch.size());
+    Plate ours[4];
     for (int plate = 0; plate < 4; ++plate) {
-        SCOPED_TRACE(kInks[plate]);
-        Plate ref;
-        ASSERT_TRUE(read_tiff((dir / (std::string("plate(") + kInks[plate] + ").tif")).string(), &ref));
         ORD o{};
         o.esize = 0;
         o.nplanes = 1;
@@ -1117,36 +1182,56 @@ TEST_F(Module, PlatesAgreeWithAReferenceRasteriser)
         o.ioff = 0x7FFFFFFE;
         ord_swidth(&o);
         o.ioff = int32_t(o.swidth * uint32_t(kPlateH));
-        Plate ours;
-        ours.paper = true;
-        ours.stride = int(o.swidth);
-        ours.bits.assign(ord_memsize(&o), 0);
-        o.pbase = ours.bits.data();
+        ours[plate].paper = true;
+        ours[plate].stride = int(o.swidth);
+        ours[plate].bits.assign(ord_memsize(&o), 0);
+        o.pbase = ours[plate].bits.data();
         CLR clip{0, 0, kPlateW, kPlateH};
         POPB pp{&o, &clip, doc, page, 0, 0, 0, 0x20FF, 0, nullptr, 0};
         ASSERT_EQ(pgo_draw(&pp), 0);
-        // For looking at: the 30 to 60 % patches of the plate's own row, four times enlarged.
+        // For looking at: the 30 to 60 % patches of the plate's own row and the middle of the
+        // gradient, four times enlarged.
         if (const char* shots = std::getenv("VX_COLOUR_SHOTS")) {
-            const int x0 = px(kLeft + 3 * kPitchX), y0 = px(kTop + plate * kPitchY), w = 200, h = 100, z = 4;
-            std::vector<uint8_t> grey(size_t(w * z) * size_t(h * z));
-            for (int y = 0; y < h * z; ++y)
-                for (int x = 0; x < w * z; ++x)
-                    grey[size_t(y) * size_t(w * z) + size_t(x)] = ours.at(x0 + x / z, y0 + y / z) ? 0 : 255;
-            png_image img{};
-            img.version = PNG_IMAGE_VERSION;
-            img.width = png_uint_32(w * z);
-            img.height = png_uint_32(h * z);
-            img.format = PNG_FORMAT_GRAY;
-            const std::string file = std::string(shots) + "/halftone_plate_" + kInks[plate] + ".png";
-            EXPECT_TRUE(png_image_write_to_file(&img, file.c_str(), 0, grey.data(), 0, nullptr));
+            const std::string dir = shots;
+            write_zoomed(dir + "/halftone_plate_" + kInks[plate] + ".png", ours[plate], px(kLeft + 3 * kPitchX),
+                         px(kTop + plate * kPitchY), 200, 100, 4);
+            write_zoomed(dir + "/halftone_gradient_" + kInks[plate] + ".png", ours[plate], px(kLeft + 4 * kPitchX),
+                         px(kGradTop + 5), 200, 100, 4);
         }
-        for (int row = 0; row < 4; ++row)
-            for (int col = 0; col <= 10; ++col) {
-                EXPECT_NEAR(share(ours, row, col), share(ref, row, col), 3) << "row " << kInks[row] << ", " << col * 10 << " %";
-            }
     }
     G_pscrmem = nullptr;
     G_sscrmem = 0;
+    // Each plate's screen over the picture, side by side where all four inks are half-tones.
+    const int cw = 96, ch = 64, cx = px(kLeft + kGradW * 0.4), cy = px(kGradTop + kGradH * 0.4);
+    expect_bits_picture("halftone_gradient_plates", 4 * cw, ch,
+                        [&](int x, int y) { return ours[x / cw].at(cx + x % cw, cy + y); });
+
+    if (std::system("gs --version >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "no reference rasteriser (Debian package ghostscript)";
+    const std::filesystem::path dir = folder_ / "reference";
+    std::filesystem::create_directories(dir);
+    {
+        FILE* out = std::fopen((dir / "page.ps").c_str(), "w");
+        ASSERT_NE(out, nullptr);
+        std::fputs(ps.c_str(), out);
+        std::fclose(out);
+    }
+    const std::string cmd = "cd '" + dir.string() + "' && gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=tiffsep1 -r600 " +
+                            "-sOutputFile=plate.tif page.ps >/dev/null 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    for (int plate = 0; plate < 4; ++plate) {
+        SCOPED_TRACE(kInks[plate]);
+        Plate ref;
+        ASSERT_TRUE(read_tiff((dir / (std::string("plate(") + kInks[plate] + ").tif")).string(), &ref));
+        for (int row = 0; row < 4; ++row)
+            for (int col = 0; col <= 10; ++col)
+                EXPECT_NEAR(patch_share(ours[plate], row, col), patch_share(ref, row, col), 3)
+                    << "row " << kInks[row] << ", " << col * 10 << " %";
+        for (int row = 0; row < 2; ++row)
+            for (int col = 0; col <= 10; ++col)
+                EXPECT_NEAR(gradient_share(ours[plate], row, col), gradient_share(ref, row, col), 3)
+                    << "gradient cell " << col << ", " << row;
+    }
 }
 
 }  // namespace
