@@ -25,6 +25,7 @@
 #include "vxk/store.h"
 #include "vxwin.h"
 #include "vxwin/testing.h"
+#include "resource.h"
 
 #include "module_stubs.h"
 #include "output/tests/bitpicture.h"
@@ -839,6 +840,57 @@ TEST_F(Module, EffortsPreviewAndPlanes)
     // Cancel leaves the settings as they were.
     run({main({4}), edit({{12, "10"}}, nullptr, {10}, 33)});
     EXPECT_EQ(body(config, 0).winkel, 80);
+}
+
+TEST_F(Module, SaveAndLoadThroughTheFileSelector)
+{
+    load();
+    open();
+    const std::string file = (folder_ / "screens.vri").string();
+    const std::string junk = (folder_ / "junk.vri").string();
+    {
+        FILE* f = std::fopen(junk.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fputs("not a configuration", f);
+        std::fclose(f);
+    }
+    auto choose = [](const std::string& path) {
+        return [path](HWND d) {
+            SetDlgItemTextA(d, IDC_FS_EDIT, path.c_str());
+            vxwin_dialog_press(d, IDOK);
+        };
+    };
+    std::string after_load, after_junk;
+    // Saved with the first screen at 33 degrees, edited to 50, loaded back; a file that is no
+    // configuration leaves the screens as they are.
+    run({main({4}),
+         edit({{12, "33"}}, [&](HWND d) {
+             command(d, 25);
+             SetDlgItemTextA(d, 12, "50");
+             command(d, 24);
+             after_load = text_of(d, 12);
+             SetDlgItemTextA(d, 12, "60");
+             command(d, 24);
+             after_junk = text_of(d, 12);
+         }, {10}),
+         choose(file), choose(file), choose(junk)});
+    EXPECT_EQ(opened[2], "Save Raster Configuration");
+    EXPECT_EQ(opened[3], "Load Raster Configuration");
+    ASSERT_TRUE(std::filesystem::exists(file));
+    EXPECT_EQ(after_load, "33.00");
+    EXPECT_EQ(after_junk, "60.00");
+    EXPECT_FALSE(alerts.empty()) << "the refused file is reported";
+    EXPECT_EQ(body(own_settings(dlist), 0).winkel, 60);
+
+    // The saved file is a settings file: beside the module it becomes the default.
+    const std::filesystem::path dir = folder_ / "modules";
+    std::filesystem::create_directories(dir);
+    std::filesystem::copy_file(std::string(VX_MODULE_DIR) + "/halftone.vxm", dir / "halftone.vxm");
+    std::filesystem::copy_file(file, dir / "VELMORA.VRI");
+    restart(dir.string());
+    int32_t seg = 0;
+    ASSERT_EQ(dsm_lstsub(set_mmpb()->dxmdlst, 0, &seg), 0);
+    EXPECT_EQ(seen(seg).angles[0], 33);
 }
 
 TEST_F(Module, EachFrameGetsItsOwnCopy)
