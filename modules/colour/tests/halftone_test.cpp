@@ -29,6 +29,7 @@
 
 #include "module_stubs.h"
 #include "output/tests/bitpicture.h"
+#include "cmykpicture.h"
 #include "loaded.h"
 #include "shots.h"
 #include "vxk/document.h"
@@ -1063,7 +1064,7 @@ const char* const kInks[4] = {"Cyan", "Yellow", "Magenta", "Black"};
 int px(double mm) { return int(mm * kDpi / 25.4 + 0.5); }
 
 // The gradient's ink amounts (0..1) at picture pixel (x, y), in plate order.
-std::array<double, 4> gradient(int x, int y)
+cmykpic::Inks gradient(uint32_t x, uint32_t y)
 {
     const double u = x / (kGradW * kGradPx - 1), v = y / (kGradH * kGradPx - 1);
     return {u, v, 1 - u, 0.5 * (1 - v)};
@@ -1143,11 +1144,7 @@ TEST_F(Module, PlatesAgreeWithAReferenceRasteriser)
     ASSERT_GT(LoadedModules::load("separation.vxm", "xCOL"), 0);
     open();
     ASSERT_EQ(ras_update(), 0);
-    // A round spot without transfer, as ours, so that only the screens' tone steps differ.
-    std::string ps = "%!PS-Adobe-3.0\n<< /PageSize [595.2756 841.8898] >> setpagedevice\n"
-                     "/mm { 72 mul 25.4 div } def\n{} settransfer\n"
-                     "<< /HalftoneType 1 /Frequency 71.12 /Angle 45 /SpotFunction "
-                     "{ 180 mul cos exch 180 mul cos add 2 div } >> sethalftone\n";
+    std::string ps = cmykpic::page_start();
     for (int row = 0; row < 4; ++row)
         for (int col = 0; col <= 10; ++col) {
             const double x = kLeft + col * kPitchX, y = kTop + row * kPitchY;
@@ -1171,49 +1168,14 @@ TEST_F(Module, PlatesAgreeWithAReferenceRasteriser)
                           cmyk[0], cmyk[1], cmyk[2], cmyk[3], x, 297 - y - kPatch, kPatch, kPatch);
             ps += line;
         }
-    // The gradient: a 32-bit picture whose part is of the CMYK kind, pixels in light form (black,
-    // cyan, yellow, magenta); the reference gets the same inks as amounts (cyan, magenta, yellow,
-    // black).
+    // The gradient: a 32-bit picture whose part is of the CMYK kind.
     {
-        const int gw = int(kGradW) * kGradPx, gh = int(kGradH) * kGradPx;
-        std::vector<uint8_t> pixels(size_t(gw) * size_t(gh) * 4);
-        std::string hex;
-        hex.reserve(pixels.size() * 2 + gh);
-        for (int y = 0; y < gh; ++y) {
-            for (int x = 0; x < gw; ++x) {
-                const auto ink = gradient(x, y);
-                uint8_t a[4];
-                for (int i = 0; i < 4; ++i)
-                    a[i] = uint8_t(ink[size_t(i)] * 255 + 0.5);
-                uint8_t* p = &pixels[(size_t(y) * size_t(gw) + size_t(x)) * 4];
-                p[0] = uint8_t(255 - a[3]);
-                p[1] = uint8_t(255 - a[0]);
-                p[2] = uint8_t(255 - a[1]);
-                p[3] = uint8_t(255 - a[2]);
-                char b[9];
-                std::snprintf(b, sizeof b, "%02x%02x%02x%02x", a[0], a[2], a[1], a[3]);
-                hex += b;
-            }
-            hex += '\n';
-        }
+        const uint32_t gw = uint32_t(kGradW) * kGradPx, gh = uint32_t(kGradH) * kGradPx;
+        const cmykpic::Picture pic = cmykpic::pixels(gw, gh, gradient);
         const int32_t f = vxt::make_frame(page_sub(), int32_t(kLeft * 10000), int32_t(kGradTop * 10000),
                                           uint32_t(kGradW * 10000), uint32_t(kGradH * 10000), RK_BMH);
-        int32_t part = 0;
-        ASSERT_EQ(dsm_ocreate(RK_BMP, 0, &part), 0);
-        ASSERT_GE(emm_resz(part, uint32_t(sizeof(BMP) + pixels.size()), nullptr), 0);
-        vxt::edit<BMP>(part, [](BMP& b) {
-            b.esize = 3;
-            b.hd.sstat = uint8_t((b.hd.sstat & ~3) | 3);
-        });
-        ASSERT_EQ(emm_put(part, sizeof(BMP), uint32_t(pixels.size()), pixels.data()), 0);
-        ASSERT_EQ(pic_set(vxt::data_of(f), part, uint32_t(gw), uint32_t(gh)), 0);
-        char head[400];
-        std::snprintf(head, sizeof head,
-                      "gsave %g mm %g mm translate %g mm %g mm scale /DeviceCMYK setcolorspace\n"
-                      "<< /ImageType 1 /Width %d /Height %d /BitsPerComponent 8 /Decode [0 1 0 1 0 1 0 1] "
-                      "/ImageMatrix [%d 0 0 %d 0 %d] /DataSource currentfile /ASCIIHexDecode filter >> image\n",
-                      kLeft, 297 - kGradTop - kGradH, kGradW, kGradH, gw, gh, gw, -gh, gh);
-        ps += head + hex + ">\ngrestore\n";
+        ASSERT_EQ(cmykpic::make_part(vxt::data_of(f), gw, gh, pic), 0);
+        ps += cmykpic::postscript(kLeft, 297 - kGradTop - kGradH, kGradW, kGradH, gw, gh, pic);
     }
     ps += "showpage\n";
 
@@ -1262,12 +1224,7 @@ TEST_F(Module, PlatesAgreeWithAReferenceRasteriser)
         GTEST_SKIP() << "no reference rasteriser (Debian package ghostscript)";
     const std::filesystem::path dir = folder_ / "reference";
     std::filesystem::create_directories(dir);
-    {
-        FILE* out = std::fopen((dir / "page.ps").c_str(), "w");
-        ASSERT_NE(out, nullptr);
-        std::fputs(ps.c_str(), out);
-        std::fclose(out);
-    }
+    ASSERT_TRUE(cmykpic::write((dir / "page.ps").string(), ps));
     const std::string cmd = "cd '" + dir.string() + "' && gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=tiffsep1 -r600 " +
                             "-sOutputFile=plate.tif page.ps >/dev/null 2>&1";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
