@@ -407,6 +407,40 @@ TEST_F(CharOut, WordsIntoRastersMatchPictures)
 #include "vxk/format.h"
 #include "vxk/pageout.h"
 #include "vxk/text.h"
+#include "vxk/tree.h"
+#include "vxwin.h"
+#include "vxwin/testing.h"
+
+namespace {
+// Characters still to draw before the abort keys go down (-1: never); copies made meanwhile.
+int g_abort_after = -1;
+std::vector<int32_t> g_copies;
+
+void abort_keys(BOOL down)
+{
+    for (UINT vk : {VK_LSHIFT, VK_CONTROL, VK_MENU})
+        vxwin_input_key(vk, down);
+}
+}  // namespace
+
+int32_t pgo_chout(CHOPB* pp)
+{
+    using Fn = int32_t (*)(CHOPB*);
+    static Fn real = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "_Z9pgo_choutP5CHOPB"));
+    if (pp->chr >= 0 && g_abort_after >= 0 && g_abort_after-- == 0)
+        abort_keys(TRUE);
+    return real(pp);
+}
+
+int32_t dsm_ocopy(int32_t handle, int32_t* pcopyh, int32_t* pph, int16_t cpspec)
+{
+    using Fn = int32_t (*)(int32_t, int32_t*, int32_t*, int16_t);
+    static Fn real = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "_Z9dsm_ocopyiPiS_s"));
+    const int32_t r = real(handle, pcopyh, pph, cpspec);
+    if (r >= 0 && pcopyh && *pcopyh)
+        g_copies.push_back(*pcopyh);
+    return r;
+}
 
 namespace {
 
@@ -583,6 +617,163 @@ TEST_F(TextPage, OnlyTheLinesAskedForAreDrawn)
                 }
     }
     EXPECT_EQ(all, rows(whole));
+}
+
+// Two frames of one text, joined; nothing set yet.
+struct Chain {
+    int32_t f1, f2, htxt;
+};
+
+class TextChain : public TextPage {
+protected:
+    void TearDown() override
+    {
+        g_abort_after = -1;
+        abort_keys(FALSE);
+        TextPage::TearDown();
+    }
+    Chain chain(const std::string& body, std::vector<int32_t> links)
+    {
+        Chain c{};
+        c.f1 = vxt::make_frame(sub, 4 * kPx, 4 * kPx, 70 * kPx, 40 * kPx, RK_FTX);
+        c.f2 = vxt::make_frame(sub, 84 * kPx, 44 * kPx, 70 * kPx, 40 * kPx, RK_FTX);
+        links.insert(links.begin(), s0);
+        lx::RulerSpec ru;
+        c.htxt = tx::make_text(ru.bytes() + style(0) + body, links);
+        for (int32_t f : {c.f1, c.f2})
+            vxt::link(c.htxt, vxt::data_of(f));
+        const int32_t to = c.f2 | 2, from = c.f1 | 2;
+        EXPECT_EQ(emm_put(vxt::data_of(c.f1), offsetof(FTX, pipe_fto), 4, &to), 0);
+        EXPECT_EQ(emm_put(vxt::data_of(c.f2), offsetof(FTX, pipe_ffrom), 4, &from), 0);
+        return c;
+    }
+    static FTX ftx(int32_t f) { return vxt::read_rec<FTX>(vxt::data_of(f)); }
+    static bool ink_in(const Raster& r, int x0, int x1)
+    {
+        for (int y = 0; y < kPH; ++y)
+            for (int x = x0; x < x1; ++x)
+                if (r.ink(x, y))
+                    return true;
+        return false;
+    }
+};
+
+TEST_F(TextChain, LaterFrameSetsTheChainUpToItselfThenTheChainIsDrawn)
+{
+    STYD under = sized(STF_UNDERLINE | 0x2000 | 0x4000, kCap);
+    under.uoff = 4000;
+    under.uwidth = 3000;
+    STYD outl = sized(STF_OUTLINE | 0x1000, kCap, rgb(255, 255, 255));
+    outl.owidth = 6000;
+    STYD shadow = sized(STF_SHADOW | 0x400 | 0x800, kCap, rgb(0, 0, 200));
+    shadow.shadx = shadow.shady = 6000;
+    shadow.shdir = 8;
+    const Chain c = chain(style(1) + "AB CD " + style(2) + "EF " + style(3) + "GH IJ " + style(1) + "KL MN",
+                          {new_style(under), new_style(outl), new_style(shadow)});
+    EXPECT_EQ(ftx(c.f1).lds, 0);
+    EXPECT_EQ(ftx(c.f2).lds, 0);
+    // Only the second frame is drawn: the first is set on the way, but not drawn.
+    Raster only = page_raster();
+    CLR clip{0, 0, kPW, kPH};
+    POPB pp = popb(only, &clip, pg);
+    pp.resvd2 = c.f2;
+    ASSERT_EQ(pgo_draw(&pp), 0);
+    ASSERT_NE(ftx(c.f1).lds, 0);
+    ASSERT_NE(ftx(c.f2).lds, 0);
+    const LDS l1 = vxt::read_rec<LDS>(ftx(c.f1).lds), l2 = vxt::read_rec<LDS>(ftx(c.f2).lds);
+    EXPECT_EQ(l1.txtstart, 0);
+    EXPECT_GT(l1.txtsize, 0);
+    EXPECT_EQ(l2.txtstart, l1.txtstart + l1.txtsize);
+    EXPECT_FALSE(ink_in(only, 0, 80));
+    EXPECT_TRUE(ink_in(only, 84, kPW));
+
+    Raster r = page_raster(), band = page_raster(0, ORD_INVERTED);
+    POPB all = popb(r, &clip, pg);
+    ASSERT_EQ(pgo_draw(&all), 0);
+    expect_png("text_chain_32", kPW, kPH, PNG_FORMAT_RGB, r.rgb_rows());
+    POPB pb = popb(band, &clip, pg);
+    ASSERT_EQ(pgo_draw(&pb), 0);
+    expect_bits_picture("text_chain_band", kPW, kPH, [&](int x, int y) { return band.bit(x, y); });
+}
+
+// A frame showing the data of another, whose text holds an inline frame.
+TEST_F(TextChain, SharedTextAnchoringFramesIsDrawnFromCopies)
+{
+    const int32_t inl = vxt::make_frame(0, 0, 0, 12 * kPx, 12 * kPx, RK_RAF);
+    vxt::edit<RAF>(vxt::data_of(inl), [](RAF& a) {
+        a.arast = rgb(0, 160, 0);
+        a.lrast = a.srast = RDEF{0, 2, 0, 0, 0};
+        a.shdir = 4;
+    });
+    int32_t htxt = 0, hlds = 0;
+    const int32_t f1 = text_frame(sub, 4, 4, 70, 40, style(1) + "AB" + tx::frame(2, 12 * kPx, 12 * kPx),
+                                  {new_style(sized(0, kCap)), inl}, &htxt, &hlds);
+    const int32_t f2 = vxt::make_frame(sub, 84 * kPx, 4 * kPx, 70 * kPx, 40 * kPx, 0);
+    vxt::link(vxt::data_of(f1), f2);
+    // The first drawing sets the lines of the frames' text.
+    Raster first = page_raster();
+    CLR clip{0, 0, kPW, kPH};
+    POPB pp = popb(first, &clip, pg);
+    pp.resvd2 = f1;
+    ASSERT_EQ(pgo_draw(&pp), 0);
+    g_copies.clear();
+    // The frame sharing the data: from copies of text and lines, one pair a pass, all gone
+    // afterwards.
+    const std::string text = vxt::bytes_of(htxt), lines = vxt::bytes_of(hlds);
+    Raster r = page_raster();
+    pp = popb(r, &clip, pg);
+    pp.resvd2 = f2;
+    ASSERT_EQ(pgo_draw(&pp), 0);
+    EXPECT_EQ(g_copies.size(), 4u);
+    for (int32_t h : g_copies)
+        EXPECT_FALSE(vxt::alive(h));
+    EXPECT_EQ(vxt::bytes_of(htxt), text);
+    EXPECT_EQ(vxt::bytes_of(hlds), lines);
+    EXPECT_GT(r.inked(), 100);
+}
+
+TEST_F(TextChain, AbortBetweenCharactersReleasesLocksAndCopies)
+{
+    struct Case {
+        const char* name;
+        bool shared;
+    };
+    for (const Case& k : {Case{"own text", false}, Case{"shared text", true}}) {
+        SCOPED_TRACE(k.name);
+        const int32_t inl = vxt::make_frame(0, 0, 0, 12 * kPx, 12 * kPx, RK_RAF);
+        int32_t htxt = 0, hlds = 0;
+        const int32_t f = text_frame(sub, 4, 4, 150, 40, style(1) + "ABCDEF" + tx::frame(2, 12 * kPx, 12 * kPx),
+                                     {new_style(sized(0, kCap)), inl}, &htxt, &hlds);
+        int32_t drawn = f;
+        if (k.shared) {
+            drawn = vxt::make_frame(sub, 4 * kPx, 50 * kPx, 150 * kPx, 40 * kPx, 0);
+            vxt::link(vxt::data_of(f), drawn);
+        }
+        Raster r = page_raster();
+        CLR clip{0, 0, kPW, kPH};
+        POPB pp = popb(r, &clip, pg);
+        pp.resvd2 = drawn;
+        pp.sflags = POPB_ABORTABLE;
+        g_copies.clear();
+        g_abort_after = 2;
+        EXPECT_EQ(pgo_draw(&pp), PGO_ABORTED);
+        abort_keys(FALSE);
+        g_abort_after = -1;
+        EXPECT_GT(r.inked(), 0);
+        EXPECT_EQ(g_copies.size(), k.shared ? 4u : 0u);
+        for (int32_t h : g_copies)
+            EXPECT_FALSE(vxt::alive(h));
+        // Nothing stays locked: each block can be taken for writing at once.
+        for (int32_t h : {htxt, hlds}) {
+            void* a = nullptr;
+            uint32_t n = 0;
+            EXPECT_EQ(emm_write(h, &a, &n), 0);
+            EXPECT_EQ(emm_ewrite(h), 0);
+        }
+        vxt::edit<FRH>(f, [](FRH& fr) { fr.hd.gstat |= 0x08; });  // out of the next case's way
+        if (drawn != f)
+            vxt::edit<FRH>(drawn, [](FRH& fr) { fr.hd.gstat |= 0x08; });
+    }
 }
 
 }  // namespace
