@@ -70,14 +70,18 @@ int32_t pgo_draw(POPB* pp)
         return r;
     int32_t last = 0;
     [&] {
-        PGH pg;
-        if ((r = get(pp->hpgh, &pg)) < 0)
+        // A frame on no page is drawn alone, in the target's own area.
+        const int32_t alone = pp->hpgh ? 0 : pp->resvd2;
+        PGH pg{};
+        if (!alone && (r = get(pp->hpgh, &pg)) < 0)
             return;
         int32_t list = pp->hpgh;
-        if (pg.hd.stype != 2 && (r = dsm_lstsub(pp->hpgh, 0, &list)) < 0)
+        if (!alone && pg.hd.stype != 2 && (r = dsm_lstsub(pp->hpgh, 0, &list)) < 0)
             return;
-        uint32_t n = 0, from = 0;
-        if ((r = dsm_lstnum(list, &n)) < 0)
+        uint32_t n = 1, from = 0;
+        if (alone)
+            pp->resvd2 = 0;
+        else if ((r = dsm_lstnum(list, &n)) < 0)
             return;
         if (pp->resvd2) {
             uint32_t idx;
@@ -93,14 +97,18 @@ int32_t pgo_draw(POPB* pp)
         }
         FOIB f{};
         CLR ts{};
-        if ((r = mca_pgsize(pp->pord, pp->hpgh, &f.pg, &ts, nullptr, 0)) < 0)
-            return;
-        f.pg.x += ts.x;
-        f.pg.y += ts.y;
-        if ((r = mca_pgsize(pp->pord, pp->hpgh, &f.pgb, &ts, nullptr, 1)) < 0)
-            return;
-        f.pgb.x += ts.x;
-        f.pgb.y += ts.y;
+        if (alone) {
+            f.pg = CLR{0, 0, pp->pord->width, pp->pord->height};
+        } else {
+            if ((r = mca_pgsize(pp->pord, pp->hpgh, &f.pg, &ts, nullptr, 0)) < 0)
+                return;
+            f.pg.x += ts.x;
+            f.pg.y += ts.y;
+            if ((r = mca_pgsize(pp->pord, pp->hpgh, &f.pgb, &ts, nullptr, 1)) < 0)
+                return;
+            f.pgb.x += ts.x;
+            f.pgb.y += ts.y;
+        }
         if (pp->pord->flags & ORD_SWAPXY) {
             std::swap(f.pg.x, f.pg.y);
             std::swap(f.pg.w, f.pg.h);
@@ -110,7 +118,7 @@ int32_t pgo_draw(POPB* pp)
         f.minlwidth = pg.minlwidth;
         int32_t hfplo = 0, hlplo = 0;
         PLO lo{};
-        if (pgm_hplo(pp->hpgh, &hfplo, &hlplo) >= 0 && hlplo && get(hlplo, &lo) >= 0) {
+        if (!alone && pgm_hplo(pp->hpgh, &hfplo, &hlplo) >= 0 && hlplo && get(hlplo, &lo) >= 0) {
             f.frsxoff = mca_m(lo.frsxoff, MEA_BASE, MEA_PIXEL, 0, pp->pord->dpix);
             f.frsyoff = mca_m(lo.frsyoff, MEA_BASE, MEA_PIXEL, 0, pp->pord->dpiy);
         }
@@ -120,7 +128,9 @@ int32_t pgo_draw(POPB* pp)
         f.xpar1 = 0;
         f.xpar2 = -1;
         for (uint32_t i = from; i < n && r >= 0 && last != PGO_ABORTED; ++i) {
-            if ((r = dsm_lstsub(list, i, &f.hfrh)) < 0)
+            if (alone)
+                f.hfrh = alone;
+            else if ((r = dsm_lstsub(list, i, &f.hfrh)) < 0)
                 break;
             CLR fr{};
             if ((r = mca_frsize(pp->pord, f.hfrh, &fr.x, &fr.y, &fr.w, &fr.h, 1)) < 0 ||

@@ -985,6 +985,8 @@ int32_t pol_llout(int32_t id, ORD* pord)
 
 namespace {
 
+constexpr uint32_t kFlowKinds = 0x20FF | 0x80000000;
+
 // Draws the flow object once with its polygons going into t->hdat.
 int32_t capture(TFLOW* t)
 {
@@ -992,12 +994,17 @@ int32_t capture(TFLOW* t)
     int32_t r = emm_get(t->hfrh, 0, sizeof fr, &fr);
     if (r < 0)
         return r;
-    // A bare copy of the frame, placed as the contour, with the frame's data under it.
+    // A bare copy of the frame, placed as the contour, with the contour's data under it. The
+    // target is the frame's own unturned area, so the copy is neither turned nor mirrored; it is
+    // drawn whatever the frame's visibility and selection.
     fr.hd.own = 0;
+    fr.hd.sstat &= static_cast<uint8_t>(~0x06);
+    fr.hd.gstat &= static_cast<uint8_t>(~0x28);
     fr.xpos = t->xpos;
     fr.ypos = t->ypos;
     fr.width = static_cast<uint32_t>(t->width);
     fr.height = static_cast<uint32_t>(t->height);
+    fr.angle = 0;
     fr.nsub = 0;
     fr.hcache = 0;
     fr.back = 0;
@@ -1008,11 +1015,10 @@ int32_t capture(TFLOW* t)
     std::memcpy(a, &fr, sizeof fr);
     emm_ewrite(hcopy);
     bool under = false, data = false;
-    if ((r = dsm_link(hcopy, t->hpol)) >= 0) {
+    if (t->hpol && (r = dsm_link(hcopy, t->hpol)) >= 0)
         under = true;
-        if (t->hftx && (r = dsm_link(t->hftx, hcopy)) >= 0)
-            data = true;
-    }
+    if (r >= 0 && t->hftx && (r = dsm_link(t->hftx, hcopy)) >= 0)
+        data = true;
     if (r >= 0) {
         ORD o{};
         o.dpix = static_cast<uint32_t>(calc_res(t->width));
@@ -1025,19 +1031,27 @@ int32_t capture(TFLOW* t)
         POPB pb{};
         pb.pord = &o;
         pb.pclr = &clip;
-        pb.resvd2 = hcopy;
+        pb.hpgh = t->hpol;
+        // Every kind, no decorations; characters from their outlines, so that they are polygons.
+        pb.vflags = kFlowKinds;
         h_flow = t->hdat;
         ploc_sffreeze(1);
         r = pgo_frame(hcopy, &pb);
         ploc_sffreeze(-1);
         h_flow = 0;
     }
-    if (data)
-        dsm_unlink(t->hftx, hcopy);
-    if (under)
-        dsm_unlink(hcopy, t->hpol);
-    const int32_t u = emm_rel(hcopy);
-    return r < 0 ? r : u < 0 ? u : 0;
+    int32_t u = 0;
+    if (data && (u = dsm_unlink(t->hftx, hcopy)) >= 0)
+        u = 0;
+    if (under && u >= 0 && (u = dsm_unlink(hcopy, t->hpol)) >= 0)
+        u = 0;
+    // A copy still linked somewhere is left rather than freed under its owner; deleting it takes
+    // the caches its drawing made.
+    if (u >= 0)
+        u = dsm_odelete(hcopy);
+    if (r < 0)
+        return u < 0 ? DSM_ECLEANUP : r;
+    return u < 0 ? u : 0;
 }
 
 int16_t band16(int64_t v) { return static_cast<int16_t>(std::clamp<int64_t>(v, -32768, 32767)); }
@@ -1104,8 +1118,11 @@ int32_t pol_flow(TFLOW* t)
             gaps.push_back(0);
         for (size_t i = v.front() > 0 ? 0 : 1; i < v.size(); ++i)
             gaps.push_back(v[i]);
-        if (v.back() < 16383)
-            gaps.push_back(16384);
+        // The free stretch right of the contour runs to the frame's edge, also where the contour's
+        // group ends before it.
+        const int64_t edge = std::max<int64_t>(16384, (int64_t{t->fwidth} * 16384 + t->width - 1) / t->width);
+        if (v.back() < edge - 1)
+            gaps.push_back(static_cast<int32_t>(std::min<int64_t>(edge, INT32_MAX)));
         for (size_t i = 0; i + 1 < gaps.size(); i += 2) {
             auto place = [t](int32_t g) {
                 const int64_t x = int64_t{g} * t->width / 16384;

@@ -562,8 +562,10 @@ int32_t format_frame(Run& run, int32_t hfrh, bool* plast)
             return r;
         fl.on = true;
         fl.tf.hfrh = hfrh;
-        fl.tf.hftx = hftx;
-        fl.tf.hpol = ftx.flowpoly;
+        fl.tf.hftx = ftx.flowpoly;
+        // The contour is drawn on the frame's page when it has one, else alone.
+        if ((r = dom_owner(hfrh, uint16_t{RK_PGH} << 8 | 2, &fl.tf.hpol, nullptr)) < 0 && r != DSM_ENOTFOUND)
+            return r;
         fl.tf.xpos = ftx.flowx;
         fl.tf.ypos = ftx.flowy;
         fl.tf.width = static_cast<int32_t>(std::min<uint32_t>(og.bestw, INT32_MAX));

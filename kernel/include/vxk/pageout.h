@@ -64,6 +64,7 @@ constexpr int32_t PGO_ABORTED = 340;
 constexpr int32_t PGO_NOCONTENT = 800;
 
 // Draws the frames of pp->hpgh (or only frame pp->resvd2) into pp->pord: 0, 340 or an error.
+// With hpgh 0 the frame in resvd2 is drawn alone, the target's area standing for its page.
 int32_t pgo_draw(POPB* pp);
 // The frame part of pf for the frame in pf->hfrh.
 int32_t ploc_frinfo(POPB* pp, FOIB* pf);

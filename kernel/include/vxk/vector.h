@@ -173,8 +173,8 @@ struct PHD {
 // The text-flow request of pol_flow. Memory only.
 struct TFLOW {
     int32_t hfrh;     // the text frame
-    int32_t hftx;     // its data
-    int32_t hpol;     // the flow contour: the vector group drawn as the obstacle
+    int32_t hftx;     // the data drawn as the obstacle: a text frame's flow contour (OGR)
+    int32_t hpol;     // the owner the obstacle is built under (the frame's sub-page); 0 drawn alone
     int32_t xpos;     // the contour's place and size in the frame, base units
     int32_t ypos;
     int32_t width;

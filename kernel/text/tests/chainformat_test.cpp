@@ -4,15 +4,16 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 
+#include "../../store/tests/defaults.h"
 #include "linefix.h"
 #include "vxk/cache.h"
 #include "vxk/params.h"
 #include "vxk/screen.h"
+#include "vxk/vector.h"
 #include "vxwin/system.h"
 #include "vxwin/input.h"
-
-inline bool operator==(const CLR& a, const CLR& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 namespace {
 
@@ -529,6 +530,159 @@ TEST_F(ChainFormat, BusyFormAfterATenthOfASecond)
         EXPECT_EQ(GetCursor(), w.arrow);
     }
     vxwin_clock_reset();
+}
+
+// Lines flowing around a contour: set beside it, two at one y where it stands in the middle.
+class Contour : public ChainFormat {
+protected:
+    void SetUp() override
+    {
+        ChainFormat::SetUp();
+        mca_mset(MEA_BASE, 1, kMM);
+        mem.assign(65536, 0);
+        G_pscrmem = mem.data();
+        G_sscrmem = uint32_t(mem.size());
+        // One paragraph: a paragraph's end would give up the rest of its band.
+        body = para(150);
+        width = words(9);
+    }
+    void TearDown() override
+    {
+        G_pscrmem = nullptr;
+        G_sscrmem = 0;
+        ChainFormat::TearDown();
+    }
+    // Makes one filled path, shown in box (x, y, w, h) of a group bestw x besth, f's flow contour at
+    // (fx, fy) from the frame.
+    static int32_t contour(int32_t f, const std::vector<int16_t>& path, CLR box, int32_t fx, int32_t fy,
+                           uint32_t bestw, uint32_t besth)
+    {
+        const int32_t ogr = vxt::make(RK_OGR);
+        VOH v{};
+        v.type = 4;
+        v.nxtoff = uint32_t(sizeof v + 2 * path.size());
+        auto frac = [](int64_t a, uint32_t n) { return int64_t(a) * 16384 / n; };
+        v.xpos = int16_t(frac(box.x, bestw));
+        v.ypos = int16_t(frac(box.y, besth));
+        v.width = uint16_t(frac(box.w, bestw));
+        v.height = uint16_t(frac(box.h, besth));
+        v.ardef = RDEF{0, 0, 0, 0, 0};
+        v.lrdef = RDEF{0, 2, 0, 0, 0};
+        string objs(reinterpret_cast<const char*>(&v), sizeof v);
+        objs.append(reinterpret_cast<const char*>(path.data()), 2 * path.size());
+        objs.append("\xff\0", 2);
+        EXPECT_GE(emm_resz(ogr, uint32_t(sizeof(OGR) + objs.size()), nullptr), 0);
+        EXPECT_EQ(emm_put(ogr, sizeof(OGR), uint32_t(objs.size()), objs.data()), 0);
+        OGR o = vxt::read_rec<OGR>(ogr);
+        o.bestw = bestw;
+        o.besth = besth;
+        EXPECT_EQ(emm_put(ogr, 0, sizeof o, &o), 0);
+        const int32_t hftx = ftx_of(f);
+        EXPECT_EQ(dsm_link(ogr, hftx), 0);
+        FTX t = ftx(f);
+        t.flowx = fx;
+        t.flowy = fy;
+        EXPECT_EQ(emm_put(hftx, 0, sizeof t, &t), 0);
+        return ogr;
+    }
+    // The frame's lines by their top: their boxes from left to right.
+    static std::map<int32_t, std::vector<CLR>> rows(int32_t f)
+    {
+        std::map<int32_t, std::vector<CLR>> m;
+        for (const Line& l : lines(f))
+            m[l.d.lsize.y].push_back(l.d.lsize);
+        return m;
+    }
+
+    std::vector<uint8_t> mem;
+    string body;
+    uint32_t width = 0;
+};
+
+TEST_F(Contour, TwoLinesAtOneYBesideARoundContour)
+{
+    const int32_t htxt = text(body);
+    const int32_t f = frame(htxt, 0, 0, width, uint32_t(20 * lh));
+    // A circle a third of the frame wide in its middle, from the fourth line's top.
+    const uint32_t d = width / 3;
+    const int32_t top = 3 * lh;
+    contour(f, {3, 8192, 8192, 8192, 8192, 0, 360, 99}, CLR{0, 0, d, d}, int32_t(d), top, d, d);
+    ASSERT_GE(tfm_format(nullptr, f, 0, -1, -1, -1, 0, nullptr, nullptr, nullptr), 0);
+    const int32_t asc = ascent();
+    int pairs = 0;
+    for (const auto& [y, boxes] : rows(f)) {
+        SCOPED_TRACE(y);
+        if (y + asc < top || y > top + int32_t(d)) {
+            // Above or below the circle: the whole width.
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_EQ(boxes[0].x, 0);
+            EXPECT_EQ(boxes[0].w, width);
+            continue;
+        }
+        // Beside it: one line on either side, at the same y.
+        ASSERT_EQ(boxes.size(), 2u);
+        ++pairs;
+        EXPECT_EQ(boxes[0].x, 0);
+        EXPECT_LE(boxes[0].x + int32_t(boxes[0].w), int32_t(width / 2));
+        EXPECT_GE(boxes[1].x, int32_t(width / 2));
+        EXPECT_EQ(boxes[1].x + int32_t(boxes[1].w), int32_t(width));
+        // Through the middle the circle takes its whole third.
+        if (y <= top + int32_t(d / 2) && y + asc >= top + int32_t(d / 2)) {
+            EXPECT_NEAR(boxes[0].w, d, d / 50);
+            EXPECT_NEAR(boxes[1].x, 2 * d, d / 50);
+        }
+    }
+    EXPECT_GE(pairs, 3);
+    expect_contiguous({f}, htxt);
+}
+
+// The text frame and another frame on a page; the contour is what the frame module makes of the
+// other frame: its box, filled, in a group that covers both frames.
+TEST_F(Contour, RunaroundFromAnotherFrameOnThePage)
+{
+    const int32_t lo = vxt::make_layout(-1, 10 * width, 100 * uint32_t(lh));
+    const int32_t msub = vxt::make_subpage();
+    const int32_t master = vxt::make_master(-1, msub, lo);
+    const int32_t sub = vxt::make_subpage();
+    vxt::make_page(-1, master, sub);
+    const int32_t htxt = text(body);
+    const CLR fbox{2 * int32_t(width), 4 * lh, width, uint32_t(20 * lh)};
+    const int32_t f = frame(htxt, fbox.x, fbox.y, fbox.w, fbox.h);
+    vxt::link(f, sub);
+    // The other frame stands over the frame's right half, from its third line to its sixth, and
+    // beyond its right edge.
+    const CLR obox{fbox.x + int32_t(width / 2), fbox.y + 2 * lh, width, uint32_t(3 * lh)};
+    const int32_t other = vxt::make_frame(sub, obox.x, obox.y, obox.w, obox.h, RK_RAF);
+    CLR rec = fbox;
+    mca_runion(&obox, &rec);
+    const int32_t ogr = contour(f, {0, 0, 0, 1, 16384, 0, 1, 16384, 16384, 1, 0, 16384, 1, 0, 0, 15},
+                                CLR{obox.x - rec.x, obox.y - rec.y, obox.w, obox.h}, rec.x - fbox.x,
+                                rec.y - fbox.y, rec.w, rec.h);
+    ASSERT_GE(tfm_format(nullptr, f, 0, -1, -1, -1, 0, nullptr, nullptr, nullptr), 0);
+    const int32_t asc = ascent();
+    const int32_t from = obox.y - fbox.y, to = from + int32_t(obox.h);
+    int beside = 0;
+    for (const auto& [y, boxes] : rows(f)) {
+        SCOPED_TRACE(y);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].x, 0);
+        if (y + asc < from || y >= to) {
+            EXPECT_EQ(boxes[0].w, width);
+        } else {
+            ++beside;
+            EXPECT_NEAR(boxes[0].w, width / 2, width / 100);
+        }
+    }
+    EXPECT_GE(beside, 3);
+    // The contour was drawn from a copy on the page, gone again: the page keeps its two frames
+    // and the contour its one owner, and setting again leaves no block behind.
+    const auto on_page = vxt::inline_list(sub);
+    ASSERT_EQ(on_page.size(), 2u);
+    EXPECT_TRUE(vxt::same(on_page[0], f) && vxt::same(on_page[1], other));
+    EXPECT_TRUE(vxt::same(vxt::gsh(ogr).own, ftx_of(f)));
+    const int before = vxt::live_blocks();
+    ASSERT_GE(tfm_format(nullptr, f, 0, -1, -1, -1, 0, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(vxt::live_blocks(), before);
 }
 
 }  // namespace
