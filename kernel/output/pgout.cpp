@@ -14,6 +14,7 @@
 #include "vxk/pageout.h"
 #include "vxk/pages.h"
 #include "vxk/params.h"
+#include "vxk/printer.h"
 #include "vxk/raster.h"
 #include "vxk/records.h"
 #include "vxk/screen.h"
@@ -505,6 +506,19 @@ int32_t pgo_wind(WFPB* pw)
         prev_lo = hi.hfplo;
         prev_master = master;
         prev_vis = mvis;
+        // A master page shows the printer's marks its pages will get, each half on its outer sides.
+        if (r >= 0 && (set_pmpb()->flags & 0x0100) && hi.mflag) {
+            uint32_t vis = 0x40066 | 0x30000;
+            if (i == 0)
+                vis |= 0x981;
+            if (i + 1 == n)
+                vis |= 0x618;
+            if (n > 1)
+                vis |= i == 0 ? 0x4000 : 0x3000;
+            DOC d;
+            if ((r = get(hdoc, &d)) >= 0)
+                r = pgo_border(infos[0].hfplo, d.plnlst, &o, &clip, &halves[i], vis, 0, 0, nullptr);
+        }
     }
     if (r >= 0 && (mm->visible & VIS_HELPLINES)) {
         for (uint32_t i = 0; i < n; ++i) {

@@ -716,6 +716,47 @@ TEST_F(PageWindow, HalvesThatDifferInMasterVisibilityAreDrawnOneByOne)
     EXPECT_EQ(window_pixel(hdoc, wh, 70 * kMm, 70 * kMm), RGB(255, 255, 255));
 }
 
+TEST_F(PageWindow, MasterSpreadShowsPrinterMarksOnItsOuterSides)
+{
+    const int32_t hdoc = spread_doc();
+    ASSERT_EQ(pgm_spmode(hdoc, 1), 0);
+    ASSERT_EQ(pgm_sipgh(1, hdoc, 0, nullptr, nullptr), 0);
+    PINFO left, right;
+    ASSERT_EQ(pgm_pinfo(0, 0, &left), 0);
+    ASSERT_EQ(pgm_pinfo(0, 1, &right), 0);
+    ASSERT_EQ(left.mflag, 1);
+    edit<PLO>(left.hfplo, [](PLO& p) {
+        p.lmarg = p.rmarg = p.tmarg = p.bmarg = 30 * kMm;
+        p.yspace = 10000;  // 1 mm, a few pixels
+        p.frsxoff = 0;
+        p.xspace = 0;
+        p.hd.sstat = uint8_t((p.hd.sstat & 0x80) | 0x06);
+    });
+    PMPB* pm = set_pmpb();
+    const uint16_t keep = pm->flags;
+    pm->flags |= 0x0100;
+    ASSERT_EQ(pgm_display(hdoc, 1, 1), 0);
+    HWND wh = nullptr;
+    pgm_wi(0, &wh, nullptr);
+    ASSERT_EQ(pgo_redraw(wh), 0);
+    pm->flags = keep;
+    uint32_t pw = 0, ph = 0;
+    mca_formsize(1, &pw, &ph);
+    auto black_near = [&](int32_t x, int32_t y) {
+        for (int32_t dy : {-5000, 0, 5000})
+            if (window_pixel(hdoc, wh, x, y + dy) == RGB(0, 0, 0))
+                return true;
+        return false;
+    };
+    // The left half's top-left crop mark reaches into its band; the gutter gets none.
+    const int32_t x0 = -int32_t(pw);
+    EXPECT_TRUE(black_near(x0 - 20 * kMm, 0));
+    EXPECT_FALSE(black_near(10 * kMm, 0));
+    EXPECT_FALSE(black_near(-10 * kMm, 0));
+    // The right half's top-right one.
+    EXPECT_TRUE(black_near(int32_t(pw) + 20 * kMm, 0));
+}
+
 TEST_F(PageWindow, ClipOutsideTheWorkAreaPaintsNothing)
 {
     spread_doc();
