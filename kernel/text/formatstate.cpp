@@ -30,7 +30,11 @@ int32_t tfm_dirty(int32_t hfrh, int16_t* dirty, TXTSEG* pseg)
     if (r < 0 || (r = emm_get(hfrh, 0, sizeof(FRH), &frh)) < 0)
         return r;
     int16_t state = TFM_UNSET;
-    if (!(frh.hd.sstat & kFrameChanged) && ftx.lds != 0) {
+    uint32_t size = 0;
+    if (ftx.lds != 0 && (r = emm_size(ftx.lds, &size)) < 0)
+        return r;
+    // Records whose header is cut short were never set as they stand.
+    if (!(frh.hd.sstat & kFrameChanged) && ftx.lds != 0 && size >= sizeof(LDS)) {
         LDS lds;
         if ((r = emm_get(ftx.lds, 0, sizeof(LDS), &lds)) < 0)
             return r;

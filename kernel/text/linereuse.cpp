@@ -103,8 +103,9 @@ int32_t clear_frame(int32_t hfrh, int32_t hlds)
     int32_t r = drop_text_caches(hfrh);
     if (r < 0 || hlds == 0)
         return r;
-    LDS l;
-    if ((r = emm_get(hlds, 0, sizeof l, &l)) < 0)
+    // A header cut short keeps what it has; the rest starts at 0.
+    LDS l{};
+    if ((r = emm_get(hlds, 0, std::min<uint32_t>(lds_size(hlds), sizeof l), &l)) < 0)
         return r;
     l.hd.sstat |= kLinesMarked;
     l.txtstart = -1;

@@ -16,7 +16,9 @@
 #include "vxk/docfile.h"
 #include "vxk/files.h"
 #include "vxk/font.h"
+#include "vxk/format.h"
 #include "vxk/params.h"
+#include "vxk/text.h"
 #include "vxtest/support.h"
 #include "vxwin/testing.h"
 
@@ -223,6 +225,49 @@ TEST_F(DocFiles, SavedDocumentLoadsBackFieldByField)
     int32_t hfna = -1;
     EXPECT_EQ(dem_load(nullptr, 0, 0, &hfna, nullptr), 0);
     EXPECT_EQ(hfna, 0);
+}
+
+// A chain's set lines go into the file as they are; the loaded chain set again from its text gives
+// the same records byte for byte.
+TEST_F(DocFiles, SavedChainSetsAgainToTheSameLines)
+{
+    const Built built = build();
+    // Frames of 60 x 15 mm: the text fills the first and flows on into the second.
+    for (int32_t f : built.chain)
+        edit<FRH>(f, [](FRH& r) {
+            r.width = 600000;
+            r.height = 150000;
+        });
+    std::string body;
+    for (int i = 0; i < 6; ++i)
+        body += "Lorem ipsum dolor sit amet, consectetur adipiscing elit" + std::string(1, char(CC_PARA));
+    const int32_t htxt = read_rec<FTX>(data_of(built.chain[0])).text;
+    uint32_t size = 0, off = 0;
+    ASSERT_EQ(txt_info(htxt, &size, &off), 0);
+    ASSERT_GE(emm_ins(htxt, off + size, uint32_t(body.size()), nullptr), 0);
+    ASSERT_EQ(emm_put(htxt, off + size, uint32_t(body.size()), body.data()), 0);
+    ASSERT_GE(tfm_format(nullptr, built.chain[0], 0, -1, -1, -1, 0, nullptr, nullptr, nullptr), 0);
+    // The records behind their store header, whose owner handle is the file's own.
+    auto lines = [](int32_t f) { return bytes_of(read_rec<FTX>(data_of(f)).lds).substr(sizeof(GSH)); };
+    const std::string set[2] = {lines(built.chain[0]), lines(built.chain[1])};
+    for (const std::string& b : set)
+        ASSERT_GT(b.size(), sizeof(LDS) - sizeof(GSH) + sizeof(LDSD)) << "both frames hold lines";
+
+    const std::string path = at("docs", "report.vdk");
+    ASSERT_EQ(save(built.hdoc, path), 0);
+    forget_program_fonts();
+    int32_t loaded = 0;
+    ASSERT_EQ(load(path, &loaded), 0);
+    Compare c({RK_FNT}, false);
+    ASSERT_TRUE(c.same(built.hdoc, loaded));
+    const int32_t copies[2] = {c.copy_of(built.chain[0]), c.copy_of(built.chain[1])};
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(lines(copies[i]), set[i]) << "frame " << i << " as loaded";
+    // Set in the loaded document's fonts, as when it is the current one.
+    mm()->hfntlst = read_rec<DOC>(loaded).fntlst;
+    ASSERT_GE(tfm_format(nullptr, copies[0], 0, -1, -1, -1, 0, nullptr, nullptr, nullptr), 0);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(lines(copies[i]), set[i]) << "frame " << i << " set again";
 }
 
 TEST_F(DocFiles, FontsAreFoundInTheirThreeFolders)
