@@ -5,6 +5,8 @@
 #include "user.h"
 #include "vxk/docman.h"
 #include "vxk/document.h"
+#include "vxk/files.h"
+#include "vxk/font.h"
 #include "vxk/mdiwin.h"
 #include "vxk/memory.h"
 #include "vxk/pages.h"
@@ -243,8 +245,8 @@ TEST_F(Dialogs, SavedSetupKeepsTheModulesThatFailedToLoad)
 }
 
 // A text frame on the current page whose text ends in a page-number field showing "x", its lines
-// in place as if set; the frame's text.
-int32_t page_number_text()
+// in place as if set, or never set; the frame's text.
+int32_t page_number_text(bool set = true, int32_t* phftx = nullptr)
 {
     MMPB* mm = set_mmpb();
     const MMPB kept = *mm;
@@ -269,13 +271,17 @@ int32_t page_number_text()
     EXPECT_EQ(dom_frdata(f, &hftx), 0);
     FTX ftx{};
     EXPECT_EQ(emm_get(hftx, 0, sizeof ftx, &ftx), 0);
-    EXPECT_EQ(dsm_ocreate(RK_LDS, 0, &hlds), 0);
-    EXPECT_GE(dsm_link(hlds, hftx), 0);
     uint32_t size = 0, off = 0;
     EXPECT_EQ(txt_info(ftx.text, &size, &off), 0);
     const char field[] = {char(CC_PGNUM), 1, 'x'};
     EXPECT_GE(emm_ins(ftx.text, off + size, sizeof field, nullptr), 0);
     EXPECT_EQ(emm_put(ftx.text, off + size, sizeof field, field), 0);
+    if (phftx)
+        *phftx = hftx;
+    if (!set)
+        return ftx.text;
+    EXPECT_EQ(dsm_ocreate(RK_LDS, 0, &hlds), 0);
+    EXPECT_GE(dsm_link(hlds, hftx), 0);
     LDS l{};
     EXPECT_EQ(emm_get(hlds, 0, sizeof l, &l), 0);
     l.txtstart = l.roffset = l.soffset = 0;
@@ -302,12 +308,27 @@ TEST_F(Dialogs, ReformatFillsPageNumbersAndUseRemovesUnusedStyles)
         ASSERT_EQ(p.open("user.vsf"), 0);
         Answers answers;
         command(p, 18);
-        const int32_t htxt = page_number_text();
+        // The document gets a font, so that its texts can be set.
+        {
+            char font[FIM_PATHLEN];
+            std::snprintf(font, sizeof font, "%s", VX_TEST_DATA_DIR "/../../../kernel/text/tests/data/fixture.ttf");
+            int32_t hfnt = 0;
+            DOC d{};
+            ASSERT_EQ(emm_get(pgm_gchdoc(), 0, sizeof d, &d), 0);
+            ASSERT_EQ(fnt_load(font, 2, &hfnt, nullptr), 0);
+            ASSERT_GE(dsm_link(hfnt, d.fntlst), 0);
+        }
+        // One frame's lines as if set, another's never set: Reformat sets that one first.
+        const int32_t htxt = page_number_text(), fresh = page_number_text(false);
         answers.then(program::click(32));  // "Reformat Document": OK
         command(p, 42);
         EXPECT_EQ(answers.seen(), std::vector<std::string>{"Reformat Document"});
-        EXPECT_EQ(stream_tail(htxt, 3), (std::string{char(CC_PGNUM), 1, '1'}));
+        for (int32_t t : {htxt, fresh})
+            EXPECT_EQ(stream_tail(t, 3), (std::string{char(CC_PGNUM), 1, '1'}));
 
+        // A frame never set is set by "Use" as well.
+        int32_t hftx = 0;
+        page_number_text(false, &hftx);
         DOC d{};
         ASSERT_EQ(emm_get(pgm_gchdoc(), 0, sizeof d, &d), 0);
         uint32_t before = 0, now = 0;
@@ -315,11 +336,22 @@ TEST_F(Dialogs, ReformatFillsPageNumbersAndUseRemovesUnusedStyles)
         int32_t sty = 0;
         ASSERT_EQ(dsm_ocreate(RK_STY, 1, &sty), 0);
         ASSERT_GE(dsm_link(sty, d.stylst), 0);
-        answers.then(program::all({program::click(14), program::click(38)}));  // Delete styles, Use
+        // The first formatting choice, delete styles, Use.
+        answers.then(program::all({program::click(6), program::click(14), program::click(38)}));
         command(p, 43);
         EXPECT_EQ(answers.seen(), std::vector<std::string>{"Set Document Parameters"});
+        // The style made here is gone; so are those of the later frames, which the texts do not
+        // use (they take the document's first style).
         ASSERT_EQ(dsm_lstnum(d.stylst, &now), 0);
-        EXPECT_EQ(now, before);
+        EXPECT_EQ(now, before - 2);
+        uint32_t idx = 0;
+        EXPECT_EQ(dsm_lstidx(d.stylst, sty, &idx), DSM_ENOTFOUND);
+        FTX ftx{};
+        LDS l{};
+        ASSERT_EQ(emm_get(hftx, 0, sizeof ftx, &ftx), 0);
+        ASSERT_NE(ftx.lds, 0);
+        ASSERT_EQ(emm_get(ftx.lds, 0, sizeof l, &l), 0);
+        EXPECT_EQ(l.txtstart, 0);
         EXPECT_TRUE(answers.all_used());
     });
 }
