@@ -486,6 +486,10 @@ int32_t cache_frame(int32_t (*routine)(POPB*, FOIB*), POPB* pp, FOIB* pf)
         return r;
     C_FRH key{0, pf->rfr.w, pf->rfr.h};
     CLR area{pf->over.x + pp->rxoff - pf->rfr.x, pf->over.y + pp->ryoff - pf->rfr.y, pf->over.w, pf->over.h};
+    // A frame that covers nothing (an empty vector frame) keeps its own box, so that its entry
+    // remembers it is empty.
+    if (area.w == 0 || area.h == 0)
+        area = {0, 0, pf->rfr.w, pf->rfr.h};
     int32_t h = 0;
     if (cma_find(pf->hcl, CMA_BYKEY, &key, &h, nullptr) < 0) {
         h = 0;

@@ -783,7 +783,7 @@ TEST_F(TextChain, AbortBetweenCharactersReleasesLocksAndCopies)
 namespace {
 // The lines (xpar1) each text pass rendered, and the raster areas drawn, while counting.
 std::vector<int32_t> g_text_lines;
-int g_areas = 0;
+int g_areas = 0, g_vectors = 0;
 }  // namespace
 
 int32_t draw_text2(POPB* pp, FOIB* pf, int16_t sflag)
@@ -793,6 +793,14 @@ int32_t draw_text2(POPB* pp, FOIB* pf, int16_t sflag)
     if (!sflag)
         g_text_lines.push_back(pf->xpar1);
     return real(pp, pf, sflag);
+}
+
+int32_t draw_vector(POPB* pp, FOIB* pf)
+{
+    using Fn = int32_t (*)(POPB*, FOIB*);
+    static Fn real = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "_Z11draw_vectorP4POPBP4FOIB"));
+    ++g_vectors;
+    return real(pp, pf);
 }
 
 int32_t draw_raster(POPB* pp, FOIB* pf)
@@ -1030,6 +1038,48 @@ TEST_F(FrameCache, WholeFrameRastersByMaskAndVisibleShare)
             EXPECT_EQ(p.pixels(), direct.pixels());
         }
     }
+}
+
+TEST_F(FrameCache, EmptyVectorFrameIsRememberedAsEmpty)
+{
+    const int32_t v = vxt::make_frame(sub, 10 * kPx, 10 * kPx, 40 * kPx, 30 * kPx, RK_OGR);
+    DcPage p;
+    g_vectors = 0;
+    ASSERT_EQ(draw(p, MMPB_CACHE_VECTOR), 0);
+    EXPECT_EQ(g_vectors, 1);
+    const FRH fr = vxt::read_rec<FRH>(v);
+    ASSERT_NE(fr.hcache, 0);
+    C_FRH key{0, mca_mu(fr.width, MEA_BASE, MEA_PIXEL, 0, 40000), mca_mu(fr.height, MEA_BASE, MEA_PIXEL, 0, 40000)};
+    int32_t h = 0;
+    ASSERT_EQ(cma_find(fr.hcache, CMA_BYKEY, &key, &h, nullptr), 0);
+    cma_unprotect(h);
+    uint32_t size = 0;
+    ASSERT_EQ(emm_size(h, &size), 0);
+    EXPECT_EQ(size, sizeof(OCA));
+    // Answered from the cache, without drawing.
+    ASSERT_EQ(draw(p, MMPB_CACHE_VECTOR), 0);
+    EXPECT_EQ(g_vectors, 1);
+}
+
+TEST_F(FrameCache, AbortWhileMakingLeavesNoEntry)
+{
+    const int32_t f = three_lines();
+    DcPage p;
+    CLR clip{0, 0, kPW, kPH};
+    POPB pp = popb(p.r, &clip, pg);
+    pp.cflags = kText;
+    pp.sflags = POPB_ABORTABLE;
+    g_abort_after = 1;
+    EXPECT_EQ(pgo_draw(&pp), PGO_ABORTED);
+    abort_keys(FALSE);
+    g_abort_after = -1;
+    for (int32_t h : line_rasters(f))
+        EXPECT_EQ(h, 0);
+    // The next drawing makes them.
+    DcPage again;
+    ASSERT_EQ(draw(again, kText), 0);
+    for (int32_t h : line_rasters(f))
+        EXPECT_NE(h, 0);
 }
 
 }  // namespace
