@@ -7,6 +7,11 @@
 // Then a story in a chain of 100 frames of 170 x 257 mm: lines per second of setting the whole
 // chain, and the time of setting it after one character typed in the middle, beside HarfBuzz
 // breaking the whole story and breaking only the changed paragraph.
+//
+// Then the story drawn at 72 dpi into a 32-bit memory raster of a frame's size, frame by frame:
+// directly (characters through the glyph caches); one page drawn and redrawn from its line
+// rasters, which is what a redraw at an unchanged zoom costs; beside copying the raster's bytes.
+// (The 100 pages' line rasters, some 200 MB at 72 dpi, are more than the cache keeps.)
 
 #include <benchmark/benchmark.h>
 #include <ft2build.h>
@@ -15,6 +20,7 @@
 #include <hb-ft.h>
 #include <hb.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +29,9 @@
 #include <string>
 #include <vector>
 
+#include "output/charout.h"
+#include "vxk/pageout.h"
+#include "vxk/raster.h"
 #include "vxkernel.h"
 
 namespace {
@@ -443,5 +452,102 @@ void BM_HarfBuzzChangedParagraph(benchmark::State& state)
         benchmark::DoNotOptimize(r.shaped(kStoryWidth));
 }
 BENCHMARK(BM_HarfBuzzChangedParagraph)->Unit(benchmark::kMicrosecond);
+
+// The story's frames drawn at 72 dpi into one raster of a frame's size, cflags choosing the line
+// rasters.
+struct StoryDrawing {
+    std::vector<uint32_t> px;
+    std::vector<uint8_t> scratch = std::vector<uint8_t>(65536);
+    ORD o{};
+    CLR clip{};
+
+    StoryDrawing()
+    {
+        mca_mset(MEA_BASE, 1, 10000);  // base units of 0.1 micrometre, as the story's
+        o.esize = 3;
+        o.nplanes = 1;
+        o.dpix = o.dpiy = 72000;
+        o.width = mca_mu(kStoryWidth, MEA_BASE, MEA_PIXEL, 0, o.dpix);
+        o.height = mca_mu(kStoryHeight, MEA_BASE, MEA_PIXEL, 0, o.dpiy);
+        o.docplane = -1;
+        o.ioff = 0x7FFFFFFE;
+        ord_swidth(&o);
+        px.assign(size_t{o.swidth} / 4 * o.height, 0xFFFFFF00u);
+        o.pbase = px.data();
+        clip = {0, 0, o.width, o.height};
+        G_pscrmem = scratch.data();
+        G_sscrmem = static_cast<uint32_t>(scratch.size());
+        set_pmpb()->pscale = 0;
+        ras_update();
+        pgo_chinit();
+    }
+    // The first n frames once; the first error, or 0.
+    int32_t draw(uint32_t cflags, int n)
+    {
+        for (int i = 0; i < n; ++i) {
+            const int32_t f = story().frames[size_t(i)];
+            POPB pp{&o, &clip, 0, 0, 0, 0, cflags, 0x20FF, 0, nullptr, 0};
+            FOIB fi{};
+            fi.hfrh = f;
+            int32_t r = ploc_frinfo(&pp, &fi);
+            if (r >= 0)
+                r = cflags ? cache_text(&pp, &fi) : draw_text(&pp, &fi);
+            if (r < 0)
+                return r;
+        }
+        return 0;
+    }
+};
+
+StoryDrawing& drawing()
+{
+    static StoryDrawing d;
+    return d;
+}
+
+void draw_story(benchmark::State& state, uint32_t cflags, int n)
+{
+    Story& s = story();
+    if (!s.lines)
+        state.SkipWithError("the story was not set");
+    StoryDrawing& d = drawing();
+    // The first pass makes the line rasters; the timed ones copy them.
+    std::fill(d.px.begin(), d.px.end(), 0xFFFFFF00u);
+    if (const int32_t r = d.draw(cflags, n); r < 0)
+        state.SkipWithError(("drawing: " + std::to_string(r)).c_str());
+    const auto ink = std::count_if(d.px.begin(), d.px.end(), [](uint32_t v) { return v != 0xFFFFFF00u; });
+    if (ink < 1000)
+        state.SkipWithError("nothing drawn");
+    state.counters["ink%"] = 100.0 * double(ink) / double(d.px.size());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(d.draw(cflags, n));
+    state.counters["frames/s"] = benchmark::Counter(double(n), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// All 100 pages drawn.
+void BM_DrawStory72(benchmark::State& state) { draw_story(state, 0, kFrames); }
+BENCHMARK(BM_DrawStory72)->Unit(benchmark::kMillisecond);
+
+// One page, as a window shows it: drawn, and drawn again from its line rasters.
+void BM_DrawPage72(benchmark::State& state) { draw_story(state, 0, 1); }
+BENCHMARK(BM_DrawPage72)->Unit(benchmark::kMillisecond);
+
+void BM_RedrawPage72FromLineRasters(benchmark::State& state) { draw_story(state, MMPB_CACHE_TEXT, 1); }
+BENCHMARK(BM_RedrawPage72FromLineRasters)->Unit(benchmark::kMillisecond);
+
+void BM_CopyStoryRasterBytes(benchmark::State& state)
+{
+    StoryDrawing& d = drawing();
+    std::vector<uint32_t> to(d.px.size());
+    for (auto _ : state)
+        for (int i = 0; i < kFrames; ++i) {
+            std::memcpy(to.data(), d.px.data(), d.px.size() * 4);
+            benchmark::DoNotOptimize(to.data());
+            benchmark::ClobberMemory();
+            benchmark::DoNotOptimize(to[size_t(i) % to.size()]);
+        }
+    state.counters["frames/s"] = benchmark::Counter(double(kFrames), benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_CopyStoryRasterBytes)->Unit(benchmark::kMillisecond);
 
 }  // namespace
