@@ -20,6 +20,7 @@
 #include "vxk/raster.h"
 #include "vxk/records.h"
 #include "vxwin/gdi.h"
+#include "prnint.h"
 
 namespace {
 
@@ -65,7 +66,7 @@ bool choose_turn(int32_t upright, int32_t turned, uint32_t w, uint32_t h)
 uint32_t current_pages(int32_t hdoc)
 {
     uint32_t n = 0;
-    if (hdoc && pgm_npgh(0, hdoc, &n) < 0)
+    if (hdoc && pgm_npgh(PGM_OWNMODE, hdoc, &n) < 0)
         n = 0;
     return n;
 }
@@ -443,6 +444,16 @@ int32_t prn_ppd(const PMPB* pm, int32_t hpgh, int32_t hspgh, int16_t, const CLR*
     return 0;
 }
 
+namespace {
+
+vxk_prn::PrintHook print_hook = nullptr;
+
+int32_t print_one(PDP* pdp, PPPB* px) { return print_hook ? print_hook(pdp, px) : prn_print(pdp, px); }
+
+}  // namespace
+
+void vxk_prn::set_print_hook(PrintHook hook) { print_hook = hook; }
+
 int32_t print_pages(PDP* pdp, PDPB* pdpb, int32_t hppd)
 {
     const PMPB* pm = set_pmpb();
@@ -460,13 +471,14 @@ int32_t print_pages(PDP* pdp, PDPB* pdpb, int32_t hppd)
     int32_t r = win_startdoc(pdp->drvid, pdp->hdc);
     if (r >= 0 && hppd) {
         px.hppd = hppd;
-        r = prn_print(pdp, &px);
+        r = print_one(pdp, &px);
     } else if (r >= 0) {
         for (uint32_t i = 0; i < count && r >= 0; ++i) {
             const uint32_t pgno = up ? from + i : to - i;
             int32_t hmpgh = 0, hspgh = 0;
             PINFO pi{};
-            if ((r = pgm_ghpgh(0, pdpb->hdoc, int32_t(pgno - 1), &hmpgh, &hspgh)) < 0 ||
+            // The pages of the list the window shows: master pages print only when asked for.
+            if ((r = pgm_ghpgh(PGM_OWNMODE, pdpb->hdoc, int32_t(pgno - 1), &hmpgh, &hspgh)) < 0 ||
                 (r = pgm_pinfo(hmpgh, -1, &pi)) < 0)
                 break;
             if (pi.mflag && !(pm->flags & (pi.dflag ? PM_MASTERS_DOUBLE : PM_MASTERS_SINGLE)))
@@ -480,7 +492,7 @@ int32_t print_pages(PDP* pdp, PDPB* pdpb, int32_t hppd)
                 fom_alert(137);
             } else {
                 px.hppd = h;
-                r = prn_print(pdp, &px);
+                r = print_one(pdp, &px);
                 px.hppd = 0;
             }
             emm_rel(h);
@@ -541,7 +553,7 @@ int32_t prn_dial(void*)
         pdp.flags = pm->flags;
         pdp.pscale = pm->pscale;
         uint32_t idx = 0;
-        pgm_gipgh(0, pdpb.hdoc, 0, &idx);
+        pgm_gipgh(PGM_OWNMODE, pdpb.hdoc, 0, &idx);
         pdp.frompg = pdp.topg = idx + 1;
         DOC d{};
         emm_get(pdpb.hdoc, 0, sizeof d, &d);

@@ -119,6 +119,10 @@ void fit_off();
 // Frees the Color page's planes without storing them (the dialog ended without a close).
 void drop_color();
 
+// Tests watch the page loop's calls of print job control; null: the printer gets them.
+using PrintHook = int32_t (*)(PDP* pdp, PPPB* px);
+void set_print_hook(PrintHook hook);
+
 }  // namespace vxk_prn
 
 // The scale that shows drvarea in parea, in 1/1000 percent (parea 0 counts as 1).

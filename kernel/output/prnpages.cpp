@@ -158,7 +158,7 @@ void fini_doc(HWND hDlg)
     const int32_t hdoc = dlg().hcdoc;
     if (hdoc) {
         uint32_t n = 0;
-        if (pgm_npgh(0, hdoc, &n) < 0 || n == 0)
+        if (pgm_npgh(PGM_OWNMODE, hdoc, &n) < 0 || n == 0)
             n = 1;
         dpar.nmaxpg = int32_t(n);
     }
@@ -211,7 +211,7 @@ void fcom_doc(HWND hDlg, int id, int code)
         dpar.flags = id == ID_ALL ? 1 : 2;
         if (id == ID_SELECTED) {
             uint32_t idx = 0;
-            pgm_gipgh(0, dlg().hcdoc, 0, &idx);
+            pgm_gipgh(PGM_OWNMODE, dlg().hcdoc, 0, &idx);
             dpar.frompg = dpar.topg = int32_t(idx + 1);
         }
         show_range(hDlg);

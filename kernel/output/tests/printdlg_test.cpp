@@ -131,6 +131,25 @@ LRESULT CALLBACK idle_proc(HWND h, UINT m, WPARAM wp, LPARAM lp)
     return CallWindowProcA(g_frame_proc, h, m, wp, lp);
 }
 
+// Each call of print job control from the page loop: the pages of its placement records.
+std::vector<std::vector<int32_t>> g_printed;
+int32_t g_copies = 0;
+
+int32_t record_print(PDP*, PPPB* px)
+{
+    std::vector<int32_t> pages;
+    uint32_t size = 0;
+    emm_size(px->hppd, &size);
+    for (uint32_t off = 0; off + sizeof(PPD) <= size; off += sizeof(PPD)) {
+        PPD e{};
+        emm_get(px->hppd, off, sizeof e, &e);
+        pages.push_back(e.hpgh);
+    }
+    g_printed.push_back(pages);
+    g_copies = px->ncopy;
+    return 0;
+}
+
 class PrintDialog : public deskdoc::DocWindowTest {
 protected:
     void SetUp() override
@@ -150,6 +169,8 @@ protected:
     {
         if (modules)
             xmd_exit();
+        vxk_prn::set_print_hook(nullptr);
+        g_printed.clear();
         g_steps.clear();
         vxk_prn::forget();
         vxwin_use_system_printers();
@@ -230,14 +251,23 @@ protected:
     }
 
     // Loads the tests' printer-driver module; its id.
-    int32_t load_driver()
+    int32_t load_driver() { return load_module(VX_TESTPRN, "testprn.vxm", vx_fourcc("xPRN")); }
+    int32_t load_module(const char* built, const char* name, uint32_t xid)
     {
-        EXPECT_EQ(xmd_init(), 0);
+        if (!modules) {
+            EXPECT_EQ(xmd_init(), 0);
+        }
         modules = true;
-        const std::filesystem::path to = dir / "testprn.vxm";
-        std::filesystem::copy_file(VX_TESTPRN, to, std::filesystem::copy_options::overwrite_existing);
+        const std::filesystem::path to = dir / name;
+        std::filesystem::copy_file(built, to, std::filesystem::copy_options::overwrite_existing);
         EXPECT_EQ(load_mod(to.string().c_str(), 0, 0, 1, 0), 1) << ::testing::PrintToString(alerts);
-        return evn_mfind(vx_fourcc("xPRN"), nullptr);
+        return evn_mfind(xid, nullptr);
+    }
+    static int32_t page_at(int32_t hdoc, uint16_t mode, int32_t i)
+    {
+        int32_t h = 0;
+        pgm_ghpgh(mode, hdoc, i, &h, nullptr);
+        return h;
     }
 
     HWND frame = nullptr;
@@ -1047,6 +1077,138 @@ TEST_F(PrintDialog, ThePrintCommand)
     // The size variants follow the printer once the dialog is closed.
     const uint32_t screen = ord_std()->dpix;
     EXPECT_EQ(mm->sz_var[0][4], uint32_t(uint64_t{300000} * 100000 / screen));
+}
+
+TEST_F(PrintDialog, PagePartFramesArePrintedOneByOne)
+{
+    document(1);
+    int32_t hpgh = 0, sub = 0;
+    ASSERT_EQ(pgm_ghpgh(0, 0, 0, &hpgh, &sub), 0);
+    // Made bottom first; the loop takes the topmost first. Subtype 2 stays upright although wider
+    // than high, 3 is turned although it would fit upright, 1 takes the better fit.
+    vxt::make_frame(sub, 100000, 200000, 800000, 600000, RK_PPA, 1, 1);
+    vxt::make_frame(sub, 1000000, 300000, 900000, 500000, RK_PPA, 1, 2);
+    vxt::make_frame(sub, 2200000, 100000, 300000, 300000, RK_PPA, 1, 1);  // beside the page
+    const int32_t chosen = vxt::make_frame(sub, 300000, 1500000, 500000, 900000, RK_PPA, 1, 3);
+    select(chosen);
+    struct Want {
+        CLR area;
+        uint16_t flags;
+    };
+    struct Case {
+        int16_t parts;
+        std::vector<Want> records;
+    } cases[] = {
+        {1,
+         {{{300000, 1500000, 500000, 900000}, 0x8003},
+          {{1000000, 300000, 900000, 500000}, 0x8000},
+          {{100000, 200000, 800000, 600000}, 0x8000}}},
+        {2, {{{300000, 1500000, 500000, 900000}, 0x8003}}},
+    };
+    const CLR prn{0, 0, 2000000, 2870000};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.parts);
+        PMPB pm{};
+        pm.size = 100000;
+        pm.parts = c.parts;
+        int32_t h = 0;
+        ASSERT_EQ(prn_ppd(&pm, hpgh, 0, 2, &prn, &h), 0);
+        uint32_t size = 0;
+        emm_size(h, &size);
+        ASSERT_EQ(size / sizeof(PPD), c.records.size());
+        for (size_t i = 0; i < c.records.size(); ++i) {
+            PPD e{};
+            emm_get(h, uint32_t(i * sizeof e), sizeof e, &e);
+            EXPECT_EQ(e.area, c.records[i].area) << i;
+            EXPECT_EQ(e.flags, c.records[i].flags) << i;
+            EXPECT_EQ(e.hpgh, hpgh) << i;
+        }
+        emm_rel(h);
+    }
+}
+
+TEST_F(PrintDialog, PagesPrintInTheirOrderAndMasterPagesWhenAsked)
+{
+    const int32_t hdoc = document(3);
+    vxk_prn::set_print_hook(record_print);
+    set_pmpb()->size = 100000;
+    PDP pdp = parameters();
+    pdp.frompg = 1;
+    pdp.topg = 3;
+    PDPB pdpb{};
+    pdpb.hdoc = hdoc;
+    pdpb.psize = {0, 0, 2000000, 2870000};
+    const int32_t p[3] = {page_at(hdoc, 0, 0), page_at(hdoc, 0, 1), page_at(hdoc, 0, 2)};
+    for (int16_t sort : {1, 0}) {
+        set_pmpb()->sort = sort;
+        g_printed.clear();
+        print_pages(&pdp, &pdpb, 0);
+        const std::vector<std::vector<int32_t>> want =
+            sort ? std::vector<std::vector<int32_t>>{{p[0]}, {p[1]}, {p[2]}}
+                 : std::vector<std::vector<int32_t>>{{p[2]}, {p[1]}, {p[0]}};
+        EXPECT_EQ(g_printed, want) << sort;
+    }
+    // With the master pages shown, the single master page prints only when flag 4 asks for it.
+    ASSERT_EQ(pgm_spmode(hdoc, 1), 0);
+    const int32_t master = page_at(hdoc, 1, 0);
+    pdp.topg = 1;
+    for (uint16_t flags : {0, 4, 8}) {
+        set_pmpb()->flags = flags;
+        g_printed.clear();
+        print_pages(&pdp, &pdpb, 0);
+        EXPECT_EQ(g_printed.size(), flags == 4 ? 1u : 0u) << flags;
+        if (!g_printed.empty()) {
+            EXPECT_EQ(g_printed[0], std::vector<int32_t>{master});
+        }
+    }
+}
+
+TEST_F(PrintDialog, AnImpositionModulePlacesThePages)
+{
+    const int32_t hdoc = document(3);
+    const int32_t id = load_module(VX_TESTPRL, "testprl.vxm", vx_fourcc("xPRL"));
+    ASSERT_NE(id, 0);
+    vxk_prn::set_print_hook(record_print);
+    set_mmpb()->visible = 0xFFFFFFFF;
+    set_pmpb()->size = 100000;
+    set_pmpb()->ncopies = 2;
+    struct Case {
+        int32_t mode;
+        std::vector<int> alerts;
+        size_t calls;
+    } cases[] = {
+        {TPRL_REFUSE, {116}, 0},
+        {TPRL_NOLIST, {}, 0},
+        {TPRL_PLACE, {}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        int32_t mode = c.mode;
+        ASSERT_EQ(xmd_xfunc(id, TPRL_MODE, &mode), 0);
+        alerts.clear();
+        g_printed.clear();
+        // The module is used when "Mount" is ticked on the Advanced page.
+        g_steps.assign({[](HWND d) { choose_tab(d, PAGE_ADVANCED); },
+                        [](HWND d) {
+                            if (!checked(page_of(d), 65))
+                                click(page_of(d), 65);
+                        },
+                        [](HWND d) { choose_tab(d, PAGE_DOCUMENT); },
+                        [](HWND d) {
+                            click(page_of(d), kAll);
+                            click(d, kPrint);
+                        }});
+        EXPECT_EQ(prn_dial(nullptr), 0);
+        EXPECT_TRUE(g_steps.empty());
+        EXPECT_EQ(alerts, c.alerts);
+        ASSERT_EQ(g_printed.size(), c.calls);
+        if (c.calls) {
+            // One job of the module's records, last page first; the copies are the module's.
+            const std::vector<int32_t> want{page_at(hdoc, 0, 2), page_at(hdoc, 0, 1), page_at(hdoc, 0, 0)};
+            EXPECT_EQ(g_printed[0], want);
+            EXPECT_EQ(g_copies, 1);
+        }
+    }
 }
 
 }  // namespace

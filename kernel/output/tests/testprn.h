@@ -17,3 +17,9 @@ struct TPRNLOG {
 // The test module's page: its template id and a check box on it.
 constexpr int TPRN_PAGE = 300;
 constexpr int TPRN_PAGE_CHECK = 301;
+
+// The test imposition module ('xPRL'): xfunc TPRL_MODE (par int32_t*) chooses how xfunc 1 answers.
+constexpr int16_t TPRL_MODE = 101;
+constexpr int32_t TPRL_PLACE = 0;   // the asked pages last to first, one record each
+constexpr int32_t TPRL_REFUSE = 1;  // 700: the paper does not fit
+constexpr int32_t TPRL_NOLIST = 2;  // -1, no list
