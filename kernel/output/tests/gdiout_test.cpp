@@ -563,6 +563,16 @@ TEST_F(CharTest, DrawnOnADeviceContext)
     ASSERT_GT(RectWidth(up), 10);
     const int cx = 100, cy = 100;  // the reference point
 
+    // The box places the character in the target's pixels already: the page's origin in the
+    // target moves nothing further.
+    std::memset(cv.bits, 0xFF, 200 * 200 * 4);
+    CHOPB page = p;
+    page.gop.rxoff = 40;
+    page.gop.ryoff = 30;
+    ASSERT_EQ(win_chout(&page), 0);
+    EXPECT_EQ(ink(cv).left, up.left);
+    EXPECT_EQ(ink(cv).top, up.top);
+
     // Turned a quarter about the reference point: the ink box turns with it.
     std::memset(cv.bits, 0xFF, 200 * 200 * 4);
     CHOPB t = p;
