@@ -3,15 +3,18 @@
 // changed mark that saving clears.
 
 #include "user.h"
+#include "vxk/chain.h"
 #include "vxk/docfile.h"
 #include "vxk/docman.h"
 #include "vxk/pages.h"
 #include "vxk/document.h"
+#include "vxk/format.h"
 #include "vxk/fsel.h"
 #include "vxk/memory.h"
 #include "vxk/picture.h"
 #include "vxk/records.h"
 #include "vxk/store.h"
+#include "vxk/text.h"
 #include "vxk/params.h"
 #include "vxwin/path.h"
 
@@ -244,6 +247,10 @@ TEST_F(Documents, ADamagedDocumentOnTheCommandLineIsReported)
 
 // The sample document that the program folder holds: made here (VX_UPDATE_PICTURES=1 writes it
 // anew), opened from the command line as scripts/run opens it.
+#ifndef VX_SANS_REGULAR
+#define VX_SANS_REGULAR ""
+#endif
+
 namespace sample {
 
 constexpr int32_t kMm = 10000;
@@ -294,8 +301,56 @@ void area(int32_t sub, int32_t x, int32_t y, int32_t w, int32_t h, RDEF fill, ui
     });
 }
 
-// A line, raster areas, a picture, a group and a frame of the master page on the current page
-// of the current document.
+// Paragraphs appended to the text of frame f.
+void append_text(int32_t f, const std::vector<std::string>& paragraphs)
+{
+    int32_t hftx = 0;
+    ASSERT_EQ(dom_frdata(f, &hftx), 0);
+    FTX x;
+    ASSERT_EQ(emm_get(hftx, 0, sizeof x, &x), 0);
+    std::string add;
+    for (const std::string& para : paragraphs)
+        add += (add.empty() ? "" : std::string(1, char(CC_PARA))) + para;
+    uint32_t size = 0, off = 0;
+    ASSERT_EQ(txt_info(x.text, &size, &off), 0);
+    ASSERT_GE(emm_ins(x.text, off + size, uint32_t(add.size()), nullptr), 0);
+    ASSERT_EQ(emm_put(x.text, off + size, uint32_t(add.size()), add.data()), 0);
+}
+
+// Two text frames side by side, one text flowing from the first into the second, in the setup's
+// font with the style made for a new text.
+void text_chain(int32_t sub)
+{
+    MMPB* m = set_mmpb();
+    const int16_t ftype = m->ftype;
+    m->ftype = 0;
+    int32_t t1 = 0, t2 = 0;
+    ASSERT_EQ(dom_crframe(&t1, 20 * kMm, 160 * kMm, 80 * kMm, 70 * kMm, m), 0);
+    ASSERT_EQ(dom_crframe(&t2, 110 * kMm, 160 * kMm, 80 * kMm, 70 * kMm, m), 0);
+    m->ftype = ftype;
+    ASSERT_GE(dsm_link(t1, sub), 0);
+    ASSERT_GE(dsm_link(t2, sub), 0);
+    append_text(t1, {
+        "Velmora sets text in frames. A text frame holds as many lines as its height allows; the "
+        "rest of the text flows on into the next frame of its chain, which may stand anywhere on "
+        "the page or on another page.",
+        "These two frames are one chain. Make the first frame smaller with the mouse and watch the "
+        "lines move on into the second frame; make it larger and they come back. The pipe drawn "
+        "between the frames shows where the text goes next.",
+        "Lines are set by the formatter: words are kept whole where they fit, the ruler gives the "
+        "margins and tab stops, and the style gives the font, its size and its colour. Every "
+        "character is drawn in the font the document names.",
+        "Pictures, areas, lines and groups share the page with the text. Each frame has its own "
+        "place in the stacking order, so a frame drawn later covers the frames under it.",
+        "Change the text, its style or its ruler, and only the lines that need it are set again. "
+        "A long document keeps its frames, its chains and its pages as it grows.",
+    });
+    ASSERT_EQ(pip_link(t1, t2, PIP_BEHIND), 0);
+    ASSERT_GE(tfm_format(nullptr, t1, 0, -1, -1, -1, 0, nullptr, nullptr, nullptr), 0);
+}
+
+// A line, raster areas, a picture, a group, a text chain and a frame of the master page on the
+// current page of the current document.
 void build()
 {
     const int32_t hdoc = pgm_gchdoc();
@@ -335,6 +390,7 @@ void build()
     ASSERT_EQ(dsm_lstsub(d.mpglst, 0, &master), 0);
     ASSERT_EQ(dsm_lstsub(master, 0, &msub), 0);
     area(msub, 20, 270, 170, 12, RDEF{0, 0, 200, 200, 200}, 0);
+    text_chain(sub);
 }
 
 }  // namespace sample
@@ -343,20 +399,27 @@ TEST_F(Documents, TheSampleDocumentOpensWithItsFrames)
 {
     // The program folder's copy is made from app/res at build time.
     const std::filesystem::path kept = std::filesystem::path(VX_TEST_DATA_DIR).parent_path().parent_path().parent_path() / "app" / "res";
+    // Its text is set in the program's own font.
+    if (std::string(VX_SANS_REGULAR).empty())
+        GTEST_SKIP() << "the program's font is not installed (scripts/setup installs it)";
+    std::filesystem::create_directories(dir / "FONTS");
+    std::filesystem::copy_file(VX_SANS_REGULAR, dir / "FONTS" / "ARIAL.TTF");
+    program::write_setup(dir / "sample.vsf", {}, {"ARIAL.TTF"});
     if (std::getenv("VX_UPDATE_PICTURES")) {
         vxtest::in_own_process([&] {
             Program p;
-            ASSERT_EQ(p.open("user.vsf"), 0);
+            ASSERT_EQ(p.open("sample.vsf"), 0);
             command(p, 18);
             sample::build();
             ASSERT_EQ(dem_save(const_cast<char*>((kept / "SAMPLE.VDK").c_str()), FT_DOCUMENT, pgm_gchdoc(), nullptr),
                       0);
         });
+        std::filesystem::remove(kept / "SAMPLE.BAK");  // saving over the old one kept it
     }
     std::filesystem::copy_file(kept / "SAMPLE.VDK", dir / "SAMPLE.VDK");
     vxtest::in_own_process([&] {
         Program p;
-        ASSERT_EQ(p.open("user.vsf SAMPLE.VDK"), 0);
+        ASSERT_EQ(p.open("sample.vsf SAMPLE.VDK"), 0);
         uint32_t n = 0;
         ASSERT_EQ(pgm_ndoc(&n), 0);
         ASSERT_EQ(n, 1u);
@@ -364,7 +427,7 @@ TEST_F(Documents, TheSampleDocumentOpensWithItsFrames)
         ASSERT_EQ(pgm_ghpgh(PGM_OWNMODE, pgm_gchdoc(), -1, nullptr, &sub), 0);
         uint32_t frames = 0;
         ASSERT_EQ(dsm_lstnum(sub, &frames), 0);
-        EXPECT_EQ(frames, 6u);  // the master frames, a line, two areas, a group, a picture
+        EXPECT_EQ(frames, 8u);  // the master frames, a line, two areas, a group, a picture, two text frames
         p.pump();
         if (const char* shots = std::getenv("VX_SHOTS"))
             vxwin_screenshot(nullptr, (std::string(shots) + "/sample.png").c_str());

@@ -28,13 +28,20 @@ inline bool attached = [] {
     return DllMain(GetModuleHandleA("VXKERNEL.DLL"), DLL_PROCESS_ATTACH, nullptr) != FALSE;
 }();
 
-// A setup file in the folder that names the modules to load.
-inline void write_setup(const std::filesystem::path& file, const std::vector<std::string>& modules)
+// A setup file in the folder that names the modules to load and, when given, the fonts (files of
+// the folder's FONTS).
+inline void write_setup(const std::filesystem::path& file, const std::vector<std::string>& modules,
+                        const std::vector<std::string>& fonts = {})
 {
-    std::string text = "NRV Velmora Setup File\r\n\r\n#ExternModules\r\n Filenames        = [";
-    for (size_t i = 0; i < modules.size(); ++i)
-        text += (i ? " \"" : "\"") + modules[i] + "\"";
-    text += "]\r\n";
+    auto list = [](const std::vector<std::string>& names) {
+        std::string l = "[";
+        for (size_t i = 0; i < names.size(); ++i)
+            l += (i ? " \"" : "\"") + names[i] + "\"";
+        return l + "]\r\n";
+    };
+    std::string text = "NRV Velmora Setup File\r\n\r\n#ExternModules\r\n Filenames        = " + list(modules);
+    if (!fonts.empty())
+        text += "\r\n#Fonts\r\n Filenames        = " + list(fonts);
     vxtest::write_file(file, text);
 }
 
