@@ -8,6 +8,7 @@
 
 #include "vxk/alert.h"
 #include "vxk/cache.h"
+#include "vxk/container.h"
 #include "vxk/document.h"
 #include "vxk/events.h"
 #include "vxk/geometry.h"
@@ -535,18 +536,9 @@ int32_t draw_rirorozo(POPB* pp, FOIB* pf)
         return r;
     if (u.handler == 0)
         return PGO_NOCONTENT;
-    struct {
-        POPB* popb;
-        int32_t hfrh;
-        int32_t huif;
-        CLR fr;
-        int32_t cx, cy;
-        int16_t wrmode;
-        int32_t tm[4];
-        int32_t xscale, yscale;
-    } blk{pp, pf->hfrh, pf->hdat, pf->fr, pf->rfr.x + static_cast<int32_t>(pf->rfr.w / 2),
-          pf->rfr.y + static_cast<int32_t>(pf->rfr.h / 2), pf->wrmode, {pf->tm[0], pf->tm[1], pf->tm[2], pf->tm[3]},
-          pf->xscale, pf->yscale};
+    MXFP_UN_REDRAW blk{pp, pf->hfrh, pf->hdat, pf->fr, pf->rfr.x + static_cast<int32_t>(pf->rfr.w / 2),
+                       pf->rfr.y + static_cast<int32_t>(pf->rfr.h / 2), pf->wrmode,
+                       {pf->tm[0], pf->tm[1], pf->tm[2], pf->tm[3]}, pf->xscale, pf->yscale};
     // Module-frame owners have no extended id; a module with one reads another block at xfunc 1,
     // so it counts as not loaded.
     int32_t at = -1, id = 0;
@@ -554,7 +546,7 @@ int32_t draw_rirorozo(POPB* pp, FOIB* pf)
     }
     if (id == 0)
         return 0;
-    r = xmd_xfunc(u.handler, 1, &blk);
+    r = xmd_xfunc(u.handler, XFN_UN_REDRAW, &blk);
     return r == XMD_ENOTLOADED ? 0 : r;
 }
 

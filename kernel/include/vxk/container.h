@@ -66,6 +66,21 @@ struct UNIPB {
     uint8_t flags;    // the header's flags byte
 };
 
+// Extended function 1 of a module frame's module: it draws its frame into popb's target. Memory
+// only.
+struct POPB;
+constexpr int16_t XFN_UN_REDRAW = 1;
+struct MXFP_UN_REDRAW {
+    POPB* popb;
+    int32_t hfrh;
+    int32_t huif;     // the module frame's data object
+    CLR fr;           // the frame's box in measure units
+    int32_t cx, cy;   // the centre of the frame's box in target pixels
+    int16_t wrmode;
+    int32_t tm[4];    // the frame's 2x2 matrix, 16.16
+    int32_t xscale, yscale;
+};
+
 // Extended function 5 of a module frame's module: it writes (save 1) or reads (save 0) its data
 // at the file position. Memory only.
 constexpr int16_t XFN_UN_SVLD = 5;

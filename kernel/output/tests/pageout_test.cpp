@@ -522,9 +522,15 @@ TEST(GroupPrograms, TransparencyProgramsByTarget)
 
 // ---- a document window ----
 
+#include <filesystem>
+
+#include "../../runtime/modload.h"
 #include "../../runtime/tests/deskdoc.h"
+#include "testfrm.h"
 #include "vxk/chain.h"
 #include "vxk/document.h"
+#include "vxk/modules.h"
+#include "vxtest/support.h"
 
 namespace {
 
@@ -829,6 +835,57 @@ TEST_F(PageWindow, VisibilityAndChangedFramesOfTheOpenDocument)
     vxwin_run_until_idle();
     for (int32_t f : {a, b})
         EXPECT_EQ(read_rec<FRH>(f).hd.sstat & 0x20, 0) << f;
+}
+
+// A module frame is drawn by the module named in it when that module owns module frames (it has
+// no extended id); a module with one, or none loaded, draws nothing there.
+TEST_F(PageWindow, ModuleFramesAreDrawnByTheirOwnersOnly)
+{
+    const int32_t hdoc = spread_doc();
+    HWND wh = nullptr;
+    pgm_wi(0, &wh, nullptr);
+    ASSERT_EQ(xmd_init(), 0);
+    struct Modules {
+        ~Modules() { xmd_exit(); }
+    } loaded;
+    vxtest::TempDir dir;
+    const struct {
+        const char* file;
+        uint32_t id;
+        bool owner;
+    } cases[] = {{"unit.vxm", vx_fourcc("UNIT"), true}, {"xuni.vxm", vx_fourcc("XUNI"), false}};
+    // Below them a frame whose module is not loaded: the page goes on over it.
+    const int32_t lost = frame(100, 20, 30, 30, RK_UIF);
+    edit<UIF>(data_of(lost), [](UIF& u) { u.handler = vx_fourcc("GONE"); });
+    std::vector<int32_t> frames;
+    for (const auto& c : cases) {
+        const std::filesystem::path to = dir / c.file;
+        std::filesystem::copy_file(VX_TESTFRM, to);
+        ASSERT_EQ(load_mod(to.string().c_str(), 0, 0, 1, 0), 1) << c.file;
+        const int32_t f = frame(20 + 40 * int32_t(frames.size()), 20, 30, 30, RK_UIF);
+        edit<UIF>(data_of(f), [&](UIF& u) { u.handler = c.id; });
+        frames.push_back(f);
+    }
+
+    InvalidateRect(wh, nullptr, FALSE);
+    vxwin_run_until_idle();
+    ORD o{};
+    WID w{};
+    ASSERT_EQ(pgm_ord(hdoc, &o, &w), 0);
+    for (size_t i = 0; i < frames.size(); ++i) {
+        TFRMLOG log{};
+        ASSERT_EQ(xmd_xfunc(int32_t(cases[i].id), TFRM_LOG, &log), 0);
+        if (!cases[i].owner) {
+            EXPECT_EQ(log.calls, 0) << cases[i].file;
+            continue;
+        }
+        EXPECT_GE(log.calls, 1) << cases[i].file;
+        EXPECT_EQ(log.hfrh, frames[i]);
+        EXPECT_EQ(log.huif, data_of(frames[i]));
+        // The frame's centre in the window.
+        EXPECT_NEAR(log.cx, w.cox + w.rxoff + mca_m(35 * kMm, MEA_BASE, MEA_PIXEL, 0, o.dpix), 1);
+        EXPECT_NEAR(log.cy, w.coy + w.ryoff + mca_m(35 * kMm, MEA_BASE, MEA_PIXEL, 0, o.dpiy), 1);
+    }
 }
 
 }  // namespace
