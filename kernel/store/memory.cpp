@@ -507,6 +507,15 @@ int32_t live_blocks()
         empty += std::popcount(empty_bits[w]);
     return om_hcnt - empty;
 }
+
+std::vector<int32_t> live_handles()
+{
+    std::vector<int32_t> hs;
+    for (int32_t slot = 0; slot < om_hcnt; ++slot)
+        if (om_phtab[slot])
+            hs.push_back(slot * 4 | 3);
+    return hs;
+}
 }  // namespace vxk_seam
 
 // The lock fast path inline in the header and the long way here must agree on every state.

@@ -3,6 +3,7 @@
 // alive. Not part of the kernel's public interface.
 
 #include <cstdint>
+#include <vector>
 
 namespace vxk_seam {
 
@@ -12,5 +13,7 @@ void set_alloc_fault(AllocFault fault);
 
 // The number of blocks alive, for tests that look for blocks left behind.
 int32_t live_blocks();
+// The handles of the blocks alive, lowest slot first.
+std::vector<int32_t> live_handles();
 
 }  // namespace vxk_seam

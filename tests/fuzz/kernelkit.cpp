@@ -1,8 +1,11 @@
 #include "kernelkit.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <vector>
 
 #include "../../kernel/store/seam.h"
@@ -70,6 +73,58 @@ void expect_no_blocks_left(int32_t before, const char* what)
         std::fprintf(stderr, "%s left %d blocks behind\n", what, now - before);
         std::abort();
     }
+}
+
+std::vector<int32_t> block_mark() { return vxk_seam::live_handles(); }
+
+void free_blocks_since(const std::vector<int32_t>& mark, std::initializer_list<std::string_view> roots,
+                       const char* what)
+{
+    std::vector<int32_t> made;
+    const std::vector<int32_t> now = vxk_seam::live_handles();
+    std::set_difference(now.begin(), now.end(), mark.begin(), mark.end(), std::back_inserter(made));
+    // A block counts as named wherever four bytes hold its handle, stored with bit 1 or without;
+    // bytes that look like a handle by chance can only hide a block left behind, never blame one.
+    std::vector<bool> reached(made.size());
+    std::vector<size_t> todo;
+    auto scan = [&](std::string_view bytes) {
+        for (size_t i = 0; i + 4 <= bytes.size(); ++i) {
+            int32_t v;
+            std::memcpy(&v, bytes.data() + i, 4);
+            if (!(v & 1))
+                continue;
+            const auto it = std::lower_bound(made.begin(), made.end(), v | 3);
+            if (it != made.end() && *it == (v | 3) && !reached[size_t(it - made.begin())]) {
+                reached[size_t(it - made.begin())] = true;
+                todo.push_back(size_t(it - made.begin()));
+            }
+        }
+    };
+    for (std::string_view r : roots)
+        scan(r);
+    std::string bytes;
+    while (!todo.empty()) {
+        const int32_t h = made[todo.back()];
+        todo.pop_back();
+        uint32_t size = 0;
+        emm_size(h, &size);
+        bytes.assign(size, '\0');
+        if (size)
+            emm_get(h, 0, size, bytes.data());
+        scan(bytes);
+    }
+    int32_t lost = 0;
+    for (size_t i = 0; i < made.size(); ++i) {
+        if (!reached[i]) {
+            uint32_t size = 0;
+            emm_size(made[i], &size);
+            std::fprintf(stderr, "%s left block %d (%u bytes) behind\n", what, made[i], size);
+            ++lost;
+        }
+        emm_rel(made[i]);
+    }
+    if (lost)
+        std::abort();
 }
 
 std::string file_bytes(const std::string& path) { return read_file(path); }

@@ -5,7 +5,10 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "fuzzkit.h"
 
@@ -32,6 +35,14 @@ void start_kernel();
 int32_t live_blocks();
 // Aborts when a reader left blocks behind: `before` is live_blocks() before it ran.
 void expect_no_blocks_left(int32_t before, const char* what);
+
+// The handles of the blocks alive now, for free_blocks_since.
+std::vector<int32_t> block_mark();
+// Frees every block made since `mark`, as a start of the program before a load would be again.
+// Aborts when one of them was left behind: named by no handle kept in `roots` (memory a load
+// fills, such as the program parameter blocks) or in another block so reached.
+void free_blocks_since(const std::vector<int32_t>& mark, std::initializer_list<std::string_view> roots,
+                       const char* what);
 
 // A document of three pages holding frames of every kind (text, picture, line, raster area,
 // group) and a colour of its own.
