@@ -69,6 +69,8 @@ int32_t pgo_draw(POPB* pp)
     RASINFO blk{};
     if ((r = ras_control(RAS_BEGINPAGE, &blk, pp->hdoc, obj, pp->pord)) < 0)
         return r;
+    if (!pp->resvd2)
+        check_psraster(pp);
     int32_t last = 0;
     [&] {
         // A frame on no page is drawn alone, in the target's own area.
@@ -129,6 +131,8 @@ int32_t pgo_draw(POPB* pp)
         f.xpar1 = 0;
         f.xpar2 = -1;
         for (uint32_t i = from; i < n && r >= 0 && last != PGO_ABORTED; ++i) {
+            if (pp->sflags & POPB_PROGRESS)
+                prn_info(pp, -1, int32_t(n - i));
             if (alone)
                 f.hfrh = alone;
             else if ((r = dsm_lstsub(list, i, &f.hfrh)) < 0)

@@ -123,6 +123,23 @@ void drop_color();
 using PrintHook = int32_t (*)(PDP* pdp, PPPB* px);
 void set_print_hook(PrintHook hook);
 
+// ---- print job control (prctrl.cpp) ----
+// The band memory share in percent: "MemoryUsage" of the machine's settings, 75 when missing,
+// held within 1..100.
+uint32_t memory_usage();
+// The memory free for band buffers; tests set a fixed amount (0: what the memory manager says).
+uint32_t free_memory();
+void set_free_memory(uint32_t bytes);
+// How a page of theight rows of bpl bytes is cut into bands with free bytes at pct percent: the
+// band height, the number of bands and the page height they cover (band x count).
+struct BandPlan {
+    uint32_t band;
+    uint32_t count;
+    uint32_t theight;
+};
+BandPlan plan_bands(uint32_t theight, uint32_t bpl, uint32_t free, uint32_t pct, uint32_t vmod, bool bands,
+                    bool two_buffers, uint32_t planes);
+
 }  // namespace vxk_prn
 
 // The scale that shows drvarea in parea, in 1/1000 percent (parea 0 counts as 1).

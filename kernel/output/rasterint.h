@@ -30,6 +30,8 @@ int32_t nvsd_custom(int32_t par);
 void flip_image(ORD* pord);
 // Packs 32-bit pixels in place into 24-bit lines (blue, green, red) padded to 4 bytes.
 void adjust_24bits(ORD* pord);
+// Undoes adjust_24bits.
+void unadjust_24bits(ORD* pord);
 
 // The colours of bits 0 and 1 of a 1-bit raster on a device, as 0x00RRGGBB: its paper value shows
 // white, so an inverted raster shows 0 white and 1 black, others 0 black and 1 white.

@@ -122,6 +122,24 @@ void adjust_24bits(ORD* pord)
     }
 }
 
+void unadjust_24bits(ORD* pord)
+{
+    auto* p = static_cast<uint8_t*>(pord->pbase);
+    const size_t in = (size_t{pord->width} * 3 + 3) & ~size_t{3};
+    // Backwards, so that each pixel is read before the wider lines reach it.
+    for (uint32_t y = pord->height; y-- > 0;) {
+        const uint8_t* s = p + size_t{y} * in;
+        uint8_t* d = p + size_t{y} * pord->swidth;
+        for (uint32_t x = pord->width; x-- > 0;) {
+            const uint8_t b = s[3 * x], g = s[3 * x + 1], r = s[3 * x + 2];
+            d[4 * x] = 0;
+            d[4 * x + 1] = r;
+            d[4 * x + 2] = g;
+            d[4 * x + 3] = b;
+        }
+    }
+}
+
 void nvsd_toblit(NVSD_BLIT* p)
 {
     ORD* o = p->pord;

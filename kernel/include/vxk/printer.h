@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "vxk/geometry.h"
+#include "vxk/output.h"
 #include "vxk/pages.h"
 #include "vxk/params.h"
 #include "vxwin/dialogs.h"
@@ -82,9 +83,98 @@ struct PPPB {
 // Prints the placed pages of one part of a job: 0, or -311 after a failure that was reported.
 int32_t prn_print(PDP* pdp, PPPB* px);
 // The document bracket of a print job on a printer-driver module (drvid) or a device context.
+// win_startdoc reports its own failure (alert 81; nothing for a cancelled file prompt): -4 or -380.
 int32_t win_startdoc(int32_t drvid, HDC hdc);
 int32_t win_enddoc(int32_t drvid, HDC hdc);
 int32_t win_abortdoc(int32_t drvid, HDC hdc);
+
+// Printer kinds: 1 PostScript, 2 a printer-driver module, 3 a raster printer, 4 the generic
+// driver (drawn straight through the device context like PostScript, without screens).
+constexpr int16_t PRT_POSTSCRIPT = 1;
+constexpr int16_t PRT_MODULE = 2;
+constexpr int16_t PRT_RASTER = 3;
+constexpr int16_t PRT_GENERIC = 4;
+int16_t printer_type(HDC hdc);
+
+// The band parameters of a print job. Memory only.
+struct PR_PAR {
+    uint8_t* pbase;    // the band's first row
+    uint32_t width;
+    uint32_t theight;  // page height in dots
+    uint32_t swidth;
+    uint32_t height;   // band height
+    int32_t leftmg, topmg;
+    int32_t form, res, orient, port, feed, ncopy;
+    int32_t plane;
+    uint32_t flags;
+    uint32_t* pofftab;
+    int32_t appid;
+    void* pfnc;
+    int16_t (*abort)();
+};
+
+// The printer's marks frame around a sheet. Memory only.
+struct BORDER {
+    CLR inner;
+    int32_t left, right, top, bottom, overlap;
+    uint8_t odir, omark;
+    int32_t hfplo;
+};
+
+// The print control block of one prn_print call. Memory only.
+struct CTRL {
+    ORD o;
+    CLR c;
+    POPB p;
+    PR_PAR r;
+    PPPB* px;
+    PDP* pdp;
+    uint32_t xres, yres;
+    uint32_t pr_flags;
+    uint16_t maxcopy;
+    int16_t nplanes;
+    int16_t allp;
+    uint32_t dpstart, dpend;
+    int16_t manfeed;
+    uint32_t fixw, fixh;
+    uint32_t leftmg, topmg, printw, printh;
+    uint32_t hmod, vmod;
+    uint8_t* pbuf[2];
+    uint32_t bufsize;
+    uint32_t xlsize;
+    int32_t fscan;
+    int16_t imvalid;
+    int16_t sgroup;
+    int16_t order[4];
+    int16_t legal;
+    int16_t dummy;
+    int16_t smode;
+    uint32_t sepd;
+    int32_t drvid;
+    BORDER b;
+    int16_t kind;        // printer_type
+    // Progress counters.
+    uint32_t page, frames, planes, copies, pparts, bparts;
+};
+constexpr uint32_t PRF_PLANEPAGES = 0x1;
+constexpr uint32_t PRF_BANDS = 0x2;
+constexpr uint32_t PRF_KEEPNONE = 0x400;
+constexpr uint32_t PRF_NOINVERT = 0x1000;
+constexpr uint32_t PRF_FLIPINVERT = 0x2000;
+constexpr uint32_t PRF_BOTTOMUP = 0x8000;
+constexpr uint32_t PRF_TWOBUFFERS = 0x80000000;
+
+// Progress of a job: block is the CTRL (mode >= 0: 0 the form is closed, 1 drawing, 2 printing, 3
+// close it) or a page output block (mode < 0: value is the frames left).
+void prn_info(void* block, int16_t mode, int32_t value);
+// Sends a PostScript printer the halftone screen of the page's plane.
+void check_psraster(POPB* pp);
+// Asks whether a document with special frames goes to a PostScript printer anyway: 0, or -380.
+int32_t check_wrmode(int32_t hdoc);
+void* prn_rs_info();
+// One call of a printer-driver module: true when its answer is not negative (a negative one has
+// been shown).
+bool win_callprn(int32_t drvid, int16_t fnc, void* par);
 
 // Prints pages frompg..topg of the dialog, or the placement records hppd when not 0: -1, or 0
 // when the progress form was opened.
