@@ -1007,7 +1007,18 @@ void check_psraster(POPB* pp)
         return;
     static const double angles[5] = {45, 15, 0, 75, 45};
     const int plane = std::clamp(pp->pord->docplane, 0, 4);
-    const double freq = 71.12, angle = angles[plane];
+    double freq = 71.12, angle = angles[plane];
+    // The screening module's settings for the page, which the page's raster context holds: a list
+    // of one screen record per plane, angle and ruling (per centimetre) at the head of its body.
+    constexpr uint32_t kBody = 32, kRuling = 32;
+    int32_t rec = 0;
+    double a = 0, d = 0;
+    if (riblk && riblk->h[0] && dsm_lstsub(riblk->h[0], uint32_t(plane), &rec) >= 0 && rec &&
+        emm_get(rec, kBody, sizeof a, &a) >= 0 && emm_get(rec, kBody + kRuling, sizeof d, &d) >= 0 && d > 0 &&
+        d < 1000 && a > -3600 && a < 3600) {
+        angle = a;
+        freq = d * 2.54;
+    }
     // The screen only takes effect once the driver has begun the page: an invisible dot begins it.
     const HPEN pen = static_cast<HPEN>(SelectObject(dc, GetStockObject(NULL_PEN)));
     MoveToEx(dc, 0, -1, nullptr);

@@ -505,6 +505,9 @@ TEST_F(PrintFile, APdfOfThePages)
     ASSERT_EQ(print(1, 2), 0);
     ASSERT_TRUE(std::filesystem::exists(target));
     EXPECT_TRUE(alerts.empty());
+    if (const char* dir = std::getenv("VX_SHOTS"))
+        std::filesystem::copy_file(target, std::filesystem::path(dir) / "printed.pdf",
+                                   std::filesystem::copy_options::overwrite_existing);
     const std::string cmd = "pdftoppm -r 300 '" + target.string() + "' '" + (tmp / "p").string() + "'";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     ASSERT_FALSE(std::filesystem::exists(tmp / "p-3.ppm"));
