@@ -449,6 +449,23 @@ int32_t l_dpage(CTRL& ct, const std::vector<PPD>& recs)
     ct.o.flags = flags;
     ct.o.dpix = ct.xres;
     ct.o.dpiy = ct.yres;
+    if (r >= 0 && (px.xflags & kMarks) && ct.dpend > ct.dpstart) {
+        // The marks go around the sheet upright, whatever the pages' orientation.
+        const BORDER& b = ct.b;
+        ORD mo = ct.o;
+        mo.flags &= ~uint32_t{7};
+        CLR area{sdots(int64_t{b.inner.x} - ct.leftmg, ct.xres),
+                 sdots(int64_t{b.inner.y} - ct.topmg, ct.yres) + int32_t(spare) - ct.fscan, dots(b.inner.w, ct.xres),
+                 dots(b.inner.h, ct.yres)};
+        CLR clip{0, 0, ct.o.width,
+                 uint32_t(std::min<int64_t>(int64_t{ct.r.theight} - ct.fscan + 2 * spare, ct.o.height))};
+        const uint32_t vis = 0x40FFF | ((b.omark & 1) ? 0x10000 : 0) | ((b.omark & 2) ? 0x20000 : 0) |
+                             (uint32_t{b.odir} << 12);
+        const PPD& last = recs[ct.dpend - 1];
+        DOC d{};
+        if ((r = get(px.hdoc, &d)) >= 0)
+            r = pgo_border(b.hfplo, d.plnlst, &mo, &clip, &area, vis, last.scale, last.flags, nullptr);
+    }
     ct.o._sys.hdc = dc;
     return r;
 }
