@@ -1141,11 +1141,9 @@ int32_t win_startdoc(int32_t drvid, HDC hdc)
 {
     g_stats = Stats{};
     g_stats.start = nkc_timer();
-    if (!hdc) {
-        if (!drvid)
-            return -4;
-        return win_callprn(drvid, 1, nullptr) ? 0 : kModuleFailed;
-    }
+    // Without a device or module there is nothing to open or close.
+    if (!hdc)
+        return !drvid || win_callprn(drvid, 1, nullptr) ? 0 : kModuleFailed;
     const std::string title = job_title(pgm_gchdoc());
     char name[400];
     std::snprintf(name, sizeof name, "Velmora VDK - %s", title.c_str());
@@ -1164,7 +1162,7 @@ int32_t win_enddoc(int32_t drvid, HDC hdc)
 {
     int32_t r = 0;
     if (!hdc)
-        r = drvid && win_callprn(drvid, 5, nullptr) ? 0 : kModuleFailed;
+        r = !drvid || win_callprn(drvid, 5, nullptr) ? 0 : kModuleFailed;
     else if (EndDoc(hdc) <= 0) {
         prn_error(drvid, -311, 0);
         r = -4;
@@ -1176,6 +1174,6 @@ int32_t win_enddoc(int32_t drvid, HDC hdc)
 int32_t win_abortdoc(int32_t drvid, HDC hdc)
 {
     if (!hdc)
-        return drvid && win_callprn(drvid, 10, nullptr) ? 0 : kModuleFailed;
+        return !drvid || win_callprn(drvid, 10, nullptr) ? 0 : kModuleFailed;
     return AbortDoc(hdc) > 0 ? 0 : -4;
 }
