@@ -92,6 +92,8 @@ protected:
         SPB* spb = set_spb();
         saved_ = *spb;
         folder_ = std::filesystem::temp_directory_path() / ("vxcolors" + std::to_string(::getpid()));
+        // A killed earlier run under the same process id may have left its folder behind.
+        std::filesystem::remove_all(folder_);
         std::filesystem::create_directories(folder_);
         for (int p : {9, 17})
             std::snprintf(spb->paths[p], sizeof spb->paths[p], "%s", folder_.c_str());
