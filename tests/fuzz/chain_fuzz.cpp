@@ -110,11 +110,13 @@ void put_lines(const uint8_t* data, size_t size)
 }
 
 // Every frame's records walk to their block's end, and from the frame set first on each frame's
-// text starts where the one before it ended (frames before it are not the formatter's to mend).
+// text starts where the one before it ended. Frames before it are not the formatter's to mend, so
+// the frame set first follows its predecessor only when the formatter set that one (frame 0, set
+// before the input went into frame 1); behind damaged records it may start elsewhere.
 void check_chain(int from, const char* what)
 {
     const Chain& c = chain();
-    int32_t at = -1;
+    int64_t at = -1;
     for (int i = 0; i < 3; ++i) {
         uint32_t n = 0;
         LDS l{};
@@ -122,11 +124,13 @@ void check_chain(int from, const char* what)
             std::fprintf(stderr, "frame %d: damaged records after setting %s\n", i, what);
             std::abort();
         }
-        if (i >= from && at >= 0 && l.txtstart >= 0 && l.txtstart != at) {
-            std::fprintf(stderr, "frame %d starts at %d, not %d, after setting %s\n", i, l.txtstart, at, what);
+        const bool follows = i > from || (i == from && from == 1);
+        if (follows && at >= 0 && l.txtstart >= 0 && l.txtstart != at) {
+            std::fprintf(stderr, "frame %d starts at %d, not %lld, after setting %s\n", i, l.txtstart,
+                         static_cast<long long>(at), what);
             std::abort();
         }
-        at = l.txtstart >= 0 ? l.txtstart + l.txtsize : -1;
+        at = l.txtstart >= 0 ? int64_t{l.txtstart} + l.txtsize : -1;
     }
 }
 
