@@ -12,6 +12,7 @@
 #include "../../interact/tests/canvas.h"
 #include "../rasterint.h"
 #include "bitpicture.h"
+#include "memraster.h"
 #include "vxk/cache.h"
 #include "vxk/measure.h"
 #include "vxk/memory.h"
@@ -382,14 +383,11 @@ protected:
         CharTest::SetUp();
         set_pmpb()->pscale = 0;
         ASSERT_EQ(ras_update(), 0);
-        scratch.assign(65536, 0);
-        G_pscrmem = scratch.data();
-        G_sscrmem = static_cast<uint32_t>(scratch.size());
+        ofx::use_scratch(scratch, 65536);
     }
     void TearDown() override
     {
-        G_pscrmem = nullptr;
-        G_sscrmem = 0;
+        ofx::end_scratch();
         CharTest::TearDown();
     }
     // The entry of character c of size w x h turned by tm about the box's centre.

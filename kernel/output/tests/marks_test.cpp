@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "../../runtime/tests/deskdoc.h"
-#include "../rasterint.h"
 #include "bitpicture.h"
+#include "memraster.h"
 #include "vxk/date.h"
 #include "vxk/memory.h"
 #include "vxk/output.h"
@@ -24,62 +24,7 @@ using namespace vxt;
 
 constexpr int32_t kMm = 10000;  // base units
 
-struct Raster {
-    std::vector<uint32_t> px;
-    ORD o{};
-    Raster(int w, int h, uint32_t dpi)
-    {
-        o.esize = 3;
-        o.nplanes = 1;
-        o.width = uint32_t(w);
-        o.height = uint32_t(h);
-        o.dpix = o.dpiy = dpi;
-        o.mode = 4;
-        o.docplane = -1;
-        o.ioff = 0x7FFFFFFE;
-        ord_swidth(&o);
-        px.assign(size_t{o.swidth} / 4 * size_t(h), 0xFFFFFF00u);
-        o.pbase = px.data();
-    }
-    uint32_t at(int x, int y) const { return px[size_t(y) * (o.swidth / 4) + size_t(x)]; }
-    bool ink(int x, int y) const { return at(x, y) != 0xFFFFFF00u; }
-    std::vector<uint8_t> rgb() const
-    {
-        std::vector<uint8_t> v;
-        for (uint32_t y = 0; y < o.height; ++y)
-            for (uint32_t x = 0; x < o.width; ++x) {
-                const uint32_t p = at(int(x), int(y));
-                v.push_back(uint8_t(p >> 8));
-                v.push_back(uint8_t(p >> 16));
-                v.push_back(uint8_t(p >> 24));
-            }
-        return v;
-    }
-    int inked() const
-    {
-        int n = 0;
-        for (uint32_t y = 0; y < o.height; ++y)
-            for (uint32_t x = 0; x < o.width; ++x)
-                n += ink(int(x), int(y));
-        return n;
-    }
-    // The box of the ink within [x0, x1) x [y0, y1): {x, y, w, h}, w 0 when there is none.
-    CLR ink_box(int x0, int y0, int x1, int y1) const
-    {
-        int l = x1, t = y1, r = x0 - 1, b = y0 - 1;
-        for (int y = y0; y < y1; ++y)
-            for (int x = x0; x < x1; ++x)
-                if (ink(x, y)) {
-                    l = std::min(l, x);
-                    r = std::max(r, x);
-                    t = std::min(t, y);
-                    b = std::max(b, y);
-                }
-        if (r < l)
-            return {0, 0, 0, 0};
-        return {l, t, uint32_t(r - l + 1), uint32_t(b - t + 1)};
-    }
-};
+using ofx::Raster;
 
 LAYITEM item(int32_t type, int32_t x, int32_t y, int32_t flags, int32_t crop = 0, const char* label = "")
 {
@@ -98,20 +43,14 @@ protected:
     void SetUp() override
     {
         DocWindowTest::SetUp();
-        riblk = nullptr;
-        h_rcl = 0;
-        h_fstlst = 0;
-        mem.assign(262144, 0);
-        G_pscrmem = mem.data();
-        G_sscrmem = uint32_t(mem.size());
+        ofx::start_scratch(mem, 262144);
         hdoc = open_doc();
         ASSERT_EQ(pgm_hplo(0, &hfplo, nullptr), 0);
         margins(15 * kMm);
     }
     void TearDown() override
     {
-        G_pscrmem = nullptr;
-        G_sscrmem = 0;
+        ofx::end_scratch();
         DocWindowTest::TearDown();
     }
     void margins(int32_t m, int32_t size = 0, int32_t weight = 1500, uint8_t view = 0x07)
@@ -172,7 +111,7 @@ TEST_F(Marks, DefaultCornerMarks)
 {
     Raster r(kW, kH, 50000);
     ASSERT_EQ(border(r, kPage), 0);
-    expect_png("marks_default", kW, kH, PNG_FORMAT_RGB, r.rgb());
+    expect_png("marks_default", kW, kH, PNG_FORMAT_RGB, r.rgb_rows());
     // Marks of 9 mm (60 % of the bands) a third of their size away from the page: nothing inside.
     EXPECT_EQ(r.ink_box(kPage.x, kPage.y, kPage.x + 100, kPage.y + 140).w, 0u);
     const CLR tl = r.ink_box(0, 0, kPage.x - 3, kPage.y - 3);
@@ -198,7 +137,7 @@ TEST_F(Marks, OwnLayoutOnTheScreenWithPlateNames)
     separated(true);
     Raster r(200, 230, 50000);
     ASSERT_EQ(border(r, CLR{45, 45, 110, 130}), 0);
-    expect_png("marks_layout", 200, 230, PNG_FORMAT_RGB, r.rgb());
+    expect_png("marks_layout", 200, 230, PNG_FORMAT_RGB, r.rgb_rows());
 }
 
 TEST_F(Marks, CyanPlatePrintsItsPatchesBlackAndItsName)
@@ -252,8 +191,8 @@ TEST_F(Marks, LabelFieldsExpand)
         ASSERT_EQ(border(b, kPage), 0);
         dsm_lstsub(doc.dxmdlst, 0, &old);
         dsm_isodel(dsm_unlink(old, doc.dxmdlst), old);
-        with_fields = a.rgb();
-        typed = b.rgb();
+        with_fields = a.rgb_rows();
+        typed = b.rgb_rows();
         if (with_fields == typed)
             break;  // else the clock moved on between the two
     }

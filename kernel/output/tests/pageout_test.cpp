@@ -103,6 +103,7 @@ TEST(Shapes, PinStandsAboveItsPoint)
 #include "../rasterint.h"
 #include "../../store/tests/defaults.h"
 #include "bitpicture.h"
+#include "memraster.h"
 #include "vxk/memory.h"
 #include "vxk/pageout.h"
 #include "vxk/params.h"
@@ -125,46 +126,12 @@ constexpr int kW = 96, kH = 112;
 constexpr int32_t kPx = 6350;  // base units a pixel at 40 dpi
 
 RDEF rgb(uint8_t r, uint8_t g, uint8_t b) { return RDEF{0, 0, r, g, b}; }
-RDEF none() { return RDEF{0, 2, 0, 0, 0}; }
 
 // The page's raster at 40 dpi, its buffer still to be given.
-ORD page_ord(uint8_t esize, uint32_t flags)
-{
-    ORD o{};
-    o.esize = esize;
-    o.nplanes = 1;
-    o.width = kW;
-    o.height = kH;
-    o.dpix = o.dpiy = 40000;
-    o.mode = 4;
-    o.docplane = -1;
-    o.flags = flags;
-    o.ioff = 0x7FFFFFFE;
-    ord_swidth(&o);
-    return o;
-}
+ORD page_ord(uint8_t esize, uint32_t flags) { return ofx::mem_ord(kW, kH, 40000, esize, flags); }
 
-struct Raster32 {
-    std::vector<uint32_t> px;
-    ORD o = page_ord(3, 0);
-    Raster32()
-    {
-        px.assign(size_t{o.swidth} / 4 * kH, 0xFFFFFF00u);
-        o.pbase = px.data();
-    }
-    std::vector<uint8_t> rgb_rows() const
-    {
-        std::vector<uint8_t> v;
-        for (int y = 0; y < kH; ++y)
-            for (int x = 0; x < kW; ++x) {
-                const uint32_t p = px[size_t(y) * (o.swidth / 4) + x];
-                // Pixels hold blue, green, red from the top byte down.
-                v.push_back(uint8_t(p >> 8));
-                v.push_back(uint8_t(p >> 16));
-                v.push_back(uint8_t(p >> 24));
-            }
-        return v;
-    }
+struct Raster32 : ofx::Raster {
+    Raster32() : Raster(kW, kH, 40000) {}
 };
 
 class PageOutput : public DefaultsTest {
@@ -172,12 +139,7 @@ protected:
     void SetUp() override
     {
         DefaultsTest::SetUp();
-        riblk = nullptr;
-        h_rcl = 0;
-        h_fstlst = 0;
-        mem.assign(65536, 0);
-        G_pscrmem = mem.data();
-        G_sscrmem = static_cast<uint32_t>(mem.size());
+        ofx::start_scratch(mem, 65536);
         const int32_t lo = make_layout(-1, kW * kPx, kH * kPx);
         msub = make_subpage();
         master = make_master(-1, msub, lo);
@@ -186,8 +148,7 @@ protected:
     }
     void TearDown() override
     {
-        G_pscrmem = nullptr;
-        G_sscrmem = 0;
+        ofx::end_scratch();
         DefaultsTest::TearDown();
     }
     int32_t frame_px(int32_t list, int x, int y, int w, int h, uint8_t kind, uint8_t stype = 1)
@@ -197,14 +158,7 @@ protected:
     int32_t area(int32_t list, int x, int y, int w, int h, RDEF fill, uint16_t shape = 0)
     {
         const int32_t f = frame_px(list, x, y, w, h, RK_RAF);
-        edit<RAF>(data_of(f), [&](RAF& a) {
-            a.arast = fill;
-            a.lrast = rgb(0, 0, 0);
-            a.srast = none();
-            a.lwidth = kPx;
-            a.shdir = 4;
-            a.ratype = shape;
-        });
+        ofx::paint_area(data_of(f), fill, kPx, shape);
         return f;
     }
     POPB popb(Raster32& r, CLR* clip)
@@ -544,14 +498,11 @@ protected:
         DocWindowTest::SetUp();
         load_builtin_defaults(true);
         mm()->ftype = 0;
-        mem.assign(65536, 0);
-        G_pscrmem = mem.data();
-        G_sscrmem = static_cast<uint32_t>(mem.size());
+        ofx::use_scratch(mem, 65536);
     }
     void TearDown() override
     {
-        G_pscrmem = nullptr;
-        G_sscrmem = 0;
+        ofx::end_scratch();
         DocWindowTest::TearDown();
     }
     // A document of facing pages showing its first spread, the left page added in front of the

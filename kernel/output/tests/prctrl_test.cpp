@@ -14,6 +14,7 @@
 #include "../prnint.h"
 #include "../rasterint.h"
 #include "bitpicture.h"
+#include "memraster.h"
 #include "vxk/geometry.h"
 #include "vxk/pageout.h"
 #include "vxk/printer.h"
@@ -80,12 +81,7 @@ protected:
     {
         DocWindowTest::SetUp();
         // Page output works in the program's scratch memory and keeps its raster lists.
-        riblk = nullptr;
-        h_rcl = 0;
-        h_fstlst = 0;
-        scratch.assign(65536, 0);
-        G_pscrmem = scratch.data();
-        G_sscrmem = uint32_t(scratch.size());
+        ofx::start_scratch(scratch, 65536);
         vxk_prn::forget();
         use({printer("Colour Card", TRUE)});
         *set_pmpb() = PMPB{};
@@ -103,8 +99,7 @@ protected:
             vxwin_input_key(vk, FALSE);
         vxk_prn::forget();
         vxwin_use_system_printers();
-        G_pscrmem = nullptr;
-        G_sscrmem = 0;
+        ofx::end_scratch();
         DocWindowTest::TearDown();
     }
 
@@ -139,14 +134,7 @@ protected:
     static int32_t area(int32_t list, int x, int y, int w, int h, RDEF fill, uint16_t shape = 0)
     {
         const int32_t f = make_frame(list, x * kMm, y * kMm, uint32_t(w * kMm), uint32_t(h * kMm), RK_RAF);
-        edit<RAF>(data_of(f), [&](RAF& a) {
-            a.arast = fill;
-            a.lrast = rgb(0, 0, 0);
-            a.srast = RDEF{0, 2, 0, 0, 0};
-            a.lwidth = kMm / 2;
-            a.shdir = 4;
-            a.ratype = shape;
-        });
+        ofx::paint_area(data_of(f), fill, kMm / 2, shape);
         return f;
     }
 

@@ -10,6 +10,7 @@
 #include "../charout.h"
 #include "../rasterint.h"
 #include "bitpicture.h"
+#include "memraster.h"
 #include "vxk/cache.h"
 #include "vxk/measure.h"
 #include "vxk/memory.h"
@@ -41,65 +42,17 @@ const std::string kFont = std::string(VX_TEST_DATA_DIR) + "/../../../text/tests/
 RDEF rgb(uint8_t r, uint8_t g, uint8_t b) { return RDEF{0, 0, r, g, b}; }
 RDEF none() { return RDEF{0, 2, 0, 0, 0}; }
 
-// A 32-bit memory raster, white, or a 1-bit inverted band.
-struct Raster {
-    std::vector<uint32_t> px;
-    ORD o{};
-    Raster(int w, int h, uint8_t esize = 3, uint32_t flags = 0)
-    {
-        o.esize = esize;
-        o.nplanes = 1;
-        o.width = uint32_t(w);
-        o.height = uint32_t(h);
-        o.dpix = o.dpiy = 96000;
-        o.mode = 4;
-        o.docplane = -1;
-        o.flags = flags;
-        o.ioff = 0x7FFFFFFE;
-        ord_swidth(&o);
-        px.assign(size_t{o.swidth} / 4 * o.height + 1, esize == 3 ? 0xFFFFFF00u : 0);
-        o.pbase = px.data();
-    }
-    uint32_t at(int x, int y) const { return px[size_t(y) * (o.swidth / 4) + size_t(x)]; }
-    bool bit(int x, int y) const
-    {
-        const auto* b = reinterpret_cast<const uint8_t*>(px.data());
-        return b[size_t(y) * o.swidth + size_t(x) / 8] & (0x80 >> (x % 8));
-    }
-    bool ink(int x, int y) const { return o.esize == 0 ? bit(x, y) : at(x, y) != 0xFFFFFF00u; }
-    int inked() const
-    {
-        int n = 0;
-        for (uint32_t y = 0; y < o.height; ++y)
-            for (uint32_t x = 0; x < o.width; ++x)
-                n += ink(int(x), int(y));
-        return n;
-    }
-    std::vector<uint8_t> rgb_rows() const
-    {
-        std::vector<uint8_t> v;
-        for (uint32_t y = 0; y < o.height; ++y)
-            for (uint32_t x = 0; x < o.width; ++x) {
-                const uint32_t p = at(int(x), int(y));
-                v.push_back(uint8_t(p >> 8));
-                v.push_back(uint8_t(p >> 16));
-                v.push_back(uint8_t(p >> 24));
-            }
-        return v;
-    }
+// A 32-bit memory raster, white, or a 1-bit inverted band, at 96 dpi.
+struct Raster : ofx::Raster {
+    Raster(int w, int h, uint8_t esize = 3, uint32_t flags = 0) : ofx::Raster(w, h, 96000, esize, flags) {}
 };
 
 // Fill rasters, vector output's scratch memory and character output, fresh for a test.
 void start_output(std::vector<uint8_t>& mem)
 {
-    riblk = nullptr;
-    h_rcl = 0;
-    h_fstlst = 0;
+    ofx::start_scratch(mem, 65536);
     set_pmpb()->pscale = 0;
     ASSERT_EQ(ras_update(), 0);
-    mem.assign(65536, 0);
-    G_pscrmem = mem.data();
-    G_sscrmem = static_cast<uint32_t>(mem.size());
     pgo_chinit();
 }
 
@@ -116,8 +69,7 @@ protected:
     void TearDown() override
     {
         g_no_cache_memory = false;
-        G_pscrmem = nullptr;
-        G_sscrmem = 0;
+        ofx::end_scratch();
         FontTest::TearDown();
     }
     // Character c of h pixels, its cell's corner at (x, y), black, in replace mode.
@@ -478,8 +430,7 @@ protected:
     }
     void TearDown() override
     {
-        G_pscrmem = nullptr;
-        G_sscrmem = 0;
+        ofx::end_scratch();
         std::memset(set_mmpb(), 0, sizeof(MMPB));
         fx::FontTest::TearDown();
     }

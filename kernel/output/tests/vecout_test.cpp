@@ -16,6 +16,7 @@
 #include "../../interact/tests/canvas.h"
 #include "../rasterint.h"
 #include "bitpicture.h"
+#include "memraster.h"
 #include "vxk/document.h"
 #include "vxk/memory.h"
 #include "vxk/params.h"
@@ -115,20 +116,14 @@ protected:
         void* scratch = nullptr;
         ASSERT_EQ(emm_init(0, 0, 0, &scratch), 0);
         std::free(scratch);
-        riblk = nullptr;
-        h_rcl = 0;
-        h_fstlst = 0;
+        ofx::start_scratch(mem, 65536);
         set_pmpb()->pscale = 0;
         ASSERT_EQ(ras_update(), 0);
-        mem.assign(65536, 0);
-        G_pscrmem = mem.data();
-        G_sscrmem = static_cast<uint32_t>(mem.size());
         offered.clear();
     }
     void TearDown() override
     {
-        G_pscrmem = nullptr;
-        G_sscrmem = 0;
+        ofx::end_scratch();
         pol_llout(0, nullptr);
     }
     // A list colour hatched in black on white.
