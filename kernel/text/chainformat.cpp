@@ -83,10 +83,14 @@ CLR l_oversize(const LDSD& d)
     bool any = true;
     if (u.w == 0 || u.h == 0)
         any = false;
+    // Offsets come from stored line records, so they may be anything.
+    auto at = [&](const CLR& o) {
+        return CLR{sat(int64_t{d.lsize.x} + o.x), sat(int64_t{d.lsize.y} + o.y), o.w, o.h};
+    };
     if (d.losize.w && d.losize.h)
-        add_box(&u, CLR{d.lsize.x + d.losize.x, d.lsize.y + d.losize.y, d.losize.w, d.losize.h}, &any);
+        add_box(&u, at(d.losize), &any);
     if (d.sosize.h && !(d.sosize.w == 0 && d.sosize.h == 1))
-        add_box(&u, CLR{d.lsize.x + d.sosize.x, d.lsize.y + d.sosize.y, d.sosize.w, d.sosize.h}, &any);
+        add_box(&u, at(d.sosize), &any);
     return u;
 }
 

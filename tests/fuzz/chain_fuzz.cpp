@@ -109,11 +109,19 @@ void put_lines(const uint8_t* data, size_t size)
         std::abort();
 }
 
+int32_t text_start(int i)
+{
+    LDS l{};
+    return emm_get(chain().lds[i], 0, sizeof l, &l) < 0 ? -1 : l.txtstart;
+}
+
 // Every frame's records walk to their block's end, and from the frame set first on each frame's
-// text starts where the one before it ended. Frames before it are not the formatter's to mend, so
-// the frame set first follows its predecessor only when the formatter set that one (frame 0, set
-// before the input went into frame 1); behind damaged records it may start elsewhere.
-void check_chain(int from, const char* what)
+// text starts where the one before it ended, or, for a frame behind the one set first, where it
+// started before: the formatter stops where a frame ends where its records said it did, and
+// damaged records may say anything. Frames before the one set first are not the formatter's to
+// mend, so that frame follows its predecessor only when the formatter set that one (frame 0, set
+// before the input went into frame 1).
+void check_chain(int from, const int32_t (&was)[3], const char* what)
 {
     const Chain& c = chain();
     int64_t at = -1;
@@ -125,7 +133,8 @@ void check_chain(int from, const char* what)
             std::abort();
         }
         const bool follows = i > from || (i == from && from == 1);
-        if (follows && at >= 0 && l.txtstart >= 0 && l.txtstart != at) {
+        const bool kept = i > from && l.txtstart == was[i];
+        if (follows && !kept && at >= 0 && l.txtstart >= 0 && l.txtstart != at) {
             std::fprintf(stderr, "frame %d starts at %d, not %lld, after setting %s\n", i, l.txtstart,
                          static_cast<long long>(at), what);
             std::abort();
@@ -147,8 +156,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (int from : {1, 2}) {
         put_lines(data, size);
         txt_nlines(c.lds[1], &n);
+        const int32_t was[3] = {text_start(0), text_start(1), text_start(2)};
         set_chain(c.frames[from]);
-        check_chain(from, from == 1 ? "from the frame" : "from the frame behind it");
+        check_chain(from, was, from == 1 ? "from the frame" : "from the frame behind it");
     }
     vxfuzz::expect_no_blocks_left(before, "a chain's lines");
     return 0;
