@@ -329,6 +329,13 @@ struct Story {
         set_mmpb()->hfntlst = k.fntlst;
         std::string body = k.ruler_bytes;
         const auto ps = story_paragraphs();
+        // The outside reference lays out the same paragraphs.
+        if (const char* path = std::getenv("VX_STORY_TEXT"))
+            if (FILE* f = std::fopen(path, "w")) {
+                for (const std::string& p : ps)
+                    std::fprintf(f, "%s\n", p.c_str());
+                std::fclose(f);
+            }
         for (size_t i = 0; i < ps.size(); ++i) {
             if (i == ps.size() / 2) {
                 typed_at = uint32_t(body.size() + ps[i].size() / 2);

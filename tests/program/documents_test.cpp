@@ -15,6 +15,9 @@
 #include "vxk/records.h"
 #include "vxk/store.h"
 #include "vxk/text.h"
+#include "vxk/window.h"
+#include "vxk/measure.h"
+#include "vxk/output.h"
 #include "vxk/params.h"
 #include "vxwin/path.h"
 
@@ -431,6 +434,60 @@ TEST_F(Documents, TheSampleDocumentOpensWithItsFrames)
         p.pump();
         if (const char* shots = std::getenv("VX_SHOTS"))
             vxwin_screenshot(nullptr, (std::string(shots) + "/sample.png").c_str());
+
+        // The text chain at every view the toolbar offers: the whole page, the sizes of the
+        // view slot, the actual size. Each shows ink inside both text frames.
+        struct View {
+            const char* name;
+            int16_t view;
+            int16_t size;  // index of the slot's size table
+        };
+        const View views[] = {{"full", PGM_VFIT, 0},   {"50", PGM_VSLOT, 0},  {"75", PGM_VSLOT, 1},
+                              {"actual", PGM_VACTUAL, 0}, {"150", PGM_VSLOT, 2}, {"200", PGM_VSLOT, 3},
+                              {"300", PGM_VSLOT, 4}};
+        const int32_t hdoc = pgm_gchdoc();
+        uint32_t slot = 0;
+        ASSERT_EQ(pgm_hi(nullptr, nullptr, &slot), 0);
+        for (const View& v : views) {
+            SCOPED_TRACE(v.name);
+            set_mmpb()->sz_idx[std::min(slot, 7u)] = v.size;
+            ASSERT_EQ(pgm_sview(hdoc, v.view), 0);
+            ASSERT_EQ(pgm_display(hdoc, 1, -2), 0);
+            p.pump();
+            // Scrolled so that the chain's first lines stand in the window's middle.
+            HWND wh = doc_window();
+            ORD o{};
+            WID w{};
+            ASSERT_EQ(pgm_ord(hdoc, &o, &w), 0);
+            if (v.view != PGM_VFIT) {
+                w.pname = w.pinfo = nullptr;
+                w.page.x = int32_t(w.wsize.w / 2) - (w.cox + mca_m(105 * sample::kMm, MEA_BASE, MEA_PIXEL, 0, o.dpix));
+                w.page.y = int32_t(w.wsize.h / 2) - (w.coy + mca_m(170 * sample::kMm, MEA_BASE, MEA_PIXEL, 0, o.dpiy));
+                ASSERT_EQ(wim_set(wh, &w), 0);
+                ASSERT_EQ(pgm_display(hdoc, 1, -1), 0);
+                p.pump();
+                ASSERT_EQ(pgm_ord(hdoc, &o, &w), 0);
+            }
+            RECT client{};
+            GetClientRect(wh, &client);
+            HDC dc = GetDC(wh);
+            for (int32_t left : {20, 110}) {
+                const int x0 = w.cox + w.rxoff + mca_m(left * sample::kMm, MEA_BASE, MEA_PIXEL, 0, o.dpix);
+                const int y0 = w.coy + w.ryoff + mca_m(160 * sample::kMm, MEA_BASE, MEA_PIXEL, 0, o.dpiy);
+                const int x1 = std::min<int>(client.right, x0 + mca_m(80 * sample::kMm, MEA_BASE, MEA_PIXEL, 0, o.dpix));
+                const int y1 = std::min<int>(client.bottom, y0 + mca_m(70 * sample::kMm, MEA_BASE, MEA_PIXEL, 0, o.dpiy));
+                int dark = 0;
+                for (int y = std::max(y0, 0); y < y1; ++y)
+                    for (int x = std::max(x0, 0); x < x1; ++x) {
+                        const COLORREF c = GetPixel(dc, x, y);
+                        dark += GetRValue(c) < 96 && GetGValue(c) < 96 && GetBValue(c) < 96;
+                    }
+                EXPECT_GT(dark, 20) << "frame at " << left << " mm";
+            }
+            ReleaseDC(wh, dc);
+            if (const char* shots = std::getenv("VX_SHOTS"))
+                vxwin_screenshot(nullptr, (std::string(shots) + "/sample_" + v.name + ".png").c_str());
+        }
     });
 }
 }  // namespace
