@@ -358,6 +358,7 @@ TEST_F(CharOut, WordsIntoRastersMatchPictures)
 #include "../../text/tests/linefix.h"
 #include "vxk/format.h"
 #include "vxk/pageout.h"
+#include "vxk/picture.h"
 #include "vxk/text.h"
 #include "vxk/tree.h"
 #include "vxwin.h"
@@ -734,7 +735,7 @@ TEST_F(TextChain, AbortBetweenCharactersReleasesLocksAndCopies)
 namespace {
 // The lines (xpar1) each text pass rendered, and the raster areas drawn, while counting.
 std::vector<int32_t> g_text_lines;
-int g_areas = 0, g_vectors = 0;
+int g_areas = 0, g_vectors = 0, g_pictures = 0;
 }  // namespace
 
 int32_t draw_text2(POPB* pp, FOIB* pf, int16_t sflag)
@@ -751,6 +752,14 @@ int32_t draw_vector(POPB* pp, FOIB* pf)
     using Fn = int32_t (*)(POPB*, FOIB*);
     static Fn real = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "_Z11draw_vectorP4POPBP4FOIB"));
     ++g_vectors;
+    return real(pp, pf);
+}
+
+int32_t draw_picture(POPB* pp, FOIB* pf)
+{
+    using Fn = int32_t (*)(POPB*, FOIB*);
+    static Fn real = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "_Z12draw_pictureP4POPBP4FOIB"));
+    ++g_pictures;
     return real(pp, pf);
 }
 
@@ -816,11 +825,12 @@ protected:
         g_text_lines.clear();
         g_areas = 0;
     }
-    int32_t draw(DcPage& p, uint32_t cflags, CLR* pclip = nullptr)
+    int32_t draw(DcPage& p, uint32_t cflags, CLR* pclip = nullptr, uint32_t vflags = 0x20FF)
     {
         CLR clip{0, 0, p.r.o.width, p.r.o.height};
         POPB pp = popb(p.r, pclip ? pclip : &clip, pg);
         pp.cflags = cflags;
+        pp.vflags = vflags;
         return pgo_draw(&pp);
     }
     // The text cache of frame f at the size of a page at dpi; its per-line text rasters.
@@ -991,12 +1001,13 @@ TEST_F(FrameCache, WholeFrameRastersByMaskAndVisibleShare)
     }
 }
 
-TEST_F(FrameCache, EmptyVectorFrameIsRememberedAsEmpty)
+TEST_F(FrameCache, EmptyVectorFrameIsRememberedAsEmptyAndShowsItsIcon)
 {
     const int32_t v = vxt::make_frame(sub, 10 * kPx, 10 * kPx, 40 * kPx, 30 * kPx, RK_OGR);
-    DcPage p;
+    const uint32_t shown = 0x20FF | VIS_OUTLINE;
+    DcPage p, again, direct;
     g_vectors = 0;
-    ASSERT_EQ(draw(p, MMPB_CACHE_VECTOR), 0);
+    ASSERT_EQ(draw(p, MMPB_CACHE_VECTOR, nullptr, shown), 0);
     EXPECT_EQ(g_vectors, 1);
     const FRH fr = vxt::read_rec<FRH>(v);
     ASSERT_NE(fr.hcache, 0);
@@ -1007,9 +1018,56 @@ TEST_F(FrameCache, EmptyVectorFrameIsRememberedAsEmpty)
     uint32_t size = 0;
     ASSERT_EQ(emm_size(h, &size), 0);
     EXPECT_EQ(size, sizeof(OCA));
-    // Answered from the cache, without drawing.
-    ASSERT_EQ(draw(p, MMPB_CACHE_VECTOR), 0);
+    // Answered from the cache, without drawing; the kind icon shows as when drawn directly.
+    ASSERT_EQ(draw(again, MMPB_CACHE_VECTOR, nullptr, shown), 0);
     EXPECT_EQ(g_vectors, 1);
+    ASSERT_EQ(draw(direct, 0, nullptr, shown), 0);
+    EXPECT_EQ(g_vectors, 2);
+    EXPECT_EQ(again.pixels(), direct.pixels());
+    int icon = 0;
+    for (int y = 12; y < 38; ++y)
+        for (int x = 12; x < 48; ++x)
+            icon += again.at(x, y) != RGB(255, 255, 255);
+    EXPECT_GT(icon, 20);
+}
+
+// A picture of white and black columns over a black box: in replace mode its white covers the
+// box, from the cache as drawn directly. (Without a mask the copy also whitens the strip along the
+// frame's top and left that the picture leaves free, where direct drawing shows the box.)
+TEST_F(FrameCache, CachedPictureIsCopiedInReplaceMode)
+{
+    const int32_t back = vxt::make_frame(sub, 10 * kPx, 10 * kPx, 40 * kPx, 40 * kPx, RK_RAF);
+    vxt::edit<RAF>(vxt::data_of(back), [](RAF& a) {
+        a.arast = rgb(0, 0, 0);
+        a.lrast = a.srast = RDEF{0, 2, 0, 0, 0};
+        a.shdir = 4;
+    });
+    const int32_t pf = vxt::make_frame(sub, 10 * kPx, 10 * kPx, 40 * kPx, 40 * kPx, 0);
+    int32_t part = 0, hp = 0;
+    ASSERT_EQ(dsm_ocreate(RK_BMP, 0, &part), 0);
+    std::vector<uint8_t> rows(64);
+    for (size_t i = 0; i < rows.size(); ++i)
+        rows[i] = i % 8 < 4 ? 255 : 0;
+    ASSERT_GE(emm_resz(part, uint32_t(sizeof(BMP) + rows.size()), nullptr), 0);
+    vxt::edit<BMP>(part, [](BMP& b) { b.esize = 1; });
+    ASSERT_EQ(emm_put(part, sizeof(BMP), uint32_t(rows.size()), rows.data()), 0);
+    ASSERT_EQ(dsm_ocreate(RK_BMH, 0, &hp), 0);
+    ASSERT_EQ(pic_set(hp, part, 8, 8), 0);
+    vxt::link(hp, pf);
+    ASSERT_EQ(vxt::read_rec<FRH>(pf).wrmode, RAS_WM_REPLACE);
+    set_mmpb()->flags = 0;  // no mask: the copy's own write mode shows
+    DcPage p, again, direct;
+    ASSERT_EQ(draw(p, MMPB_CACHE_RASTER), 0);
+    g_pictures = 0;
+    ASSERT_EQ(draw(again, MMPB_CACHE_RASTER), 0);
+    EXPECT_EQ(g_pictures, 0);
+    ASSERT_EQ(draw(direct, 0), 0);
+    EXPECT_EQ(g_pictures, 1);
+    for (const DcPage* d : {&p, &again, &direct}) {
+        EXPECT_EQ(d->at(20, 30), RGB(255, 255, 255));
+        EXPECT_EQ(d->at(45, 30), RGB(0, 0, 0));
+    }
+    EXPECT_EQ(again.pixels(), p.pixels());
 }
 
 TEST_F(FrameCache, AbortWhileMakingLeavesNoEntry)
@@ -1031,6 +1089,120 @@ TEST_F(FrameCache, AbortWhileMakingLeavesNoEntry)
     ASSERT_EQ(draw(again, kText), 0);
     for (int32_t h : line_rasters(f))
         EXPECT_NE(h, 0);
+}
+
+}  // namespace
+
+// ---- a master page's text frame with the page number ----
+
+#include "../../runtime/tests/deskdoc.h"
+#include "vxk/pages.h"
+
+namespace {
+
+// A document open in a window, as the program has it, with Liberation Sans as its font.
+class MasterNumbers : public deskdoc::DocWindowTest {
+protected:
+    void SetUp() override
+    {
+        DocWindowTest::SetUp();
+        vxt::load_builtin_defaults(true);
+        ttf_init(nullptr);
+        fnt_init();
+        char path[260] = {};
+        fx::kLiberationSans.copy(path, sizeof path - 1);
+        int32_t sans = 0;
+        ASSERT_EQ(fnt_load(path, 0, &sans, nullptr), 0);
+        const int32_t fonts = vxt::make(RK_GSL, RK_FNT);
+        ASSERT_EQ(dsm_link(sans, fonts), 0);
+        mm()->hfntlst = fonts;
+        start_output(mem);
+        ras_scrdrv();
+        doc = open_doc();
+        g_text_lines.clear();
+    }
+    void TearDown() override
+    {
+        ofx::end_scratch();
+        ttf_close();
+        DocWindowTest::TearDown();
+    }
+    // A text frame of sub at 20, 20 mm, 80 x 20 mm, holding body in black 6 mm type, set.
+    static int32_t text_frame(int32_t sub, const std::string& body)
+    {
+        const int32_t f = vxt::make_frame(sub, 20 * kMm, 20 * kMm, 80 * kMm, 20 * kMm, RK_FTX);
+        STYD sd{};
+        sd.flags = lx::kKerned;
+        sd.fheight = 6 * kMm;
+        sd.confac = 100000;
+        const int32_t sty = vxt::make(RK_STY, 1);
+        EXPECT_EQ(emm_put(sty, sizeof(GSH), sizeof sd, &sd), 0);
+        lx::RulerSpec ru;
+        vxt::link(tx::make_text(ru.bytes() + style(0) + body, {sty}), vxt::data_of(f));
+        const int32_t l = vxt::make(RK_LDS);
+        vxt::edit<LDS>(l, [](LDS& d) { d.txtstart = 0; });
+        vxt::link(l, vxt::data_of(f));
+        EXPECT_GE(tfm_format(nullptr, f, 0, -1, -1, -1, 0, nullptr, nullptr, nullptr), 0);
+        return f;
+    }
+    // Layout page `index` made current, as the window shows it, and drawn: its top left corner at
+    // 72 dpi.
+    std::vector<COLORREF> draw_page(uint32_t index, uint32_t cflags)
+    {
+        int32_t page = 0;
+        EXPECT_EQ(pgm_sipgh(0, doc, int32_t(index), &page, nullptr), 0);
+        DcPage p(72000, 300, 130);
+        CLR clip{0, 0, 300, 130};
+        POPB pp{&p.r.o, &clip, doc, page, 0, 0, cflags, 0x20FF, 0, nullptr, 0};
+        EXPECT_EQ(pgo_draw(&pp), 0);
+        return p.pixels();
+    }
+    static int differ(const std::vector<COLORREF>& a, const std::vector<COLORREF>& b)
+    {
+        int n = 0;
+        for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+            n += a[i] != b[i];
+        return n;
+    }
+    static constexpr int32_t kMm = 10000;
+    std::vector<uint8_t> mem;
+    int32_t doc = 0;
+};
+
+TEST_F(MasterNumbers, EachLayoutPageShowsItsOwnNumberNeverFromTheTextCache)
+{
+    // Two layout pages numbered 1 and 2 on one master page, whose text frame shows the number.
+    const DOC d = vxt::read_rec<DOC>(doc);
+    const int32_t master = vxt::Doc::list(d.mpglst)[0];
+    std::vector<int32_t> pages = vxt::Doc::list(d.lpglst);
+    while (pages.size() < 2) {
+        int32_t h = 0;
+        ASSERT_EQ(dom_crpgh(0, -1, &h, nullptr, master, 0, nullptr, nullptr), 0);
+        vxt::link(h, d.lpglst);
+        pages.push_back(h);
+    }
+    for (size_t i = 0; i < pages.size(); ++i)
+        vxt::edit<PGH>(pages[i], [&](PGH& g) { g.number = int32_t(i + 1); });
+    const int32_t f = text_frame(vxt::first_sub(master), "Page " + tx::field(CC_PGNUM, "x"));
+
+    const uint32_t cached = MMPB_CACHE_TEXT;
+    const auto one = draw_page(0, cached), two = draw_page(1, cached);
+    // Drawn directly each time, never into line rasters, and nothing kept for the frame.
+    EXPECT_EQ(g_text_lines, (std::vector<int32_t>{0, 0}));
+    EXPECT_EQ(vxt::read_rec<FRH>(f).hcache, 0);
+    EXPECT_GT(differ(one, two), 10);
+    EXPECT_EQ(differ(draw_page(0, cached), one), 0);
+
+    // Each as the number typed on the page itself, with the master page's frames hidden.
+    for (uint32_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i + 1);
+        const int32_t sub = vxt::first_sub(pages[i]);
+        const int32_t typed = text_frame(sub, "Page " + std::to_string(i + 1));
+        vxt::edit<PGH>(pages[i], [](PGH& g) { g.hd.sstat &= ~0x40; });
+        EXPECT_EQ(differ(draw_page(i, 0), i == 0 ? one : two), 0);
+        vxt::edit<PGH>(pages[i], [](PGH& g) { g.hd.sstat |= 0x40; });
+        vxt::edit<FRH>(typed, [](FRH& fr) { fr.hd.gstat |= 0x08; });
+    }
 }
 
 }  // namespace
