@@ -99,6 +99,47 @@ int32_t set_chain(int32_t from)
     return tfm_format(nullptr, from, 0, -1, -1, -1, 0, &fcd, nullptr, nullptr);
 }
 
+// Every frame's lines as the formatter set them on the sound chain. Each input starts from them,
+// so that no outcome depends on what earlier inputs left behind.
+struct Clean {
+    std::string lines[3];
+};
+
+std::string block_bytes(int32_t h)
+{
+    uint32_t n = 0;
+    if (emm_size(h, &n) < 0)
+        std::abort();
+    std::string b(n, '\0');
+    if (n && emm_get(h, 0, n, b.data()) < 0)
+        std::abort();
+    return b;
+}
+
+const Clean& clean()
+{
+    static const Clean k = [] {
+        const Chain& c = chain();
+        if (set_chain(c.frames[0]) < 0)
+            std::abort();
+        Clean k;
+        for (int i = 0; i < 3; ++i)
+            k.lines[i] = block_bytes(c.lds[i]);
+        return k;
+    }();
+    return k;
+}
+
+void restore_lines()
+{
+    for (int i = 0; i < 3; ++i) {
+        const std::string& b = clean().lines[i];
+        const int32_t h = chain().lds[i];
+        if (emm_resz(h, uint32_t(b.size()), nullptr) < 0 || emm_put(h, 0, uint32_t(b.size()), b.data()) < 0)
+            std::abort();
+    }
+}
+
 // The records of the middle frame replaced by the input, behind their store header.
 void put_lines(const uint8_t* data, size_t size)
 {
@@ -149,8 +190,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     vxfuzz::start_kernel();
     const Chain& c = chain();
-    if (set_chain(c.frames[0]) < 0)
-        std::abort();
+    restore_lines();
     const int32_t before = vxfuzz::live_blocks();
     uint32_t n = 0;
     for (int from : {1, 2}) {
@@ -169,13 +209,7 @@ std::vector<vxfuzz::Seed> vxfuzz::seeds()
     start_kernel();
     const Chain& c = chain();
     std::vector<Seed> out;
-    auto take = [&](const std::string& name) {
-        uint32_t n = 0;
-        emm_size(c.lds[1], &n);
-        std::string b(n, '\0');
-        emm_get(c.lds[1], 0, n, b.data());
-        out.push_back({name, b.substr(sizeof(GSH))});
-    };
+    auto take = [&](const std::string& name) { out.push_back({name, block_bytes(c.lds[1]).substr(sizeof(GSH))}); };
     // The middle frame's lines at two widths, and with a line marked to be set again.
     for (uint32_t w : {kWidth, kWidth / 2}) {
         set_width(c.frames[1], w);
