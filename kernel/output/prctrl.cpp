@@ -380,13 +380,17 @@ int32_t l_dpage(CTRL& ct, const std::vector<PPD>& recs)
         const uint32_t scale = e.scale ? e.scale : kFull;
         ct.o.dpix = uint32_t(uint64_t{ct.xres} * scale / kFull);
         ct.o.dpiy = uint32_t(uint64_t{ct.yres} * scale / kFull);
-        CLR pg{};
-        if ((r = mca_pgsize(nullptr, e.hpgh, &pg, nullptr, nullptr, 1)) < 0)
+        CLR pg{}, spread{};
+        if ((r = mca_pgsize(nullptr, e.hpgh, &pg, &spread, nullptr, 1)) < 0)
             break;
         ct.o.flags = (flags & ~uint32_t{7}) | (e.flags & 7);
         CLR part = e.area;
         uint32_t pgw = pg.w, pgh = pg.h;
+        // Upright, page output places a spread's sub-page at the offsets, the page at its own place
+        // in it; turned, it measures from the page's own corner.
+        int64_t ox = int64_t{pg.x} + spread.x, oy = int64_t{pg.y} + spread.y;
         if (e.flags & PPD_TURNED) {
+            ox = oy = 0;
             std::swap(part.x, part.y);
             std::swap(part.w, part.h);
             std::swap(pgw, pgh);
@@ -397,8 +401,8 @@ int32_t l_dpage(CTRL& ct, const std::vector<PPD>& recs)
             part.y = int32_t(int64_t{pgh} - part.y - part.h);
         const int32_t sx = sdots(int64_t{e.xpos} - ct.leftmg, ct.xres);
         const int32_t sy = sdots(int64_t{e.ypos} - ct.topmg, ct.yres);
-        ct.p.rxoff = sx - sdots(part.x, ct.o.dpix);
-        ct.p.ryoff = sy - sdots(part.y, ct.o.dpiy) - ct.fscan + int32_t(spare);
+        ct.p.rxoff = sx - sdots(part.x + ox, ct.o.dpix);
+        ct.p.ryoff = sy - sdots(part.y + oy, ct.o.dpiy) - ct.fscan + int32_t(spare);
         CLR at{sx, sy + int32_t(spare) - ct.fscan, dots(part.w, ct.o.dpix), dots(part.h, ct.o.dpiy)};
         if (px.xflags & kMarks) {
             // Pages bleed into the marks where they touch the sheet's edge.

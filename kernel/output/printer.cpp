@@ -365,24 +365,33 @@ int32_t get_next_part(int32_t hspgh, int32_t* index, const CLR* prn, const PMPB*
     const bool marks = pm->flags & PM_MARKS;
     int16_t apos = marks ? 0 : 1;
     int16_t rot = pm->rot;
-    CLR pg{};
-    int32_t r = mca_pgsize(nullptr, pinfo->hpgh, &pg, nullptr, nullptr, 1);
+    CLR pg{}, spread{};
+    int32_t r = mca_pgsize(nullptr, pinfo->hpgh, &pg, &spread, nullptr, 1);
     if (r < 0)
         return r;
     CLR area{};
     if (pm->parts) {
+        // Frames stand in the spread's sub-page; the page lies at its own place in the spread.
+        const int64_t ox = int64_t(pg.x) + spread.x, oy = int64_t(pg.y) + spread.y;
         FRD frd{};
         for (;;) {
             if ((r = fre_next(hspgh, kPartKinds, pm->parts == 2 ? FRS_SELECTED : FRS_ALL, index, &frd)) < 0)
                 return r;
-            int32_t x = 0, y = 0;
+            int32_t fx = 0, fy = 0;
             uint32_t w = 0, h = 0;
-            if (mca_frsize(nullptr, frd.hfrh, &x, &y, &w, &h, FRSIZE_BASE) < 0)
+            {
+                // The frame is measured as the job will print it.
+                const PMPB keep = *set_pmpb();
+                *set_pmpb() = *pm;
+                r = mca_frsize(nullptr, frd.hfrh, &fx, &fy, &w, &h, FRSIZE_BASE);
+                *set_pmpb() = keep;
+            }
+            if (r < 0)
                 continue;
-            if (w == 0 || h == 0 || x >= int64_t(pg.w) || y >= int64_t(pg.h) || int64_t(x) + w <= 0 ||
-                int64_t(y) + h <= 0)
+            const int64_t x = fx - ox, y = fy - oy;
+            if (w == 0 || h == 0 || x >= int64_t(pg.w) || y >= int64_t(pg.h) || x + w <= 0 || y + h <= 0)
                 continue;
-            area = {x, y, w, h};
+            area = {int32_t(x), int32_t(y), w, h};
             if (frd.stype == 2)
                 rot = 1;
             else if (frd.stype == 3)

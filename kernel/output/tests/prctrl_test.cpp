@@ -384,6 +384,73 @@ TEST_F(PrintJob, PagePartsPrintOneSheetEach)
     EXPECT_EQ(differences(printed(1), drawn(0, {.w = px25, .h = px20})), 0);
 }
 
+TEST_F(PrintJob, EachPageOfASpreadPrintsItself)
+{
+    // Facing pages: a left page in front of the right one, both in one sub-page whose origin is
+    // the spine, and the same red and blue areas on each page.
+    set_mmpb()->flags |= MMPB_DOUBLEPAGES;
+    hdoc = open_doc();
+    const DOC d = read_rec<DOC>(hdoc);
+    const int32_t right = Doc::list(d.lpglst)[0];
+    int32_t left = 0, spread = first_sub(right);
+    ASSERT_EQ(dom_crpgh(0, 0, &left, &spread, Doc::list(d.mpglst)[0], 0, nullptr, nullptr), 0);
+    ASSERT_EQ(dsm_glink(0, left, d.lpglst), 0);
+    // Pages 120 pixels wide, so that the left one starts on a whole pixel as the right one does.
+    constexpr int32_t kPageW = 120 * 5080;
+    for (int32_t side : {0, 1}) {
+        PINFO pi{};
+        ASSERT_EQ(pgm_pinfo(Doc::list(d.mpglst)[0], side, &pi), 0);
+        edit<PLO>(pi.hfplo, [](PLO& l) {
+            l.format = -1;
+            l.uwidth = kPageW;
+            l.uheight = 80 * kMm;
+            l.hd.sstat &= ~0x80;
+        });
+    }
+    CLR pg{}, ts{};
+    ASSERT_EQ(mca_pgsize(nullptr, left, &pg, &ts, nullptr, 1), 0);
+    ASSERT_EQ(pg.x + ts.x, -kPageW);
+    // The same frame (mm of its page) on each page.
+    auto both = [&](int x, int y, int w, int h, uint8_t kind) {
+        std::vector<int32_t> f;
+        for (int32_t x0 : {-kPageW, 0})
+            f.push_back(make_frame(spread, x0 + x * kMm, y * kMm, uint32_t(w * kMm), uint32_t(h * kMm), kind));
+        return f;
+    };
+    for (int32_t f : both(5, 5, 30, 20, RK_RAF))
+        ofx::paint_area(data_of(f), rgb(255, 0, 0), kMm / 2, 0);
+    for (int32_t f : both(20, 30, 35, 45, RK_RAF))
+        ofx::paint_area(data_of(f), rgb(0, 0, 255), kMm / 2, 2);
+    struct Case {
+        const char* what;
+        int16_t rot, parts;
+        uint16_t flags;
+    } const cases[] = {
+        {"upright", 1, 0, 0},
+        {"turned", 2, 0, 0},
+        {"mirrored", 1, 0, 1},
+        {"turned and mirrored", 2, 0, 1},
+        {"page parts", 1, 1, 0},
+        {"page parts turned", 2, 1, 0},
+    };
+    both(4, 4, 20, 10, RK_PPA);
+    const int px20 = 39, px10 = 20;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        use({printer("Colour Card", TRUE)});
+        set_pmpb()->rot = c.rot;
+        set_pmpb()->parts = c.parts;
+        set_pmpb()->flags = c.flags;
+        ASSERT_EQ(print(1, 2), 0);
+        ASSERT_EQ(vxwin_printed_page_count(), 2);
+        const Pixels l = printed(0), r = printed(1);
+        EXPECT_EQ(differences(l, r), 0) << "the left page as the right one";
+        if (c.rot == 1 && !c.flags) {
+            EXPECT_EQ(differences(r, c.parts ? drawn(1, {.x = 4, .y = 4, .w = px20, .h = px10}) : drawn(1)), 0);
+        }
+    }
+}
+
 TEST_F(PrintJob, ASeparatedJobWithoutTheSeparationModuleStopsAtOnce)
 {
     two_pages();

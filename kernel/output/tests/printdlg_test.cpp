@@ -1127,6 +1127,50 @@ TEST_F(PrintDialog, PagePartFramesArePrintedOneByOne)
     }
 }
 
+TEST_F(PrintDialog, PagePartFramesOfASpreadBelongToTheirOwnPage)
+{
+    // Facing pages: a left page added in front of the right one, both in one sub-page whose
+    // origin is the spine.
+    set_mmpb()->flags |= MMPB_DOUBLEPAGES;
+    const int32_t hdoc = document(1);
+    const DOC d = vxt::read_rec<DOC>(hdoc);
+    const int32_t right = vxt::Doc::list(d.lpglst)[0];
+    int32_t left = 0, spread = vxt::first_sub(right);
+    ASSERT_EQ(dom_crpgh(0, 0, &left, &spread, vxt::Doc::list(d.mpglst)[0], 0, nullptr, nullptr), 0);
+    ASSERT_EQ(dsm_glink(0, left, d.lpglst), 0);
+    vxt::make_frame(spread, -1800000, 200000, 600000, 500000, RK_PPA, 1, 1);
+    vxt::make_frame(spread, 400000, 300000, 700000, 400000, RK_PPA, 1, 1);
+    // Across the spine: a part of each page.
+    vxt::make_frame(spread, -500000, 2000000, 1000000, 400000, RK_PPA, 1, 1);
+    const CLR prn{0, 0, 2000000, 2870000};
+    struct Case {
+        int32_t page;
+        std::vector<CLR> areas;  // topmost frame first
+    } cases[] = {
+        {left, {{1600000, 2000000, 1000000, 400000}, {300000, 200000, 600000, 500000}}},
+        {right, {{-500000, 2000000, 1000000, 400000}, {400000, 300000, 700000, 400000}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.page == left ? "left" : "right");
+        PMPB pm{};
+        pm.size = 100000;
+        pm.parts = 1;
+        int32_t h = 0;
+        ASSERT_EQ(prn_ppd(&pm, c.page, 0, 2, &prn, &h), 0);
+        uint32_t size = 0;
+        emm_size(h, &size);
+        std::vector<CLR> got;
+        for (uint32_t i = 0; i < size / sizeof(PPD); ++i) {
+            PPD e{};
+            emm_get(h, i * sizeof e, sizeof e, &e);
+            EXPECT_EQ(e.hpgh, c.page);
+            got.push_back(e.area);
+        }
+        EXPECT_EQ(got, c.areas);
+        emm_rel(h);
+    }
+}
+
 TEST_F(PrintDialog, PagesPrintInTheirOrderAndMasterPagesWhenAsked)
 {
     const int32_t hdoc = document(3);
