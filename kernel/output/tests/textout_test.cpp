@@ -1032,8 +1032,8 @@ TEST_F(FrameCache, EmptyVectorFrameIsRememberedAsEmptyAndShowsItsIcon)
 }
 
 // A picture of white and black columns over a black box: in replace mode its white covers the
-// box, from the cache as drawn directly. (Without a mask the copy also whitens the strip along the
-// frame's top and left that the picture leaves free, where direct drawing shows the box.)
+// box, from the cache as drawn directly. (A picture's entry has no mask, so the copy also whitens
+// the strip along the frame's top and left that the enlarged picture leaves free.)
 TEST_F(FrameCache, CachedPictureIsCopiedInReplaceMode)
 {
     const int32_t back = vxt::make_frame(sub, 10 * kPx, 10 * kPx, 40 * kPx, 40 * kPx, RK_RAF);
