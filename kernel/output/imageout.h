@@ -119,6 +119,10 @@ bool rle_take(const uint8_t* s, uint32_t size, RLEPOS* pos, uint8_t* dst, uint64
 // Whether the stream of size bytes has been read to its end, nothing of a packet left over.
 bool rle_ended(uint32_t size, const RLEPOS& pos);
 
+// The most bytes a packet stream of size bytes can yield: a repeat of 128 for every two. A part
+// claiming more rows than that is damaged, whatever its rows would be.
+constexpr uint64_t rle_most(uint32_t size) { return uint64_t{size / 2} * 128; }
+
 // Copies n pixels of element size esize from pixel fx of the row at `from` to pixel tx of the row
 // at `to`; other pixels of `to` keep their values.
 void copy_pixels(const uint8_t* from, uint64_t fx, uint8_t* to, uint64_t tx, uint32_t n, int16_t esize);

@@ -238,7 +238,9 @@ int32_t expand(int32_t hbmp, uint32_t width, uint32_t height, int32_t* phdst, co
     const uint32_t rb = pic_swidth(esize, width);
     const uint32_t out = pic_swidth(esize, rect.w);
     const uint64_t bytes = uint64_t{out} * rect.h;
-    if ((width && !rb) || (rect.w && !out) || bytes > 0x7FFFFFFF - kPartHead)
+    // A stream too short for the part the caller names is refused before a row is made for it.
+    if ((width && !rb) || (rect.w && !out) || bytes > 0x7FFFFFFF - kPartHead ||
+        rle_most(size - kPartHead) < uint64_t{rb} * height)
         return kDamaged;
     int32_t hn = 0;
     if ((r = new_part(head, 0, static_cast<uint32_t>(bytes), &hn)) < 0)

@@ -27,6 +27,13 @@ constexpr int32_t kDamaged = -25;
 constexpr int32_t kNoDecompressor = -45;
 constexpr uint32_t kPartHead = sizeof(BMP);
 
+// Parts compressed some other way than ours are expanded by the picture's module, if it has one.
+bool has_decompressor(int32_t id_dcmp)
+{
+    uint32_t xid = 0;
+    return id_dcmp != 0 && xmd_xid(id_dcmp, &xid) == 0 && xid == 0;
+}
+
 }  // namespace
 
 uint32_t pic_swidth(int16_t esize, uint32_t width)
@@ -135,9 +142,7 @@ int32_t c_decomp(OFPB* pp)
     auto* dbase = static_cast<uint8_t*>(d->pbase);
 
     if (part->ctype != 1) {
-        // Another compression: only a module of the picture that expands parts may do it.
-        uint32_t xid = 0;
-        if (pi->id_dcmp == 0 || xmd_xid(pi->id_dcmp, &xid) < 0 || xid != 0)
+        if (!has_decompressor(pi->id_dcmp))
             return kNoDecompressor;
         PICDCMP b{s->pbase, static_cast<uint8_t>(esize), static_cast<uint16_t>(pi->vnum), s->width, s->height,
                   static_cast<int32_t>(sx), static_cast<int32_t>(sy), cl.w, cl.h,
@@ -219,12 +224,18 @@ int32_t draw_bmp(int32_t hbmp, uint32_t width, uint32_t height, PICDPB* pi)
     const auto esize = static_cast<int16_t>(part->esize & 3);
     const uint32_t rb = pic_swidth(esize, width);
     const uint64_t bytes = uint64_t{rb} * height;
-    if (rb == 0 || bytes > 0x7FFFFFFF || (part->ctype == 0 && b.size() - kPartHead < bytes))
+    // The part's size comes from the placement record: before any buffer is sized by it, the
+    // part's own data must be able to fill it.
+    const uint32_t held = b.size() - kPartHead;
+    if (rb == 0 || bytes > 0x7FFFFFFF || (part->ctype == 0 && held < bytes) ||
+        (part->ctype == 1 && rle_most(held) < bytes))
         return kDamaged;
+    if (part->ctype > 1 && !has_decompressor(pi->id_dcmp))
+        return kNoDecompressor;
     ORD src = raster_over(b.p() + kPartHead, esize, width, height);
     pi->hup = part->htlt;
     pi->pbmp = b.p();
-    pi->pbytes = b.size() - kPartHead;
+    pi->pbytes = held;
     pi->pwidth = width;
     pi->pheight = height;
     const PICPART k{esize, part->ctype != 0, static_cast<uint8_t>(part->hd.sstat & 3)};

@@ -579,7 +579,7 @@ TEST_F(Pictures, EveryKindOntoEveryTarget)
 
 // Draws picture hp 1:1 (mirrored as asked) onto a new 32-bit target and gives its pixels.
 std::vector<uint32_t> drawn(int32_t hp, uint32_t w, uint32_t h, int32_t* pstatus, int32_t mirror_x = 0x10000,
-                            int32_t mirror_y = 0x10000)
+                            int32_t mirror_y = 0x10000, CLR* pro = nullptr)
 {
     ORD o{};
     o.esize = 3;
@@ -598,6 +598,7 @@ std::vector<uint32_t> drawn(int32_t hp, uint32_t w, uint32_t h, int32_t* pstatus
     out.wrmode = 3;
     out.tm[0] = mirror_x;
     out.tm[3] = mirror_y;
+    out.ppro = pro;
     *pstatus = pic_output(&out);
     return px;
 }
@@ -711,6 +712,79 @@ TEST_F(Pictures, DamagedPicturesAreRefused)
     int32_t r = 0;
     drawn(hp, 8, 2, &r);
     EXPECT_EQ(r, 0);
+}
+
+int g_allocs = 0;
+bool count_alloc()
+{
+    ++g_allocs;
+    return false;
+}
+
+// A part's size comes from its placement record, its rows from its data: a part whose data
+// cannot fill the size the record claims is refused before any buffer is made for that size,
+// while a large sound part still draws, scaled down or partly visible.
+TEST_F(Pictures, PartsLargerThanTheirDataAreRefusedUnmade)
+{
+    // Packets of ink for rows of w 1-bit pixels: the longest repeats there are.
+    auto ink = [](uint32_t w, uint32_t h) {
+        std::vector<uint8_t> s;
+        for (uint64_t left = uint64_t{pic_swidth(0, w)} * h; left;) {
+            const auto n = uint8_t(std::min<uint64_t>(left, 128));
+            s.insert(s.end(), {uint8_t(0x80 + n - 1), 0});
+            left -= n;
+        }
+        return s;
+    };
+    CLR into{0, 0, 20, 20};
+    CLR half{-5000, -5000, 10000, 10000};
+    const struct {
+        const char* what;
+        uint8_t ctype;
+        uint32_t w, h;  // the placement record's
+        std::vector<uint8_t> data;
+        CLR* pro;
+        int32_t want;
+    } cases[] = {
+        {"a record far wider than the packets", 1, 0x25000000, 9, ink(37, 9), &into, -25},
+        {"a record taller than the packets, top rows drawn", 1, 37, 1000000, ink(37, 40), nullptr, -25},
+        {"one packet short of the record", 1, 10000, 10000, [&] {
+             auto s = ink(10000, 10000);
+             s.resize(s.size() - 2);
+             return s;
+         }(), &into, -25},
+        {"rows beyond the stored data", 0, 0x25000000, 9, std::vector<uint8_t>(64, 0), &into, -25},
+        {"a module's compression, no module", 2, 0x25000000, 9, ink(37, 9), &into, PIC_EDECOMP},
+        {"10000 x 10000 scaled down", 1, 10000, 10000, ink(10000, 10000), &into, 0},
+        {"10000 x 10000 partly visible", 1, 10000, 10000, ink(10000, 10000), &half, 0},
+    };
+    for (const auto& c : cases) {
+        const int32_t p = part(0, c.data, 0, c.ctype);
+        const int32_t hp = picture(p, c.w, c.h);
+        int32_t r = 0;
+        g_allocs = 0;
+        vxk_seam::set_alloc_fault(count_alloc);
+        const auto px = drawn(hp, 20, 20, &r, 0x10000, 0x10000, c.pro);
+        const int drawing = g_allocs;
+        vxk_seam::set_alloc_fault(nullptr);
+        EXPECT_EQ(r, c.want) << c.what;
+        if (c.want < 0) {
+            EXPECT_EQ(drawing, 0) << c.what;
+            EXPECT_EQ(px, std::vector<uint32_t>(400, 0x5A5A5A5A)) << c.what;
+        } else {
+            // Ink over the whole target, which the destination covers.
+            EXPECT_EQ(px, std::vector<uint32_t>(400, 0)) << c.what;
+        }
+        if (c.ctype == 1 && c.want < 0) {
+            int32_t q = -1;
+            g_allocs = 0;
+            vxk_seam::set_alloc_fault(count_alloc);
+            EXPECT_EQ(pic_decomp(p, c.w, c.h, &q, nullptr), -25) << c.what;
+            vxk_seam::set_alloc_fault(nullptr);
+            EXPECT_EQ(g_allocs, 0) << c.what;
+            EXPECT_EQ(q, 0);
+        }
+    }
 }
 
 TEST_F(Pictures, WhatCannotBeDrawn)
