@@ -1,0 +1,45 @@
+#pragma once
+// A print job as File, Print Document starts it once its dialog is closed: the selected printer's
+// device context, the job's parameters and print_pages.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "vxk/printer.h"
+#include "vxk/store.h"
+#include "vxwin.h"
+
+namespace printjob {
+
+// Prints pages from..to of document hdoc in `copies` copies (plane 0: separated); the result of
+// print_pages.
+inline int32_t print(int32_t hdoc, uint32_t from, uint32_t to, uint32_t copies = 1, int16_t plane = -1)
+{
+    set_pmpb()->ncopies = int16_t(copies);
+    OUT_PRNINFO b{};
+    EXPECT_EQ(get_printerblock(&b), 0);
+    DEVMODEA dm{};
+    std::memcpy(&dm, b.dev, sizeof dm);
+    if (dm.dmFields & DM_COPIES)
+        dm.dmCopies = int16_t(copies);
+    PDP pdp{};
+    pdp.ncopy = int32_t(copies);
+    pdp.scale = 100000;
+    pdp.plane = plane;
+    pdp.frompg = from;
+    pdp.topg = to;
+    pdp.hdc = CreateDCA(nullptr, b.prnName, nullptr, &dm);
+    EXPECT_NE(pdp.hdc, nullptr);
+    pdp.color = int16_t(GetDeviceCaps(pdp.hdc, NUMCOLORS) != 2 && GetDeviceCaps(pdp.hdc, BITSPIXEL) > 1);
+    PDPB pdpb{};
+    pdpb.hdoc = hdoc;
+    pdpb.visible = 0xFFFFFFFF;
+    pdpb.psize = CLR{int32_t(b.form.xoffset), int32_t(b.form.yoffset), b.form.prnwidth * 10000,
+                     b.form.prnheight * 10000};
+    const int32_t r = print_pages(&pdp, &pdpb, 0);
+    DeleteDC(pdp.hdc);
+    return r;
+}
+
+}  // namespace printjob
