@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -10,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "colourlib.h"
+#include "halftone.h"
 #include "loaded.h"
 #include "output/prnint.h"
 #include "output/rasterint.h"
@@ -31,14 +35,55 @@ using namespace tintpage;
 
 bool have(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0; }
 
+// The next number of a PBM or PPM header, past blanks and comments.
+int header_number(std::istream& in)
+{
+    for (;;) {
+        const int c = in.peek();
+        if (c == '#')
+            in.ignore(1 << 20, '\n');
+        else if (std::isspace(c))
+            in.get();
+        else
+            break;
+    }
+    int v = -1;
+    in >> v;
+    return v;
+}
+
+// A binary PBM (P4) or PPM (P6) as the tools write them: w x h, and the stream at the pixels.
+bool read_header(std::istream& in, const char* magic, int* w, int* h)
+{
+    std::string m;
+    in >> m;
+    *w = header_number(in);
+    *h = header_number(in);
+    if (m == "P6" && header_number(in) != 255)
+        return false;
+    in.get();
+    return m == magic && *w > 0 && *h > 0 && in;
+}
+
+// A binary PPM as 0x00RRGGBB pixels.
+std::vector<uint32_t> read_ppm(const std::filesystem::path& file, int* w, int* h)
+{
+    std::ifstream in(file, std::ios::binary);
+    if (!read_header(in, "P6", w, h))
+        return {};
+    std::vector<unsigned char> raw(size_t(*w) * size_t(*h) * 3);
+    in.read(reinterpret_cast<char*>(raw.data()), std::streamsize(raw.size()));
+    std::vector<uint32_t> px(size_t(*w) * size_t(*h));
+    for (size_t i = 0; i < px.size(); ++i)
+        px[i] = (uint32_t(raw[3 * i]) << 16) | (uint32_t(raw[3 * i + 1]) << 8) | raw[3 * i + 2];
+    return px;
+}
+
 // A 1-bit PBM as pdftoppm -mono writes it: set bits are ink.
 bool read_pbm(const std::filesystem::path& file, Plate* p, int* w, int* h)
 {
     std::ifstream in(file, std::ios::binary);
-    std::string magic;
-    in >> magic >> *w >> *h;
-    in.get();
-    if (magic != "P4" || *w <= 0 || *h <= 0)
+    if (!read_header(in, "P4", w, h))
         return false;
     p->stride = (*w + 7) / 8;
     p->paper = false;
@@ -97,7 +142,9 @@ protected:
             ASSERT_TRUE(vxk_prn::list_get(i, &p));
             if (std::strcmp(p.prnName, name) != 0)
                 continue;
+            // Chosen in the print dialog, which then no longer reads the stored choice.
             vxk_prn::select_index(i);
+            vxk_prn::dialog_closed();
             DEVMODEA dm{};
             ASSERT_TRUE(vxk_prn::devmode_of(p, &dm));
             dm.dmFields |= DM_COLOR | DM_PRINTQUALITY | DM_YRESOLUTION;
@@ -134,6 +181,35 @@ protected:
         POPB pp{&o, &clip, doc, page, 0, 0, 0, 0xFFFFFFFF, 0, nullptr, 0};
         EXPECT_EQ(pgo_draw(&pp), 0);
         return p;
+    }
+
+    // The page drawn by page output in colour at dpi, w x h pixels from the page's corner, as
+    // 0x00RRGGBB pixels.
+    static std::vector<uint32_t> drawn_rgb(int32_t doc, int32_t page, int dpi, int w, int h)
+    {
+        ORD o{};
+        o.esize = 3;
+        o.nplanes = 1;
+        o.width = uint32_t(w);
+        o.height = uint32_t(h);
+        o.dpix = o.dpiy = uint32_t(dpi) * 1000;
+        o.docplane = -1;
+        o.flags = ORD_DEVICE;
+        o.ioff = 0x7FFFFFFE;
+        ord_swidth(&o);
+        std::vector<uint32_t> px(size_t(o.swidth / 4) * size_t(h), 0xFFFFFF00u);  // white
+        o.pbase = px.data();
+        CLR clip{0, 0, uint32_t(w), uint32_t(h)};
+        POPB pp{&o, &clip, doc, page, 0, 0, 0, 0xFFFFFFFF, 0, nullptr, 0};
+        EXPECT_EQ(pgo_draw(&pp), 0);
+        // Each pixel's bytes are x, red, green, blue.
+        std::vector<uint32_t> out(size_t(w) * size_t(h));
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const auto* b = reinterpret_cast<const uint8_t*>(&px[size_t(y) * (o.swidth / 4) + size_t(x)]);
+                out[size_t(y) * size_t(w) + size_t(x)] = (uint32_t(b[1]) << 16) | (uint32_t(b[2]) << 8) | b[3];
+            }
+        return out;
     }
 
     static std::string shots()
@@ -194,6 +270,134 @@ TEST_F(Printing, SeparatedToThePdfPrinterEachPlateOnItsPageScreenedAtItsAngle)
     // The pages side by side where all four inks are half-tones: each its own screen angle.
     const int cw = 96, ch = 64, cx = px(kLeft + kGradW * 0.4), cy = px(kGradTop + kGradH * 0.4);
     expect_bits_picture("printed_plates", 4 * cw, ch, [&](int x, int y) { return got[x / cw].at(cx + x % cw, cy + y); });
+}
+
+// A page of coloured areas: a red box with a black rim, a blue ellipse, a green disc, a black bar.
+void coloured_page(int32_t sub)
+{
+    struct Area {
+        int x, y, w, h;
+        RDEF fill;
+        uint16_t shape;
+    } const areas[] = {
+        {20, 20, 80, 50, {0, 0, 255, 0, 0}, 0},
+        {60, 90, 90, 60, {0, 0, 0, 0, 255}, 2},
+        {30, 170, 70, 70, {0, 0, 0, 160, 0}, 8},
+        {10, 260, 190, 12, {0, 0, 0, 0, 0}, 0},
+    };
+    for (const Area& a : areas) {
+        const int32_t f = vxt::make_frame(sub, a.x * 10000, a.y * 10000, uint32_t(a.w * 10000), uint32_t(a.h * 10000), RK_RAF);
+        vxt::edit<RAF>(vxt::data_of(f), [&](RAF& r) {
+            r.arast = a.fill;
+            r.lrast = RDEF{0, 0, 0, 0, 0};
+            r.srast = RDEF{0, 2, 0, 0, 0};
+            r.lwidth = 10000;
+            r.ratype = a.shape;
+        });
+    }
+}
+
+TEST_F(Printing, PostScriptFilesCarryTheDefaultScreenAndRenderAsPageOutputDraws)
+{
+    if (!have("gs"))
+        GTEST_SKIP() << "Ghostscript is not installed";
+    const int32_t doc = open_doc();
+    int32_t page = 0;
+    ASSERT_EQ(pgm_ghpgh(PGM_OWNMODE, 0, -1, &page, nullptr), 0);
+    coloured_page(page_sub());
+    constexpr int kPsDpi = 150;
+    use("Print to PostScript", true, kPsDpi);
+    set_pmpb()->xflags = 2;  // "Send page in PostScript format"
+    target = tmp / "page.ps";
+    ASSERT_EQ(printjob::print(doc, 1, 1), 0);
+    EXPECT_TRUE(alerts.empty());
+    const std::string text = vxtest::read_file(target);
+    EXPECT_NE(text.find("\n 71.12 -45.00 {dup mul exch dup mul add 1 exch sub} setscreen\n"), std::string::npos)
+        << "without the screening module: the default screen";
+    if (!shots().empty())
+        std::filesystem::copy_file(target, shots() + "/printed.ps", std::filesystem::copy_options::overwrite_existing);
+
+    const std::string cmd = "gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=ppmraw -r" + std::to_string(kPsDpi) +
+                            " -sOutputFile='" + (tmp / "page.ppm").string() + "' '" + target.string() + "' >/dev/null 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    int w = 0, h = 0;
+    const std::vector<uint32_t> got = read_ppm(tmp / "page.ppm", &w, &h);
+    ASSERT_FALSE(got.empty());
+    const std::vector<uint32_t> want = drawn_rgb(doc, page, kPsDpi, w, h);
+    // A PostScript printer gets the page through its device context's drawing calls, whose shapes
+    // leave out their right and bottom edge pixels and round curves their own way; page output
+    // fills a band. So pixels may differ only on an edge of page output's drawing (another colour
+    // beside them), and those are few: here 0.23 % of the page, all but a tenth of them on right
+    // and bottom edges.
+    const auto at = [&](int x, int y) { return want[size_t(std::clamp(y, 0, h - 1)) * size_t(w) + size_t(std::clamp(x, 0, w - 1))]; };
+    long differ = 0, inside = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const uint32_t g = got[size_t(y) * size_t(w) + size_t(x)], c = at(x, y);
+            if (g == c)
+                continue;
+            ++differ;
+            bool edge = false;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                    edge = edge || at(x + dx, y + dy) != c;
+            if (!edge && inside++ < 5)
+                ADD_FAILURE() << "pixel (" << x << ", " << y << ") " << std::hex << g << " not " << c;
+        }
+    EXPECT_EQ(inside, 0) << "differences away from the edges";
+    EXPECT_LT(differ, long(got.size()) / 200) << "more than half a percent of the page";
+}
+
+// The screening module's screen for the page: its settings for the document, edited.
+TEST_F(Printing, PostScriptFilesCarryTheScreeningModulesScreen)
+{
+    ASSERT_GT(load("halftone.vxm", "xFGE"), 0);
+    const int32_t doc = open_doc();
+    coloured_page(page_sub());
+    int32_t list = 0;
+    ASSERT_EQ(emm_get(doc, offsetof(DOC, dxmdlst), 4, &list), 0);
+    XSD x{};
+    int32_t idx = -1;
+    ASSERT_GE(fre_xmd(list, FGE_CONFIG, FGE_ID, &idx, &x), 0) << "new documents carry the default settings";
+    // A job that is not separated takes the first screen (black), as the module's own tiles do.
+    int32_t screen = 0;
+    ASSERT_EQ(dsm_lstsub(x.hxmd, 0, &screen), 0);
+    const double angle = 30, ruling = 40;  // lines per cm
+    ASSERT_EQ(emm_put(screen, XL_HEAD + offsetof(FilterDescr, winkel), sizeof angle, &angle), 0);
+    ASSERT_EQ(emm_put(screen, XL_HEAD + offsetof(FilterDescr, dichte), sizeof ruling, &ruling), 0);
+    use("Print to PostScript", true, 150);
+    set_pmpb()->xflags = 2;
+    target = tmp / "page.ps";
+    ASSERT_EQ(printjob::print(doc, 1, 1), 0);
+    const std::string text = vxtest::read_file(target);
+    EXPECT_NE(text.find("\n101.60 -30.00 {dup mul exch dup mul add 1 exch sub} setscreen\n"), std::string::npos);
+    EXPECT_EQ(text.find(" 71.12 "), std::string::npos);
+}
+
+// Frames that need the raster engine cannot go to a PostScript printer as they are: the user
+// chooses first, and Cancel leaves no file.
+TEST_F(Printing, AMaskGroupOnAPostScriptJobAsksFirst)
+{
+    const int32_t doc = open_doc();
+    coloured_page(page_sub());
+    const int32_t group = vxt::make_frame(page_sub(), 120 * 10000, 20 * 10000, 300000, 300000, 0, 4);
+    coloured_page(group);
+    use("Print to PostScript", true, 150);
+    set_pmpb()->xflags = 2;
+    struct Case {
+        int16_t answer;
+        int32_t result;
+        bool file;
+    } const cases[] = {{1, 0, true}, {2, -1, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        alerts.clear();
+        answer = c.answer;
+        target = tmp / ("answer" + std::to_string(c.answer) + ".ps");
+        EXPECT_EQ(printjob::print(doc, 1, 1), c.result);
+        EXPECT_EQ(alerts, std::vector<int>{213});
+        EXPECT_EQ(std::filesystem::exists(target), c.file);
+    }
 }
 
 }  // namespace
