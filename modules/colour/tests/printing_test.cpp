@@ -16,7 +16,7 @@
 #include "halftone.h"
 #include "loaded.h"
 #include "output/prnint.h"
-#include "output/rasterint.h"
+#include "output/tests/memraster.h"
 #include "output/tests/bitpicture.h"
 #include "output/tests/printjob.h"
 #include "tintpage.h"
@@ -97,13 +97,7 @@ protected:
     void SetUp() override
     {
         LoadedModules::SetUp();
-        // Page output works in the program's scratch memory and keeps its raster lists.
-        riblk = nullptr;
-        h_rcl = 0;
-        h_fstlst = 0;
-        scratch.assign(1 << 20, 0);
-        G_pscrmem = scratch.data();
-        G_sscrmem = uint32_t(scratch.size());
+        ofx::start_scratch(scratch, 1 << 20);
         vxk_prn::forget();
         vxwin_set_printers(nullptr, 0, TRUE);
         *set_pmpb() = PMPB{};
@@ -127,8 +121,7 @@ protected:
     {
         vxk_prn::forget();
         vxwin_use_system_printers();
-        G_pscrmem = nullptr;
-        G_sscrmem = 0;
+        ofx::end_scratch();
         LoadedModules::TearDown();
     }
 
@@ -187,27 +180,16 @@ protected:
     // 0x00RRGGBB pixels.
     static std::vector<uint32_t> drawn_rgb(int32_t doc, int32_t page, int dpi, int w, int h)
     {
-        ORD o{};
-        o.esize = 3;
-        o.nplanes = 1;
-        o.width = uint32_t(w);
-        o.height = uint32_t(h);
-        o.dpix = o.dpiy = uint32_t(dpi) * 1000;
-        o.docplane = -1;
-        o.flags = ORD_DEVICE;
-        o.ioff = 0x7FFFFFFE;
-        ord_swidth(&o);
-        std::vector<uint32_t> px(size_t(o.swidth / 4) * size_t(h), 0xFFFFFF00u);  // white
-        o.pbase = px.data();
+        ofx::Raster r(w, h, uint32_t(dpi) * 1000, 3, ORD_DEVICE);
+        r.o.mode = 0;
         CLR clip{0, 0, uint32_t(w), uint32_t(h)};
-        POPB pp{&o, &clip, doc, page, 0, 0, 0, 0xFFFFFFFF, 0, nullptr, 0};
+        POPB pp{&r.o, &clip, doc, page, 0, 0, 0, 0xFFFFFFFF, 0, nullptr, 0};
         EXPECT_EQ(pgo_draw(&pp), 0);
-        // Each pixel's bytes are x, red, green, blue.
         std::vector<uint32_t> out(size_t(w) * size_t(h));
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
-                const auto* b = reinterpret_cast<const uint8_t*>(&px[size_t(y) * (o.swidth / 4) + size_t(x)]);
-                out[size_t(y) * size_t(w) + size_t(x)] = (uint32_t(b[1]) << 16) | (uint32_t(b[2]) << 8) | b[3];
+                const uint32_t p = r.at(x, y);  // blue, green, red from the top byte down
+                out[size_t(y) * size_t(w) + size_t(x)] = ((p >> 8) & 0xFF) << 16 | ((p >> 16) & 0xFF) << 8 | p >> 24;
             }
         return out;
     }
@@ -285,16 +267,10 @@ void coloured_page(int32_t sub)
         {30, 170, 70, 70, {0, 0, 0, 160, 0}, 8},
         {10, 260, 190, 12, {0, 0, 0, 0, 0}, 0},
     };
-    for (const Area& a : areas) {
-        const int32_t f = vxt::make_frame(sub, a.x * 10000, a.y * 10000, uint32_t(a.w * 10000), uint32_t(a.h * 10000), RK_RAF);
-        vxt::edit<RAF>(vxt::data_of(f), [&](RAF& r) {
-            r.arast = a.fill;
-            r.lrast = RDEF{0, 0, 0, 0, 0};
-            r.srast = RDEF{0, 2, 0, 0, 0};
-            r.lwidth = 10000;
-            r.ratype = a.shape;
-        });
-    }
+    for (const Area& a : areas)
+        ofx::paint_area(vxt::data_of(vxt::make_frame(sub, a.x * 10000, a.y * 10000, uint32_t(a.w * 10000),
+                                                     uint32_t(a.h * 10000), RK_RAF)),
+                        a.fill, 10000, a.shape);
 }
 
 TEST_F(Printing, PostScriptFilesCarryTheDefaultScreenAndRenderAsPageOutputDraws)
