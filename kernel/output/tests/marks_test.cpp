@@ -166,6 +166,33 @@ TEST_F(Marks, CyanPlatePrintsItsPatchesBlackAndItsName)
     EXPECT_GT(r.inked(), blank.inked());
 }
 
+TEST_F(Marks, EveryPlateOfAnRgbOrCymkTargetIsNamed)
+{
+    // Each plate of the target draws a name of its own in the bottom band: more ink than without
+    // names, and not the ink of the plates before. A page wide enough for all names on one line.
+    const CLR page{35, 35, 400, 140};
+    struct Case {
+        int16_t mode, planes;
+    } const cases[] = {{0, 3}, {3, 4}};
+    for (const Case& c : cases) {
+        std::vector<std::vector<uint8_t>> seen;
+        for (int16_t plane = 0; plane < c.planes; ++plane) {
+            SCOPED_TRACE(testing::Message() << "mode " << c.mode << " plane " << plane);
+            Raster named(470, kH, 50000), bare(470, kH, 50000);
+            for (Raster* r : {&named, &bare}) {
+                r->o.mode = c.mode;
+                r->o.docplane = plane;
+                margins(15 * kMm, 0, 1500, r == &named ? 0x07 : 0x06);
+                ASSERT_EQ(border(*r, page), 0);
+            }
+            EXPECT_GT(named.inked(), bare.inked());
+            for (const auto& before : seen)
+                EXPECT_NE(named.rgb_rows(), before);
+            seen.push_back(named.rgb_rows());
+        }
+    }
+}
+
 TEST_F(Marks, LabelFieldsExpand)
 {
     // The same text typed out draws the same pixels; an unknown field stays as it is.
