@@ -2,6 +2,7 @@
 // output stages (the stages images use, and the expansion of compressed parts).
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -244,6 +245,49 @@ int32_t draw_bmp(int32_t hbmp, uint32_t width, uint32_t height, PICDPB* pi)
     return r;
 }
 
+namespace {
+
+// The share of destination `to` that part `in` of source area `whole` takes. The scalers give each
+// destination pixel the source pixel under its centre, so a part takes exactly the pixels whose
+// centres fall on it: parts tile the destination and the picture reaches each of its edges.
+CLR part_share(const CLR& whole, const CLR& in, const CLR& to, uint16_t mirror)
+{
+    int64_t sx = int64_t{in.x} - whole.x, sy = int64_t{in.y} - whole.y;
+    uint32_t sw = in.w, sh = in.h, bw = whole.w, bh = whole.h;
+    if (mirror & 1) {
+        std::swap(sx, sy);
+        std::swap(sw, sh);
+        std::swap(bw, bh);
+    }
+    if (bw == 0 || bh == 0)
+        return {to.x, to.y, 0, 0};
+    // Source position v over b pixels drawn across a: the first pixel whose centre is not before it.
+    auto first = [](uint32_t a, uint32_t b, int64_t v) {
+        return static_cast<int64_t>(std::ceil((2.0 * a * static_cast<double>(v) - b) / (2.0 * b)));
+    };
+    auto span = [&](uint32_t a, uint32_t b, int64_t s, uint32_t n, bool mirrored, int64_t* pd, uint32_t* pn) {
+        int64_t d0 = first(a, b, s), d1 = first(a, b, s + n);
+        if (mirrored) {
+            const int64_t t = d0;
+            d0 = int64_t{a} - d1;
+            d1 = int64_t{a} - t;
+        }
+        *pd = d0;
+        *pn = static_cast<uint32_t>(std::max<int64_t>(d1 - d0, 0));
+    };
+    int64_t x = 0, y = 0;
+    uint32_t w = 0, h = 0;
+    span(to.w, bw, sx, sw, (mirror & 2) != 0, &x, &w);
+    span(to.h, bh, sy, sh, (mirror & 4) != 0, &y, &h);
+    CLR r{static_cast<int32_t>(std::clamp<int64_t>(to.x + x, INT32_MIN, INT32_MAX)),
+          static_cast<int32_t>(std::clamp<int64_t>(to.y + y, INT32_MIN, INT32_MAX)), w, h};
+    if (!mca_inter(&to, &r))
+        r.w = r.h = 0;
+    return r;
+}
+
+}  // namespace
+
 int32_t pic_render(const PICREQ& q)
 {
     PICDPB pi{};
@@ -329,8 +373,7 @@ int32_t pic_render(const PICREQ& q)
                    static_cast<int32_t>(std::clamp<int64_t>(l.y, INT32_MIN, INT32_MAX)), l.w, l.h};
             if (in.x != l.x || in.y != l.y || !mca_inter(&pi.tsarea, &in))
                 continue;
-            CLR to;
-            mca_prorec(&pi.tsarea, &in, &darea, &to, q.mirror);
+            const CLR to = part_share(pi.tsarea, in, darea, q.mirror);
             CLR vis = pi.clip;
             if (!mca_inter(&to, &vis))
                 continue;

@@ -577,9 +577,10 @@ TEST_F(Pictures, EveryKindOntoEveryTarget)
     EXPECT_EQ(emm_rel(htlt), 0);
 }
 
-// Draws picture hp 1:1 (mirrored as asked) onto a new 32-bit target and gives its pixels.
-std::vector<uint32_t> drawn(int32_t hp, uint32_t w, uint32_t h, int32_t* pstatus, int32_t mirror_x = 0x10000,
-                            int32_t mirror_y = 0x10000, CLR* pro = nullptr)
+// Draws picture hp into rectangle pro (null: 1:1 at the origin) of a new w x h 32-bit target
+// whose pixels start as 0x5A5A5A5A, with transform tm, and gives its pixels.
+std::vector<uint32_t> drawn_into(int32_t hp, uint32_t w, uint32_t h, const CLR* pro, const int32_t (&tm)[4],
+                                 int32_t* pstatus)
 {
     ORD o{};
     o.esize = 3;
@@ -592,15 +593,23 @@ std::vector<uint32_t> drawn(int32_t hp, uint32_t w, uint32_t h, int32_t* pstatus
     o.ioff = int32_t(o.swidth * h);
     std::vector<uint32_t> px(size_t(w) * h, 0x5A5A5A5A);
     o.pbase = px.data();
+    CLR to = pro ? *pro : CLR{};
     PICOUT out{};
     out.hpic = hp;
     out.pord = &o;
+    out.ppro = pro ? &to : nullptr;
     out.wrmode = 3;
-    out.tm[0] = mirror_x;
-    out.tm[3] = mirror_y;
-    out.ppro = pro;
+    std::memcpy(out.tm, tm, sizeof tm);
     *pstatus = pic_output(&out);
     return px;
+}
+
+// Draws picture hp (1:1 unless pro says where, mirrored as asked) onto a new 32-bit target and
+// gives its pixels.
+std::vector<uint32_t> drawn(int32_t hp, uint32_t w, uint32_t h, int32_t* pstatus, int32_t mirror_x = 0x10000,
+                            int32_t mirror_y = 0x10000, const CLR* pro = nullptr)
+{
+    return drawn_into(hp, w, h, pro, {mirror_x, 0, 0, mirror_y}, pstatus);
 }
 
 // A compressed picture draws as its expansion does, also when memory takes it strip by strip and
@@ -659,6 +668,75 @@ TEST_F(Pictures, PartsDrawWhereTheyArePlaced)
     for (uint32_t y = 0; y < 3; ++y)
         for (uint32_t x = 0; x < 9; ++x)
             EXPECT_EQ(mx[y * 9 + x], px[y * 9 + 8 - x]) << x << "," << y;
+}
+
+// Enlarged or reduced, mirrored or turned, a picture covers exactly the pixels of its rectangle:
+// its first and last rows and columns, and nothing beside them. Its corner pixels show the
+// picture's corners; two parts meet without a gap.
+TEST_F(Pictures, ScaledPicturesFillTheirRectangle)
+{
+    constexpr int32_t I = 0x10000;
+    struct Case {
+        const char* what;
+        uint32_t pw, ph;  // picture
+        CLR to;           // destination
+        int32_t tm[4];
+        bool parts;       // two parts side by side, 4 and pw - 4 wide
+    };
+    const Case cases[] = {
+        {"8 to 40", 8, 8, {10, 10, 40, 40}, {I, 0, 0, I}, false},
+        {"8 to 40 mirrored in x", 8, 8, {10, 10, 40, 40}, {-I, 0, 0, I}, false},
+        {"8 to 40 mirrored in y", 8, 8, {10, 10, 40, 40}, {I, 0, 0, -I}, false},
+        {"3 x 5 to 10 x 23", 3, 5, {7, 4, 10, 23}, {I, 0, 0, I}, false},
+        {"3 x 5 to 10 x 23 mirrored", 3, 5, {7, 4, 10, 23}, {-I, 0, 0, -I}, false},
+        {"6 x 4 to 9 x 7", 6, 4, {3, 5, 9, 7}, {I, 0, 0, I}, false},
+        {"40 to 8", 40, 40, {10, 10, 8, 8}, {I, 0, 0, I}, false},
+        {"30 x 20 to 7 x 11 mirrored", 30, 20, {2, 3, 7, 11}, {-I, 0, 0, -I}, false},
+        {"8 x 6 turned into 18 x 24", 8, 6, {5, 5, 18, 24}, {0, -I, I, 0}, false},
+        {"two parts 9 to 40", 9, 3, {10, 10, 40, 12}, {I, 0, 0, I}, true},
+        {"two parts 9 to 40 mirrored", 9, 3, {10, 10, 40, 12}, {-I, 0, 0, I}, true},
+        {"two parts 9 to 5", 9, 3, {1, 1, 5, 2}, {I, 0, 0, I}, true},
+    };
+    constexpr uint32_t kW = 64, kH = 64;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Every pixel differs from the target's and tells its place.
+        auto at = [](uint32_t x, uint32_t y) { return (x + 1) << 8 | (y + 1) << 16 | 0x1000000u; };
+        int32_t hp = 0;
+        if (c.parts) {
+            const auto left = rows_of(3, 4, c.ph, at);
+            const auto right =
+                rows_of(3, c.pw - 4, c.ph, [&](uint32_t x, uint32_t y) { return at(x + 4, y); });
+            hp = picture({part(3, left), part(3, right)},
+                         {{0, 0, c.pw, c.ph, 40}, {0, 0, 4, c.ph, 0}, {4, 0, c.pw - 4, c.ph, -1}});
+        } else {
+            hp = picture(part(3, rows_of(3, c.pw, c.ph, at)), c.pw, c.ph);
+        }
+        int32_t r = 0;
+        const auto px = drawn_into(hp, kW, kH, &c.to, c.tm, &r);
+        ASSERT_EQ(r, 0);
+        for (uint32_t y = 0; y < kH; ++y)
+            for (uint32_t x = 0; x < kW; ++x) {
+                const bool inside = int64_t{x} >= c.to.x && x < c.to.x + c.to.w && int64_t{y} >= c.to.y &&
+                                    y < c.to.y + c.to.h;
+                EXPECT_EQ(px[y * kW + x] != 0x5A5A5A5Au, inside) << x << "," << y;
+            }
+        // Each corner of the rectangle shows the picture's pixel under its centre. (A part reduced
+        // on its own samples the centres of its own share.)
+        if (c.parts && c.to.w < c.pw)
+            continue;
+        const uint16_t m = mca_mirflags(c.tm);
+        auto under = [](uint32_t d, uint32_t a, uint32_t b, bool mirrored) {
+            return uint32_t((2 * uint64_t{mirrored ? a - 1 - d : d} + 1) * b / (2 * uint64_t{a}));
+        };
+        for (uint32_t dy : {0u, c.to.h - 1})
+            for (uint32_t dx : {0u, c.to.w - 1}) {
+                // Turned, the rectangle's rows run along the picture's columns.
+                const uint32_t sx = m & 1 ? under(dy, c.to.h, c.pw, m & 4) : under(dx, c.to.w, c.pw, m & 2);
+                const uint32_t sy = m & 1 ? under(dx, c.to.w, c.ph, m & 2) : under(dy, c.to.h, c.ph, m & 4);
+                EXPECT_EQ(px[(c.to.y + dy) * kW + c.to.x + dx], at(sx, sy)) << "corner " << dx << "," << dy;
+            }
+    }
 }
 
 // Damaged pictures from documents are refused before a byte outside their blocks is read or

@@ -1032,8 +1032,8 @@ TEST_F(FrameCache, EmptyVectorFrameIsRememberedAsEmptyAndShowsItsIcon)
 }
 
 // A picture of white and black columns over a black box: in replace mode its white covers the
-// box, from the cache as drawn directly. (A picture's entry has no mask, so the copy also whitens
-// the strip along the frame's top and left that the enlarged picture leaves free.)
+// box, from the cache as drawn directly. The enlarged picture fills its frame to every edge, so
+// the copy, which has no mask, equals the direct drawing pixel for pixel.
 TEST_F(FrameCache, CachedPictureIsCopiedInReplaceMode)
 {
     const int32_t back = vxt::make_frame(sub, 10 * kPx, 10 * kPx, 40 * kPx, 40 * kPx, RK_RAF);
@@ -1066,8 +1066,11 @@ TEST_F(FrameCache, CachedPictureIsCopiedInReplaceMode)
     for (const DcPage* d : {&p, &again, &direct}) {
         EXPECT_EQ(d->at(20, 30), RGB(255, 255, 255));
         EXPECT_EQ(d->at(45, 30), RGB(0, 0, 0));
+        EXPECT_EQ(d->at(10, 10), RGB(255, 255, 255));
+        EXPECT_EQ(d->at(49, 49), RGB(0, 0, 0));
     }
     EXPECT_EQ(again.pixels(), p.pixels());
+    EXPECT_EQ(direct.pixels(), p.pixels());
 }
 
 TEST_F(FrameCache, AbortWhileMakingLeavesNoEntry)
