@@ -47,6 +47,7 @@ constexpr uint32_t kModuleCopies = 32;      // OUT_PRNINFO.flags
 constexpr int16_t kBusyRender = 7, kBusySend = 9, kBusyModule = 10;
 
 uint32_t g_free_memory = 0;
+uint32_t g_bands_sent = 0;
 
 // Statistics of the document being printed.
 struct Stats {
@@ -347,7 +348,10 @@ int32_t win_prnout(CTRL& ct, uint32_t y, uint32_t rows)
     if (esize == 3)
         unadjust_24bits(&band);
     flip_image(&band);
-    return sent > 0 ? 0 : windows_failed(ct);
+    if (sent <= 0)
+        return windows_failed(ct);
+    ++g_bands_sent;
+    return 0;
 }
 
 void fill_bytes(uint8_t* p, uint32_t size, int esize, uint32_t value)
@@ -474,6 +478,24 @@ int32_t l_dpage(CTRL& ct, const std::vector<PPD>& recs)
     return r;
 }
 
+// Draws the band into the buffer at base, filled first with value; alert 62 lets the user go on
+// after an interruption.
+int32_t draw_band(CTRL& ct, const std::vector<PPD>& recs, uint8_t* base, uint32_t size, uint32_t value)
+{
+    for (;;) {
+        if (base) {
+            ct.o.pbase = base;
+            fill_bytes(base, size, ct.o.esize & 3, value);
+        }
+        const int32_t r = l_dpage(ct, recs);
+        if (r != kInterrupted)
+            return r;
+        // The keys that interrupt are still held while the question shows.
+        if (fom_alert(62) != 1)
+            return kInterrupted;
+    }
+}
+
 // Renders one band.
 int32_t l_innerp(CTRL& ct, const std::vector<PPD>& recs)
 {
@@ -482,34 +504,26 @@ int32_t l_innerp(CTRL& ct, const std::vector<PPD>& recs)
     if (ct.pr_flags & PRF_FLIPINVERT)
         invert = !invert;
     const bool memory = raster_kind(ct);
-    for (;;) {
-        if (memory) {
-            if (ct.allp) {
-                // Each device plane is drawn on its own; only the first is handed over here.
-                ct.o.pbase = ct.r.pbase - ct.xlsize + (ct.r.pofftab ? ct.r.pofftab[0] : 0);
-                fill_bytes(static_cast<uint8_t*>(ct.o.pbase), ct.r.swidth * buffer_rows(ct), ct.o.esize & 3, ~0u);
-            } else {
-                ct.o.pbase = ct.r.pbase - ct.xlsize;
-                fill_bytes(static_cast<uint8_t*>(ct.o.pbase), ct.bufsize, ct.o.esize & 3, uint32_t(ras_back(&ct.o)));
-            }
+    uint8_t* const buffer = memory ? ct.r.pbase - ct.xlsize : nullptr;
+    int32_t r = 0;
+    if (memory && ct.allp) {
+        // Every device plane has its own part of the buffer.
+        const uint32_t plane = ct.r.swidth * buffer_rows(ct);
+        for (int i = 0; i < ct.nplanes && r >= 0; ++i) {
+            ct.o.docplane = ct.order[i];
+            ct.planes = uint32_t(ct.nplanes - i);
+            r = draw_band(ct, recs, buffer + (ct.r.pofftab ? ct.r.pofftab[i] : 0), plane, ~0u);
         }
-        const int32_t r = l_dpage(ct, recs);
-        if (r == kInterrupted) {
-            // The keys that interrupt are still held while the question shows.
-            if (fom_alert(62) == 1)
-                continue;
-            return kInterrupted;
-        }
-        if (r < 0)
-            return r;
-        break;
+    } else {
+        r = draw_band(ct, recs, buffer, ct.bufsize, memory ? uint32_t(ras_back(&ct.o)) : 0);
     }
+    if (r < 0)
+        return r;
     if (memory && invert) {
         g_prog.func = 57;
         prn_info(&ct, 1, 0);
-        auto* p = static_cast<uint8_t*>(ct.o.pbase);
         for (uint32_t i = 0; i < ct.bufsize; ++i)
-            p[i] = uint8_t(~p[i]);
+            buffer[i] = uint8_t(~buffer[i]);
     }
     return 0;
 }
@@ -811,6 +825,8 @@ uint32_t free_memory()
 }
 
 void set_free_memory(uint32_t bytes) { g_free_memory = bytes; }
+
+uint32_t bands_sent() { return g_bands_sent; }
 
 BandPlan plan_bands(uint32_t theight, uint32_t bpl, uint32_t free, uint32_t pct, uint32_t vmod, bool bands,
                     bool two_buffers, uint32_t planes)

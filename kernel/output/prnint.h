@@ -130,6 +130,8 @@ uint32_t memory_usage();
 // The memory free for band buffers; tests set a fixed amount (0: what the memory manager says).
 uint32_t free_memory();
 void set_free_memory(uint32_t bytes);
+// Bands handed to Windows printers since the program started.
+uint32_t bands_sent();
 // How a page of theight rows of bpl bytes is cut into bands with free bytes at pct percent: the
 // band height, the number of bands and the page height they cover (band x count).
 struct BandPlan {

@@ -9,13 +9,17 @@
 #include <string>
 #include <vector>
 
+#include "../../runtime/modload.h"
 #include "../../runtime/tests/deskdoc.h"
 #include "../../runtime/seam.h"
 #include "../prnint.h"
 #include "../rasterint.h"
 #include "bitpicture.h"
 #include "memraster.h"
+#include "testfrm.h"
+#include "testprn.h"
 #include "vxk/geometry.h"
+#include "vxk/modules.h"
 #include "vxk/pageout.h"
 #include "vxk/printer.h"
 #include "vxk/raster.h"
@@ -32,6 +36,8 @@ constexpr int kDpi = 50;
 constexpr int32_t kMm = 10000;  // base units a millimetre
 // A card of 60 x 80 mm printable to its edges: 118 x 157 pixels at 50 dpi.
 const VxPrinterForm kCard[] = {{"Card", DMPAPER_USER, 6000, 8000, 0, 0, 0, 0}};
+// The card with 10 mm around it, for printer's marks.
+const VxPrinterForm kBigCard[] = {{"Big Card", DMPAPER_USER, 8000, 10000, 0, 0, 0, 0}};
 const int kRes[] = {kDpi};
 constexpr int kW = 118, kH = 157;
 
@@ -73,7 +79,29 @@ struct View {
     int x = 0, y = 0, w = 0, h = 0;
     bool colour = true;
     int dpi = kDpi, pw = kW, ph = kH;
+    // A raster of another kind: element size, raster mode and document plane; not inverted.
+    int esize = -1, mode = 0, plane = -1;
 };
+
+// Rows of a raster as pixels: 32-bit as they are, 8-bit as grey, 1-bit set black; w x h of it at
+// the corner of a white pw x ph.
+Pixels pixels_of(const uint8_t* buf, uint32_t swidth, int esize, int w, int h, int pw, int ph)
+{
+    Pixels px(size_t(pw) * size_t(ph), 0xFFFFFF);
+    for (int yy = 0; yy < h && yy < ph; ++yy)
+        for (int xx = 0; xx < w && xx < pw; ++xx) {
+            const uint8_t* row = buf + size_t(yy) * swidth;
+            uint32_t c;
+            if (esize == 3)
+                c = (uint32_t(row[4 * xx + 1]) << 16) | (uint32_t(row[4 * xx + 2]) << 8) | row[4 * xx + 3];
+            else if (esize == 1)
+                c = row[xx] * 0x010101u;
+            else
+                c = (row[xx / 8] & (0x80 >> (xx % 8))) ? 0 : 0xFFFFFF;
+            px[size_t(yy) * size_t(pw) + size_t(xx)] = c;
+        }
+    return px;
+}
 
 class PrintJob : public deskdoc::DocWindowTest {
 protected:
@@ -94,6 +122,9 @@ protected:
     }
     void TearDown() override
     {
+        vxk_prn::set_print_hook(nullptr);
+        if (modules)
+            xmd_exit();
         vxk_prn::set_free_memory(0);
         for (UINT vk : {VK_LSHIFT, VK_CONTROL, VK_MENU})
             vxwin_input_key(vk, FALSE);
@@ -138,23 +169,30 @@ protected:
         return f;
     }
 
+    // Loads a module built for the tests under a file name of its own; its id.
+    int32_t load(const char* built, const char* name, uint32_t xid)
+    {
+        if (!modules) {
+            EXPECT_EQ(xmd_init(), 0);
+        }
+        modules = true;
+        const std::filesystem::path to = moddir / name;
+        std::filesystem::copy_file(built, to, std::filesystem::copy_options::overwrite_existing);
+        EXPECT_EQ(load_mod(to.string().c_str(), 0, 0, 1, 0), 1) << name;
+        return evn_mfind(xid, nullptr);
+    }
+
     // Page i drawn by page output into a device raster.
     Pixels drawn(int i, View v = {})
     {
         const int w = v.w ? v.w : v.pw, h = v.h ? v.h : v.ph;
-        ORD o{};
-        o.esize = v.colour ? 3 : 0;
-        o.nplanes = 1;
-        o.width = uint32_t(w);
-        o.height = uint32_t(h);
-        o.dpix = o.dpiy = uint32_t(v.dpi) * 1000;
-        o.docplane = -1;
-        o.flags = ORD_DEVICE | (v.colour ? 0 : ORD_INVERTED);
-        o.mode = v.colour ? 0 : 4;
-        o.ioff = 0x7FFFFFFE;
-        ord_swidth(&o);
-        std::vector<uint8_t> buf(size_t(o.swidth) * o.height, 0);
-        if (v.colour)
+        const bool other = v.esize >= 0;
+        ORD o = ofx::mem_ord(w, h, uint32_t(v.dpi) * 1000, uint8_t(other ? v.esize : v.colour ? 3 : 0),
+                             ORD_DEVICE | (v.colour || other ? 0 : ORD_INVERTED));
+        o.docplane = int16_t(v.plane);
+        o.mode = uint16_t(other ? v.mode : v.colour ? 0 : 4);
+        std::vector<uint8_t> buf(size_t(o.swidth) * o.height, other ? 0xFF : 0);
+        if (o.esize == 3)
             for (size_t k = 0; k + 4 <= buf.size(); k += 4)
                 buf[k + 1] = buf[k + 2] = buf[k + 3] = 0xFF;
         o.pbase = buf.data();
@@ -165,18 +203,7 @@ protected:
         const int32_t ry = -mca_m(v.y * kMm, MEA_BASE, MEA_PIXEL, 0, o.dpiy);
         POPB pp{&o, &clip, hdoc, hpgh, rx, ry, 0, 0xFFFFFFFF, 0, nullptr, 0};
         EXPECT_EQ(pgo_draw(&pp), 0);
-        Pixels px(size_t(v.pw) * size_t(v.ph), 0xFFFFFF);
-        for (int yy = 0; yy < h && yy < v.ph; ++yy)
-            for (int xx = 0; xx < w && xx < v.pw; ++xx) {
-                const uint8_t* row = buf.data() + size_t(yy) * o.swidth;
-                uint32_t c;
-                if (v.colour)
-                    c = (uint32_t(row[4 * xx + 1]) << 16) | (uint32_t(row[4 * xx + 2]) << 8) | row[4 * xx + 3];
-                else
-                    c = (row[xx / 8] & (0x80 >> (xx % 8))) ? 0 : 0xFFFFFF;
-                px[size_t(yy) * size_t(v.pw) + size_t(xx)] = c;
-            }
-        return px;
+        return pixels_of(buf.data(), o.swidth, o.esize, w, h, v.pw, v.ph);
     }
 
     // Prints pages from..to of the current document as File, Print Document would after the
@@ -196,9 +223,10 @@ protected:
         pdp.plane = plane;
         pdp.frompg = from;
         pdp.topg = to;
-        pdp.hdc = CreateDCA(nullptr, b.prnName, nullptr, &dm);
-        EXPECT_NE(pdp.hdc, nullptr);
-        pdp.color = int16_t(GetDeviceCaps(pdp.hdc, NUMCOLORS) != 2 && GetDeviceCaps(pdp.hdc, BITSPIXEL) > 1);
+        pdp.drvid = drvid;
+        pdp.hdc = drvid ? nullptr : CreateDCA(nullptr, b.prnName, nullptr, &dm);
+        EXPECT_TRUE(drvid || pdp.hdc);
+        pdp.color = int16_t(pdp.hdc && GetDeviceCaps(pdp.hdc, NUMCOLORS) != 2 && GetDeviceCaps(pdp.hdc, BITSPIXEL) > 1);
         PDPB pdpb{};
         pdpb.hdoc = hdoc;
         pdpb.visible = 0xFFFFFFFF;
@@ -226,6 +254,9 @@ protected:
     std::vector<VxFakePrinter> fakes;
     std::vector<uint8_t> scratch;
     int32_t hdoc = 0;
+    int32_t drvid = 0;  // print through this printer-driver module instead
+    bool modules = false;
+    vxtest::TempDir moddir;
 };
 
 int differences(const Pixels& got, const Pixels& want, int w = kW)
@@ -524,6 +555,216 @@ TEST_F(PrintJob, PostScriptPrintersGetTheScreenAndThePageDrawnDirectly)
     EXPECT_EQ(vxwin_printed_page_count(), 0);
 }
 
+// Printer-driver modules get the document, page and band calls, in the raster they describe.
+TEST_F(PrintJob, PrinterModulesGetTheirBands)
+{
+    two_pages();
+    drvid = load(VX_TESTPRN, "testprn.vxm", vx_fourcc("xPRN"));
+    ASSERT_NE(drvid, 0);
+    struct Case {
+        const char* what;
+        TPRNFORMAT format;
+        uint32_t free;  // bytes of memory free for bands, 0 plenty
+        uint32_t bands;
+    } const cases[] = {
+        {"a module without a raster of its own gets 1 bit", {0, 0, 0, 0, 0, {}}, 0, 1},
+        // 120 bytes a row, three planes: 205 rows of 75 % of the memory less the spares, 68 a plane.
+        {"three 8-bit planes in one buffer in the module's order", {1, 3, 1, 0, 1 | 2 | 4, {2, 0, 1, 3}}, 35400, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(xmd_xfunc(drvid, TPRN_FORMAT, const_cast<TPRNFORMAT*>(&c.format)), 0);
+        vxk_prn::set_free_memory(c.free);
+        ASSERT_EQ(print(1, 1), 0);
+        TPRNJOB job{};
+        ASSERT_EQ(xmd_xfunc(drvid, TPRN_JOB, &job), 0);
+        std::vector<int32_t> calls{1, 7, 2};
+        calls.insert(calls.end(), c.bands, 3);
+        calls.insert(calls.end(), {4, 5});
+        EXPECT_EQ(std::vector<int32_t>(job.calls, job.calls + job.ncalls), calls);
+        const TPRNPAGE& pg = job.page;
+        EXPECT_EQ(pg.size, 40u);
+        // Without a device context the printable area is the form's whole millimetres; 1-bit rows
+        // are whole 32 pixels.
+        EXPECT_GE(pg.width, 116u);
+        EXPECT_GE(pg.height, 155u);
+        EXPECT_EQ(pg.xres, uint32_t(kDpi));
+        EXPECT_EQ(pg.copies, 1);
+        const int esize = c.format.describe ? c.format.esize : 0;
+        EXPECT_EQ(pg.esize, esize);
+        const int planes = c.format.describe ? c.format.planes : 1;
+        ASSERT_EQ(pg.planes, planes);
+        for (int p = 0; p < planes; ++p) {
+            SCOPED_TRACE(p);
+            const int rows = 155, cols = 116;
+            const View v = c.format.describe
+                               ? View{.w = cols, .h = rows, .esize = esize, .mode = c.format.mode, .plane = c.format.order[p]}
+                               : View{.w = cols, .h = rows, .colour = false};
+            const Pixels got = pixels_of(job.rows + size_t(p) * pg.height * pg.swidth, pg.swidth, esize, cols, rows, kW, kH);
+            EXPECT_EQ(differences(got, drawn(0, v)), 0);
+        }
+    }
+}
+
+// A page that runs out of memory in a band is drawn again in bands of three quarters the height,
+// until it fits or the band cannot shrink.
+TEST_F(PrintJob, ABandShortOfMemoryShrinks)
+{
+    two_pages();
+    const Pixels want = drawn(0);
+    load(VX_TESTFRM, "unit.vxm", 0);
+    const int32_t f = make_frame(sub(0), 40 * kMm, 60 * kMm, 10 * kMm, 10 * kMm, RK_UIF);
+    edit<UIF>(data_of(f), [](UIF& u) { u.handler = vx_fourcc("UNIT"); });
+    struct Case {
+        uint32_t limit;   // rows the module can draw into
+        bool printed;
+        int refused;
+        uint32_t height;  // the rows it drew into at last
+        std::vector<int> alerts;
+    } const cases[] = {
+        // 157 rows and the spares (173) do not fit: two bands of 79 rows (95).
+        {120, true, 1, 95, {}},
+        // Bands shrink to a row and still do not fit: out of memory (alert 1), nothing printed.
+        {10, false, 0, 0, {1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.limit);
+        alerts.clear();
+        uint32_t limit = c.limit;
+        ASSERT_EQ(xmd_xfunc(int32_t(vx_fourcc("UNIT")), TFRM_LIMIT, &limit), 0);
+        use(fakes);
+        EXPECT_EQ(print(1, 1), 0) << "the progress form was shown";
+        TFRMLOG log{};
+        ASSERT_EQ(xmd_xfunc(int32_t(vx_fourcc("UNIT")), TFRM_LOG, &log), 0);
+        if (c.printed) {
+            EXPECT_EQ(log.refused, c.refused);
+            EXPECT_EQ(log.height, c.height);
+            ASSERT_EQ(vxwin_printed_page_count(), 1);
+            EXPECT_EQ(differences(printed(0), want), 0);
+        } else {
+            EXPECT_GT(log.refused, 5);
+            EXPECT_EQ(vxwin_printed_page_count(), 0);
+        }
+        EXPECT_EQ(alerts, c.alerts);
+    }
+}
+
+// Blank colour bands are not sent; 1-bit bands always are.
+TEST_F(PrintJob, WhiteColourBandsStayHome)
+{
+    two_pages();
+    for (const BOOL colour : {TRUE, FALSE}) {
+        SCOPED_TRACE(colour);
+        use({printer("Card", colour)});
+        const uint32_t bpl = colour ? kW * 4 : 16;
+        vxk_prn::set_free_memory(40 * bpl);
+        const vxk_prn::BandPlan plan = vxk_prn::plan_bands(kH, bpl, 40 * bpl, 75, 0, true, false, 1);
+        ASSERT_GT(plan.count, 3u);
+        const uint32_t before = vxk_prn::bands_sent();
+        ASSERT_EQ(print(2, 2), 0);
+        const uint32_t sent = vxk_prn::bands_sent() - before;
+        if (!colour) {
+            EXPECT_EQ(sent, plan.count);
+            continue;
+        }
+        const Pixels page = drawn(1);
+        uint32_t inked = 0;
+        for (uint32_t b = 0; b < plan.count; ++b) {
+            bool any = false;
+            for (size_t i = size_t(b) * plan.band * kW; i < std::min<size_t>(size_t(b + 1) * plan.band, kH) * kW; ++i)
+                any = any || page[i] != 0xFFFFFF;
+            inked += any;
+        }
+        EXPECT_LT(inked, plan.count) << "some bands are blank";
+        EXPECT_EQ(sent, inked);
+        EXPECT_EQ(differences(printed(0), page), 0);
+    }
+}
+
+// Separations print plane by plane; the print-job module hears which plane is going out.
+TEST_F(PrintJob, SeparationsPrintPlaneByPlane)
+{
+    two_pages();
+    ASSERT_NE(load(VX_TESTJOB, "xcol.vxm", vx_fourcc("xCOL")), 0);
+    const int32_t job = load(VX_TESTJOB, "xjob.vxm", vx_fourcc("xJOB"));
+    ASSERT_NE(job, 0);
+    DOC d{};
+    emm_get(hdoc, 0, sizeof d, &d);
+    uint32_t nplanes = 0;
+    ASSERT_EQ(dsm_lstnum(d.plnlst, &nplanes), 0);
+    ASSERT_GE(nplanes, 2u) << "a new document has its process planes";
+    // The second entry of the plane list is a spot colour's that does not print.
+    int32_t spot = 0;
+    ASSERT_EQ(dsm_lstsub(d.plnlst, 1, &spot), 0);
+    edit<GSH>(spot, [](GSH& g) { g.sstat = 64; });
+    static int16_t plane;
+    vxk_prn::set_print_hook([](PDP* pdp, PPPB* px) {
+        px->plane = plane;
+        px->sflags |= POPB_PRNJOB;
+        return prn_print(pdp, px);
+    });
+    struct Case {
+        int16_t plane;
+        std::vector<int> planes;    // document planes printed, in order
+        std::vector<uint32_t> counters;
+    };
+    std::vector<int> listed;
+    std::vector<uint32_t> left;
+    for (uint32_t p = 0; p < nplanes; ++p)
+        if (p != 1) {
+            listed.push_back(int(p));
+            left.push_back(nplanes - p);
+        }
+    const Case cases[] = {{0, {0, 1, 2, 3}, {4, 3, 2, 1}}, {2, listed, left}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.plane);
+        use(fakes);
+        plane = c.plane;
+        ASSERT_EQ(print(1, 1), -1) << "the print-job module had the progress";
+        ASSERT_EQ(vxwin_printed_page_count(), int(c.planes.size()));
+        for (size_t i = 0; i < c.planes.size(); ++i)
+            EXPECT_EQ(differences(printed(int(i)), drawn(0, {.plane = c.planes[i]})), 0) << "plane " << c.planes[i];
+        static TJOBLOG log;
+        ASSERT_EQ(xmd_xfunc(job, TJOB_LOG, &log), 0);
+        std::vector<uint32_t> counters;
+        for (int i = 0; i < log.n; ++i)
+            if (log.reports[i].printing)
+                counters.push_back(log.reports[i].planes);
+        EXPECT_EQ(counters, c.counters);
+    }
+}
+
+// A sheet with printer's marks: the page bleeds into them where it meets the sheet's edge.
+TEST_F(PrintJob, ASheetWithPrintersMarks)
+{
+    two_pages();
+    int32_t hfplo = 0;
+    ASSERT_EQ(pgm_hplo(0, &hfplo, nullptr), 0);
+    edit<PLO>(hfplo, [](PLO& p) {
+        p.lmarg = p.rmarg = p.tmarg = p.bmarg = 10 * kMm;
+        p.xspace = 0;
+        p.hd.sstat = uint8_t((p.hd.sstat & 0x80) | 0x07);
+    });
+    // A frame reaching past the page's left edge shows there in the margin.
+    area(sub(0), -20, 40, 30, 20, rgb(255, 0, 0));
+    // At a quarter of its size the A4 page and 10 mm around it fit the card.
+    set_pmpb()->flags = 0x100;
+    set_pmpb()->size = 25000;
+    use({VxFakePrinter{"Big Card", nullptr, nullptr, nullptr, kBigCard, 1, kRes, 1, TRUE, 1, FALSE, 0}});
+    ASSERT_EQ(print(1, 1), 0);
+    ASSERT_EQ(vxwin_printed_page_count(), 1);
+    VxPrintedPage pg{};
+    ASSERT_TRUE(vxwin_printed_page(0, &pg));
+    const Pixels got(pg.pixels, pg.pixels + size_t(pg.width) * size_t(pg.height));
+    expect_png("printed_marks", pg.width, pg.height, PNG_FORMAT_RGB, rgb_rows(got));
+    // The page 10 mm (20 pixels) in from the corner; the frame left of it reaches 5 mm into the
+    // margin.
+    auto at = [&](int x, int y) { return got[size_t(y) * size_t(pg.width) + size_t(x)]; };
+    EXPECT_EQ(at(28, 26), 0xFF0000u) << "the page's red area";
+    EXPECT_EQ(at(15, 44), 0xFF0000u) << "bled into the margin";
+    EXPECT_EQ(at(5, 44), 0xFFFFFFu) << "but not further";
+}
+
 // The file printers write where the file prompt points.
 class PrintFile : public PrintJob {
 protected:
@@ -574,6 +815,18 @@ TEST_F(PrintFile, APdfOfThePages)
         ASSERT_EQ(h, 3508);
         EXPECT_EQ(differences(got, drawn(i, {.h = 3507, .dpi = 300, .pw = w, .ph = h}), w), 0);
     }
+}
+
+TEST_F(PrintFile, AbandoningLeavesNoFile)
+{
+    two_pages();
+    target = tmp / "abandoned.pdf";
+    for (UINT vk : {VK_LSHIFT, VK_CONTROL, VK_MENU})
+        vxwin_input_key(vk, TRUE);
+    vxk_seam::set_alert_hook(interrupted);
+    EXPECT_EQ(print(1, 2), 0) << "the progress form was shown";
+    EXPECT_EQ(alerts, std::vector<int>{62});
+    EXPECT_FALSE(std::filesystem::exists(target));
 }
 
 TEST_F(PrintFile, FailuresOfTheDocumentAreReported)

@@ -9,12 +9,15 @@
 #include "testfrm.h"
 #include "vxk/container.h"
 #include "vxk/geometry.h"
+#include "vxk/output.h"
+#include "vxk/pageout.h"
 #include "vxk/types.h"
 #include "vxwin/path.h"
 
 namespace {
 
 TFRMLOG log_{};
+uint32_t limit = 0;
 
 }  // namespace
 
@@ -44,6 +47,11 @@ int32_t mod_xfunc(int16_t fnc, XM_EDIS*, void* par)
     case XFN_UN_REDRAW: {
         const auto* b = static_cast<const MXFP_UN_REDRAW*>(par);
         ++log_.calls;
+        if (limit && b->popb->pord->height > limit) {
+            ++log_.refused;
+            return -4;
+        }
+        log_.height = b->popb->pord->height;
         log_.hfrh = b->hfrh;
         log_.huif = b->huif;
         log_.cx = b->cx;
@@ -59,6 +67,10 @@ int32_t mod_xfunc(int16_t fnc, XM_EDIS*, void* par)
     }
     case TFRM_LOG:
         *static_cast<TFRMLOG*>(par) = log_;
+        return 0;
+    case TFRM_LIMIT:
+        limit = *static_cast<const uint32_t*>(par);
+        log_ = TFRMLOG{};
         return 0;
     default:
         return 0;

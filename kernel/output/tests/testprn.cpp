@@ -1,8 +1,9 @@
 // A printer-driver module for the print settings tests: two forms, two trays, two resolutions and
 // two colour planes ("Black" prints monochrome); selected in the dialog it adds a tab page of its
-// own and takes it away again when another printer is chosen.
+// own and takes it away again when another printer is chosen. Printed to, it keeps the last page.
 
 #include <cstring>
+#include <vector>
 
 #include "mstart.h"
 #include "testprn.h"
@@ -22,7 +23,56 @@ const MXFP_BIN bins[2] = {{0, "Upper Tray"}, {1, "Lower Tray"}};
 char planes[3 * MXFP_PLNNAMELEN] = {};
 
 TPRNLOG log_{0, -1, 0, 0, -1};
-uint8_t colour_record[4] = {};
+// What xfunc 7 answers: planes, element size, raster mode, flags, and at byte 28 the plane order.
+uint8_t colour_record[40] = {};
+TPRNFORMAT format_{};
+int16_t order_[4] = {};
+TPRNJOB job_{};
+std::vector<uint8_t> rows_;
+uint32_t row_ = 0;
+
+void call(int32_t op)
+{
+    if (job_.ncalls < 64)
+        job_.calls[job_.ncalls++] = op;
+}
+
+void describe(bool colour)
+{
+    std::memset(colour_record, 0, sizeof colour_record);
+    if (!format_.describe) {
+        colour_record[2] = colour;
+        return;
+    }
+    std::memcpy(colour_record, &format_.planes, 2);
+    colour_record[2] = format_.esize;
+    colour_record[3] = format_.mode;
+    std::memcpy(colour_record + 4, &format_.flags, 2);
+    std::memcpy(order_, format_.order, sizeof order_);
+    const int16_t* o = order_;
+    std::memcpy(colour_record + 28, &o, sizeof o);
+}
+
+// A band of the page: with all planes in one buffer, each plane's rows follow the band's and its
+// 16 spare rows.
+void band(const uint8_t* blk)
+{
+    uint32_t b[4];
+    std::memcpy(b, blk, sizeof b);
+    const uint8_t* base = nullptr;
+    std::memcpy(&base, blk + 16, sizeof base);
+    const uint32_t rows = b[2], swidth = b[3];
+    const TPRNPAGE& pg = job_.page;
+    const uint32_t planes = (format_.describe && (format_.flags & 1)) ? pg.planes : 1;
+    ++job_.bands;
+    if (swidth != pg.swidth || row_ + rows > pg.height)
+        return;
+    for (uint32_t p = 0; p < planes; ++p)
+        for (uint32_t y = 0; y < rows; ++y)
+            std::memcpy(rows_.data() + (size_t(p) * pg.height + row_ + y) * swidth,
+                        base + (size_t(p) * (rows + 16) + y) * swidth, swidth);
+    row_ += rows;
+}
 HWND page_owner = nullptr;
 
 INT_PTR CALLBACK page_proc(HWND h, UINT msg, WPARAM, LPARAM)
@@ -96,7 +146,8 @@ int32_t mod_xfunc(int16_t fnc, XM_EDIS*, void* par)
         auto* m = static_cast<MXFP_PLNMODE*>(par);
         ++log_.plane_calls;
         log_.last_mode = m->mode;
-        colour_record[2] = m->mode != 0;
+        describe(m->mode != 0);
+        call(7);
         m->prec = colour_record;
         return 0;
     }
@@ -116,6 +167,31 @@ int32_t mod_xfunc(int16_t fnc, XM_EDIS*, void* par)
     }
     case TPRN_LOG:
         *static_cast<TPRNLOG*>(par) = log_;
+        return 0;
+    case 1:
+    case 4:
+    case 5:
+    case 10:
+        call(fnc);
+        return 0;
+    case 2:
+        call(2);
+        std::memcpy(&job_.page, par, sizeof job_.page);
+        rows_.assign(size_t(job_.page.planes) * job_.page.height * job_.page.swidth, 0);
+        row_ = 0;
+        return 0;
+    case 3:
+        call(3);
+        band(static_cast<const uint8_t*>(par));
+        return 0;
+    case TPRN_FORMAT:
+        format_ = *static_cast<const TPRNFORMAT*>(par);
+        job_ = TPRNJOB{};
+        rows_.clear();
+        return 0;
+    case TPRN_JOB:
+        job_.rows = rows_.data();
+        *static_cast<TPRNJOB*>(par) = job_;
         return 0;
     default:
         return XMD_ENOXFUNC;
