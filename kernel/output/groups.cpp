@@ -31,6 +31,8 @@ int32_t trans_cmd(ORD* pord, uint8_t* cmds, uint32_t dtype);
 // The mask group's program for target pord and the group's write mode (at most 42 bytes).
 int32_t mask_cmd(ORD* pord, int16_t wrmode, uint8_t* cmds);
 int32_t check_endian(int32_t hxmd);
+// A frame's covered area in target pixels, page-relative, placed as the target turns the page.
+int32_t ploc_covered(POPB* pp, const FOIB* pf, int32_t hfrh, CLR* c);
 
 namespace {
 
@@ -130,13 +132,9 @@ const OFD kTransStages[] = {{c_blit, kBBI}, {c_tframe, kIBI}, {c_tblit, kBBI}, {
 int32_t run(POPB* pp, FOIB* pf, MGOPB* m, int32_t hfrh, const uint8_t* cmds, const OFD* stages, int16_t wrmode)
 {
     CLR& a = m->darea;
-    int32_t r = mca_frsize(pp->pord, hfrh, &a.x, &a.y, &a.w, &a.h, 3);
+    const int32_t r = ploc_covered(pp, pf, hfrh, &a);
     if (r < 0)
         return r;
-    if (pp->pord->flags & ORD_MIRRORX)
-        a.x = static_cast<int32_t>(pf->pg.w + 2 * pf->pg.x - a.x - a.w);
-    if (pp->pord->flags & ORD_MIRRORY)
-        a.y = static_cast<int32_t>(pf->pg.h + 2 * pf->pg.y - a.y - a.h);
     OOPB o{};
     o.pcmd = cmds;
     o.pofd = stages;

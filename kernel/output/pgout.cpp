@@ -112,11 +112,10 @@ int32_t pgo_draw(POPB* pp)
             f.pgb.x += ts.x;
             f.pgb.y += ts.y;
         }
+        // The page's size came turned already; its place follows.
         if (pp->pord->flags & ORD_SWAPXY) {
             std::swap(f.pg.x, f.pg.y);
-            std::swap(f.pg.w, f.pg.h);
             std::swap(f.pgb.x, f.pgb.y);
-            std::swap(f.pgb.w, f.pgb.h);
         }
         f.minlwidth = pg.minlwidth;
         int32_t hfplo = 0, hlplo = 0;

@@ -102,20 +102,21 @@ const Kind* kind_of(uint8_t type, uint8_t stype)
     return nullptr;
 }
 
-// The covered area of a frame in target pixels, page-relative, with the target's mirroring.
-int32_t covered(POPB* pp, const FOIB* pf, int32_t hfrh, CLR* c)
+}  // namespace
+
+// The covered area of a frame in target pixels, page-relative. The size query mirrors about
+// the origin; the page's own box brings a mirrored area back onto the page.
+int32_t ploc_covered(POPB* pp, const FOIB* pf, int32_t hfrh, CLR* c)
 {
     int32_t r = mca_frsize(pp->pord, hfrh, &c->x, &c->y, &c->w, &c->h, 3);
     if (r < 0)
         return r;
     if (pp->pord->flags & ORD_MIRRORX)
-        c->x = static_cast<int32_t>(pf->pg.w + 2 * pf->pg.x - c->x - c->w);
+        c->x += static_cast<int32_t>(pf->pg.w) + 2 * pf->pg.x;
     if (pp->pord->flags & ORD_MIRRORY)
-        c->y = static_cast<int32_t>(pf->pg.h + 2 * pf->pg.y - c->y - c->h);
+        c->y += static_cast<int32_t>(pf->pg.h) + 2 * pf->pg.y;
     return 0;
 }
-
-}  // namespace
 
 int32_t ploc_frinfo(POPB* pp, FOIB* pf)
 {
@@ -160,15 +161,18 @@ int32_t ploc_frinfo(POPB* pp, FOIB* pf)
         pf->tm[3] = static_cast<int32_t>(a / det * 65536);
     }
     pf->tflag = !(pf->tm[0] == kOne && pf->tm[1] == 0 && pf->tm[2] == 0 && pf->tm[3] == kOne);
-    auto exchange = [](CLR& f) {
-        const int64_t mx = f.x + int64_t{f.w} / 2, my = f.y + int64_t{f.h} / 2;
+    // Turns the frame about its centre; `transpose` also carries the centre across to the
+    // turned page, as the page box and covered areas are.
+    auto exchange = [](CLR& f, bool transpose) {
+        int64_t mx = f.x + int64_t{f.w} / 2, my = f.y + int64_t{f.h} / 2;
+        if (transpose)
+            std::swap(mx, my);
         std::swap(f.w, f.h);
         f.x = static_cast<int32_t>(mx - f.w / 2);
         f.y = static_cast<int32_t>(my - f.h / 2);
     };
-    if (o->flags & ORD_SWAPXY) {
-        exchange(pf->fr);
-    }
+    if (o->flags & ORD_SWAPXY)
+        exchange(pf->fr, true);
     if (o->flags & ORD_MIRRORX)
         pf->fr.x = static_cast<int32_t>(2 * int64_t{pf->pgb.x} + pf->pgb.w - pf->fr.x - pf->fr.w);
     if (o->flags & ORD_MIRRORY)
@@ -177,7 +181,7 @@ int32_t ploc_frinfo(POPB* pp, FOIB* pf)
     pf->rfr_y = pp->ryoff + px(pf->fr.y, o->dpiy);
     pf->rfr = {pf->rfr_x, pf->rfr_y, pxu(pf->fr.w, o->dpix), pxu(pf->fr.h, o->dpiy)};
     if (o->flags & ORD_SWAPXY) {
-        exchange(pf->fr);
+        exchange(pf->fr, false);
         pf->rfr_x = pp->rxoff + px(pf->fr.x, o->dpix);
         pf->rfr_y = pp->ryoff + px(pf->fr.y, o->dpiy);
     }
@@ -450,7 +454,7 @@ int32_t draw_subf(POPB* pp, FOIB* pf, int32_t hsub, int32_t xpos, int32_t ypos, 
     if (r >= 0)
         r = ploc_sfpush(&src, &dst, pf->tm);
     if (r >= 0) {
-        r = covered(pp, pf, hsub, &f.over);
+        r = ploc_covered(pp, pf, hsub, &f.over);
         if (r >= 0)
             r = ploc_frinfo(pp, &f);
         if (r >= 0 && f.rfr.w && f.rfr.h)
@@ -571,7 +575,7 @@ int32_t draw_group2(POPB* pp, FOIB* pf, uint32_t frcnt, uint32_t frend)
             break;
         if (g.type != RK_FRH)
             continue;
-        if ((r = covered(pp, pf, h, &f.over)) < 0)
+        if ((r = ploc_covered(pp, pf, h, &f.over)) < 0)
             break;
         CLR c = f.over;
         c.x += pp->rxoff;

@@ -282,6 +282,61 @@ TEST_F(PageOutput, PageOfFrameKinds)
     expect_png("page_kinds", kW, kH, PNG_FORMAT_RGB, r.rgb_rows());
 }
 
+// A turned target shows the page transposed (x and y exchanged), then mirrored by its own
+// mirror flags: with one mirror flag that is the page turned a quarter either way.
+TEST_F(PageOutput, TurnedTargetShowsThePageTurned)
+{
+    kinds_page();
+    Raster32 up;
+    CLR clip{0, 0, kW, kH};
+    POPB pu = popb(up, &clip);
+    ASSERT_EQ(pgo_draw(&pu), 0);
+    struct Case {
+        uint32_t flags;
+        const char* what;
+    };
+    const Case cases[] = {
+        {ORD_MIRRORX, "mirrored across"},
+        {ORD_MIRRORY, "mirrored upside down"},
+        {ORD_SWAPXY, "transposed"},
+        {ORD_SWAPXY | ORD_MIRRORX, "turned clockwise"},
+        {ORD_SWAPXY | ORD_MIRRORY, "turned counter-clockwise"},
+        {ORD_SWAPXY | ORD_MIRRORX | ORD_MIRRORY, "transposed across the other diagonal"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool turn = c.flags & ORD_SWAPXY;
+        const int tw = turn ? kH : kW, th = turn ? kW : kH;
+        ofx::Raster t(tw, th, 40000, 3, c.flags);
+        CLR tclip{0, 0, tw, th};
+        POPB pt = popb(up, &tclip);
+        pt.pord = &t.o;
+        ASSERT_EQ(pgo_draw(&pt), 0);
+        // Edges may round to the neighbouring pixel, and rounded or odd-angled corners a little
+        // further; a misplaced frame of this page differs in well over a hundred pixels.
+        auto near = [&](int x, int y, uint32_t v) {
+            const int d[5][2] = {{0, 0}, {1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+            for (const auto& e : d) {
+                const int ax = x + e[0], ay = y + e[1];
+                if (ax >= 0 && ay >= 0 && ax < kW && ay < kH && up.at(ax, ay) == v)
+                    return true;
+            }
+            return false;
+        };
+        int differ = 0, first_x = -1, first_y = -1;
+        for (int y = 0; y < th; ++y)
+            for (int x = 0; x < tw; ++x) {
+                const int mx = (c.flags & ORD_MIRRORX) ? tw - 1 - x : x;
+                const int my = (c.flags & ORD_MIRRORY) ? th - 1 - y : y;
+                if (!near(turn ? my : mx, turn ? mx : my, t.at(x, y)) && differ++ == 0) {
+                    first_x = x;
+                    first_y = y;
+                }
+            }
+        EXPECT_LE(differ, kW * kH / 100) << "first at " << first_x << "," << first_y;
+    }
+}
+
 // A printer band: one bit a pixel, ink set, printing.
 struct Band {
     std::vector<uint8_t> bits;
