@@ -308,7 +308,7 @@ TEST_F(PageOutput, TurnedTargetShowsThePageTurned)
         const bool turn = c.flags & ORD_SWAPXY;
         const int tw = turn ? kH : kW, th = turn ? kW : kH;
         ofx::Raster t(tw, th, 40000, 3, c.flags);
-        CLR tclip{0, 0, tw, th};
+        CLR tclip{0, 0, uint32_t(tw), uint32_t(th)};
         POPB pt = popb(up, &tclip);
         pt.pord = &t.o;
         ASSERT_EQ(pgo_draw(&pt), 0);
