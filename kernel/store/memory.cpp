@@ -31,8 +31,11 @@ constexpr uint32_t kMaxData = 0x7FFFFFFF - kHead - MEM_RESERVE;
 // The slot table. Beside it two bit maps make the lowest empty slot and the purgeable blocks
 // cheap to find: one bit per slot that is empty, one bit per word of that map that has an empty
 // slot, and one bit per slot that holds a purgeable block.
+using vxk_mem::kTypeBias;
+using vxk_mem::kTypeBits;
 using vxk_mem::om_hcnt;
 using vxk_mem::om_phtab;
+using vxk_mem::slot_t;
 int32_t om_delta = 0;
 uint64_t* empty_bits = nullptr;
 uint64_t* empty_words = nullptr;
@@ -42,20 +45,94 @@ uint32_t cache_size = 0;
 
 vxk_seam::AllocFault alloc_fault = nullptr;
 
-int32_t words_for(int32_t slots) { return (slots + 63) / 64; }
+// Small blocks are kept for reuse when freed: the program makes and frees blocks of the same few
+// sizes all the time, and the C library's way for each costs as much as all the rest of making
+// a block. Builds with the address sanitizer leave every block to the C library, so that a use
+// after free is still caught.
+#if defined(__SANITIZE_ADDRESS__)
+#define VXK_RECYCLE 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VXK_RECYCLE 0
+#endif
+#endif
+#ifndef VXK_RECYCLE
+#define VXK_RECYCLE 1
+#endif
 
-void set_bit(uint64_t* map, int32_t i) { map[i / 64] |= uint64_t{1} << (i % 64); }
-void clear_bit(uint64_t* map, int32_t i) { map[i / 64] &= ~(uint64_t{1} << (i % 64)); }
-bool test_bit(const uint64_t* map, int32_t i) { return (map[i / 64] >> (i % 64)) & 1; }
+constexpr size_t kChunkAlign = kTypeBits + 1;
+constexpr size_t kRecycleMax = 256;  // largest allocation kept, header and reserve included
+constexpr int kRecycleDepth = 32;    // blocks kept of each size
 
-void mark_empty(int32_t slot)
+struct Recycled {
+    int32_t n = 0;
+    void* blocks[kRecycleDepth];
+};
+Recycled recycled[VXK_RECYCLE ? kRecycleMax / kChunkAlign + 1 : 1];
+
+// What the C library is asked for a block of `total` bytes.
+size_t chunk_of(size_t total) { return (total + kChunkAlign - 1) & ~(kChunkAlign - 1); }
+
+[[gnu::noinline]] void* new_chunk(size_t chunk)
+{
+    void* p = std::malloc(chunk);
+    if (!p)
+        p = std::malloc(chunk);
+    // The slot keeps the type in the address's low bits; an allocator that aligns less than
+    // the C library promises is asked for the alignment.
+    if (reinterpret_cast<slot_t>(p) & kTypeBits) {
+        std::free(p);
+        p = std::aligned_alloc(kChunkAlign, chunk);
+    }
+    return p;
+}
+
+void* take_chunk(size_t chunk)
+{
+    if (VXK_RECYCLE && chunk <= kRecycleMax) {
+        Recycled& r = recycled[chunk / kChunkAlign];
+        if (r.n > 0)
+            return r.blocks[--r.n];
+    }
+    return new_chunk(chunk);
+}
+
+void release(mem_head* b)
+{
+    const size_t chunk = chunk_of(static_cast<uint32_t>(b->total));
+    if (VXK_RECYCLE && chunk <= kRecycleMax) {
+        Recycled& r = recycled[chunk / kChunkAlign];
+        if (r.n < kRecycleDepth) {
+            r.blocks[r.n++] = b;
+            return;
+        }
+    }
+    std::free(b);
+}
+
+void drain_recycled()
+{
+    for (Recycled& r : recycled)
+        while (r.n > 0)
+            std::free(r.blocks[--r.n]);
+}
+
+// Slot numbers are never negative here; unsigned arithmetic keeps the bit maps' indexing to
+// shifts and masks.
+int32_t words_for(int32_t slots) { return static_cast<int32_t>((static_cast<uint32_t>(slots) + 63) / 64); }
+
+void set_bit(uint64_t* map, uint32_t i) { map[i / 64] |= uint64_t{1} << (i % 64); }
+void clear_bit(uint64_t* map, uint32_t i) { map[i / 64] &= ~(uint64_t{1} << (i % 64)); }
+bool test_bit(const uint64_t* map, uint32_t i) { return (map[i / 64] >> (i % 64)) & 1; }
+
+void mark_empty(uint32_t slot)
 {
     set_bit(empty_bits, slot);
     set_bit(empty_words, slot / 64);
-    empty_hint = std::min(empty_hint, slot / 64);
+    empty_hint = std::min(empty_hint, static_cast<int32_t>(slot / 64));
 }
 
-void mark_used(int32_t slot)
+void mark_used(uint32_t slot)
 {
     clear_bit(empty_bits, slot);
     if (empty_bits[slot / 64] == 0)
@@ -66,14 +143,16 @@ bool is_cache_type(int32_t type) { return type == 17 || type == 18; }
 
 uint8_t* data_of(mem_head* b) { return reinterpret_cast<uint8_t*>(b) + kHead; }
 
-// The type is stored together with the magic, in one store of both: the fast paths read the two
-// in one load, which the processor can then take straight from the store.
-void set_type(mem_head* b, int32_t type)
+// A slot's block and type (class and lock state).
+mem_head* block_at(int32_t slot) { return reinterpret_cast<mem_head*>(om_phtab[slot] & ~kTypeBits); }
+int32_t type_at(int32_t slot) { return static_cast<int32_t>(om_phtab[slot] & kTypeBits) + kTypeBias; }
+
+void put(int32_t slot, mem_head* b, int32_t type)
 {
-    static_assert(offsetof(mem_head, magic) == offsetof(mem_head, type) + 4);
-    const uint64_t v = static_cast<uint32_t>(type) | uint64_t{MEM_MAGIC} << 32;
-    std::memcpy(&b->type, &v, 8);
+    om_phtab[slot] = reinterpret_cast<slot_t>(b) | static_cast<slot_t>(type - kTypeBias);
 }
+
+void set_type(int32_t slot, int32_t type) { put(slot, block_at(slot), type); }
 
 uint32_t avail_phys()
 {
@@ -87,8 +166,9 @@ void free_table()
 {
     if (om_phtab) {
         for (int32_t i = 0; i < om_hcnt; ++i)
-            std::free(om_phtab[i]);
+            std::free(block_at(i));
     }
+    drain_recycled();
     std::free(om_phtab);
     std::free(empty_bits);
     std::free(empty_words);
@@ -103,7 +183,7 @@ void free_table()
 bool resize_table(int32_t slots)
 {
     int32_t words = words_for(slots);
-    auto* tab = static_cast<mem_head**>(std::calloc(slots, sizeof(mem_head*)));
+    auto* tab = static_cast<slot_t*>(std::calloc(slots, sizeof(slot_t)));
     auto* eb = static_cast<uint64_t*>(std::calloc(words, sizeof(uint64_t)));
     auto* ew = static_cast<uint64_t*>(std::calloc(words_for(words), sizeof(uint64_t)));
     auto* cb = static_cast<uint64_t*>(std::calloc(words, sizeof(uint64_t)));
@@ -116,7 +196,7 @@ bool resize_table(int32_t slots)
     }
     int32_t old = om_hcnt;
     if (om_phtab) {
-        std::memcpy(tab, om_phtab, sizeof(mem_head*) * old);
+        std::memcpy(tab, om_phtab, sizeof(slot_t) * old);
         std::memcpy(eb, empty_bits, sizeof(uint64_t) * words_for(old));
         std::memcpy(ew, empty_words, sizeof(uint64_t) * words_for(words_for(old)));
         std::memcpy(cb, cache_bits, sizeof(uint64_t) * words_for(old));
@@ -141,19 +221,21 @@ int32_t find_free(int32_t* pslot)
 {
     if (!om_phtab && om_init(32, 0, nullptr, nullptr) < 0)
         return OM_ENOMEM;
-    int32_t nwords = words_for(om_hcnt);
-    for (int32_t sw = empty_hint / 64; sw < words_for(nwords); ++sw) {
+    const uint32_t nwords = static_cast<uint32_t>(words_for(om_hcnt));
+    // Most often the word of the hint has the empty slot: one freed a moment ago.
+    if (uint32_t w = static_cast<uint32_t>(empty_hint); w < nwords && empty_bits[w]) [[likely]] {
+        *pslot = static_cast<int32_t>(w * 64 + std::countr_zero(empty_bits[w]));
+        return OM_OK;
+    }
+    for (uint32_t sw = static_cast<uint32_t>(empty_hint) / 64; sw < (nwords + 63) / 64; ++sw) {
         if (empty_words[sw] == 0)
             continue;
-        int32_t w = sw * 64 + std::countr_zero(empty_words[sw]);
-        empty_hint = w;
-        int32_t slot = w * 64 + std::countr_zero(empty_bits[w]);
-        if (slot < om_hcnt) {
-            *pslot = slot;
-            return OM_OK;
-        }
+        const uint32_t w = sw * 64 + std::countr_zero(empty_words[sw]);
+        empty_hint = static_cast<int32_t>(w);
+        *pslot = static_cast<int32_t>(w * 64 + std::countr_zero(empty_bits[w]));
+        return OM_OK;
     }
-    empty_hint = nwords;
+    empty_hint = static_cast<int32_t>(nwords);
     if (om_delta == 0 || om_hcnt >= kMaxSlots)
         return OM_ENOMEM;
     // Growth by a part of the table keeps a million allocations from copying the table a
@@ -179,7 +261,7 @@ int32_t check_handle(int32_t handle, int32_t* pslot, mem_head** pb)
         db_outstr("Invalid handle value (%d)\n", handle);
         return OM_EHANDLE;
     }
-    mem_head* b = om_phtab[slot];
+    mem_head* b = block_at(slot);
     if (static_cast<uint32_t>(b->magic) != MEM_MAGIC) {
         db_outstr("Invalid magic value (0x%08x) of handle (%d)\n", static_cast<uint32_t>(b->magic), handle);
         return OM_EDAMAGED;
@@ -189,27 +271,45 @@ int32_t check_handle(int32_t handle, int32_t* pslot, mem_head** pb)
     return OM_OK;
 }
 
-int32_t allocate(uint32_t size, mem_head** pb)
+// The unlocked state of a type's class.
+int32_t init_type(int32_t type)
 {
-    if (size > kMaxData)
-        return OM_ENOMEM;
-    if (alloc_fault && alloc_fault())
-        return OM_ENOMEM;
-    size_t total = kHead + size + MEM_RESERVE;
+    switch (type) {
+    case 11:
+    case 12: return 10;
+    case 14: return 13;
+    case 16: return 15;
+    case 18: return 17;
+    default: return type;
+    }
+}
+
+// A new block of `size` data bytes, zero-filled, its header naming the class of `type`; null
+// when there is no memory for it.
+inline mem_head* allocate(uint32_t size, int32_t type)
+{
+    if (size > kMaxData || (alloc_fault && alloc_fault()))
+        return nullptr;
+    const size_t total = kHead + size + MEM_RESERVE;
     // malloc and a clear rather than calloc: the C library serves small malloc calls from its
     // per-thread cache, and calloc of small blocks not.
-    void* p = std::malloc(total);
-    if (!p)
-        p = std::malloc(total);
-    if (!p)
-        return OM_ENOMEM;
-    std::memset(p, 0, total);
-    auto* b = static_cast<mem_head*>(p);
+    auto* b = static_cast<mem_head*>(take_chunk(chunk_of(total)));
+    if (!b)
+        return nullptr;
+    // The reserve is cleared whenever it becomes data; only a cache block's is read before that
+    // (the purge reads a cache record's fields even from a smaller block). A small block is
+    // cleared with the reserve at once, which needs no call.
+    if (is_cache_type(type))
+        std::memset(data_of(b), 0, total - kHead);
+    else if (size <= MEM_RESERVE)
+        std::memset(data_of(b), 0, MEM_RESERVE);
+    else
+        std::memset(data_of(b), 0, size);
     b->total = static_cast<int32_t>(total);
     b->size = static_cast<int32_t>(size);
-    set_type(b, MT_PLAIN);
-    *pb = b;
-    return OM_OK;
+    b->type = init_type(type);
+    b->magic = static_cast<int32_t>(MEM_MAGIC);
+    return b;
 }
 
 void wr32(uint8_t* p, int32_t v) { std::memcpy(p, &v, 4); }
@@ -223,7 +323,7 @@ void unlink_cache(int32_t slot, mem_head* b)
     int32_t oslot = own >> 2;
     if (own == 0 || oslot < 0 || oslot >= om_hcnt || oslot == slot || !om_phtab[oslot])
         return;
-    mem_head* ob = om_phtab[oslot];
+    mem_head* ob = block_at(oslot);
     uint8_t* d = data_of(ob);
     if (static_cast<uint32_t>(ob->magic) != MEM_MAGIC || ob->size < 24 || d[0] != 26)
         return;
@@ -256,13 +356,14 @@ void unlink_cache(int32_t slot, mem_head* b)
 
 void kill_slot(int32_t slot)
 {
-    mem_head* b = om_phtab[slot];
-    if (is_cache_type(b->type))
+    mem_head* b = block_at(slot);
+    if (is_cache_type(type_at(slot))) {
         cache_size -= std::min<uint32_t>(cache_size, static_cast<uint32_t>(b->size));
-    std::free(b);
-    om_phtab[slot] = nullptr;
-    clear_bit(cache_bits, slot);
+        clear_bit(cache_bits, slot);
+    }
+    om_phtab[slot] = 0;
     mark_empty(slot);
+    release(b);
 }
 
 // Purges unlocked, unprotected cache blocks, least used first, until `target` bytes are freed.
@@ -279,9 +380,9 @@ void del_caches(uint64_t target, int32_t keep1, int32_t keep2)
         for (int32_t w = 0; w < words_for(om_hcnt); ++w) {
             for (uint64_t bits = cache_bits[w]; bits; bits &= bits - 1) {
                 int32_t slot = w * 64 + std::countr_zero(bits);
-                mem_head* b = om_phtab[slot];
-                if (b->type != 17 || slot == keep1 || slot == keep2)
+                if (type_at(slot) != 17 || slot == keep1 || slot == keep2)
                     continue;
+                mem_head* b = block_at(slot);
                 // The reserve keeps the 24 bytes of a cache record readable even in a smaller block.
                 uint8_t* d = data_of(b);
                 int32_t ustime = load<int32_t>(d + 12);
@@ -300,7 +401,7 @@ void del_caches(uint64_t target, int32_t keep1, int32_t keep2)
     for (const Candidate& c : cands) {
         if (freed >= target)
             break;
-        mem_head* b = om_phtab[c.slot];
+        mem_head* b = block_at(c.slot);
         unlink_cache(c.slot, b);
         freed += static_cast<uint32_t>(b->size);
         kill_slot(c.slot);
@@ -320,18 +421,6 @@ void account_cache(int64_t n)
 {
     int64_t v = int64_t{cache_size} + n;
     cache_size = static_cast<uint32_t>(std::clamp<int64_t>(v, 0, 0xFFFFFFFF));
-}
-
-int32_t init_type(int32_t type)
-{
-    switch (type) {
-    case 11:
-    case 12: return 10;
-    case 14: return 13;
-    case 16: return 15;
-    case 18: return 17;
-    default: return type;
-    }
 }
 
 constexpr bool is_locked(int32_t type) { return type == 11 || type == 12 || type == 14 || type == 16 || type == 18; }
@@ -394,16 +483,16 @@ int32_t lock_op(int32_t handle, LockOp op, void** pdata, uint32_t* psize, int32_
     int32_t r = check_handle(handle, &slot, &b);
     if (r < 0)
         return r;
-    int32_t next = next_type(b->type, op, handle);
+    int32_t next = next_type(type_at(slot), op, handle);
     if (next < 0)
         return OM_ELOCK;
-    set_type(b, next);
+    set_type(slot, next);
     if (pdata)
         *pdata = data_of(b);
     if (psize)
         *psize = static_cast<uint32_t>(b->size);
     if (ptype)
-        *ptype = b->type;
+        *ptype = next;
     return OM_OK;
 }
 
@@ -456,17 +545,17 @@ inline int32_t new_block(int32_t hsrc, uint32_t new_size, int32_t new_type, void
         if (r < 0)
             return r;
         new_size = static_cast<uint32_t>(src->size);
-        new_type = init_type(src->type);
+        new_type = init_type(type_at(sslot));
+    } else if (new_type < MT_PLAIN || new_type > MT_CACHE + 1) {
+        new_type = MT_PLAIN;  // no other type can ever be locked
     }
     if (is_cache_type(new_type))
         check_cache(new_size, sslot, -1);
-    mem_head* b;
-    r = allocate(new_size, &b);
-    if (r < 0)
-        return r;
-    om_phtab[slot] = b;
+    mem_head* b = allocate(new_size, new_type);
+    if (!b)
+        return OM_ENOMEM;
+    put(slot, b, new_type);
     mark_used(slot);
-    set_type(b, new_type);
     if (src)
         std::memcpy(data_of(b), data_of(src), new_size);
     if (is_cache_type(new_type)) {
@@ -529,7 +618,7 @@ constexpr bool fast_path_agrees()
 }
 static_assert(fast_path_agrees());
 
-mem_head** vxk_mem::om_phtab = nullptr;
+vxk_mem::slot_t* vxk_mem::om_phtab = nullptr;
 int32_t vxk_mem::om_hcnt = 0;
 
 // A lock operation the long way: nested access and every fault, reported and converted, the
@@ -595,7 +684,8 @@ int32_t om_size(int32_t handle, int32_t options, uint32_t offset, uint32_t size,
     if (nsize > kMaxData)
         return OM_ENOMEM;
     bool keep = !(options & OMS_NOKEEP);
-    bool cache = is_cache_type(b->type);
+    const int32_t type = type_at(slot);
+    bool cache = is_cache_type(type);
     int64_t diff = static_cast<int64_t>(nsize) - static_cast<int64_t>(old);
     if (cache)
         check_cache(diff, slot, -1);
@@ -614,11 +704,9 @@ int32_t om_size(int32_t handle, int32_t options, uint32_t offset, uint32_t size,
         r = OM_OK;
     } else {
         // Only growth moves: a deletion always fits where the block is.
-        mem_head* nb;
-        r = allocate(static_cast<uint32_t>(nsize), &nb);
-        if (r < 0)
-            return r;
-        set_type(nb, b->type);
+        mem_head* nb = allocate(static_cast<uint32_t>(nsize), type);
+        if (!nb)
+            return OM_ENOMEM;
         uint8_t* nd = data_of(nb);
         if (keep) {
             if (ins) {
@@ -628,8 +716,9 @@ int32_t om_size(int32_t handle, int32_t options, uint32_t offset, uint32_t size,
                 std::memcpy(nd, d, old);
             }
         }
-        std::free(b);
-        om_phtab[slot] = b = nb;
+        release(b);
+        put(slot, nb, type);
+        b = nb;
         r = OM_MOVED;
     }
     if (cache)
@@ -685,14 +774,15 @@ int32_t om_info(int32_t handle, void** pdata, uint32_t* psize, int32_t* ptype)
     int32_t r = check_handle(handle, &slot, &b);
     if (r < 0)
         return r;
-    if (!is_locked(b->type))
+    const int32_t type = type_at(slot);
+    if (!is_locked(type))
         return OM_ELOCK;
     if (pdata)
         *pdata = data_of(b);
     if (psize)
         *psize = static_cast<uint32_t>(b->size);
     if (ptype)
-        *ptype = b->type;
+        *ptype = type;
     return OM_OK;
 }
 

@@ -46,7 +46,7 @@ constexpr uint32_t MEM_RESERVE = 32;    // bytes kept beyond the data for growth
 struct mem_head {
     int32_t total;  // header, data and reserve as allocated
     int32_t size;   // data bytes
-    int32_t type;   // class and lock state
+    int32_t type;   // the class (its unlocked type); the lock state is kept in the block's slot
     int32_t magic;
 };
 static_assert(sizeof(mem_head) == 16);
@@ -134,12 +134,20 @@ void emm_mcsem(int16_t flag);
 
 // ---- the lock fast path ----
 // Locks are taken and released everywhere, a million times a second: inline, a lock on a live
-// block whose state allows it costs one look into the slot table and one load of the block's type
-// and magic. Nested access and every fault go the long way, inside the memory manager.
+// block whose state allows it costs one look into the slot table, where the state is kept beside
+// the block's address, and one load of the block's magic. The block itself is only read, so a
+// lock dirties no cache line but its slot's. Nested access and every fault go the long way,
+// inside the memory manager.
 namespace vxk_mem {
 
-extern mem_head** om_phtab;  // the slot table
-extern int32_t om_hcnt;      // its length
+// A slot holds the block's address with the block's type less 9 (1 to 9) in the four low bits,
+// which the allocator's 16-byte alignment leaves free; an empty slot holds 0.
+using slot_t = uintptr_t;
+constexpr slot_t kTypeBits = 15;
+constexpr int32_t kTypeBias = 9;
+
+extern slot_t* om_phtab;  // the slot table
+extern int32_t om_hcnt;   // its length
 
 enum : int { LK_READ, LK_WRITE, LK_ENDREAD, LK_ENDWRITE };
 
@@ -156,6 +164,22 @@ constexpr int32_t lock_taken(int op, uint32_t type)
     return op <= LK_WRITE ? t + 1 + (op == LK_WRITE && t == MT_PLAIN) : t - 1 - (t == MT_PLAIN + 2);
 }
 
+// lock_taken for the type bits of a slot, as the bits to flip, or -1; one look-up on the fast path.
+struct LockFlips {
+    int8_t flip[4][kTypeBits + 1];
+};
+constexpr LockFlips make_lock_flips()
+{
+    LockFlips t{};
+    for (int op = 0; op < 4; ++op)
+        for (uint32_t bits = 0; bits <= kTypeBits; ++bits) {
+            const int32_t next = lock_taken(op, bits + kTypeBias);
+            t.flip[op][bits] = static_cast<int8_t>(next < 0 ? -1 : static_cast<int32_t>(bits) ^ (next - kTypeBias));
+        }
+    return t;
+}
+inline constexpr LockFlips kLockFlips = make_lock_flips();
+
 int32_t lock_slow(int32_t handle, int op, void** padr, uint32_t* psize);
 
 template <int Op>
@@ -164,21 +188,16 @@ inline mem_head* lock_fast(int32_t handle)
     const uint32_t slot = static_cast<uint32_t>(handle) >> 2;  // a negative handle lies beyond the table
     if (!(handle & 2) || slot >= static_cast<uint32_t>(om_hcnt))
         return nullptr;
-    mem_head* b = om_phtab[slot];
-    if (!b)
+    slot_t* const e = om_phtab + slot;
+    const slot_t v = *e;
+    // An empty slot reads as type 9, which allows nothing.
+    const int flip = kLockFlips.flip[Op][v & kTypeBits];
+    if (flip < 0)
         return nullptr;
-    static_assert(offsetof(mem_head, magic) == offsetof(mem_head, type) + 4);
-    uint64_t v;
-    std::memcpy(&v, &b->type, 8);
-    // With the magic in place the high half cancels out and leaves the type: one comparison
-    // checks both.
-    const uint64_t type = v ^ uint64_t{MEM_MAGIC} << 32;
-    const int32_t next = lock_taken(Op, type < 32 ? static_cast<uint32_t>(type) : 32);
-    if (next < 0)
+    auto* const b = reinterpret_cast<mem_head*>(v & ~kTypeBits);
+    if (static_cast<uint32_t>(b->magic) != MEM_MAGIC)
         return nullptr;
-    // Type and magic stored in one piece, so that the next lock's load is served from the store.
-    v = static_cast<uint32_t>(next) | uint64_t{MEM_MAGIC} << 32;
-    std::memcpy(&b->type, &v, 8);
+    *e = v ^ static_cast<slot_t>(flip);
     return b;
 }
 

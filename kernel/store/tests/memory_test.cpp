@@ -171,6 +171,46 @@ TEST_F(Memory, AllocationWithAnAddressComesBackLockedAndInfoNamesTheGroup)
     }
 }
 
+// Freed blocks are made again from the same memory: what the old one held must not show, in the
+// data nor, for a cache block, in the reserve that the purge reads.
+TEST_F(Memory, BlocksMadeWhereOthersWereFreedAreZeroFilled)
+{
+    for (uint32_t size : {1u, 32u, 33u, 200u}) {
+        for (uint16_t group : {uint16_t{3}, uint16_t{0x42}}) {
+            std::vector<int32_t> old;
+            for (int i = 0; i < 40; ++i) {
+                int32_t h;
+                void* p;
+                ASSERT_EQ(emm_alloc(size, group, &h, &p), 0);
+                std::memset(p, 0xA5, size + MEM_RESERVE);
+                old.push_back(h);
+            }
+            for (int32_t h : old)
+                emm_rel(h);
+            for (int i = 0; i < 40; ++i) {
+                int32_t h;
+                void* p;
+                ASSERT_EQ(emm_alloc(size, group, &h, &p), 0);
+                const uint32_t seen = group == 3 ? size : size + MEM_RESERVE;
+                EXPECT_EQ(std::string(static_cast<char*>(p), seen), std::string(seen, '\0')) << size << " " << group;
+                emm_rel(h);
+            }
+        }
+    }
+}
+
+// Only the nine states exist: a block asked for with another type is a plain one.
+TEST_F(Memory, ABlockOfAnUnknownTypeIsPlain)
+{
+    int32_t h = 0;
+    int32_t type = 0;
+    ASSERT_EQ(om_new(0, 0, 8, 99, nullptr, nullptr, &type, &h), OM_OK);
+    EXPECT_EQ(type, 10);
+    EXPECT_EQ(type_of(h), 10);
+    EXPECT_EQ(lock(h, kWrite), 0);
+    EXPECT_EQ(type_of(h), 12);
+}
+
 TEST_F(Memory, ReleaseWorksInAnyLockState)
 {
     int32_t h = block_in(12);
