@@ -1108,7 +1108,9 @@ int32_t pol_flow(TFLOW* t)
         int16_t cnt;
         std::memcpy(&cnt, result, 2);
         v.resize(2 * static_cast<size_t>(std::max<int16_t>(cnt, 0)));
-        std::memcpy(v.data(), result + 2, v.size() * 2);
+        // No runs leave the vector without storage: memcpy must not see its null address.
+        if (!v.empty())
+            std::memcpy(v.data(), result + 2, v.size() * 2);
     }
     if (v.empty()) {
         runs = {0, t->fwidth};
