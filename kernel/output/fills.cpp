@@ -484,10 +484,16 @@ int32_t ras_map(ORD* pord, int32_t hcds, RDEF rd, int32_t xoff, FMAP* pm)
         return 0;
     }
     int16_t c[3];
-    for (int plane = 0; plane < 3; ++plane) {
-        PlaneFor on(pord, plane, 0);
-        if ((r = colsep(pord, hcds, rd, &c[plane])) != 0)
+    if (ras_plate(*pord)) {
+        if ((r = colsep(pord, hcds, rd, &c[0])) != 0)
             return r;
+        c[1] = c[2] = c[0];
+    } else {
+        for (int plane = 0; plane < 3; ++plane) {
+            PlaneFor on(pord, plane, 0);
+            if ((r = colsep(pord, hcds, rd, &c[plane])) != 0)
+                return r;
+        }
     }
     const auto red = static_cast<uint8_t>(c[0]), green = static_cast<uint8_t>(c[1]), blue = static_cast<uint8_t>(c[2]);
     pm->intens = luminance(red, green, blue);

@@ -21,6 +21,10 @@ uint8_t ras_tint(uint8_t c, uint8_t t);
 // is loaded.
 int32_t colsep(ORD* pord, int32_t hcds, RDEF rd, int16_t* pint);
 
+// A target that receives one plate of a separation (three- or four-colour, or a document plane)
+// rather than RGB or grey; targets of several channels show such a plate in grey.
+inline bool ras_plate(const ORD& o) { return o.docplane >= 0 && (o.mode == 2 || o.mode == 3 || o.mode == 5); }
+
 // The painted values of a byte target: background 255 and the foreground through the target's
 // tone table, or complemented (background 0) on an inverted target. 0 or a store status.
 int32_t adj_to_tlt(const ORD* pord, uint8_t* pfg, uint8_t* pbg);

@@ -372,7 +372,8 @@ void compose(const PICDPB* pi, const PICPART& k, bool pic, IMOPROG* pp)
     }
 
     // Inks into a CMYK raster go through as they are.
-    if (pic && s == 3 && K == 3 && t == 3 && !pscreen && o.mode == 3) {
+    const bool plate = ras_plate(o);
+    if (pic && s == 3 && K == 3 && t == 3 && !pscreen && o.mode == 3 && !plate) {
         c.stage({IMO_BLIT, src, OUTP_DST, kNoPar});
         pp->wrmode = RAS_WM_REPLACE;
         c.finish();
@@ -405,8 +406,9 @@ void compose(const PICDPB* pi, const PICPART& k, bool pic, IMOPROG* pp)
     if (!L || n > 1) {
         if (s == 3 && t == 3) {
             const uint8_t b8 = c.buffer(1, 3);
+            // A plate shows in grey: its value on all three channels.
             for (int p = 0; p < 3; ++p)
-                c.stage({IMO_SEP, src, plane_op(b8, p), pt[0], pt[1], pt[2], pt[3], static_cast<uint8_t>(p), K});
+                c.stage({IMO_SEP, src, plane_op(b8, p), pt[0], pt[1], pt[2], pt[3], plate ? own : static_cast<uint8_t>(p), K});
             const uint8_t b32 = c.buffer(3, 1);
             c.stage({IMO_BLIT, b8, b32, kNoPar});
             src = b32;
@@ -427,7 +429,10 @@ void compose(const PICDPB* pi, const PICPART& k, bool pic, IMOPROG* pp)
         }
     } else {
         const uint8_t tl = c.table(1, 3);
-        c.tables({IMO_MIXLUT, pt[0], pt[1], pt[2], tl});
+        if (plate)
+            c.tables({IMO_TLUT, kNoPar, pt[0], pt[1], pt[2], tl, own});
+        else
+            c.tables({IMO_MIXLUT, pt[0], pt[1], pt[2], tl});
         if (!pscreen)
             c.tables({IMO_TADJ, tl});
         cur = tl;
@@ -742,7 +747,12 @@ int32_t c_tlut(OFPB* pp)
     if (r < 0)
         return r;
     uint8_t* tables[4] = {entries(pp->pblk[1]), entries(pp->pblk[2]), entries(pp->pblk[3]), nullptr};
-    return separate(pi, pp->itab[0], 0, tables, pal, 4 * n, static_cast<uint8_t*>(res->pbase), n, 1, n);
+    if ((r = separate(pi, pp->itab[0], 0, tables, pal, 4 * n, static_cast<uint8_t*>(res->pbase), n, 1, n)) < 0)
+        return r;
+    // A plate on a 32-bit target: the grey of each value.
+    if ((res->desize & 3) == 3)
+        widen(res);
+    return 0;
 }
 
 int32_t c_tadj(OFPB* pp)

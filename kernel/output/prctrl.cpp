@@ -797,6 +797,14 @@ void one_bit(CTRL& ct)
         ct.order[0] = -1;
 }
 
+// A separated job's bands hold plates whatever the printer's colours: in RGB the plane numbers
+// would name red, green and blue, not the process plates the plane loop prints.
+void full_colour(CTRL& ct)
+{
+    ct.o.esize = 3;
+    ct.o.mode = ct.smode == 2 ? 5 : ct.smode < 0 ? 0 : 3;
+}
+
 }  // namespace
 
 namespace vxk_prn {
@@ -928,13 +936,11 @@ int32_t prn_print(PDP* pdp, PPPB* px)
             if (!module_format(ct))
                 one_bit(ct);
         } else if (pdp->color) {
-            ct.o.esize = 3;
-            ct.o.mode = 0;
+            full_colour(ct);
         } else if (get_devicecap(pdp->hdc, 0, BITSPIXEL, nullptr) == 1 && get_devicecap(pdp->hdc, 0, PLANES, nullptr) == 1) {
             one_bit(ct);
         } else {
-            ct.o.esize = 3;
-            ct.o.mode = 0;
+            full_colour(ct);
         }
         ct.o.docplane = -1;
         ct.o.ioff = 0x7FFFFFFE;

@@ -194,6 +194,16 @@ protected:
         return out;
     }
 
+    // A new document whose page holds the tint patches and the gradient; its page into *page.
+    int32_t tint_document(int32_t* page)
+    {
+        const int32_t doc = open_doc();
+        EXPECT_EQ(pgm_ghpgh(PGM_OWNMODE, 0, -1, page, nullptr), 0);
+        EXPECT_EQ(ras_update(), 0);
+        tintpage::make(page_sub());
+        return doc;
+    }
+
     static std::string shots()
     {
         const char* dir = std::getenv("VX_SHOTS");
@@ -211,11 +221,8 @@ TEST_F(Printing, SeparatedToThePdfPrinterEachPlateOnItsPageScreenedAtItsAngle)
         GTEST_SKIP() << "pdftoppm is not installed";
     ASSERT_GT(load("halftone.vxm", "xFGE"), 0);
     ASSERT_GT(load("separation.vxm", "xCOL"), 0);
-    const int32_t doc = open_doc();
     int32_t page = 0;
-    ASSERT_EQ(pgm_ghpgh(PGM_OWNMODE, 0, -1, &page, nullptr), 0);
-    ASSERT_EQ(ras_update(), 0);
-    tintpage::make(page_sub());
+    const int32_t doc = tint_document(&page);
     // Screens apply only to 1-bit output.
     use("Print to PDF", false, kDpi);
     target = tmp / "plates.pdf";
@@ -252,6 +259,58 @@ TEST_F(Printing, SeparatedToThePdfPrinterEachPlateOnItsPageScreenedAtItsAngle)
     // The pages side by side where all four inks are half-tones: each its own screen angle.
     const int cw = 96, ch = 64, cx = px(kLeft + kGradW * 0.4), cy = px(kGradTop + kGradH * 0.4);
     expect_bits_picture("printed_plates", 4 * cw, ch, [&](int x, int y) { return got[x / cw].at(cx + x % cw, cy + y); });
+}
+
+// On a colour printer a separated job still gives one page a plate: each plate in grey, as a
+// film of it would look, holding only its own ink.
+TEST_F(Printing, SeparatedToAColourPrinterEachPageHoldsOnlyItsPlatesInk)
+{
+    if (!have("pdftoppm"))
+        GTEST_SKIP() << "pdftoppm is not installed";
+    ASSERT_GT(load("separation.vxm", "xCOL"), 0);
+    int32_t page = 0;
+    const int32_t doc = tint_document(&page);
+    constexpr int kColourDpi = 150;
+    use("Print to PDF", true, kColourDpi);
+    target = tmp / "plates.pdf";
+    ASSERT_EQ(printjob::print(doc, 1, 1, 1, 0), 0);
+    EXPECT_TRUE(alerts.empty());
+    const std::string cmd = "pdftoppm -r " + std::to_string(kColourDpi) + " '" + target.string() + "' '" +
+                            (tmp / "c").string() + "'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    ASSERT_FALSE(std::filesystem::exists(tmp / "c-5.ppm")) << "one page a plate";
+    const auto at_mm = [](double mm) { return int(mm * kColourDpi / 25.4 + 0.5); };
+    for (int plate = 0; plate < 4; ++plate) {
+        SCOPED_TRACE(kInks[plate]);
+        int w = 0, h = 0;
+        const std::filesystem::path file = tmp / ("c-" + std::to_string(plate + 1) + ".ppm");
+        if (!shots().empty())
+            std::filesystem::copy_file(file, shots() + "/colour_plate_" + kInks[plate] + ".ppm",
+                                       std::filesystem::copy_options::overwrite_existing);
+        const std::vector<uint32_t> got = read_ppm(file, &w, &h);
+        ASSERT_FALSE(got.empty());
+        // The grey a spot shows, or -1 where it is coloured.
+        const auto grey = [&](double xmm, double ymm) {
+            const uint32_t p = got[size_t(at_mm(ymm)) * size_t(w) + size_t(at_mm(xmm))];
+            const int r = int(p >> 16), g = int((p >> 8) & 0xFF), b = int(p & 0xFF);
+            return std::abs(r - g) <= 2 && std::abs(g - b) <= 2 ? g : -1;
+        };
+        // Each row's patches: 0, 50 and 100 % of its ink.
+        for (int row = 0; row < 4; ++row)
+            for (int col : {0, 5, 10}) {
+                const int ink = row == plate ? int(col * 255 / 10.0 + 0.5) : 0;
+                EXPECT_NEAR(grey(kLeft + col * kPitchX + kPatch / 2, kTop + row * kPitchY + kPatch / 2), 255 - ink, 3)
+                    << kInks[row] << " patch at " << col * 10 << " %";
+            }
+        // The gradient's cells: the plate's ink there, as the picture holds it.
+        for (double u : {0.1, 0.5, 0.9})
+            for (double v : {0.2, 0.8}) {
+                const uint32_t x = uint32_t(u * (kGradW * kGradPx - 1)), y = uint32_t(v * (kGradH * kGradPx - 1));
+                const double ink = tintpage::gradient(x, y)[size_t(plate)];
+                EXPECT_NEAR(grey(kLeft + (x + 0.5) / kGradPx, kGradTop + (y + 0.5) / kGradPx), 255 - ink * 255, 6)
+                    << "gradient at " << u << ", " << v;
+            }
+    }
 }
 
 // A page of coloured areas: a red box with a black rim, a blue ellipse, a green disc, a black bar.
