@@ -10,6 +10,7 @@
 #include "output/prnint.h"
 #include "output/rasterint.h"
 #include "vxk/alert.h"
+#include "vxk/screens.h"
 #include "vxk/docinfo.h"
 #include "vxk/document.h"
 #include "vxk/events.h"
@@ -1041,6 +1042,31 @@ void prn_info(void* block, int16_t mode, int32_t value)
     }
 }
 
+namespace {
+
+// The raster's plate as the screens are chosen: a document plane becomes the process plate its
+// colour names, or a spot plate.
+int32_t ps_plate(const POPB* pp)
+{
+    const ORD& o = *pp->pord;
+    if (o.mode != 5)
+        return o.docplane;
+    constexpr int32_t kSpot = 42;
+    int32_t list = 0, hpln = 0;
+    CDS c{};
+    if (o.docplane < 0 || (pp->hdoc ? emm_get(pp->hdoc, offsetof(DOC, plnlst), sizeof list, &list) : dom_plnlh(&list)) < 0 ||
+        dsm_lstsub(list, uint32_t(o.docplane), &hpln) < 0 || emm_get(hpln, 0, sizeof c, &c) < 0 || !(c.hd.gstat & 0x10))
+        return kSpot;
+    const uint32_t name = uint32_t(c.cd.bytes[0]) << 24 | uint32_t(c.cd.bytes[1]) << 16 | uint32_t(c.cd.bytes[2]) << 8 |
+                          c.cd.bytes[3];
+    const int32_t plate = process_plate(name, 3);
+    return plate < 0 ? kSpot : plate;
+}
+
+int32_t ps_mode(const POPB* pp) { return pp->pord->mode == 5 ? 3 : pp->pord->mode; }
+
+}  // namespace
+
 void check_psraster(POPB* pp)
 {
     if (!pp || !pp->pord || !(pp->pord->flags & ORD_DEVICE) || !pp->pord->_sys.hdc)
@@ -1048,15 +1074,20 @@ void check_psraster(POPB* pp)
     const HDC dc = pp->pord->_sys.hdc;
     if (printer_type(dc) != PRT_POSTSCRIPT)
         return;
+    // The screening module's default screens, in its order.
     static const double angles[5] = {45, 15, 0, 75, 45};
-    const int plane = std::clamp(pp->pord->docplane, 0, 4);
-    double freq = 71.12, angle = angles[plane];
+    const int32_t config = riblk ? riblk->h[0] : 0;
+    uint32_t screens = 5;
+    if (config)
+        emm_get(config, offsetof(XMD, nhand), sizeof screens, &screens);
+    const uint32_t screen = fge_screen(ps_mode(pp), ps_plate(pp), screens);
+    double freq = 71.12, angle = angles[std::min(screen, 4u)];
     // The screening module's settings for the page, which the page's raster context holds: a list
     // of one screen record per plane, angle and ruling (per centimetre) at the head of its body.
     constexpr uint32_t kBody = 32, kRuling = 32;
     int32_t rec = 0;
     double a = 0, d = 0;
-    if (riblk && riblk->h[0] && dsm_lstsub(riblk->h[0], uint32_t(plane), &rec) >= 0 && rec &&
+    if (config && dsm_lstsub(config, screen, &rec) >= 0 && rec &&
         emm_get(rec, kBody, sizeof a, &a) >= 0 && emm_get(rec, kBody + kRuling, sizeof d, &d) >= 0 && d > 0 &&
         d < 1000 && a > -3600 && a < 3600) {
         angle = a;

@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "colourlib.h"
+#include "vxk/screens.h"
 #include "vxk/document.h"
 #include "vxk/memory.h"
 #include "vxk/records.h"
@@ -62,17 +63,7 @@ int32_t transcol(int32_t colinx, int32_t hdoc, uint32_t mode, int32_t* stat)
         *stat = r;
         return -1;
     }
-    // Either form of each process colour: as CYMK ink and as its light.
-    switch (name) {
-    case 0x00FF0000:
-    case 0xFF00FFFF: return PLATE_CYAN;
-    case 0x0000FF00:
-    case 0xFFFF00FF: return PLATE_YELLOW;
-    case 0x000000FF:
-    case 0xFFFFFF00: return PLATE_MAGENTA;
-    case 0x00FFFFFF: return mode == 2 ? PLATE_CYAN : PLATE_BLACK;
-    default: return -1;
-    }
+    return process_plate(name, mode);
 }
 
 int32_t getinde_pl(uint32_t color, int32_t hdoc, uint32_t* colinx, int32_t* hcol)

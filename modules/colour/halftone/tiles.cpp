@@ -12,6 +12,7 @@
 #include "vxk/debug.h"
 #include "vxk/memory.h"
 #include "vxk/output.h"
+#include "vxk/screens.h"
 #include "vxk/records.h"
 #include "vxk/screen.h"
 #include "vxk/store.h"
@@ -351,16 +352,8 @@ int32_t plate_tile(MXFP_FGEN* pb)
             idx = 42;
         mode = 3;
     }
-    if (mode == 0 && (idx == 1 || idx == 2))
-        idx = 3 - idx;
-    if (idx < 0)
-        idx = 3;
-    if (idx < 5)
-        idx = (idx + 1) % 4;
-    if (static_cast<uint32_t>(idx) >= screens)
-        idx = static_cast<int32_t>(screens - 1);
     int32_t screen = 0;
-    if ((r = dsm_lstsub(config, static_cast<uint32_t>(idx), &screen)) < 0)
+    if ((r = dsm_lstsub(config, fge_screen(mode, idx, screens), &screen)) < 0)
         return r;
     r = createFi(screen, &pb->hfilter, fillst, pord->dpiy, pord->dpiy);
     if (r == FGE_ABORT) {

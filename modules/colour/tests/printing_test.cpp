@@ -409,6 +409,41 @@ TEST_F(Printing, PostScriptFilesCarryTheScreeningModulesScreen)
     EXPECT_EQ(text.find(" 71.12 "), std::string::npos);
 }
 
+// Each plate of a separated PostScript job carries its own screen, whether the job names the
+// process plates or the document's planes, with the module's settings or without the module.
+TEST_F(Printing, SeparatedPostScriptJobsGiveEachPlateItsScreen)
+{
+    ASSERT_GT(load("separation.vxm", "xCOL"), 0);
+    struct Case {
+        bool module;
+        int16_t plane;
+    } const cases[] = {{false, 0}, {false, 2}, {true, 0}, {true, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "module " << c.module << ", plane " << c.plane);
+        if (c.module && evn_mfind(vx_fourcc("xFGE"), nullptr) <= 0) {
+            ASSERT_GT(load("halftone.vxm", "xFGE"), 0);
+        }
+        const int32_t doc = open_doc();
+        coloured_page(page_sub());
+        use("Print to PostScript", true, 150);
+        set_pmpb()->xflags = 2;
+        target = tmp / ("plates" + std::to_string(c.module) + std::to_string(c.plane) + ".ps");
+        ASSERT_EQ(printjob::print(doc, 1, 1, 1, c.plane), 0);
+        EXPECT_TRUE(alerts.empty());
+        // The screens in the order the pages come, each page's written once.
+        const std::string text = vxtest::read_file(target);
+        const std::string tail = " {dup mul exch dup mul add 1 exch sub} setscreen\n";
+        std::vector<std::string> screens;
+        for (size_t at = text.find(tail); at != std::string::npos; at = text.find(tail, at + 1)) {
+            const std::string s = text.substr(at - 13, 13);
+            if (screens.empty() || screens.back() != s)
+                screens.push_back(s);
+        }
+        // Cyan 15, yellow 0, magenta 75, black 45 degrees.
+        EXPECT_EQ(screens, (std::vector<std::string>{" 71.12 -15.00", " 71.12  -0.00", " 71.12 -75.00", " 71.12 -45.00"}));
+    }
+}
+
 // Frames that need the raster engine cannot go to a PostScript printer as they are: the user
 // chooses first, and Cancel leaves no file.
 TEST_F(Printing, AMaskGroupOnAPostScriptJobAsksFirst)
