@@ -723,7 +723,8 @@ TEST_F(PrintJob, SeparationsPrintPlaneByPlane)
         ASSERT_EQ(print(1, 1), -1) << "the print-job module had the progress";
         ASSERT_EQ(vxwin_printed_page_count(), int(c.planes.size()));
         for (size_t i = 0; i < c.planes.size(); ++i)
-            EXPECT_EQ(differences(printed(int(i)), drawn(0, {.plane = c.planes[i]})), 0) << "plane " << c.planes[i];
+            EXPECT_EQ(differences(printed(int(i)), drawn(0, {.esize = 3, .mode = c.plane == 2 ? 5 : 3, .plane = c.planes[i]})), 0)
+                << "plane " << c.planes[i];
         static TJOBLOG log;
         ASSERT_EQ(xmd_xfunc(job, TJOB_LOG, &log), 0);
         std::vector<uint32_t> counters;
