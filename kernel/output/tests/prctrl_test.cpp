@@ -16,6 +16,7 @@
 #include "../rasterint.h"
 #include "bitpicture.h"
 #include "memraster.h"
+#include "printjob.h"
 #include "testfrm.h"
 #include "testprn.h"
 #include "vxk/geometry.h"
@@ -210,31 +211,7 @@ protected:
     // dialog: the result of print_pages.
     int32_t print(uint32_t from, uint32_t to, uint32_t copies = 1, int16_t plane = -1)
     {
-        set_pmpb()->ncopies = int16_t(copies);
-        OUT_PRNINFO b{};
-        EXPECT_EQ(get_printerblock(&b), 0);
-        DEVMODEA dm{};
-        std::memcpy(&dm, b.dev, sizeof dm);
-        if (dm.dmFields & DM_COPIES)
-            dm.dmCopies = int16_t(copies);
-        PDP pdp{};
-        pdp.ncopy = int32_t(copies);
-        pdp.scale = 100000;
-        pdp.plane = plane;
-        pdp.frompg = from;
-        pdp.topg = to;
-        pdp.drvid = drvid;
-        pdp.hdc = drvid ? nullptr : CreateDCA(nullptr, b.prnName, nullptr, &dm);
-        EXPECT_TRUE(drvid || pdp.hdc);
-        pdp.color = int16_t(pdp.hdc && GetDeviceCaps(pdp.hdc, NUMCOLORS) != 2 && GetDeviceCaps(pdp.hdc, BITSPIXEL) > 1);
-        PDPB pdpb{};
-        pdpb.hdoc = hdoc;
-        pdpb.visible = 0xFFFFFFFF;
-        pdpb.psize = CLR{int32_t(b.form.xoffset), int32_t(b.form.yoffset), b.form.prnwidth * kMm,
-                         b.form.prnheight * kMm};
-        const int32_t r = print_pages(&pdp, &pdpb, 0);
-        DeleteDC(pdp.hdc);
-        return r;
+        return printjob::print(hdoc, from, to, copies, plane, drvid);
     }
 
     // What the progress form showed when the question came; VX_SHOTS=folder keeps its picture.

@@ -12,9 +12,10 @@
 
 namespace printjob {
 
-// Prints pages from..to of document hdoc in `copies` copies (plane 0: separated); the result of
-// print_pages.
-inline int32_t print(int32_t hdoc, uint32_t from, uint32_t to, uint32_t copies = 1, int16_t plane = -1)
+// Prints pages from..to of document hdoc in `copies` copies (plane 0: separated), through the
+// printer-driver module drvid if it is not 0; the result of print_pages.
+inline int32_t print(int32_t hdoc, uint32_t from, uint32_t to, uint32_t copies = 1, int16_t plane = -1,
+                     int32_t drvid = 0)
 {
     set_pmpb()->ncopies = int16_t(copies);
     OUT_PRNINFO b{};
@@ -29,16 +30,19 @@ inline int32_t print(int32_t hdoc, uint32_t from, uint32_t to, uint32_t copies =
     pdp.plane = plane;
     pdp.frompg = from;
     pdp.topg = to;
-    pdp.hdc = CreateDCA(nullptr, b.prnName, nullptr, &dm);
-    EXPECT_NE(pdp.hdc, nullptr);
-    pdp.color = int16_t(GetDeviceCaps(pdp.hdc, NUMCOLORS) != 2 && GetDeviceCaps(pdp.hdc, BITSPIXEL) > 1);
+    pdp.drvid = drvid;
+    pdp.hdc = drvid ? nullptr : CreateDCA(nullptr, b.prnName, nullptr, &dm);
+    EXPECT_TRUE(drvid || pdp.hdc);
+    pdp.color =
+        int16_t(pdp.hdc && GetDeviceCaps(pdp.hdc, NUMCOLORS) != 2 && GetDeviceCaps(pdp.hdc, BITSPIXEL) > 1);
     PDPB pdpb{};
     pdpb.hdoc = hdoc;
     pdpb.visible = 0xFFFFFFFF;
     pdpb.psize = CLR{int32_t(b.form.xoffset), int32_t(b.form.yoffset), b.form.prnwidth * 10000,
                      b.form.prnheight * 10000};
     const int32_t r = print_pages(&pdp, &pdpb, 0);
-    DeleteDC(pdp.hdc);
+    if (pdp.hdc)
+        DeleteDC(pdp.hdc);
     return r;
 }
 
