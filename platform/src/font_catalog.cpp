@@ -28,6 +28,7 @@ struct Entry {
     bool italic = false;
     int width = 100;                   // fontconfig's width; 100 is normal
     std::shared_ptr<Face> face;        // registered faces are opened at registration
+    FcPattern* pattern = nullptr;      // fontconfig's own description of an installed face
 };
 
 struct Registration {
@@ -41,6 +42,8 @@ struct Catalog {
     std::vector<Entry> installed;
     std::vector<Registration> registered;  // in registration order
     std::map<std::pair<std::string, int>, std::shared_ptr<Face>> open;  // shared FreeType faces
+    // fontconfig's choice among installed faces alike to a request: {faces, weight, italic}.
+    std::map<std::tuple<std::vector<const Entry*>, int, bool>, const Entry*> chosen;
     uint32_t generation = 1;
     void (*hook)() = nullptr;
 };
@@ -53,13 +56,18 @@ Catalog& catalog() {
 void list_installed(Catalog& c) {
     c.listed = true;
     if (!FcInit()) return;
-    FcPattern* pat = FcPatternCreate();
-    FcPatternAddBool(pat, FC_OUTLINE, FcTrue);
-    FcObjectSet* os = FcObjectSetBuild(FC_FILE, FC_INDEX, FC_FAMILY, FC_FULLNAME, FC_WEIGHT, FC_SLANT, FC_WIDTH,
-                                       static_cast<char*>(nullptr));
-    FcFontSet* fs = FcFontList(nullptr, pat, os);
-    for (int i = 0; fs && i < fs->nfont; ++i) {
-        FcPattern* p = fs->fonts[i];
+    // The full patterns (not FcFontList's chosen properties), so that fontconfig can later rank
+    // faces that look alike to us by everything it knows of them.
+    std::vector<FcPattern*> fonts;
+    for (FcSetName which : {FcSetSystem, FcSetApplication}) {
+        FcFontSet* fs = FcConfigGetFonts(nullptr, which);
+        for (int i = 0; fs && i < fs->nfont; ++i) {
+            FcBool outline = FcFalse;
+            if (FcPatternGetBool(fs->fonts[i], FC_OUTLINE, 0, &outline) == FcResultMatch && outline)
+                fonts.push_back(fs->fonts[i]);
+        }
+    }
+    for (FcPattern* p : fonts) {
         FcChar8* file = nullptr;
         if (FcPatternGetString(p, FC_FILE, 0, &file) != FcResultMatch) continue;
         Entry e;
@@ -78,14 +86,20 @@ void list_installed(Catalog& c) {
         if (FcPatternGetInteger(p, FC_WEIGHT, 0, &v) == FcResultMatch) e.weight = FcWeightToOpenType(v);
         if (FcPatternGetInteger(p, FC_SLANT, 0, &v) == FcResultMatch) e.italic = v != FC_SLANT_ROMAN;
         if (FcPatternGetInteger(p, FC_WIDTH, 0, &v) == FcResultMatch) e.width = v;
-        if (!e.families.empty()) c.installed.push_back(std::move(e));
+        if (e.families.empty()) continue;
+        FcPatternReference(p);
+        e.pattern = p;
+        c.installed.push_back(std::move(e));
     }
-    if (fs) FcFontSetDestroy(fs);
-    FcObjectSetDestroy(os);
-    FcPatternDestroy(pat);
     // fontconfig's order depends on its caches; a fixed order keeps the mapping reproducible.
     std::sort(c.installed.begin(), c.installed.end(),
               [](const Entry& a, const Entry& b) { return std::tie(a.path, a.index) < std::tie(b.path, b.index); });
+    // Each file's face once, as a listing gives it, should the configuration name a folder twice.
+    c.installed.erase(std::unique(c.installed.begin(), c.installed.end(),
+                                  [](const Entry& a, const Entry& b) {
+                                      return std::tie(a.path, a.index) == std::tie(b.path, b.index);
+                                  }),
+                      c.installed.end());
 }
 
 // Windows face names the program uses, and the metric-compatible families that stand in for them.
@@ -115,17 +129,58 @@ struct Want {
     bool italic = false;
 };
 
-// Best face of a family: weight and slant nearest to the request, normal width preferred.
-const Entry* pick_style(const std::vector<const Entry*>& faces, const Want& w) {
-    const Entry* best = nullptr;
+// Best faces of a family: weight and slant nearest to the request, normal width preferred; more
+// than one when they are alike in all of these.
+std::vector<const Entry*> nearest_styles(const std::vector<const Entry*>& faces, const Want& w) {
+    std::vector<const Entry*> best;
     long best_cost = 0;
     for (const Entry* e : faces) {
         long cost = std::labs(e->weight - w.weight) * 4 + (e->italic != w.italic ? 10000 : 0) + std::labs(e->width - 100) * 20;
         // Between two equally distant weights, the heavier for bold requests, the lighter otherwise.
         if (e->weight > w.weight) cost += w.weight >= 600 ? 0 : 1;
-        if (!best || cost < best_cost) best = e, best_cost = cost;
+        if (best.empty() || cost < best_cost) best = {e}, best_cost = cost;
+        else if (cost == best_cost) best.push_back(e);
     }
     return best;
+}
+
+// One of faces that answer a request equally well. Installed ones (the same family from two
+// packages, or two versions of it) go to the face fontconfig itself would match, so that the
+// choice follows fontconfig's ranking (a later revision first) and not where the files lie;
+// fontconfig keeps the first of faces it cannot tell apart, and ours come in path order.
+// Registered faces keep the newest registration.
+const Entry* preferred(Catalog& c, const std::vector<const Entry*>& alike, const std::string& family, const Want& w) {
+    if (alike.size() == 1 || !alike.front()->pattern) return alike.front();
+    auto key = std::make_tuple(alike, w.weight, w.italic);
+    if (auto it = c.chosen.find(key); it != c.chosen.end()) return it->second;
+
+    FcFontSet* set = FcFontSetCreate();
+    for (const Entry* e : alike) {
+        FcPatternReference(e->pattern);
+        FcFontSetAdd(set, e->pattern);
+    }
+    FcPattern* want = FcPatternCreate();
+    FcPatternAddString(want, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+    FcPatternAddInteger(want, FC_WEIGHT, FcWeightFromOpenType(w.weight));
+    FcPatternAddInteger(want, FC_SLANT, w.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    FcPatternAddInteger(want, FC_WIDTH, FC_WIDTH_NORMAL);
+    FcConfigSubstitute(nullptr, want, FcMatchPattern);
+    FcDefaultSubstitute(want);
+    FcResult r;
+    FcPattern* m = FcFontSetMatch(nullptr, &set, 1, want, &r);
+    const Entry* pick = alike.front();
+    FcChar8* file = nullptr;
+    int index = 0;
+    if (m && FcPatternGetString(m, FC_FILE, 0, &file) == FcResultMatch) {
+        FcPatternGetInteger(m, FC_INDEX, 0, &index);
+        for (const Entry* e : alike)
+            if (e->path == reinterpret_cast<const char*>(file) && e->index == index) pick = e;
+    }
+    if (m) FcPatternDestroy(m);
+    FcPatternDestroy(want);
+    FcFontSetDestroy(set);
+    c.chosen.emplace(std::move(key), pick);
+    return pick;
 }
 
 struct Match {
@@ -143,18 +198,21 @@ const std::string* spelled_in(const std::vector<std::pair<std::string, std::stri
 // a family name picks the best style of the family, a full name its face.
 Match find_name(Catalog& c, const std::string& folded, const Want& w) {
     auto search = [&](auto&& each) -> Match {
-        std::vector<const Entry*> family;
-        Match full;
+        std::vector<const Entry*> family, full;
         each([&](const Entry& e) {
             if (spelled_in(e.families, folded)) family.push_back(&e);
-            const std::string* s = spelled_in(e.fulls, folded);
-            if (s && !full.entry) full = {&e, *s};
+            if (spelled_in(e.fulls, folded)) full.push_back(&e);
         });
         if (!family.empty()) {
-            const Entry* e = pick_style(family, w);
+            const std::string& name = *spelled_in(family.front()->families, folded);
+            const Entry* e = preferred(c, nearest_styles(family, w), name, w);
             return {e, *spelled_in(e->families, folded)};
         }
-        return full;
+        if (!full.empty()) {
+            const Entry* e = preferred(c, full, full.front()->families.front().second, w);
+            return {e, *spelled_in(e->fulls, folded)};
+        }
+        return {};
     };
     Match m = search([&](auto&& f) {
         for (auto r = c.registered.rbegin(); r != c.registered.rend(); ++r)

@@ -144,9 +144,10 @@ TEST(KerningTest, DamagedTablesAreReadSafely) {
     }
 }
 
-// DejaVu Sans renamed to a family that fontconfig does not know.
-std::string renamed_dejavu(const std::string& family_from, const std::string& family_to) {
-    std::string d = vxtest::read_file(kDejaVu / "DejaVuSans.ttf");
+// A DejaVu Sans face renamed to a family that fontconfig does not know.
+std::string renamed_dejavu(const std::string& family_from, const std::string& family_to,
+                           const char* file = "DejaVuSans.ttf") {
+    std::string d = vxtest::read_file(kDejaVu / file);
     auto [name, len] = find_table(d, "name");
     std::string from16, to16;
     for (char c : family_from) from16 += std::string(1, '\0') + c;
@@ -196,6 +197,63 @@ TEST(FontResourceTest, FilesThatAreNoFontsAreRefused) {
     vxtest::write_file(cut, vxtest::read_file(kDejaVu / "DejaVuSans.ttf").substr(0, 2000));
     EXPECT_EQ(AddFontResourceA(cut.c_str()), 0);
     EXPECT_FALSE(RemoveFontResourceA(junk.c_str()));
+}
+
+// Two files give the same family and style, as when two versions of a font package are
+// installed side by side; they differ in their revision and, to tell them apart here, in their
+// average width. The catalogue must take the face fontconfig itself prefers (the later
+// revision), whichever file's path sorts first. Each layout runs in a process of its own, where
+// fontconfig reads only a configuration listing the two files.
+TEST(FontCatalogTest, AlikeFacesGoToTheOneFontconfigPrefersWhateverTheirPaths) {
+    struct Style {
+        const char* file;
+        int older_width, newer_width;  // xAvgCharWidth of each copy
+    };
+    const Style styles[] = {{"DejaVuSans.ttf", 1111, 1222}, {"DejaVuSans-Bold.ttf", 1333, 1444}};
+    struct Ask {
+        const char* face;
+        int weight;
+        int newer_width;
+    };
+    const Ask asks[] = {
+        {"Vxtest Sans", FW_NORMAL, 1222},      // by family
+        {"Vxtest Sans", FW_BOLD, 1444},        // the family's bold
+        {"Vxtest Sans Bold", FW_NORMAL, 1444}, // by full name
+        {"Arial", FW_NORMAL, 1222},            // a stand-in, through fontconfig's generic family
+    };
+    for (bool newer_sorts_first : {true, false}) {
+        SCOPED_TRACE(newer_sorts_first ? "newer file sorts first" : "newer file sorts last");
+        vxtest::in_own_process([&] {
+            vxtest::TempDir dir;
+            for (const Style& s : styles) {
+                for (bool newer : {false, true}) {
+                    std::string d = renamed_dejavu("DejaVu", "Vxtest", s.file);
+                    auto [head, head_len] = find_table(d, "head");
+                    auto [os2, os2_len] = find_table(d, "OS/2");
+                    ASSERT_GE(head_len, 8u);
+                    ASSERT_GE(os2_len, 4u);
+                    d.replace(head + 4, 4, newer ? std::string("\x00\x02\x00\x00", 4) : std::string("\x00\x01\x00\x00", 4));
+                    int width = newer ? s.newer_width : s.older_width;
+                    d[os2 + 2] = static_cast<char>(width >> 8);
+                    d[os2 + 3] = static_cast<char>(width & 0xFF);
+                    const char* folder = newer == newer_sorts_first ? "a" : "b";
+                    vxtest::write_file(dir / "fonts" / folder / s.file, d);
+                }
+            }
+            vxtest::write_file(dir / "fonts.conf",
+                               "<?xml version=\"1.0\"?>\n<fontconfig>\n<dir>" + (dir / "fonts").string() +
+                                   "</dir>\n<cachedir>" + (dir / "cache").string() + "</cachedir>\n</fontconfig>\n");
+            vxtest::ScopedEnv conf("FONTCONFIG_FILE", (dir / "fonts.conf").string());
+
+            Canvas cv(4, 4);
+            for (const Ask& a : asks) {
+                SCOPED_TRACE(std::string(a.face) + (a.weight == FW_BOLD ? " bold" : ""));
+                UseFont f(cv.dc, a.face, -2048, a.weight);
+                EXPECT_EQ(face_of(cv.dc), a.face == std::string("Vxtest Sans Bold") ? a.face : "Vxtest Sans");
+                EXPECT_EQ(metrics_of(cv.dc).tmAveCharWidth, a.newer_width);
+            }
+        });
+    }
 }
 
 }  // namespace
