@@ -126,6 +126,43 @@ TEST_F(BlendText, TypedColoursTakeTheirCanonicalForm)
     EXPECT_EQ(std::make_tuple(graduate.ColDef[0].cymk.k, graduate.ColDef[0].cymk.c), std::make_tuple(uint8_t(26), uint8_t(51)));
 }
 
+// What a field shows after Preview and after Preview again. A blank counts only before a letter or
+// between digits, so a point with blanks around it joins its numbers; a typed value too small for
+// a byte shows "0.0", which is a typed zero the next time.
+TEST_F(BlendText, CanonicalTextsSettleOnTheSecondReading)
+{
+    const struct {
+        const char* typed;
+        int32_t result;
+        const char* first;
+        const char* second;
+        uint8_t byte;  // grey or the first ink or channel
+    } cases[] = {
+        {"0000. 1000", 3, "K0.0", "K0", 0},
+        {"   \t K 0.1", 3, "K0.0", "K0", 0},
+        {"5 . 5", 3, "K5.5", "K5.5", 14},
+        {".", 3, "K0", "K0", 0},
+        {"K.", 3, "K0", "K0", 0},
+        {"c0.1 y.", 2, "C0.0 Y0 M0", "C0 Y0 M0", 0},
+        {"0000000000000000000000000000000000000000000.0001", 3, "K0.0", "K0", 0},
+        {"0000000000000000000000000000000000000000000000100", 3, "K100.0", "K100.0", 255},
+        {"r9999999999999999999999999999999999999999999999", 1, "R100.0 G0 B0", "R100.0 G0 B0", 255},
+        {"99.99", 3, "K100.0", "K100.0", 255},
+        {"0.1 0 0", 1, "R0 G0 B0", "R0 G0 B0", 0},
+    };
+    for (const auto& c : cases) {
+        char field[GRAD_TEXTLEN] = "";
+        std::snprintf(field, sizeof field, "%s", c.typed);
+        ASSERT_EQ(parse(0, field), c.result) << c.typed;
+        EXPECT_STREQ(field, c.first) << c.typed;
+        const COLDEF first = graduate.ColDef[0];
+        EXPECT_EQ(first.bytes[c.result == 3 ? 3 : 1], c.byte) << c.typed;
+        EXPECT_EQ(parse(0, field), c.result) << c.typed;
+        EXPECT_STREQ(field, c.second) << c.typed;
+        EXPECT_EQ(std::memcmp(&graduate.ColDef[0], &first, sizeof first), 0) << c.typed;
+    }
+}
+
 TEST_F(BlendText, NumbersAreReadWhateverTheLocale)
 {
     const std::string before = std::setlocale(LC_NUMERIC, nullptr);
