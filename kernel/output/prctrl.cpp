@@ -391,11 +391,11 @@ int32_t l_dpage(CTRL& ct, const std::vector<PPD>& recs)
         ct.o.flags = (flags & ~uint32_t{7}) | (e.flags & 7);
         CLR part = e.area;
         uint32_t pgw = pg.w, pgh = pg.h;
-        // Upright, page output places a spread's sub-page at the offsets, the page at its own place
-        // in it; turned, it measures from the page's own corner.
+        // Page output places a spread's sub-page at the offsets and the page at its own place in
+        // it; turned, that place is turned with the page.
         int64_t ox = int64_t{pg.x} + spread.x, oy = int64_t{pg.y} + spread.y;
         if (e.flags & PPD_TURNED) {
-            ox = oy = 0;
+            std::swap(ox, oy);
             std::swap(part.x, part.y);
             std::swap(part.w, part.h);
             std::swap(pgw, pgh);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -200,8 +201,11 @@ protected:
         CLR clip{0, 0, uint32_t(w), uint32_t(h)};
         int32_t hpgh = 0;
         EXPECT_EQ(pgm_ghpgh(0, hdoc, i, &hpgh, nullptr), 0);
-        const int32_t rx = -mca_m(v.x * kMm, MEA_BASE, MEA_PIXEL, 0, o.dpix);
-        const int32_t ry = -mca_m(v.y * kMm, MEA_BASE, MEA_PIXEL, 0, o.dpiy);
+        // A page of a spread stands at its own place in the spread's sub-page.
+        CLR pg{}, ts{};
+        EXPECT_EQ(mca_pgsize(nullptr, hpgh, &pg, &ts, nullptr, 1), 0);
+        const int32_t rx = -mca_m(v.x * kMm + pg.x + ts.x, MEA_BASE, MEA_PIXEL, 0, o.dpix);
+        const int32_t ry = -mca_m(v.y * kMm + pg.y + ts.y, MEA_BASE, MEA_PIXEL, 0, o.dpiy);
         POPB pp{&o, &clip, hdoc, hpgh, rx, ry, 0, 0xFFFFFFFF, 0, nullptr, 0};
         EXPECT_EQ(pgo_draw(&pp), 0);
         return pixels_of(buf.data(), o.swidth, o.esize, w, h, v.pw, v.ph);
@@ -245,6 +249,46 @@ int differences(const Pixels& got, const Pixels& want, int w = kW)
         if (got[i] != want[i] && n++ < 5)
             ADD_FAILURE() << "pixel (" << i % size_t(w) << ", " << i / size_t(w) << ") " << std::hex << got[i]
                           << " not " << want[i];
+    return n;
+}
+
+// A page drawn upright (up, uw x uh pixels) as a sheet shows it when it is placed at the sheet's
+// corner, turned and mirrored by the placement flags.
+Pixels placed_sheet(const Pixels& up, int uw, int uh, uint16_t flags)
+{
+    const bool turn = flags & PPD_TURNED;
+    const int tw = turn ? uh : uw, th = turn ? uw : uh;
+    Pixels sheet(size_t(kW) * kH, 0xFFFFFF);
+    for (int y = 0; y < th && y < kH; ++y)
+        for (int x = 0; x < tw && x < kW; ++x) {
+            const int mx = (flags & PPD_XMIRROR) ? tw - 1 - x : x;
+            const int my = (flags & PPD_YMIRROR) ? th - 1 - y : y;
+            sheet[size_t(y) * kW + size_t(x)] = up[size_t(turn ? mx : my) * size_t(uw) + size_t(turn ? my : mx)];
+        }
+    return sheet;
+}
+
+// Pixels of a sheet that match neither the wanted pixel nor one of its four neighbours: edges
+// may round to the neighbouring pixel, corners of rounded areas a little further; a misplaced
+// or unturned page differs in hundreds.
+int near_differences(const Pixels& got, const Pixels& want, std::string* first)
+{
+    if (got.size() != want.size())
+        return -1;
+    auto near = [&](int x, int y, uint32_t v) {
+        const int d[5][2] = {{0, 0}, {1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+        for (const auto& e : d) {
+            const int ax = x + e[0], ay = y + e[1];
+            if (ax >= 0 && ay >= 0 && ax < kW && ay < kH && want[size_t(ay) * kW + size_t(ax)] == v)
+                return true;
+        }
+        return false;
+    };
+    int n = 0;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x)
+            if (!near(x, y, got[size_t(y) * kW + size_t(x)]) && n++ == 0)
+                *first = std::to_string(x) + "," + std::to_string(y);
     return n;
 }
 
@@ -395,7 +439,7 @@ TEST_F(PrintJob, PagePartsPrintOneSheetEach)
 TEST_F(PrintJob, EachPageOfASpreadPrintsItself)
 {
     // Facing pages: a left page in front of the right one, both in one sub-page whose origin is
-    // the spine, and the same red and blue areas on each page.
+    // the spine, the same red and blue areas on each page and a green mark on the left one only.
     set_mmpb()->flags |= MMPB_DOUBLEPAGES;
     hdoc = open_doc();
     const DOC d = read_rec<DOC>(hdoc);
@@ -403,25 +447,27 @@ TEST_F(PrintJob, EachPageOfASpreadPrintsItself)
     int32_t left = 0, spread = first_sub(right);
     ASSERT_EQ(dom_crpgh(0, 0, &left, &spread, Doc::list(d.mpglst)[0], 0, nullptr, nullptr), 0);
     ASSERT_EQ(dsm_glink(0, left, d.lpglst), 0);
-    // Pages 120 pixels wide, so that the left one starts on a whole pixel as the right one does.
-    constexpr int32_t kPageW = 120 * 5080;
+    // Pages of whole pixels (120 x 157), so that the left one starts on a whole pixel as the right
+    // one does, and a turned or mirrored page lands on whole pixels too.
+    constexpr int32_t kPx = 5080;
+    constexpr int kPageW = 120, kPageH = 157;
     for (int32_t side : {0, 1}) {
         PINFO pi{};
         ASSERT_EQ(pgm_pinfo(Doc::list(d.mpglst)[0], side, &pi), 0);
         edit<PLO>(pi.hfplo, [](PLO& l) {
             l.format = -1;
-            l.uwidth = kPageW;
-            l.uheight = 80 * kMm;
+            l.uwidth = kPageW * kPx;
+            l.uheight = kPageH * kPx;
             l.hd.sstat &= ~0x80;
         });
     }
     CLR pg{}, ts{};
     ASSERT_EQ(mca_pgsize(nullptr, left, &pg, &ts, nullptr, 1), 0);
-    ASSERT_EQ(pg.x + ts.x, -kPageW);
+    ASSERT_EQ(pg.x + ts.x, -kPageW * kPx);
     // The same frame (mm of its page) on each page.
     auto both = [&](int x, int y, int w, int h, uint8_t kind) {
         std::vector<int32_t> f;
-        for (int32_t x0 : {-kPageW, 0})
+        for (int32_t x0 : {-kPageW * kPx, 0})
             f.push_back(make_frame(spread, x0 + x * kMm, y * kMm, uint32_t(w * kMm), uint32_t(h * kMm), kind));
         return f;
     };
@@ -429,6 +475,12 @@ TEST_F(PrintJob, EachPageOfASpreadPrintsItself)
         ofx::paint_area(data_of(f), rgb(255, 0, 0), kMm / 2, 0);
     for (int32_t f : both(20, 30, 35, 45, RK_RAF))
         ofx::paint_area(data_of(f), rgb(0, 0, 255), kMm / 2, 2);
+    // Green marks on the left page only: one that every placement shows, one inside the part.
+    area(spread, -kPageW * kPx / kMm + 5, 40, 10, 15, rgb(0, 160, 0));
+    area(spread, -kPageW * kPx / kMm + 8, 7, 8, 5, rgb(0, 160, 0));
+    // A page part of 40 x 20 pixels at (8, 8) on each page.
+    for (int32_t x0 : {-kPageW * kPx, 0})
+        make_frame(spread, x0 + 8 * kPx, 8 * kPx, 40 * kPx, 20 * kPx, RK_PPA);
     struct Case {
         const char* what;
         int16_t rot, parts;
@@ -441,8 +493,14 @@ TEST_F(PrintJob, EachPageOfASpreadPrintsItself)
         {"page parts", 1, 1, 0},
         {"page parts turned", 2, 1, 0},
     };
-    both(4, 4, 20, 10, RK_PPA);
-    const int px20 = 39, px10 = 20;
+    // Each page and its part drawn upright, as the sheets must show them placed.
+    Pixels pages[2], parts[2];
+    for (int i = 0; i < 2; ++i) {
+        pages[i] = drawn(i, {.pw = kPageW, .ph = kPageH});
+        for (int y = 8; y < 28; ++y)
+            parts[i].insert(parts[i].end(), pages[i].begin() + y * kPageW + 8, pages[i].begin() + y * kPageW + 48);
+    }
+    ASSERT_NE(pages[0], pages[1]);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         use({printer("Colour Card", TRUE)});
@@ -451,10 +509,20 @@ TEST_F(PrintJob, EachPageOfASpreadPrintsItself)
         set_pmpb()->flags = c.flags;
         ASSERT_EQ(print(1, 2), 0);
         ASSERT_EQ(vxwin_printed_page_count(), 2);
-        const Pixels l = printed(0), r = printed(1);
-        EXPECT_EQ(differences(l, r), 0) << "the left page as the right one";
-        if (c.rot == 1 && !c.flags) {
-            EXPECT_EQ(differences(r, c.parts ? drawn(1, {.x = 4, .y = 4, .w = px20, .h = px10}) : drawn(1)), 0);
+        // A turned page is turned clockwise; mirroring a turned page leaves it transposed.
+        const uint16_t flags = uint16_t((c.rot == 2 ? PPD_TURNED | PPD_XMIRROR : 0) ^ (c.flags ? PPD_XMIRROR : 0));
+        const int w = c.parts ? 40 : kPageW, h = c.parts ? 20 : kPageH;
+        const bool turn = flags & PPD_TURNED;
+        const int seen = std::min(turn ? h : w, kW) * std::min(turn ? w : h, kH);
+        for (int i = 0; i < 2; ++i) {
+            SCOPED_TRACE(i ? "right page" : "left page");
+            const Pixels want = placed_sheet(c.parts ? parts[i] : pages[i], w, h, flags);
+            if (!flags) {
+                EXPECT_EQ(differences(printed(i), want), 0);
+            } else {
+                std::string first;
+                EXPECT_LE(near_differences(printed(i), want, &first), seen / 100) << "first at " << first;
+            }
         }
     }
 }
