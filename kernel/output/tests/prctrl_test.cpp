@@ -114,13 +114,7 @@ protected:
         ofx::start_scratch(scratch, 65536);
         vxk_prn::forget();
         use({printer("Colour Card", TRUE)});
-        *set_pmpb() = PMPB{};
-        set_pmpb()->ncopies = 1;
-        set_pmpb()->size = 100000;
-        set_pmpb()->rot = 1;
-        set_pmpb()->sort = 1;
-        set_mmpb()->visible = 0xFFFFFFFF;
-        vxk_prn::set_free_memory(0);
+        printjob::default_settings();
     }
     void TearDown() override
     {
@@ -550,6 +544,34 @@ TEST_F(PrintJob, AbandoningAnInterruptedJobPrintsNoFurtherPage)
     EXPECT_FALSE(FindWindowA(nullptr, "Printing Document")) << "closed with the job";
 }
 
+// A printer whose block cannot be read has no resolution to ask: the job renders at 300 dpi.
+TEST_F(PrintJob, WithoutAPrinterBlockTheJobRendersAt300Dpi)
+{
+    two_pages();
+    drvid = load(VX_TESTPRN, "testprn.vxm", vx_fourcc("xPRN"));
+    ASSERT_NE(drvid, 0);
+    TPRNFORMAT unreadable{};
+    unreadable.unreadable = 1;
+    ASSERT_EQ(xmd_xfunc(drvid, TPRN_FORMAT, &unreadable), 0);
+    // The module's printer is the only one.
+    use({});
+    OUT_PRNINFO none{};
+    ASSERT_NE(get_printerblock(&none), 0);
+    std::string dpi;
+    on_dialog = [&](HWND dlg) {
+        dpi = text_of(dlg, 4);
+        vxwin_dialog_press(dlg, 1);
+    };
+    set_mmpb()->xflags |= MMPB_X_PRINTSTAT;
+    ASSERT_EQ(print(1, 1), 0);
+    TPRNJOB job{};
+    ASSERT_EQ(xmd_xfunc(drvid, TPRN_JOB, &job), 0);
+    EXPECT_EQ(std::vector<int32_t>(job.calls, job.calls + job.ncalls), (std::vector<int32_t>{1, 7, 2, 3, 4, 5}));
+    EXPECT_EQ(job.page.xres, 300u);
+    EXPECT_EQ(job.page.yres, 300u);
+    EXPECT_EQ(dpi, "300");
+}
+
 TEST_F(PrintJob, StatisticsAfterTheJob)
 {
     two_pages();
@@ -612,9 +634,9 @@ TEST_F(PrintJob, PrinterModulesGetTheirBands)
         uint32_t free;  // bytes of memory free for bands, 0 plenty
         uint32_t bands;
     } const cases[] = {
-        {"a module without a raster of its own gets 1 bit", {0, 0, 0, 0, 0, {}}, 0, 1},
+        {"a module without a raster of its own gets 1 bit", {0, 0, 0, 0, 0, {}, 0}, 0, 1},
         // 120 bytes a row, three planes: 205 rows of 75 % of the memory less the spares, 68 a plane.
-        {"three 8-bit planes in one buffer in the module's order", {1, 3, 1, 0, 1 | 2 | 4, {2, 0, 1, 3}}, 35400, 3},
+        {"three 8-bit planes in one buffer in the module's order", {1, 3, 1, 0, 1 | 2 | 4, {2, 0, 1, 3}, 0}, 35400, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

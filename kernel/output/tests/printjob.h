@@ -6,11 +6,26 @@
 
 #include <cstring>
 
+#include "../prnint.h"
+#include "vxk/params.h"
 #include "vxk/printer.h"
 #include "vxk/store.h"
 #include "vxwin.h"
 
 namespace printjob {
+
+// The print settings a job starts from: one copy of each page at full size, upright, in page
+// order, every frame kind printed, and memory enough for one band a page.
+inline void default_settings()
+{
+    *set_pmpb() = PMPB{};
+    set_pmpb()->ncopies = 1;
+    set_pmpb()->size = 100000;
+    set_pmpb()->rot = 1;
+    set_pmpb()->sort = 1;
+    set_mmpb()->visible = 0xFFFFFFFF;
+    vxk_prn::set_free_memory(0);
+}
 
 // Prints pages from..to of document hdoc in `copies` copies (plane 0: separated), through the
 // printer-driver module drvid if it is not 0; the result of print_pages.
@@ -19,7 +34,9 @@ inline int32_t print(int32_t hdoc, uint32_t from, uint32_t to, uint32_t copies =
 {
     set_pmpb()->ncopies = int16_t(copies);
     OUT_PRNINFO b{};
-    EXPECT_EQ(get_printerblock(&b), 0);
+    // Without a printer only a printer-driver module can take the job.
+    const bool have = get_printerblock(&b) == 0;
+    EXPECT_TRUE(have || drvid);
     DEVMODEA dm{};
     std::memcpy(&dm, b.dev, sizeof dm);
     if (dm.dmFields & DM_COPIES)

@@ -134,7 +134,7 @@ int32_t mod_xfunc(int16_t fnc, XM_EDIS*, void* par)
         i->ncopy = 1;
         i->spln = 1;
         i->nforms = 2;
-        i->nres = 2;
+        i->nres = format_.unreadable ? 0 : 2;
         i->nbins = 2;
         i->pforms = forms;
         i->pres = resolutions;

@@ -26,6 +26,7 @@ constexpr int32_t TPRL_NOLIST = 2;  // -1, no list
 
 // Printing through the test module. xfunc TPRN_FORMAT (par TPRNFORMAT*) sets what xfunc 7 describes
 // from then on; describe 0 gives the short record a module without a raster of its own answers.
+// unreadable 1: the module lists no resolutions, so its printer's block cannot be read.
 constexpr int16_t TPRN_FORMAT = 102;
 struct TPRNFORMAT {
     int32_t describe;
@@ -34,6 +35,7 @@ struct TPRNFORMAT {
     uint8_t mode;
     uint16_t flags;    // 1 all planes in one buffer, 2 plane order given, 4 the module describes
     int16_t order[4];
+    int32_t unreadable;
 };
 
 // xfunc TPRN_JOB (par TPRNJOB*): what the module printed since its format was last set: the calls

@@ -100,13 +100,7 @@ protected:
         ofx::start_scratch(scratch, 1 << 20);
         vxk_prn::forget();
         vxwin_set_printers(nullptr, 0, TRUE);
-        *set_pmpb() = PMPB{};
-        set_pmpb()->ncopies = 1;
-        set_pmpb()->size = 100000;
-        set_pmpb()->rot = 1;
-        set_pmpb()->sort = 1;
-        set_mmpb()->visible = 0xFFFFFFFF;
-        vxk_prn::set_free_memory(0);
+        printjob::default_settings();
         // The file prompt is answered with the test's file.
         on_dialog = [this](HWND dlg) {
             if (!GetDlgItem(dlg, VX_OFN_NAME) || target.empty()) {
