@@ -28,6 +28,7 @@
 #include <new>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "pathtext.h"
@@ -41,6 +42,9 @@ namespace {
 
 constexpr const char* kHeader = "VELMORA-REGISTRY 1";
 constexpr size_t kMaxFileSize = size_t(64) << 20;  // far beyond what settings need
+// Keys nest at most this many levels below their root, as on Windows; it bounds the work of
+// finding a key from the root and the recursion over the tree.
+constexpr size_t kMaxDepth = 512;
 constexpr const char* kRootNames[2] = {"HKEY_LOCAL_MACHINE", "HKEY_CURRENT_USER"};
 enum Root { kMachine = 0, kUser = 1 };
 
@@ -83,22 +87,34 @@ State& state() {
 
 // ---- keys in memory ----
 
+uint64_t name_compares = 0;  // guarded by the state's mutex
+
+int order(std::string_view a, std::string_view b) {
+    ++name_compares;
+    return cp1252_icompare(a, b);
+}
+bool same_name(std::string_view a, std::string_view b) {
+    ++name_compares;
+    return cp1252_iequal(a, b);
+}
+
+std::vector<Key>::iterator subkey_place(Key& k, std::string_view name) {
+    return std::lower_bound(k.subkeys.begin(), k.subkeys.end(), name,
+                            [](const Key& s, std::string_view n) { return order(s.name, n) < 0; });
+}
+
 Key* find_subkey(Key& k, std::string_view name) {
-    for (Key& s : k.subkeys)
-        if (cp1252_iequal(s.name, name)) return &s;
-    return nullptr;
+    const auto it = subkey_place(k, name);
+    return it != k.subkeys.end() && order(it->name, name) == 0 ? &*it : nullptr;
 }
 
 Key& add_subkey(State& st, Key& k, std::string_view name) {
-    auto it = k.subkeys.begin();
-    while (it != k.subkeys.end() && cp1252_icompare(it->name, name) < 0) ++it;
-    it = k.subkeys.insert(it, Key{std::string(name), st.next_id++, {}, {}});
-    return *it;
+    return *k.subkeys.insert(subkey_place(k, name), Key{std::string(name), st.next_id++, {}, {}});
 }
 
 Value* find_value(Key& k, std::string_view name) {
     for (Value& v : k.values)
-        if (cp1252_iequal(v.name, name)) return &v;
+        if (same_name(v.name, name)) return &v;
     return nullptr;
 }
 
@@ -210,7 +226,9 @@ std::string serialize(const State& st) {
     return out;
 }
 
-// A strict reader: any deviation from what serialize writes is damage.
+// A strict reader: any deviation from what serialize writes is damage, but siblings may come in
+// any order. Keys are gathered flat, found through a hash and sorted once at the end, so that a
+// file costs about its size to read whatever the shape of its tree.
 class Parser {
 public:
     Parser(State& st, std::string_view text) : st_(st), text_(text) {}
@@ -218,22 +236,25 @@ public:
     bool parse() {
         std::string_view line;
         if (!next_line(line) || line != kHeader) return bad("missing or unknown header");
-        Key* key = nullptr;
+        nodes_.resize(2);
+        size_t key = kNone;
         bool ended = false;
         while (next_line(line)) {
             if (ended) return bad("text after END");
             if (line == "END") {
                 ended = true;
             } else if (!line.empty() && line[0] == '[') {
-                if (!(key = parse_key(line))) return false;
+                if ((key = parse_key(line)) == kNone) return false;
+                value_names_.clear();
             } else if (!line.empty() && line[0] == '"') {
-                if (!key) return bad("value before any key");
-                if (!parse_value(line, *key)) return false;
+                if (key == kNone) return bad("value before any key");
+                if (!parse_value(line, nodes_[key])) return false;
             } else {
                 return bad("unrecognised line");
             }
         }
         if (!ended) return bad("file is cut short (no END line)");
+        for (int r = 0; r < 2; ++r) build(size_t(r), st_.roots[r]);
         return true;
     }
 
@@ -318,39 +339,63 @@ private:
         return true;
     }
 
-    Key* parse_key(std::string_view line) {
-        if (line.size() < 2 || line.back() != ']') return bad("bad key line"), nullptr;
+    // The key a line names, as an index into nodes_; kNone when the line is bad.
+    size_t parse_key(std::string_view line) {
+        if (line.size() < 2 || line.back() != ']') return bad("bad key line"), kNone;
         std::string_view in = line.substr(1, line.size() - 2);
         std::vector<std::string> comps;
         while (true) {
             std::string c;
-            if (!unescape(in, c, "\\")) return nullptr;
-            if (c.empty()) return bad("empty key name"), nullptr;
+            if (!unescape(in, c, "\\")) return kNone;
+            if (c.empty()) return bad("empty key name"), kNone;
+            // No caller can name such a key, and enumerating it would give a name that opens
+            // another key (its parent, for a leading zero).
+            if (c.find_first_of(std::string_view("\0\\", 2)) != std::string::npos)
+                return bad("key name holds a zero or a backslash"), kNone;
             comps.push_back(std::move(c));
+            if (comps.size() > kMaxDepth + 1) return bad("key nested too deep"), kNone;
             if (in.empty()) break;
             in.remove_prefix(1);
         }
         int root = -1;
         for (int r = 0; r < 2; ++r)
             if (comps[0] == kRootNames[r]) root = r;
-        if (root < 0) return bad("unknown root key"), nullptr;
-        comps.erase(comps.begin());
-        Key* parent = &st_.roots[root];
-        for (size_t i = 0; i + 1 < comps.size(); ++i)
-            if (!(parent = find_subkey(*parent, comps[i])))
-                return bad("key listed before its parent"), nullptr;
-        if (comps.empty()) {
-            if (seen_root_[root]) return bad("key listed twice"), nullptr;
+        if (root < 0) return bad("unknown root key"), kNone;
+        if (comps.size() == 1) {
+            if (seen_root_[root]) return bad("key listed twice"), kNone;
             seen_root_[root] = true;
-            return parent;
+            return size_t(root);
         }
-        if (find_subkey(*parent, comps.back())) return bad("key listed twice"), nullptr;
-        return &add_subkey(st_, *parent, comps.back());
+        size_t parent = size_t(root);
+        for (size_t i = 1; i + 1 < comps.size(); ++i) {
+            const auto it = index_.find(index_name(parent, comps[i]));
+            if (it == index_.end()) return bad("key listed before its parent"), kNone;
+            parent = it->second;
+        }
+        const auto [it, added] = index_.emplace(index_name(parent, comps.back()), nodes_.size());
+        if (!added) return bad("key listed twice"), kNone;
+        nodes_[parent].children.push_back(nodes_.size());
+        nodes_.push_back(Node{std::move(comps.back()), {}, {}});
+        return it->second;
     }
 
-    bool parse_value(std::string_view in, Key& key) {
+    // A key's name among its siblings for the hash: the parent's index and the name in upper case.
+    static std::string index_name(size_t parent, std::string_view name) {
+        std::string out(reinterpret_cast<const char*>(&parent), sizeof parent);
+        for (char c : name) out += char(cp1252_toupper(static_cast<unsigned char>(c)));
+        return out;
+    }
+
+    struct Node {
+        std::string name;
+        std::vector<size_t> children;
+        std::vector<Value> values;
+    };
+
+    bool parse_value(std::string_view in, Node& key) {
         Value v;
         if (!quoted(in, v.name)) return false;
+        if (v.name.find('\0') != std::string::npos) return bad("value name holds a zero");
         if (!word(in, " = ")) return bad("expected ' = '");
         const bool expand = word(in, "expand_sz ");
         if (expand || word(in, "sz ")) {
@@ -375,10 +420,27 @@ private:
             return bad("unknown value kind");
         }
         if (!in.empty()) return bad("text after the value");
-        if (find_value(key, v.name)) return bad("value listed twice");
+        if (!value_names_.insert(cp1252_upper(v.name)).second) return bad("value listed twice");
         key.values.push_back(std::move(v));
         return true;
     }
+
+    // Moves node i and its subtree into `into`, subkeys in name order (recursion is bounded by
+    // the depth the reader allows).
+    void build(size_t i, Key& into) {
+        Node& n = nodes_[i];
+        std::sort(n.children.begin(), n.children.end(),
+                  [&](size_t a, size_t b) { return order(nodes_[a].name, nodes_[b].name) < 0; });
+        into.values = std::move(n.values);
+        into.subkeys.reserve(n.children.size());
+        for (size_t c : n.children) {
+            Key& k = into.subkeys.emplace_back(Key{std::move(nodes_[c].name), st_.next_id++, {}, {}});
+            build(c, k);
+        }
+        n = Node{};
+    }
+
+    static constexpr size_t kNone = ~size_t(0);
 
     State& st_;
     std::string_view text_;
@@ -386,6 +448,9 @@ private:
     int line_no_ = 0;
     bool seen_root_[2] = {false, false};
     std::string reason_;
+    std::vector<Node> nodes_;  // 0 and 1 are the roots
+    std::unordered_map<std::string, size_t> index_;
+    std::unordered_set<std::string> value_names_;  // of the key being read, in upper case
 };
 
 std::string stamp() {
@@ -658,6 +723,7 @@ LONG RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, LPSTR, DWORD, REGSAM sam
         std::vector<std::string> sub;
         if (LONG r = s.open(hKey); r != ERROR_SUCCESS) return r;
         if (LONG r = split_subkey(lpSubKey, sub); r != ERROR_SUCCESS) return r;
+        if (s.ok.path.size() + sub.size() > kMaxDepth) return ERROR_BAD_PATHNAME;
         const bool exists = walk(*s.key, sub) != nullptr;
         if (!exists) {
             if (!(s.ok.access & KEY_CREATE_SUB_KEY)) return ERROR_ACCESS_DENIED;
@@ -722,13 +788,11 @@ LONG RegDeleteValueA(HKEY hKey, LPCSTR lpValueName) {
     return reg_guarded([&]() -> LONG {
         Session s;
         if (LONG r = s.open(hKey, KEY_SET_VALUE); r != ERROR_SUCCESS) return r;
-        const std::string name = lpValueName ? lpValueName : "";
         std::vector<Value>& values = s.key->values;
-        const auto it = std::find_if(values.begin(), values.end(),
-                                     [&](const Value& v) { return cp1252_iequal(v.name, name); });
-        if (it == values.end()) return ERROR_FILE_NOT_FOUND;
+        const Value* v = find_value(*s.key, lpValueName ? lpValueName : "");
+        if (!v) return ERROR_FILE_NOT_FOUND;
         return change(s.st, [&] {
-            values.erase(it);
+            values.erase(values.begin() + (v - values.data()));
             return LONG(ERROR_SUCCESS);
         });
     });
@@ -877,4 +941,10 @@ BOOL vxwin_registry_load_text(const char* text, size_t size) {
         st.loaded = false;
         return FALSE;
     }
+}
+
+unsigned long long vxwin_registry_name_compares() {
+    State& st = state();
+    std::lock_guard lock(st.mutex);
+    return name_compares;
 }

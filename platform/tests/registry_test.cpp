@@ -107,6 +107,17 @@ const std::vector<Stored>& every_kind() {
     return values;
 }
 
+// A registry file of one chain of keys `levels` deep under HKEY_CURRENT_USER.
+std::string deep_file(int levels) {
+    std::string text = "VELMORA-REGISTRY 1\n[HKEY_CURRENT_USER]\n";
+    std::string path = "HKEY_CURRENT_USER";
+    for (int i = 0; i < levels; ++i) {
+        path += "\\k";
+        text += '[' + path + "]\n";
+    }
+    return text + "END\n";
+}
+
 TEST_F(Registry, EveryKindOfValueSurvivesARestart) {
     for (const Stored& v : every_kind()) {
         HKEY k = create(v.root, v.key);
@@ -305,6 +316,11 @@ TEST_F(Registry, DamagedFileIsSetAsideAndReplaced) {
         {"unknown root", "VELMORA-REGISTRY 1\n[HKEY_NOWHERE]\nEND\n"},
         {"value before key", "VELMORA-REGISTRY 1\n\"v\" = dword 1\nEND\n"},
         {"text after END", good + "END\n[HKEY_CURRENT_USER\\B]\n"},
+        // Names no caller can give: a key named so would enumerate as a name that opens another key.
+        {"zero in a key name", "VELMORA-REGISTRY 1\n[HKEY_CURRENT_USER\\%00a]\nEND\n"},
+        {"backslash in a key name", "VELMORA-REGISTRY 1\n[HKEY_CURRENT_USER\\a%5Cb]\nEND\n"},
+        {"zero in a value name", good + "\"a%00\" = dword 1\nEND\n"},
+        {"key nested too deep", deep_file(513)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -334,6 +350,98 @@ TEST_F(Registry, DamagedFileIsSetAsideAndReplaced) {
     vxwin_registry_reload();
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(get(HKEY_CURRENT_USER, "app", "V").second, lit("\x07\0\0\0"));
+}
+
+// Work is counted in name comparisons: a file must cost about its size to read, and walking every
+// key about the number of keys times their depth, whatever the shape of the tree.
+TEST_F(Registry, LargeTreesLoadAndWalkInWorkNearTheirSize) {
+    const auto wide = [](int n, bool reversed) {
+        std::string text = "VELMORA-REGISTRY 1\n[HKEY_CURRENT_USER]\n[HKEY_CURRENT_USER\\W]\n";
+        for (int i = 0; i < n; ++i)
+            text += "[HKEY_CURRENT_USER\\W\\k" + std::to_string(reversed ? n - 1 - i : i) + "]\n";
+        return text + "END\n";
+    };
+    std::string values = "VELMORA-REGISTRY 1\n[HKEY_CURRENT_USER]\n";
+    for (int i = 0; i < 20000; ++i) values += "\"v" + std::to_string(i) + "\" = dword 1\n";
+    values += "END\n";
+    struct Case {
+        const char* what;
+        std::string text;
+        bool loads;
+        size_t keys, values;  // under HKEY_CURRENT_USER, the system's own keys left out
+    };
+    const Case cases[] = {
+        {"512 levels, the deepest there may be", deep_file(512), true, 512, 0},
+        {"2000 levels", deep_file(2000), false, 0, 0},
+        {"20000 keys side by side", wide(20000, false), true, 20001, 0},
+        {"20000 keys side by side in reverse order", wide(20000, true), true, 20001, 0},
+        {"20000 values", values, true, 0, 20000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        vxtest::write_file(file(), c.text);
+        const unsigned long long before = vxwin_registry_name_compares();
+        ::testing::internal::CaptureStderr();
+        vxwin_registry_reload();
+        const std::string warning = ::testing::internal::GetCapturedStderr();
+        if (c.loads)
+            EXPECT_EQ(warning, "");
+        else
+            EXPECT_NE(warning.find("key nested too deep"), std::string::npos) << warning;
+
+        // Every key opened by the name it enumerates as, every value listed.
+        size_t keys = 0, values_seen = 0;
+        std::vector<HKEY> todo;
+        HKEY user;
+        ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, nullptr, 0, KEY_READ, &user), ERROR_SUCCESS);
+        todo.push_back(user);
+        while (!todo.empty()) {
+            const HKEY k = todo.back();
+            todo.pop_back();
+            char name[64];
+            DWORD cch = sizeof name;
+            for (DWORD i = 0; RegEnumValueA(k, i, name, &cch, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+                 ++i, cch = sizeof name)
+                ++values_seen;
+            cch = sizeof name;
+            for (DWORD i = 0; RegEnumKeyExA(k, i, name, &cch, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+                 ++i, cch = sizeof name) {
+                if (k == user && std::strcmp(name, "Control Panel") == 0) continue;
+                HKEY sub;
+                ASSERT_EQ(RegOpenKeyExA(k, name, 0, KEY_READ, &sub), ERROR_SUCCESS) << name;
+                todo.push_back(sub);
+                ++keys;
+            }
+            RegCloseKey(k);
+        }
+        EXPECT_EQ(keys, c.keys);
+        EXPECT_EQ(values_seen, c.values);
+        const unsigned long long work = vxwin_registry_name_compares() - before;
+        EXPECT_LE(work, 8 * c.text.size()) << "name comparisons for " << c.text.size() << " bytes";
+    }
+}
+
+TEST_F(Registry, KeysNestAtMost512Levels) {
+    std::string path = "k";
+    for (int i = 1; i < 512; ++i) path += "\\k";
+    HKEY k = create(HKEY_CURRENT_USER, path.c_str());
+    HKEY deeper;
+    EXPECT_EQ(RegCreateKeyExA(k, "k", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &deeper, nullptr),
+              ERROR_BAD_PATHNAME);
+    EXPECT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, (path + "\\k").c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                              &deeper, nullptr),
+              ERROR_BAD_PATHNAME);
+    EXPECT_EQ(set(k, "v", REG_DWORD, lit("\x05\0\0\0")), ERROR_SUCCESS);
+    RegCloseKey(k);
+    // Classes keys count from the root of HKEY_LOCAL_MACHINE.
+    EXPECT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &deeper,
+                              nullptr),
+              ERROR_BAD_PATHNAME);
+
+    ::testing::internal::CaptureStderr();
+    vxwin_registry_reload();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "the deepest key is read back";
+    EXPECT_EQ(get(HKEY_CURRENT_USER, path.c_str(), "v").second, lit("\x05\0\0\0"));
 }
 
 // The file size limit stops the write of the new file part-way, as a crash or a full disk would.

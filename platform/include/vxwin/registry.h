@@ -11,7 +11,8 @@
 // error alone. Access rights given when a key is opened are enforced (KEY_QUERY_VALUE to read
 // values, KEY_SET_VALUE to change them, KEY_ENUMERATE_SUB_KEYS to list subkeys, KEY_CREATE_SUB_KEY
 // to create one). Deleting a key that has subkeys fails with ERROR_ACCESS_DENIED. Volatile keys
-// are kept like the others.
+// are kept like the others. Keys nest at most 512 levels below HKEY_LOCAL_MACHINE or
+// HKEY_CURRENT_USER; creating one deeper fails with ERROR_BAD_PATHNAME.
 //
 // HKEY_CURRENT_USER\Control Panel\International "sDecimal" answers the decimal separator of the
 // locale (LC_ALL, LC_NUMERIC, LANG; "." when unknown) until the program stores a value of its own.
@@ -107,3 +108,6 @@ void vxwin_registry_reload();
 // reading or writing the file (changes are refused until the next reload). FALSE when the text is
 // refused as damaged; the registry then starts empty.
 BOOL vxwin_registry_load_text(const char* text, size_t size);
+// For tests: how many names the registry has compared since the process started, the measure of
+// its work in reading the file and finding keys and values.
+unsigned long long vxwin_registry_name_compares();
