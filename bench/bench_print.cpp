@@ -15,8 +15,8 @@
 
 #include "output/prnint.h"
 #include "output/rasterint.h"
+#include "output/tests/printjob.h"
 #include "runtime/tests/deskdoc.h"
-#include "vxk/docfile.h"
 #include "vxk/params.h"
 #include "vxk/printer.h"
 #include "vxk/raster.h"
@@ -38,21 +38,16 @@ public:
         dir = std::filesystem::temp_directory_path() / "vxbench_print";
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
-        // The document's text font is looked for beside it.
-        std::filesystem::copy_file(VX_SAMPLE_DOC, dir / "SAMPLE.VDK");
+        // The document's text is set in the program's own font.
         if (std::string(VX_SANS_REGULAR).empty())
             return false;
         std::filesystem::copy_file(VX_SANS_REGULAR, dir / "ARIAL.TTF");
-        std::string path = vxwin::path_from_native((dir / "SAMPLE.VDK").string());
-        path.resize(260);
-        if (dem_load(path.data(), FT_DOCUMENT, 0, &hdoc, nullptr) < 0 || !hdoc)
+        if (!printjob::program_font(dir / "ARIAL.TTF"))
             return false;
-        HWND wh = nullptr;
-        uint32_t idx = 0;
-        if (pgm_alloc(int32_t(vx_fourcc("_DEM")), 0, hdoc, 0, &wh, &idx) < 0 || wim_open(wh, 0, 0, 600, 500) < 0 ||
-            pgm_schdoc(hdoc) < 0)
+        std::filesystem::copy_file(VX_SAMPLE_DOC, dir / "SAMPLE.VDK");
+        hdoc = load_doc(dir / "SAMPLE.VDK");
+        if (!hdoc)
             return false;
-        vxwin_run_until_idle();
         scratch.assign(1 << 20, 0);
         G_pscrmem = scratch.data();
         G_sscrmem = uint32_t(scratch.size());
@@ -61,7 +56,7 @@ public:
         set_pmpb()->size = 100000;
         set_pmpb()->rot = 1;
         set_pmpb()->sort = 1;
-        set_mmpb()->visible = 0xFFFFFFFF;
+        set_mmpb()->visible = 0x20FF;  // every kind of frame shown, as the program shows the page
         // The file prompt of "Print to PDF" names the reference's page.
         on_dialog = [this](HWND dlg) {
             if (!GetDlgItem(dlg, VX_OFN_NAME)) {
@@ -79,29 +74,8 @@ public:
     bool print(bool discard)
     {
         set_pmpb()->flags = discard ? 0x10 : 0;
-        OUT_PRNINFO b{};
-        if (get_printerblock(&b) != 0)
-            return false;
-        DEVMODEA dm{};
-        std::memcpy(&dm, b.dev, sizeof dm);
-        PDP pdp{};
-        pdp.ncopy = 1;
-        pdp.scale = 100000;
-        pdp.plane = -1;
-        pdp.frompg = pdp.topg = 1;
-        pdp.hdc = CreateDCA(nullptr, b.prnName, nullptr, &dm);
-        if (!pdp.hdc)
-            return false;
-        pdp.color = int16_t(GetDeviceCaps(pdp.hdc, NUMCOLORS) != 2 && GetDeviceCaps(pdp.hdc, BITSPIXEL) > 1);
-        PDPB pdpb{};
-        pdpb.hdoc = hdoc;
-        pdpb.visible = 0xFFFFFFFF;
-        pdpb.psize = CLR{int32_t(b.form.xoffset), int32_t(b.form.yoffset), b.form.prnwidth * 10000,
-                         b.form.prnheight * 10000};
         alerts.clear();
-        const int32_t r = print_pages(&pdp, &pdpb, 0);
-        DeleteDC(pdp.hdc);
-        return r == 0 && alerts.empty();
+        return printjob::print(hdoc, 1, 1) == 0 && alerts.empty();
     }
 
     void use_mono()

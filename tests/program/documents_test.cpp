@@ -2,6 +2,11 @@
 // program ends, answered by Escape, the close box and Alt+F4 as well as by their buttons; the
 // changed mark that saving clears.
 
+#include <deque>
+#include <functional>
+
+#include "../../kernel/output/tests/memraster.h"
+#include "../../kernel/output/tests/printjob.h"
 #include "user.h"
 #include "vxk/chain.h"
 #include "vxk/docfile.h"
@@ -18,6 +23,7 @@
 #include "vxk/window.h"
 #include "vxk/measure.h"
 #include "vxk/output.h"
+#include "vxk/pageout.h"
 #include "vxk/params.h"
 #include "vxwin/path.h"
 
@@ -398,16 +404,30 @@ void build()
 
 }  // namespace sample
 
-TEST_F(Documents, TheSampleDocumentOpensWithItsFrames)
+// The program folder's copy is made from app/res at build time.
+std::filesystem::path kept_sample()
 {
-    // The program folder's copy is made from app/res at build time.
-    const std::filesystem::path kept = std::filesystem::path(VX_TEST_DATA_DIR).parent_path().parent_path().parent_path() / "app" / "res";
-    // Its text is set in the program's own font.
+    return std::filesystem::path(VX_TEST_DATA_DIR).parent_path().parent_path().parent_path() / "app" / "res";
+}
+
+// The sample document's folder: the program's font in FONTS and a setup "sample.vsf" naming it;
+// false when the font is not installed.
+bool sample_folder(const std::filesystem::path& dir)
+{
     if (std::string(VX_SANS_REGULAR).empty())
-        GTEST_SKIP() << "the program's font is not installed (scripts/setup installs it)";
+        return false;
     std::filesystem::create_directories(dir / "FONTS");
     std::filesystem::copy_file(VX_SANS_REGULAR, dir / "FONTS" / "ARIAL.TTF");
     program::write_setup(dir / "sample.vsf", {}, {"ARIAL.TTF"});
+    return true;
+}
+
+TEST_F(Documents, TheSampleDocumentOpensWithItsFrames)
+{
+    const std::filesystem::path kept = kept_sample();
+    // Its text is set in the program's own font.
+    if (!sample_folder(dir.path()))
+        GTEST_SKIP() << "the program's font is not installed (scripts/setup installs it)";
     if (std::getenv("VX_UPDATE_PICTURES")) {
         vxtest::in_own_process([&] {
             Program p;
@@ -488,6 +508,143 @@ TEST_F(Documents, TheSampleDocumentOpensWithItsFrames)
             if (const char* shots = std::getenv("VX_SHOTS"))
                 vxwin_screenshot(nullptr, (std::string(shots) + "/sample_" + v.name + ".png").c_str());
         }
+    });
+}
+
+// The Printer Settings dialog runs a loop of its own and tells its owner, the frame window, each
+// time it waits: each wait takes the next step.
+std::deque<std::function<void(HWND)>> g_steps;
+WNDPROC g_frame_proc = nullptr;
+
+LRESULT CALLBACK step_when_idle(HWND h, UINT m, WPARAM wp, LPARAM lp)
+{
+    if (m == WM_ENTERIDLE && wp == MSGF_DIALOGBOX && !g_steps.empty()) {
+        const HWND dlg = reinterpret_cast<HWND>(lp);
+        auto step = std::move(g_steps.front());
+        g_steps.pop_front();
+        step(dlg);
+        PostMessageA(dlg, WM_NULL, 0, 0);
+        return 0;
+    }
+    return CallWindowProcA(g_frame_proc, h, m, wp, lp);
+}
+
+void shot(const std::string& name)
+{
+    if (const char* shots = std::getenv("VX_SHOTS"))
+        vxwin_screenshot(nullptr, (std::string(shots) + "/" + name + ".png").c_str());
+}
+
+TEST_F(Documents, TheSamplePrintsToAPdfFromTheFileMenu)
+{
+    if (!printjob::have("pdftoppm"))
+        GTEST_SKIP() << "pdftoppm is not installed";
+    if (!sample_folder(dir.path()))
+        GTEST_SKIP() << "the program's font is not installed (scripts/setup installs it)";
+    std::filesystem::copy_file(kept_sample() / "SAMPLE.VDK", dir / "SAMPLE.VDK");
+    const std::filesystem::path pdf = dir / "printed" / "sample.pdf";
+    std::filesystem::create_directories(pdf.parent_path());
+    vxtest::in_own_process([&] {
+        // Only the file printers, whatever this machine's printers are.
+        vxwin_set_printers(nullptr, 0, TRUE);
+        Program p;
+        ASSERT_EQ(p.open("sample.vsf SAMPLE.VDK"), 0);
+        const int32_t hdoc = pgm_gchdoc();
+        ASSERT_NE(hdoc, 0);
+
+        Answers answers;
+        // The file named, the user holds left Shift, Ctrl and Alt to stop the job while it draws.
+        answers.then([&](HWND dlg) {
+            shot("print-prompt");
+            program::type_name(vxwin::path_from_native(pdf.string()))(dlg);
+            for (UINT vk : {VK_LSHIFT, VK_CONTROL, VK_MENU})
+                vxwin_input_key(vk, TRUE);
+        });
+        // "Printing Interrupted" asks with the progress form up; the keys let go, Continue.
+        std::vector<std::string> progress;
+        bool progress_shown = false;
+        answers.then([&](HWND dlg) {
+            const HWND form = FindWindowA(nullptr, "Printing Document");
+            progress_shown = form && IsWindowVisible(form);
+            for (int id : {1, 2, 5, 7, 8, 9}) {
+                char t[64] = "";
+                if (form)
+                    GetDlgItemTextA(form, id, t, sizeof t);
+                progress.push_back(t);
+            }
+            // Moved aside, as a user would, to see the form whole.
+            RECT f{}, a{};
+            GetWindowRect(form, &f);
+            GetWindowRect(dlg, &a);
+            MoveWindow(dlg, f.left, f.bottom + 8, a.right - a.left, a.bottom - a.top, TRUE);
+            UpdateWindow(form);
+            shot("print-progress");
+            for (UINT vk : {VK_LSHIFT, VK_CONTROL, VK_MENU})
+                vxwin_input_key(vk, FALSE);
+            vxwin_dialog_press(dlg, 1);
+        });
+        // With statistics asked for, they show as the job ends.
+        set_mmpb()->xflags |= MMPB_X_PRINTSTAT;
+        answers.then([&](HWND dlg) {
+            shot("print-statistics");
+            vxwin_dialog_press(dlg, 1);
+        });
+        g_steps = {
+            [](HWND dlg) {
+                const HWND list = GetDlgItem(dlg, 10);
+                const LRESULT i = SendMessageA(list, CB_FINDSTRINGEXACT, WPARAM(-1), LPARAM("Print to PDF"));
+                ASSERT_GE(i, 0) << "Print to PDF is offered";
+                SendMessageA(list, CB_SETCURSEL, WPARAM(i), 0);
+                SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(10, CBN_SELENDOK), LPARAM(list));
+            },
+            [](HWND dlg) {
+                shot("print-settings");
+                vxwin_input_click(program::centre(GetDlgItem(dlg, 5)), VK_LBUTTON);  // Print
+            },
+        };
+        g_frame_proc = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtr(p.frame(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(step_when_idle)));
+        command(p, 28);  // File, Print Document
+        SetWindowLongPtr(p.frame(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_frame_proc));
+        p.pump();
+        shot("print-done");
+        EXPECT_TRUE(g_steps.empty()) << g_steps.size() << " steps did not run";
+        EXPECT_EQ(answers.seen(),
+                  (std::vector<std::string>{"Print to PDF", "Printing Interrupted", "Printer Output Information"}));
+        EXPECT_TRUE(answers.all_used());
+        EXPECT_TRUE(progress_shown) << "the progress form shows while the job runs";
+        EXPECT_EQ(progress, (std::vector<std::string>{"1", "drawing!", "8", "1", "1", "1"}));
+        ASSERT_TRUE(std::filesystem::exists(pdf));
+        if (const char* shots = std::getenv("VX_SHOTS"))
+            std::filesystem::copy_file(pdf, std::filesystem::path(shots) / "print-sample.pdf",
+                                       std::filesystem::copy_options::overwrite_existing);
+
+        // Each pixel of the page as page output draws it at the PDF's 300 dpi.
+        const std::string cmd = "pdftoppm -r 300 '" + pdf.string() + "' '" + (dir / "page").string() + "'";
+        ASSERT_EQ(std::system(cmd.c_str()), 0);
+        int w = 0, h = 0;
+        const std::vector<uint32_t> got = printjob::read_ppm(dir / "page-1.ppm", &w, &h);
+        ASSERT_EQ(w, 2480);
+        ASSERT_EQ(h, 3508);
+        EXPECT_FALSE(std::filesystem::exists(dir / "page-2.ppm"));
+        ofx::Raster r(w, h - 1, 300000, 3, ORD_DEVICE);
+        r.o.mode = 0;
+        CLR clip{0, 0, r.o.width, r.o.height};
+        int32_t hpgh = 0;
+        ASSERT_EQ(pgm_ghpgh(0, hdoc, 0, &hpgh, nullptr), 0);
+        POPB pp{&r.o, &clip, hdoc, hpgh, 0, 0, 0, set_mmpb()->visible, 0, nullptr, 0};
+        ASSERT_EQ(pgo_draw(&pp), 0);
+        int differ = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const uint32_t q = y < h - 1 ? r.at(x, y) : 0xFFFFFF00u;
+                const uint32_t want = ((q >> 8) & 0xFF) << 16 | ((q >> 16) & 0xFF) << 8 | q >> 24;
+                if (got[size_t(y) * size_t(w) + size_t(x)] != want && differ++ < 5)
+                    ADD_FAILURE() << "pixel (" << x << ", " << y << ")";
+            }
+        EXPECT_EQ(differ, 0);
+        for (int left : {20, 110})
+            EXPECT_GT(printjob::dark_in(got, w, 300, left, 160, 80, 70), 5000) << "text at " << left << " mm";
     });
 }
 }  // namespace

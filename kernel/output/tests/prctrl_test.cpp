@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -127,6 +128,8 @@ protected:
         vxk_prn::forget();
         vxwin_use_system_printers();
         ofx::end_scratch();
+        if (fonts)
+            ttf_close();
         DocWindowTest::TearDown();
     }
 
@@ -200,7 +203,7 @@ protected:
         EXPECT_EQ(mca_pgsize(nullptr, hpgh, &pg, &ts, nullptr, 1), 0);
         const int32_t rx = -mca_m(v.x * kMm + pg.x + ts.x, MEA_BASE, MEA_PIXEL, 0, o.dpix);
         const int32_t ry = -mca_m(v.y * kMm + pg.y + ts.y, MEA_BASE, MEA_PIXEL, 0, o.dpiy);
-        POPB pp{&o, &clip, hdoc, hpgh, rx, ry, 0, 0xFFFFFFFF, 0, nullptr, 0};
+        POPB pp{&o, &clip, hdoc, hpgh, rx, ry, 0, set_mmpb()->visible, 0, nullptr, 0};
         EXPECT_EQ(pgo_draw(&pp), 0);
         return pixels_of(buf.data(), o.swidth, o.esize, w, h, v.pw, v.ph);
     }
@@ -231,6 +234,7 @@ protected:
     int32_t hdoc = 0;
     int32_t drvid = 0;  // print through this printer-driver module instead
     bool modules = false;
+    bool fonts = false;  // the program's font started
     vxtest::TempDir moddir;
 };
 
@@ -286,23 +290,7 @@ int near_differences(const Pixels& got, const Pixels& want, std::string* first)
     return n;
 }
 
-// A binary PPM as pdftoppm writes it.
-Pixels read_ppm(const std::filesystem::path& file, int* w, int* h)
-{
-    std::ifstream in(file, std::ios::binary);
-    std::string magic;
-    int maxval = 0;
-    in >> magic >> *w >> *h >> maxval;
-    in.get();
-    if (magic != "P6" || maxval != 255 || *w <= 0 || *h <= 0)
-        return {};
-    std::vector<unsigned char> raw(size_t(*w) * size_t(*h) * 3);
-    in.read(reinterpret_cast<char*>(raw.data()), std::streamsize(raw.size()));
-    Pixels px(size_t(*w) * size_t(*h));
-    for (size_t i = 0; i < px.size(); ++i)
-        px[i] = (uint32_t(raw[3 * i]) << 16) | (uint32_t(raw[3 * i + 1]) << 8) | raw[3 * i + 2];
-    return px;
-}
+using printjob::read_ppm;
 
 TEST_F(PrintJob, PagesPrintAsPageOutputDrawsThem)
 {
@@ -857,31 +845,62 @@ protected:
     std::filesystem::path target;
 };
 
-bool have(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0; }
+using printjob::have;
 
 TEST_F(PrintFile, APdfOfThePages)
 {
     if (!have("pdftoppm"))
         GTEST_SKIP() << "pdftoppm is not installed";
-    two_pages();
-    // "Print to PDF" prints colour at 300 dpi on A4; the card's pixels are compared at 50 dpi.
-    target = tmp / "pages.pdf";
-    ASSERT_EQ(print(1, 2), 0);
-    ASSERT_TRUE(std::filesystem::exists(target));
-    EXPECT_TRUE(alerts.empty());
-    if (const char* dir = std::getenv("VX_SHOTS"))
-        std::filesystem::copy_file(target, std::filesystem::path(dir) / "printed.pdf",
-                                   std::filesystem::copy_options::overwrite_existing);
-    const std::string cmd = "pdftoppm -r 300 '" + target.string() + "' '" + (tmp / "p").string() + "'";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
-    ASSERT_FALSE(std::filesystem::exists(tmp / "p-3.ppm"));
-    for (int i = 0; i < 2; ++i) {
-        SCOPED_TRACE(i);
-        int w = 0, h = 0;
-        const Pixels got = read_ppm(tmp / ("p-" + std::to_string(i + 1) + ".ppm"), &w, &h);
-        ASSERT_EQ(w, 2480);
-        ASSERT_EQ(h, 3508);
-        EXPECT_EQ(differences(got, drawn(i, {.h = 3507, .dpi = 300, .pw = w, .ph = h}), w), 0);
+    // The sample document's text is set in the program's own font.
+    const bool sample = !std::string(VX_SANS_REGULAR).empty();
+    if (sample) {
+        std::filesystem::copy_file(VX_SANS_REGULAR, tmp / "ARIAL.TTF");
+        ASSERT_TRUE(fonts = printjob::program_font(tmp / "ARIAL.TTF"));
+        std::filesystem::copy_file(VX_SAMPLE_DOC, tmp / "SAMPLE.VDK");
+    } else {
+        std::cout << "the sample document is left out: the program's font is not installed\n";
+    }
+    // "Print to PDF" prints colour at 300 dpi on A4, where the pages are compared.
+    struct Case {
+        const char* what;
+        uint32_t pages;
+    } const cases[] = {{"two pages of areas", 2}, {"the sample document", 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.pages == 2) {
+            two_pages();
+        } else if (!sample) {
+            continue;
+        } else {
+            // Shown as the program shows it: no kind of frame hidden.
+            set_mmpb()->visible = 0x20FF;
+            hdoc = load_doc(tmp / "SAMPLE.VDK");
+            ASSERT_NE(hdoc, 0);
+        }
+        const std::string name = c.pages == 2 ? "pages" : "sample";
+        target = tmp / (name + ".pdf");
+        ASSERT_EQ(print(1, c.pages), 0);
+        ASSERT_TRUE(std::filesystem::exists(target));
+        EXPECT_TRUE(alerts.empty());
+        if (const char* dir = std::getenv("VX_SHOTS"))
+            std::filesystem::copy_file(target, std::filesystem::path(dir) / ("printed-" + name + ".pdf"),
+                                       std::filesystem::copy_options::overwrite_existing);
+        const std::filesystem::path rendered = tmp / name;
+        const std::string cmd = "pdftoppm -r 300 '" + target.string() + "' '" + rendered.string() + "'";
+        ASSERT_EQ(std::system(cmd.c_str()), 0);
+        ASSERT_FALSE(std::filesystem::exists(rendered.string() + "-" + std::to_string(c.pages + 1) + ".ppm"));
+        for (uint32_t i = 0; i < c.pages; ++i) {
+            SCOPED_TRACE(i);
+            int w = 0, h = 0;
+            const Pixels got = read_ppm(rendered.string() + "-" + std::to_string(i + 1) + ".ppm", &w, &h);
+            ASSERT_EQ(w, 2480);
+            ASSERT_EQ(h, 3508);
+            EXPECT_EQ(differences(got, drawn(int(i), {.h = 3507, .dpi = 300, .pw = w, .ph = h}), w), 0);
+            if (c.pages == 1) {
+                for (int left : {20, 110})
+                    EXPECT_GT(printjob::dark_in(got, w, 300, left, 160, 80, 70), 5000) << "text at " << left << " mm";
+            }
+        }
     }
 }
 

@@ -4,13 +4,23 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
 
+#include "../charout.h"
 #include "../prnint.h"
+#include "vxk/font.h"
 #include "vxk/params.h"
 #include "vxk/printer.h"
 #include "vxk/store.h"
+#include "vxk/ttf.h"
 #include "vxwin.h"
+#include "vxwin/path.h"
 
 namespace printjob {
 
@@ -54,13 +64,71 @@ inline int32_t print(int32_t hdoc, uint32_t from, uint32_t to, uint32_t copies =
         int16_t(pdp.hdc && GetDeviceCaps(pdp.hdc, NUMCOLORS) != 2 && GetDeviceCaps(pdp.hdc, BITSPIXEL) > 1);
     PDPB pdpb{};
     pdpb.hdoc = hdoc;
-    pdpb.visible = 0xFFFFFFFF;
+    pdpb.visible = set_mmpb()->visible;
     pdpb.psize = CLR{int32_t(b.form.xoffset), int32_t(b.form.yoffset), b.form.prnwidth * 10000,
                      b.form.prnheight * 10000};
     const int32_t r = print_pages(&pdp, &pdpb, 0);
     if (pdp.hdc)
         DeleteDC(pdp.hdc);
     return r;
+}
+
+// Character output and the font manager started as the program starts them, with the font file
+// ttf as the only font, so that documents opened afterwards set and draw their text in it; false
+// when it cannot be loaded. ttf_close ends it.
+inline bool program_font(const std::filesystem::path& ttf)
+{
+    pgo_chinit();
+    ttf_init(nullptr);
+    fnt_init();
+    MMPB* mm = set_mmpb();
+    int32_t fonts = 0, names = 0, f = 0;
+    if (dsm_ocreate(RK_GSL, RK_FNT, &fonts) < 0 || dsm_ocreate(RK_FNA, 0, &names) < 0)
+        return false;
+    mm->hfntlst = fonts;
+    mm->hfnalst = names;
+    char path[260] = {};
+    std::strncpy(path, vxwin::path_from_native(ttf.string()).c_str(), sizeof path - 1);
+    return fnt_load(path, 0, &f, nullptr) == 0 && dsm_link(f, fonts) >= 0;
+}
+
+// Whether a command-line tool is installed.
+inline bool have(const char* tool)
+{
+    return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// A binary PPM as pdftoppm writes it, as 0x00RRGGBB pixels, top row first.
+inline std::vector<uint32_t> read_ppm(const std::filesystem::path& file, int* w, int* h)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::string magic;
+    int maxval = 0;
+    in >> magic >> *w >> *h >> maxval;
+    in.get();
+    if (magic != "P6" || maxval != 255 || *w <= 0 || *h <= 0)
+        return {};
+    std::vector<unsigned char> raw(size_t(*w) * size_t(*h) * 3);
+    in.read(reinterpret_cast<char*>(raw.data()), std::streamsize(raw.size()));
+    std::vector<uint32_t> px(size_t(*w) * size_t(*h));
+    for (size_t i = 0; i < px.size(); ++i)
+        px[i] = (uint32_t(raw[3 * i]) << 16) | (uint32_t(raw[3 * i + 1]) << 8) | raw[3 * i + 2];
+    return px;
+}
+
+// Dark pixels (all of red, green and blue below 96) in x, y, w, h mm of a page of width pw pixels
+// at dpi, 0x00RRGGBB.
+inline int dark_in(const std::vector<uint32_t>& px, int pw, int dpi, int x, int y, int w, int h)
+{
+    auto at = [dpi](int mm) { return int(int64_t(mm) * dpi * 10 / 254); };
+    const int ph = pw ? int(px.size()) / pw : 0;
+    int n = 0;
+    for (int yy = at(y); yy < std::min(at(y + h), ph); ++yy)
+        for (int xx = at(x); xx < std::min(at(x + w), pw); ++xx) {
+            const uint32_t c = px[size_t(yy) * size_t(pw) + size_t(xx)];
+            n += (c >> 16) < 96 && ((c >> 8) & 0xFF) < 96 && (c & 0xFF) < 96;
+        }
+    return n;
 }
 
 }  // namespace printjob

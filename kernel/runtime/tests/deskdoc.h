@@ -3,6 +3,7 @@
 // window with its MDI client, and a new document open in a document window as the current one,
 // with the alerts and dialogs that open recorded and answered by the test.
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -11,9 +12,11 @@
 #include "../seam.h"
 #include "desk.h"
 #include "vxk/alert.h"
+#include "vxk/docfile.h"
 #include "vxk/frames.h"
 #include "vxk/pages.h"
 #include "vxk/window.h"
+#include "vxwin/path.h"
 
 namespace deskdoc {
 
@@ -47,13 +50,30 @@ protected:
         EXPECT_EQ(dom_crdoc(&h, nullptr), 0);
         EXPECT_GE(emm_resz(h, uint32_t(sizeof(DOC) + std::strlen(name) + 1), nullptr), 0);
         EXPECT_EQ(emm_put(h, sizeof(DOC), uint32_t(std::strlen(name) + 1), name), 0);
+        show(h);
+        return h;
+    }
+
+    // The document file `file` loaded, open in a window and current; 0 when it cannot be loaded.
+    int32_t load_doc(const std::filesystem::path& file)
+    {
+        std::string path = vxwin::path_from_native(file.string());
+        path.resize(260);
+        int32_t h = 0;
+        if (dem_load(path.data(), FT_DOCUMENT, 0, &h, nullptr) < 0 || !h)
+            return 0;
+        show(h);
+        return h;
+    }
+
+    static void show(int32_t h)
+    {
         HWND wh = nullptr;
         uint32_t idx = 0;
         EXPECT_EQ(pgm_alloc(int32_t(vx_fourcc("_DEM")), 0, h, 0, &wh, &idx), 0);
         EXPECT_EQ(wim_open(wh, 0, 0, 600, 500), 0);
         EXPECT_EQ(pgm_schdoc(h), 0);
         vxwin_run_until_idle();
-        return h;
     }
 
     // The current page's sub-page, where frames go.

@@ -33,9 +33,10 @@ namespace {
 
 using namespace tintpage;
 
-bool have(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0; }
+using printjob::have;
+using printjob::read_ppm;
 
-// The next number of a PBM or PPM header, past blanks and comments.
+// The next number of a PBM header, past blanks and comments.
 int header_number(std::istream& in)
 {
     for (;;) {
@@ -52,31 +53,15 @@ int header_number(std::istream& in)
     return v;
 }
 
-// A binary PBM (P4) or PPM (P6) as the tools write them: w x h, and the stream at the pixels.
+// A binary PBM (P4) header: w x h, and the stream at the pixels.
 bool read_header(std::istream& in, const char* magic, int* w, int* h)
 {
     std::string m;
     in >> m;
     *w = header_number(in);
     *h = header_number(in);
-    if (m == "P6" && header_number(in) != 255)
-        return false;
     in.get();
     return m == magic && *w > 0 && *h > 0 && in;
-}
-
-// A binary PPM as 0x00RRGGBB pixels.
-std::vector<uint32_t> read_ppm(const std::filesystem::path& file, int* w, int* h)
-{
-    std::ifstream in(file, std::ios::binary);
-    if (!read_header(in, "P6", w, h))
-        return {};
-    std::vector<unsigned char> raw(size_t(*w) * size_t(*h) * 3);
-    in.read(reinterpret_cast<char*>(raw.data()), std::streamsize(raw.size()));
-    std::vector<uint32_t> px(size_t(*w) * size_t(*h));
-    for (size_t i = 0; i < px.size(); ++i)
-        px[i] = (uint32_t(raw[3 * i]) << 16) | (uint32_t(raw[3 * i + 1]) << 8) | raw[3 * i + 2];
-    return px;
 }
 
 // A 1-bit PBM as pdftoppm -mono writes it: set bits are ink.
