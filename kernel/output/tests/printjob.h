@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -98,15 +99,34 @@ inline bool have(const char* tool)
     return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-// A binary PPM as pdftoppm writes it, as 0x00RRGGBB pixels, top row first.
+// The next number of a PBM or PPM header, past blanks and comments.
+inline int header_number(std::istream& in)
+{
+    for (;;) {
+        const int c = in.peek();
+        if (c == '#')
+            in.ignore(1 << 20, '\n');
+        else if (std::isspace(c))
+            in.get();
+        else
+            break;
+    }
+    int v = -1;
+    in >> v;
+    return v;
+}
+
+// A binary PPM as the tools write it, as 0x00RRGGBB pixels, top row first.
 inline std::vector<uint32_t> read_ppm(const std::filesystem::path& file, int* w, int* h)
 {
     std::ifstream in(file, std::ios::binary);
     std::string magic;
-    int maxval = 0;
-    in >> magic >> *w >> *h >> maxval;
+    in >> magic;
+    *w = header_number(in);
+    *h = header_number(in);
+    const int maxval = header_number(in);
     in.get();
-    if (magic != "P6" || maxval != 255 || *w <= 0 || *h <= 0)
+    if (magic != "P6" || maxval != 255 || *w <= 0 || *h <= 0 || !in)
         return {};
     std::vector<unsigned char> raw(size_t(*w) * size_t(*h) * 3);
     in.read(reinterpret_cast<char*>(raw.data()), std::streamsize(raw.size()));

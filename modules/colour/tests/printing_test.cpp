@@ -34,24 +34,8 @@ namespace {
 using namespace tintpage;
 
 using printjob::have;
+using printjob::header_number;
 using printjob::read_ppm;
-
-// The next number of a PBM header, past blanks and comments.
-int header_number(std::istream& in)
-{
-    for (;;) {
-        const int c = in.peek();
-        if (c == '#')
-            in.ignore(1 << 20, '\n');
-        else if (std::isspace(c))
-            in.get();
-        else
-            break;
-    }
-    int v = -1;
-    in >> v;
-    return v;
-}
 
 // A binary PBM (P4) header: w x h, and the stream at the pixels.
 bool read_header(std::istream& in, const char* magic, int* w, int* h)
