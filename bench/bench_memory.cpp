@@ -4,6 +4,7 @@
 // Alloc: allocate a small block, lock it, write it, unlock it, free it; the argument is how many
 // other blocks are live meanwhile (the free-slot search must not grow with them).
 // Lookup: lock, read and unlock one of a million live blocks picked at random.
+// Slot walk: the same reads through the slot table with no lock, for the floor of the lookup.
 // After the table, each handle benchmark's time as a multiple of its plain twin's.
 
 #include <benchmark/benchmark.h>
@@ -103,6 +104,21 @@ void BM_HandleLookup(benchmark::State& state)
 }
 BENCHMARK(BM_HandleLookup);
 
+// No lock at all: the handle, its slot, the block, read as the lookup reads them. The floor of any
+// handle table here; its ratio shows how much of the lookup's is the one dependent load more.
+void BM_SlotWalk(benchmark::State& state)
+{
+    std::vector<int32_t> live = live_handles(kMillion);
+    std::vector<int> order = visit_order(kMillion);
+    size_t i = 0;
+    for (auto _ : state) {
+        int32_t h = live[order[i++ % order.size()]];
+        auto* b = reinterpret_cast<mem_head*>(vxk_mem::om_phtab[h >> 2] & ~vxk_mem::kTypeBits);
+        benchmark::DoNotOptimize(*reinterpret_cast<volatile uint8_t*>(b + 1));
+    }
+}
+BENCHMARK(BM_SlotWalk);
+
 void BM_PointerLookup(benchmark::State& state)
 {
     std::vector<void*> live(kMillion);
@@ -136,6 +152,7 @@ public:
             {"BM_HandleAlloc/0", "BM_MallocAlloc/0"},
             {"BM_HandleAlloc/1000000", "BM_MallocAlloc/1000000"},
             {"BM_HandleLookup", "BM_PointerLookup"},
+            {"BM_SlotWalk", "BM_PointerLookup"},
         };
         // CPU time beside real time: on a busy machine the real time also counts the waits.
         std::printf("%-24s %6s %6s\n", "ratio", "real", "cpu");
