@@ -479,13 +479,17 @@ int32_t get_resolution(const PRN* pbl, int32_t idx, MXFP_RES* pout)
         pout->vres = dm.dmYResolution;
     else if (dm.dmFields & DM_PRINTQUALITY)
         pout->vres = dm.dmPrintQuality;
-    if (quality) {
+    if (quality)
         pout->hres = dm.dmPrintQuality;
-        return 0;
-    }
+    // A device asked for a resolution it does not offer draws at the nearest one it has: pages
+    // rendered at the asked one would come out scaled, and the form measured wrongly. What the
+    // device itself answers wins.
     if (HDC ic = printer_ic(p.prnName, &dm)) {
-        pout->hres = GetDeviceCaps(ic, LOGPIXELSX);
-        pout->vres = GetDeviceCaps(ic, LOGPIXELSY);
+        const int x = GetDeviceCaps(ic, LOGPIXELSX), y = GetDeviceCaps(ic, LOGPIXELSY);
+        if (x > 0 && y > 0) {
+            pout->hres = x;
+            pout->vres = y;
+        }
         DeleteDC(ic);
     }
     return 0;

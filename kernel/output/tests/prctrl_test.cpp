@@ -936,3 +936,48 @@ TEST_F(PrintFile, FailuresOfTheDocumentAreReported)
 }
 
 }  // namespace
+
+namespace {
+
+// "Print to PDF" draws at 150, 300 or 600 dpi; a resolution asked for that it does not offer
+// becomes the nearest it has, and the page keeps the paper's size and its content.
+TEST_F(PrintFile, APdfPageKeepsThePaperSizeAtAnyResolutionAsked)
+{
+    if (!have("pdftoppm"))
+        GTEST_SKIP() << "pdftoppm is not installed";
+    two_pages();
+    struct Case {
+        int asked, device;
+    } const cases[] = {{100, 150}, {150, 150}, {400, 300}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.asked);
+        // Asked for in the selected printer's device mode, as a stored setting may ask.
+        PRN p{};
+        ASSERT_TRUE(vxk_prn::list_get(0, &p));
+        ASSERT_STREQ(p.prnName, "Print to PDF");
+        DEVMODEA dm{};
+        ASSERT_TRUE(vxk_prn::devmode_of(p, &dm));
+        dm.dmFields |= DM_PRINTQUALITY | DM_YRESOLUTION;
+        dm.dmPrintQuality = dm.dmYResolution = int16_t(c.asked);
+        ASSERT_EQ(emm_put(p.hdevmode, 0, sizeof dm, &dm), 0);
+        OUT_PRNINFO b{};
+        ASSERT_EQ(get_printerblock(&b), 0);
+        EXPECT_EQ(b.res.hres, c.device);
+        EXPECT_EQ(b.res.vres, c.device);
+        EXPECT_NEAR(b.form.prnwidth, 210, 1) << "A4 printable to its edges, in whole millimetres";
+
+        target = tmp / ("at" + std::to_string(c.asked) + ".pdf");
+        ASSERT_EQ(print(1, 1), 0);
+        const std::filesystem::path rendered = tmp / ("at" + std::to_string(c.asked));
+        const std::string cmd = "pdftoppm -r " + std::to_string(c.device) + " '" + target.string() + "' '" +
+                                rendered.string() + "'";
+        ASSERT_EQ(std::system(cmd.c_str()), 0);
+        int w = 0, h = 0;
+        const Pixels got = read_ppm(rendered.string() + "-1.ppm", &w, &h);
+        ASSERT_EQ(w, (2100 * c.device + 127) / 254);
+        ASSERT_EQ(h, (2970 * c.device + 127) / 254);
+        EXPECT_EQ(differences(got, drawn(0, {.h = h - 1, .dpi = c.device, .pw = w, .ph = h}), w), 0);
+    }
+}
+
+}  // namespace
