@@ -571,7 +571,7 @@ int32_t c_out(OFPB* pp)
     const int32_t cy1 = 0, cy2 = static_cast<int32_t>(clip.h) - 1;
     const int32_t cx1 = clip.x, cx2 = static_cast<int32_t>(int64_t{clip.x} + clip.w - 1);
     const bool eor = h->line == 0 && (g->ldef.ftype == 0 || g->ldef.ftype == 3);
-    const int32_t xw = h->lswidth - 1, xh = h->lsheight - 1;
+    const int32_t xw = h->lswidth, xh = h->lsheight;
 
     std::memcpy(scratch_data(), c->psave, c->size);
     if (llout_id && (!llout_ord || llout_ord == g->pord)) {
@@ -841,7 +841,7 @@ int32_t win_out(GOP* g, PolyCopy& p)
     if (h.line && h.fast) {
         HPEN pen = create_pen(g->pord, static_cast<int16_t>(g->ldef.ljoin), g->lrdef);
         HGDIOBJ old = SelectObject(dc, pen ? static_cast<HGDIOBJ>(pen) : GetStockObject(NULL_PEN));
-        pout_wvo(dc, h.xpos, h.ypos, pol, size, h.mirror, h.lswidth - 1, h.lsheight - 1, 0, 2);
+        pout_wvo(dc, h.xpos, h.ypos, pol, size, h.mirror, h.lswidth, h.lsheight, 0, 2);
         SelectObject(dc, old);
         if (pen)
             DeleteObject(pen);
@@ -849,7 +849,7 @@ int32_t win_out(GOP* g, PolyCopy& p)
         HBRUSH br = create_brush(g->pord, g->rxoff, g->ryoff, h.line ? g->lrdef : g->ardef);
         HGDIOBJ old = SelectObject(dc, br ? static_cast<HGDIOBJ>(br) : GetStockObject(NULL_BRUSH));
         const bool eor = h.line == 0 && (g->ldef.ftype == 0 || g->ldef.ftype == 3);
-        pout_wvo(dc, h.xpos, h.ypos, pol, size, h.mirror, h.lswidth - 1, h.lsheight - 1, eor ? 1 : 0, 0);
+        pout_wvo(dc, h.xpos, h.ypos, pol, size, h.mirror, h.lswidth, h.lsheight, eor ? 1 : 0, 0);
         SelectObject(dc, old);
         if (br)
             DeleteObject(br);

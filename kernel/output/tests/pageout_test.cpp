@@ -312,8 +312,8 @@ TEST_F(PageOutput, TurnedTargetShowsThePageTurned)
         POPB pt = popb(up, &tclip);
         pt.pord = &t.o;
         ASSERT_EQ(pgo_draw(&pt), 0);
-        // Edges may round to the neighbouring pixel, and rounded or odd-angled corners a little
-        // further; a misplaced frame of this page differs in well over a hundred pixels.
+        // Edges of rounded or odd-angled shapes may round to the neighbouring pixel; a misplaced
+        // frame of this page differs in well over a hundred pixels.
         auto near = [&](int x, int y, uint32_t v) {
             const int d[5][2] = {{0, 0}, {1, 0}, {-1, 0}, {0, 1}, {0, -1}};
             for (const auto& e : d) {
@@ -323,17 +323,20 @@ TEST_F(PageOutput, TurnedTargetShowsThePageTurned)
             }
             return false;
         };
-        int differ = 0, first_x = -1, first_y = -1;
+        int differ = 0, inexact = 0, first_x = -1, first_y = -1;
         for (int y = 0; y < th; ++y)
             for (int x = 0; x < tw; ++x) {
                 const int mx = (c.flags & ORD_MIRRORX) ? tw - 1 - x : x;
                 const int my = (c.flags & ORD_MIRRORY) ? th - 1 - y : y;
+                inexact += t.at(x, y) != up.at(turn ? my : mx, turn ? mx : my);
                 if (!near(turn ? my : mx, turn ? mx : my, t.at(x, y)) && differ++ == 0) {
                     first_x = x;
                     first_y = y;
                 }
             }
         EXPECT_LE(differ, kW * kH / 100) << "first at " << first_x << "," << first_y;
+        // Mirrored exactly, not one pixel beside the mirror image: that differs in 4 % and more.
+        EXPECT_LE(inexact, kW * kH / 50);
     }
 }
 
