@@ -171,14 +171,7 @@ protected:
     // Loads a module built for the tests under a file name of its own; its id.
     int32_t load(const char* built, const char* name, uint32_t xid)
     {
-        if (!modules) {
-            EXPECT_EQ(xmd_init(), 0);
-        }
-        modules = true;
-        const std::filesystem::path to = moddir / name;
-        std::filesystem::copy_file(built, to, std::filesystem::copy_options::overwrite_existing);
-        EXPECT_EQ(load_mod(to.string().c_str(), 0, 0, 1, 0), 1) << name;
-        return evn_mfind(xid, nullptr);
+        return printjob::load_module(modules, moddir.path(), built, name, xid);
     }
 
     // Page i drawn by page output into a device raster.

@@ -16,6 +16,7 @@
 #include "../../runtime/modload.h"
 #include "../../runtime/tests/deskdoc.h"
 #include "../prnint.h"
+#include "printjob.h"
 #include "testprn.h"
 #include "vxk/geometry.h"
 #include "vxk/printer.h"
@@ -254,14 +255,7 @@ protected:
     int32_t load_driver() { return load_module(VX_TESTPRN, "testprn.vxm", vx_fourcc("xPRN")); }
     int32_t load_module(const char* built, const char* name, uint32_t xid)
     {
-        if (!modules) {
-            EXPECT_EQ(xmd_init(), 0);
-        }
-        modules = true;
-        const std::filesystem::path to = dir / name;
-        std::filesystem::copy_file(built, to, std::filesystem::copy_options::overwrite_existing);
-        EXPECT_EQ(load_mod(to.string().c_str(), 0, 0, 1, 0), 1) << ::testing::PrintToString(alerts);
-        return evn_mfind(xid, nullptr);
+        return printjob::load_module(modules, dir.path(), built, name, xid, ::testing::PrintToString(alerts));
     }
     static int32_t page_at(int32_t hdoc, uint16_t mode, int32_t i)
     {

@@ -13,9 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "../../runtime/modload.h"
 #include "../charout.h"
 #include "../prnint.h"
+#include "vxk/events.h"
 #include "vxk/font.h"
+#include "vxk/modules.h"
 #include "vxk/params.h"
 #include "vxk/printer.h"
 #include "vxk/store.h"
@@ -24,6 +27,21 @@
 #include "vxwin/path.h"
 
 namespace printjob {
+
+// Copies a module built for the tests into dir under a file name of its own and loads it,
+// starting the module manager on first use (`started`); its id. `context` goes with a failure.
+inline int32_t load_module(bool& started, const std::filesystem::path& dir, const char* built, const char* name,
+                           uint32_t xid, const std::string& context = {})
+{
+    if (!started) {
+        EXPECT_EQ(xmd_init(), 0);
+    }
+    started = true;
+    const std::filesystem::path to = dir / name;
+    std::filesystem::copy_file(built, to, std::filesystem::copy_options::overwrite_existing);
+    EXPECT_EQ(load_mod(to.string().c_str(), 0, 0, 1, 0), 1) << name << ' ' << context;
+    return evn_mfind(xid, nullptr);
+}
 
 // The print settings a job starts from: one copy of each page at full size, upright, in page
 // order, every frame kind printed, and memory enough for one band a page.
