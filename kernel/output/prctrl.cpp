@@ -14,6 +14,7 @@
 #include "vxk/docinfo.h"
 #include "vxk/document.h"
 #include "vxk/events.h"
+#include "vxk/files.h"
 #include "vxk/form.h"
 #include "vxk/frames.h"
 #include "vxk/geometry.h"
@@ -30,6 +31,7 @@
 #include "vxk/screen.h"
 #include "vxk/store.h"
 #include "vxwin.h"
+#include "vxwin/path.h"
 #include "vxwin/printing.h"
 
 namespace {
@@ -983,9 +985,12 @@ int32_t prn_print(PDP* pdp, PPPB* px)
     }
     if (r >= 0)
         return 0;
-    // The user abandoned the job, or has been told already.
-    if (r != kReported && r != kInterrupted && r != kModuleFailed)
+    // The user abandoned the job, or has been told already. Otherwise the cause, where it has a
+    // message, and that the job has been halted: a job never ends in silence.
+    if (r != kReported && r != kInterrupted && r != kModuleFailed) {
         fom_stat(r);
+        prn_error(pdp->drvid, -311, 0);
+    }
     return kReported;
 }
 
@@ -1168,6 +1173,14 @@ void clock_text(char* out, size_t size, uint32_t ticks)
     std::snprintf(out, size, "%d:%02d:%02d.%02d", int(secs / 3600), int(secs / 60 % 60), int(secs % 60), int(hund));
 }
 
+// A document call on the printer failed: the user hears why (a folder that refuses writing, a
+// full disk) when the system says, then that the job has been halted.
+void job_failed(int32_t drvid)
+{
+    fom_stat(fim_status(-1));
+    prn_error(drvid, -311, 0);
+}
+
 void show_info()
 {
     if (!(set_mmpb()->xflags & MMPB_X_PRINTSTAT) || g_stats.pages == 0)
@@ -1201,7 +1214,17 @@ int32_t win_startdoc(int32_t drvid, HDC hdc)
     // Without a device or module there is nothing to open or close.
     if (!hdc)
         return !drvid || win_callprn(drvid, 1, nullptr) ? 0 : kModuleFailed;
-    const std::string title = job_title(pgm_gchdoc());
+    const int32_t hdoc = pgm_gchdoc();
+    const std::string title = job_title(hdoc);
+    // A file printer's prompt offers the document's own folder and name; a document never saved
+    // has no folder, and its file goes to the user's home (drive C:).
+    char path[FIM_PATHLEN] = "";
+    if (hdoc)
+        dom_docname(hdoc, path);
+    std::string offer = path;
+    if (!offer.empty() && vxwin::path_last_sep(offer) == std::string::npos)
+        offer = vxwin::path_join("C:\\", offer);
+    vxwin_offer_print_file(hdc, offer.c_str());
     char name[400];
     std::snprintf(name, sizeof name, "Velmora VDK - %s", title.c_str());
     DOCINFOA di{};
@@ -1211,7 +1234,7 @@ int32_t win_startdoc(int32_t drvid, HDC hdc)
         return 0;
     // A file prompt the user cancelled ends the job without a word.
     if (GetLastError() != ERROR_CANCELLED)
-        prn_error(drvid, -311, 0);
+        job_failed(drvid);
     return -4;
 }
 
@@ -1221,7 +1244,7 @@ int32_t win_enddoc(int32_t drvid, HDC hdc)
     if (!hdc)
         r = !drvid || win_callprn(drvid, 5, nullptr) ? 0 : kModuleFailed;
     else if (EndDoc(hdc) <= 0) {
-        prn_error(drvid, -311, 0);
+        job_failed(drvid);
         r = -4;
     }
     show_info();

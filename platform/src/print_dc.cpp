@@ -51,6 +51,7 @@ public:
     PageSetup setup;
     std::shared_ptr<gdi::Surface> page;
     std::unique_ptr<Job> job;
+    std::string offer;  // the file the print-to-file prompt offers (program form); empty: none
 };
 
 std::atomic<int> g_next_job{1};
@@ -114,10 +115,19 @@ std::string file_name_for(std::string doc) {
     return doc.empty() ? "Document" : doc;
 }
 
-bool ask_for_file(const Printer& p, const std::string& doc, std::string& native) {
+bool ask_for_file(const Printer& p, const std::string& doc, const std::string& offer, std::string& native) {
     const bool pdf = p.kind == PrinterKind::pdf_file;
+    const char* ext = pdf ? "pdf" : "ps";
     char name[MAX_PATH];
-    std::snprintf(name, sizeof name, "%s.%s", file_name_for(doc).c_str(), pdf ? "pdf" : "ps");
+    if (offer.empty()) {
+        std::snprintf(name, sizeof name, "%s.%s", file_name_for(doc).c_str(), ext);
+    } else {
+        const std::string_view file = path_filename(offer);
+        const std::string_view stem = file.substr(0, file.rfind('.'));
+        const std::string offered = path_join(path_dirname(offer), std::string(stem.empty() ? file : stem) + "." + ext);
+        if (offered.size() >= sizeof name) return ask_for_file(p, doc, {}, native);
+        std::memcpy(name, offered.c_str(), offered.size() + 1);
+    }
     OPENFILENAMEA ofn{};
     ofn.lStructSize = sizeof ofn;
     ofn.hwndOwner = GetActiveWindow();
@@ -228,10 +238,21 @@ using namespace vxwin;
 using namespace vxwin::print;
 using vxwin::gdi::GdiLock;
 
+BOOL vxwin_offer_print_file(HDC hdc, LPCSTR path) {
+    GdiLock lock;
+    auto dc = printer_dc(hdc);
+    if (!dc) return FALSE;
+    return guarded(FALSE, [&]() -> BOOL {
+        dc->offer = path ? path : "";
+        return TRUE;
+    });
+}
+
 int StartDocA(HDC hdc, const DOCINFOA* info) {
     std::shared_ptr<PrinterDc> dc;
     Printer printer;
     PageSetup setup;
+    std::string offer;
     {
         GdiLock lock;
         dc = printer_dc(hdc);
@@ -242,6 +263,7 @@ int StartDocA(HDC hdc, const DOCINFOA* info) {
         }
         printer = dc->printer;
         setup = dc->setup;
+        offer = dc->offer;
     }
     return guarded(SP_ERROR, [&]() -> int {
         auto job = std::make_unique<Job>();
@@ -258,7 +280,7 @@ int StartDocA(HDC hdc, const DOCINFOA* info) {
             if (output) {
                 if (!native_for(output, native)) return SP_ERROR;
             } else if (printer.kind != PrinterKind::cups) {
-                if (!ask_for_file(printer, job->title, native)) return SP_ERROR;
+                if (!ask_for_file(printer, job->title, offer, native)) return SP_ERROR;
             }
             if (native.empty()) {
                 job->to_cups = true;

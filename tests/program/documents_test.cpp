@@ -11,6 +11,7 @@
 #include "vxk/chain.h"
 #include "vxk/docfile.h"
 #include "vxk/docman.h"
+#include "vxk/files.h"
 #include "vxk/pages.h"
 #include "vxk/document.h"
 #include "vxk/format.h"
@@ -25,7 +26,10 @@
 #include "vxk/output.h"
 #include "vxk/pageout.h"
 #include "vxk/params.h"
+#include "vxwin/commdlg.h"
 #include "vxwin/path.h"
+
+#include <unistd.h>
 
 namespace {
 
@@ -647,4 +651,141 @@ TEST_F(Documents, TheSamplePrintsToAPdfFromTheFileMenu)
             EXPECT_GT(printjob::dark_in(got, w, 300, left, 160, 80, 70), 5000) << "text at " << left << " mm";
     });
 }
+}  // namespace
+
+namespace {
+
+// Print Document to one of the file printers; the answers waiting take its prompt and alerts.
+void print_to(Program& p, const char* printer)
+{
+    g_steps = {
+        [printer](HWND dlg) {
+            const HWND list = GetDlgItem(dlg, 10);
+            const LRESULT i = SendMessageA(list, CB_FINDSTRINGEXACT, WPARAM(-1), LPARAM(printer));
+            ASSERT_GE(i, 0) << printer << " is offered";
+            SendMessageA(list, CB_SETCURSEL, WPARAM(i), 0);
+            SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(10, CBN_SELENDOK), LPARAM(list));
+        },
+        [](HWND dlg) { vxwin_input_click(program::centre(GetDlgItem(dlg, 5)), VK_LBUTTON); },  // Print
+    };
+    g_frame_proc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtr(p.frame(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(step_when_idle)));
+    command(p, 28);  // File, Print Document
+    SetWindowLongPtr(p.frame(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_frame_proc));
+    p.pump();
+    EXPECT_TRUE(g_steps.empty()) << g_steps.size() << " steps did not run";
+}
+
+// What a save prompt offers: the file name, and the Linux path of the folder it shows.
+struct Offer {
+    std::string name;
+    std::filesystem::path folder;
+};
+
+// An answer that notes what the prompt offers, then answers it.
+Answers::Answer noting(Offer& o, Answers::Answer then)
+{
+    return [&o, then = std::move(then)](HWND dlg) {
+        char t[MAX_PATH] = "";
+        GetDlgItemTextA(dlg, VX_OFN_NAME, t, sizeof t);
+        o.name = t;
+        GetDlgItemTextA(dlg, VX_OFN_FOLDER_TEXT, t, sizeof t);
+        o.folder = vxwin::path_to_native(t);
+        then(dlg);
+    };
+}
+
+// The program as a fresh installation starts it, as scripts/run does: the staged setup with its
+// modules, fresh settings; the sample document opened from a folder of the user's. Its page prints
+// to either file printer under the name offered, beside the document, as page output draws it.
+TEST_F(Documents, AFreshInstallationPrintsTheSampleBesideItUnderTheNameOffered)
+{
+    if (!printjob::have("pdftoppm") || !printjob::have("gs"))
+        GTEST_SKIP() << "pdftoppm or Ghostscript is not installed";
+    const std::filesystem::path docs = dir / "docs";
+    std::filesystem::create_directories(docs);
+    std::filesystem::copy_file(kept_sample() / "SAMPLE.VDK", docs / "SAMPLE.VDK");
+    struct Case {
+        const char* printer;
+        const char* file;
+    } const cases[] = {{"Print to PDF", "SAMPLE.pdf"}, {"Print to PostScript", "SAMPLE.ps"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.printer);
+        vxtest::in_own_process([&] {
+            vxwin_set_printers(nullptr, 0, TRUE);  // whatever this machine's printers are
+            Program p;
+            ASSERT_EQ(p.open(vxwin::path_from_native((docs / "SAMPLE.VDK").string())), 0);
+            const int32_t hdoc = pgm_gchdoc();
+            ASSERT_NE(hdoc, 0);
+            Answers answers;
+            Offer offered;
+            answers.then(noting(offered, [&](HWND) {
+                shot(std::string("fresh-prompt-") + c.file);
+                program::tap(VK_RETURN);
+            }));
+            print_to(p, c.printer);
+            EXPECT_EQ(offered.name, c.file);
+            EXPECT_EQ(offered.folder, std::filesystem::canonical(docs));
+            EXPECT_EQ(answers.seen(), std::vector<std::string>{c.printer}) << "no alert";
+            const std::filesystem::path printed = docs / c.file;
+            ASSERT_TRUE(std::filesystem::exists(printed));
+
+            int w = 0, h = 0;
+            const std::vector<uint32_t> got = printjob::rendered(printed, 300, &w, &h);
+            ASSERT_EQ(w, 2480);
+            ASSERT_EQ(h, 3508);
+            int32_t page = 0;
+            ASSERT_EQ(pgm_ghpgh(0, hdoc, 0, &page, nullptr), 0);
+            // The printable area is one row short of the sheet; the last row stays paper.
+            const std::vector<uint32_t> want = printjob::drawn_rgb(hdoc, page, 300, w, h - 1, set_mmpb()->visible);
+            int differ = 0;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const uint32_t q = y < h - 1 ? want[size_t(y) * size_t(w) + size_t(x)] : 0xFFFFFFu;
+                    if (got[size_t(y) * size_t(w) + size_t(x)] != q && differ++ < 5)
+                        ADD_FAILURE() << "pixel (" << x << ", " << y << ")";
+                }
+            EXPECT_EQ(differ, 0);
+            for (int left : {20, 110})
+                EXPECT_GT(printjob::dark_in(got, w, 300, left, 160, 80, 70), 5000) << "text at " << left << " mm";
+        });
+    }
+}
+
+// A job that cannot write its file says why and that it stopped, and leaves nothing behind. A
+// document never saved offers its name in the user's home.
+TEST_F(Documents, APrintThatCannotWriteItsFileSaysSoAndLeavesNothing)
+{
+    // A folder that refuses writing, even to root.
+    const std::filesystem::path refused = geteuid() == 0 ? std::filesystem::path("/sys") : dir / "locked";
+    if (geteuid() != 0) {
+        std::filesystem::create_directories(refused);
+        std::filesystem::permissions(refused, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    }
+    vxtest::in_own_process([&] {
+        vxwin_set_printers(nullptr, 0, TRUE);
+        Program p;
+        ASSERT_EQ(p.open(""), 0);
+        command(p, 18);  // New Document
+        char name[FIM_PATHLEN] = "";
+        ASSERT_EQ(dom_docname(pgm_gchdoc(), name), 0);
+        Answers answers;
+        Offer offered;
+        answers.then(noting(offered, program::type_name(vxwin::path_from_native((refused / "doc.pdf").string()))));
+        answers.then([](HWND dlg) {
+            shot("print-refused");
+            vxwin_dialog_press(dlg, 1);
+        });
+        answers.then(program::press(1));
+        print_to(p, "Print to PDF");
+        EXPECT_EQ(offered.name, std::filesystem::path(name).stem().string() + ".pdf");
+        EXPECT_EQ(offered.folder, std::filesystem::canonical(std::getenv("HOME")));
+        EXPECT_EQ(answers.seen(), (std::vector<std::string>{"Print to PDF", "File Access Denied", "Printing Halted"}));
+        EXPECT_TRUE(answers.all_used());
+    });
+    if (geteuid() != 0) {
+        EXPECT_TRUE(std::filesystem::is_empty(refused)) << "no file, finished or not";
+    }
+}
+
 }  // namespace

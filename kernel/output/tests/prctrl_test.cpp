@@ -672,8 +672,9 @@ TEST_F(PrintJob, ABandShortOfMemoryShrinks)
     } const cases[] = {
         // 157 rows and the spares (173) do not fit: two bands of 79 rows (95).
         {120, true, 1, 95, {}},
-        // Bands shrink to a row and still do not fit: out of memory (alert 1), nothing printed.
-        {10, false, 0, 0, {1}},
+        // Bands shrink to a row and still do not fit: out of memory (alert 1), the job halted (81),
+        // nothing printed.
+        {10, false, 0, 0, {1, 81}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.limit);
@@ -917,7 +918,8 @@ TEST_F(PrintFile, FailuresOfTheDocumentAreReported)
         std::filesystem::path to;
         std::vector<int> alerts;
     } const cases[] = {
-        {"a folder where no file can be made", "/proc/velmora.pdf", {81}},
+        // The cause (no such folder, 15), then the job halted (81).
+        {"a folder where no file can be made", "/proc/velmora.pdf", {15, 81}},
         {"the prompt cancelled", {}, {}},
     };
     for (const Case& c : cases) {

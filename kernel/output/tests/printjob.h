@@ -16,6 +16,8 @@
 #include "../../runtime/modload.h"
 #include "../charout.h"
 #include "../prnint.h"
+#include "memraster.h"
+#include "vxk/pageout.h"
 #include "vxk/events.h"
 #include "vxk/font.h"
 #include "vxk/modules.h"
@@ -151,6 +153,42 @@ inline std::vector<uint32_t> read_ppm(const std::filesystem::path& file, int* w,
     std::vector<uint32_t> px(size_t(*w) * size_t(*h));
     for (size_t i = 0; i < px.size(); ++i)
         px[i] = (uint32_t(raw[3 * i]) << 16) | (uint32_t(raw[3 * i + 1]) << 8) | raw[3 * i + 2];
+    return px;
+}
+
+// The page as page output draws it at dpi into a device raster of w x h, as 0x00RRGGBB pixels.
+inline std::vector<uint32_t> drawn_rgb(int32_t doc, int32_t page, int dpi, int w, int h,
+                                       uint32_t visible = 0xFFFFFFFF)
+{
+    ofx::Raster r(w, h, uint32_t(dpi) * 1000, 3, ORD_DEVICE);
+    r.o.mode = 0;
+    CLR clip{0, 0, uint32_t(w), uint32_t(h)};
+    POPB pp{&r.o, &clip, doc, page, 0, 0, 0, visible, 0, nullptr, 0};
+    EXPECT_EQ(pgo_draw(&pp), 0);
+    std::vector<uint32_t> out(size_t(w) * size_t(h));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const uint32_t p = r.at(x, y);  // blue, green, red from the top byte down
+            out[size_t(y) * size_t(w) + size_t(x)] = ((p >> 8) & 0xFF) << 16 | ((p >> 16) & 0xFF) << 8 | p >> 24;
+        }
+    return out;
+}
+
+// The first page of a PDF (pdftoppm) or PostScript file (Ghostscript) rendered at dpi, rendered
+// into scratch files beside it; empty when the tool fails.
+inline std::vector<uint32_t> rendered(const std::filesystem::path& file, int dpi, int* w, int* h)
+{
+    const std::filesystem::path ppm = file.string() + ".ppm";
+    const std::string cmd =
+        file.extension() == ".pdf"
+            ? "pdftoppm -r " + std::to_string(dpi) + " -f 1 -l 1 -singlefile '" + file.string() + "' '" +
+                  file.string() + "'"
+            : "gs -q -dNOPAUSE -dBATCH -dSAFER -dNOINTERPOLATE -dLastPage=1 -sDEVICE=ppmraw -r" + std::to_string(dpi) +
+                  " -sOutputFile='" + ppm.string() + "' '" + file.string() + "' >/dev/null 2>&1";
+    if (std::system(cmd.c_str()) != 0)
+        return {};
+    std::vector<uint32_t> px = read_ppm(ppm, w, h);
+    std::filesystem::remove(ppm);
     return px;
 }
 

@@ -127,6 +127,10 @@ int32_t separate(MXFP_CS_SEP* pb)
             emm_eread(h);
         }
     }
+    // The kernel asks for one direct colour as a one-pixel picture with no destination: its
+    // plate value is the answer's intensity, as for a colour definition.
+    if (!pb->hcds && !pb->dst && pb->window.w == 1 && pb->window.h == 1)
+        pb->dst = &pb->intens;
     int32_t r = pb->hcds ? sepsingle(pb) : seppic(pb);
     for (int i = kCurves - 1; i >= 0; --i)
         if (locked[i]) {

@@ -275,6 +275,20 @@ TEST_F(ColourModules, PictureWindowsAndTheirLimits)
     EXPECT_EQ(xmd_xfunc(id, 1, &s), 0);
     const uint8_t blank[8] = {255, 255, 255, 0, 255, 255, 255, 0};
     EXPECT_EQ(std::memcmp(out, blank, 8), 0);
+
+    // One direct colour as page output asks for it: a pixel with no destination answers in intens.
+    o = ORD{};
+    o.docplane = 1;  // green
+    uint8_t colour[4] = {0, 10, 200, 30};
+    MXFP_CS_SEP one{};
+    one.pord = &o;
+    one.src = reinterpret_cast<COLDEF*>(colour);
+    one.swidth = 4;
+    one.window = CLR{0, 0, 1, 1};
+    ASSERT_EQ(xmd_xfunc(id, 1, &one), 0);
+    EXPECT_EQ(one.intens, 200);
+    one.window = CLR{0, 0, 2, 1};  // more than one pixel needs somewhere to go
+    EXPECT_EQ(xmd_xfunc(id, 1, &one), -6);
 }
 
 // ---- single colours ----

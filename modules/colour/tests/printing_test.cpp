@@ -33,6 +33,7 @@ namespace {
 
 using namespace tintpage;
 
+using printjob::drawn_rgb;
 using printjob::have;
 using printjob::header_number;
 using printjob::read_ppm;
@@ -141,22 +142,6 @@ protected:
 
     // The page drawn by page output in colour at dpi, w x h pixels from the page's corner, as
     // 0x00RRGGBB pixels.
-    static std::vector<uint32_t> drawn_rgb(int32_t doc, int32_t page, int dpi, int w, int h)
-    {
-        ofx::Raster r(w, h, uint32_t(dpi) * 1000, 3, ORD_DEVICE);
-        r.o.mode = 0;
-        CLR clip{0, 0, uint32_t(w), uint32_t(h)};
-        POPB pp{&r.o, &clip, doc, page, 0, 0, 0, 0xFFFFFFFF, 0, nullptr, 0};
-        EXPECT_EQ(pgo_draw(&pp), 0);
-        std::vector<uint32_t> out(size_t(w) * size_t(h));
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                const uint32_t p = r.at(x, y);  // blue, green, red from the top byte down
-                out[size_t(y) * size_t(w) + size_t(x)] = ((p >> 8) & 0xFF) << 16 | ((p >> 16) & 0xFF) << 8 | p >> 24;
-            }
-        return out;
-    }
-
     // A new document whose page holds the tint patches and the gradient; its page into *page.
     int32_t tint_document(int32_t* page)
     {

@@ -240,6 +240,12 @@ using DOCINFO = DOCINFOA;
 #define SP_OUTOFDISK (-4)
 #define SP_OUTOFMEMORY (-5)
 
+// The file that the print-to-file prompt of the next document started on this printer DC
+// offers: the path's folder, and its name with the printer's extension in place of its own
+// ("C:\docs\doc1.vdk" offers doc1.pdf in C:\docs). Without one the prompt offers the document
+// name in the current folder. FALSE for a DC that is no printer's.
+BOOL vxwin_offer_print_file(HDC hdc, LPCSTR path);
+
 // A job number above 0, or SP_ERROR (a cancelled file prompt: ERROR_CANCELLED).
 int StartDocA(HDC hdc, const DOCINFOA* info);
 inline int StartDoc(HDC hdc, const DOCINFOA* info) { return StartDocA(hdc, info); }
