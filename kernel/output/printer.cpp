@@ -578,6 +578,8 @@ int32_t prn_dial(void*)
     const int32_t answer = PrinterDlg(wind_getapp(), &pdp, &pdpb);
     get_dial(&pdp, &pdpb);
     doc_res();
+    // The job runs before the loop gets back to painting: what the dialog covered is shown first.
+    RedrawWindow(wind_getapp(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
     if (answer == PRD_PRINT) {
         bool go = true;
         if ((set_mmpb()->visible & kHiddenKinds) != kHiddenKinds) {
