@@ -487,11 +487,20 @@ int32_t save_doc_as(int32_t idx)
         return 0;
     if (!asked && vxwin::path_exists_as_written(path) && fom_alert(32) != 1)
         return 0;
-    if ((r = set_docname(hdoc, path)) < 0 || (r = dnf_update(hdoc)) < 0 || (r = pgm_display(hdoc, -1, -1)) < 0) {
+    // The file holds its own name, so the name goes in before the writing; a document that could
+    // not be written keeps its old name, and the title shows the new one only once it is saved.
+    if ((r = set_docname(hdoc, path)) < 0) {
         force_stat(r);
         return 0;
     }
-    return write_doc(hdoc, path, idx < 0);
+    if (!write_doc(hdoc, path, idx < 0)) {
+        if ((r = set_docname(hdoc, current)) < 0)
+            force_stat(r);
+        return 0;
+    }
+    if ((r = pgm_display(hdoc, -1, -1)) < 0)
+        force_stat(r);
+    return 1;
 }
 
 // The current document's window, else wh.

@@ -2,6 +2,10 @@
 // program ends, answered by Escape, the close box and Alt+F4 as well as by their buttons; the
 // changed mark that saving clears.
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <deque>
 #include <functional>
 
@@ -154,6 +158,71 @@ TEST_F(Documents, ASavedDocumentClosesWithoutAQuestion)
         PostMessageA(p.frame(), WM_CLOSE, 0, 0);
         EXPECT_TRUE(p.pump());
         EXPECT_EQ(answers.seen(), std::vector<std::string>{"Exit Velmora\xAE"});
+        EXPECT_TRUE(answers.all_used());
+    });
+}
+
+// The current document window's caption.
+std::string caption()
+{
+    char text[512] = "";
+    GetWindowTextA(doc_window(), text, sizeof text);
+    return text;
+}
+
+// A Save As that cannot write keeps the document's name, its caption and the file that the next
+// Save writes. The folder that refuses writing is /sys, which refuses root as well (a folder
+// made read-only does not refuse root, under whom the tests may run).
+TEST_F(Documents, AFailedSaveAsKeepsTheNameAndTheNextSavesTarget)
+{
+    const int probe = ::open("/sys/velmora-probe.vdk", O_WRONLY | O_CREAT | O_EXCL, 0644);
+    const int refused = errno;
+    if (probe >= 0) {
+        ::close(probe);
+        ::unlink("/sys/velmora-probe.vdk");
+        GTEST_SKIP() << "/sys takes new files here";
+    }
+    if (refused != EACCES)
+        GTEST_SKIP() << "/sys refuses new files here with errno " << refused << ", not as access denied";
+    vxtest::in_own_process([&] {
+        Program p;
+        ASSERT_EQ(p.open("user.vsf"), 0);
+        Answers answers;
+        const auto name_of = [] {
+            char name[FSEL_PATHLEN] = "";
+            EXPECT_EQ(dom_docname(pgm_gchdoc(), name), 0);
+            return std::string(name);
+        };
+        const auto save_as_refused = [&](const char* doing) {
+            SCOPED_TRACE(doing);
+            const std::string name = name_of(), shown = caption();
+            answers.then(type_name("/sys/refused.vdk")).then(program::press(IDCANCEL));
+            command(p, 25);
+            EXPECT_EQ(answers.seen(), (std::vector<std::string>{"Save Document As...", "File Access Denied"}));
+            EXPECT_EQ(name_of(), name);
+            EXPECT_EQ(caption(), shown);
+        };
+
+        // A new document stays untitled: its next Save asks for a name again.
+        command(p, 18);
+        save_as_refused("new document");
+        EXPECT_EQ(caption().rfind("NONAME1, ", 0), 0u) << caption();
+        answers.then(program::press(IDCANCEL));
+        command(p, 23);
+        EXPECT_EQ(answers.seen(), std::vector<std::string>{"Save Document As..."});
+
+        // A document with a file goes on saving there.
+        const std::filesystem::path file = dir / "kept.vdk";
+        answers.then(type_name(file.string()));
+        command(p, 23);
+        ASSERT_EQ(answers.seen().size(), 1u);
+        ASSERT_TRUE(std::filesystem::remove(file));
+        save_as_refused("saved document");
+        EXPECT_NE(caption().find("kept.vdk, "), std::string::npos) << caption();
+        command(p, 23);
+        EXPECT_TRUE(answers.seen().empty()) << "saved under its own name";
+        EXPECT_TRUE(std::filesystem::exists(file));
+        EXPECT_FALSE(std::filesystem::exists("/sys/refused.vdk"));
         EXPECT_TRUE(answers.all_used());
     });
 }
