@@ -108,7 +108,7 @@ void fill(HWND dlg, FileDialog& d) {
     }
     SendMessageA(files, WM_SETREDRAW, TRUE, 0);
     SendMessageA(folders, WM_SETREDRAW, TRUE, 0);
-    SetDlgItemTextA(dlg, VX_OFN_FOLDER_TEXT, d.folder.c_str());
+    SetDlgItemTextA(dlg, VX_OFN_FOLDER_TEXT, path_for_display(d.folder).c_str());
 }
 
 void go_to(HWND dlg, FileDialog& d, const std::string& folder) {

@@ -4,6 +4,7 @@
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <mutex>
@@ -224,6 +225,36 @@ std::string path_from_native(std::string_view native) {
         out += '\\';
         i = slash + 1;
     }
+    return out;
+}
+
+std::string path_for_display(std::string_view path) {
+    const bool network = path.size() >= 2 && path[0] == '\\' && path[1] == '\\';
+    if (network) return std::string(path);
+    const std::string native = path_to_native(path);
+    if (native.empty()) return std::string(path);
+    return utf8_to_cp1252(native, '_');
+}
+
+std::string path_from_display(std::string_view text) {
+    if (text.empty() || text[0] != '/' || (text.size() > 1 && path_is_sep(text[1]))) return std::string(text);
+    char letter = 0;
+    size_t taken = 0;  // characters of text that the drive's folder covers
+    for (char l = 'A'; l <= 'Z'; ++l) {
+        const std::string root = utf8_to_cp1252(drive_root(l), '_');
+        if (root.empty()) continue;
+        const size_t n = root == "/" ? 0 : root.size();
+        const bool holds = n == 0 || (text.substr(0, n) == root && (text.size() == n || text[n] == '/'));
+        if (holds && (!letter || n > taken)) {
+            letter = l;
+            taken = n;
+        }
+    }
+    if (!letter) return std::string(text);
+    std::string out{letter, ':'};
+    out += text.substr(taken);
+    if (out.size() == 2) out += '\\';
+    std::replace(out.begin(), out.end(), '/', '\\');
     return out;
 }
 

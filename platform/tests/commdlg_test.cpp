@@ -67,9 +67,11 @@ protected:
 
 TEST_F(CommonDialogs, OpenThroughASubfolderWithTheDefaultExtension) {
     std::vector<std::string> files, folders;
+    char shown[MAX_PATH] = "";
     seen.act = [&](const VxDialogInfo& i) {
         files = items(GetDlgItem(i.hwnd, VX_OFN_FILES));
         folders = items(GetDlgItem(i.hwnd, VX_OFN_FOLDERS));
+        GetDlgItemTextA(i.hwnd, VX_OFN_FOLDER_TEXT, shown, sizeof shown);
         vxwin_input_text("sub");
         key(VK_RETURN);  // a folder's name opens it
         vxwin_input_text("d");
@@ -79,6 +81,7 @@ TEST_F(CommonDialogs, OpenThroughASubfolderWithTheDefaultExtension) {
     ASSERT_TRUE(GetOpenFileNameA(&ofn));
     EXPECT_EQ(files, (std::vector<std::string>{"a.vdk", "b.VDK"})) << "the type's pattern, without regard to case";
     EXPECT_EQ(folders, (std::vector<std::string>{"..", "sub"}));
+    EXPECT_EQ(shown, tmp.str()) << "the folder as its Linux path";
     EXPECT_EQ(native(name), (tmp / "sub" / "d.vdk").string());
     EXPECT_STREQ(name + ofn.nFileOffset, "d.vdk");
     EXPECT_STREQ(name + ofn.nFileExtension, "vdk");

@@ -93,6 +93,15 @@ protected:
     void TearDown() override { vxwin::drive_set('Q', ""); }
 
     std::string root() const { return dir_.str(); }
+    // Runs f with the drive's root as the current directory.
+    template <class F>
+    void in_root(F f) {
+        char old[4096];
+        ASSERT_NE(getcwd(old, sizeof old), nullptr);
+        ASSERT_EQ(chdir(root().c_str()), 0);
+        f();
+        ASSERT_EQ(chdir(old), 0);
+    }
     vxtest::TempDir dir_;
 };
 
@@ -139,14 +148,72 @@ TEST_F(PathLookup, ExistsAsWrittenTakesTheNameExactly) {
 }
 
 TEST_F(PathLookup, RelativePathsStayRelative) {
-    char old[4096];
-    ASSERT_NE(getcwd(old, sizeof old), nullptr);
-    ASSERT_EQ(chdir(root().c_str()), 0);
-    EXPECT_EQ(path_to_native("DOCS\\PAGE.VXM"), "docs/page.vxm");
-    EXPECT_EQ(path_to_native(".\\DOCS/..\\twins"), "twins");
-    EXPECT_EQ(path_to_native("..\\x"), "../x");
-    EXPECT_EQ(path_to_native("."), ".");
-    ASSERT_EQ(chdir(old), 0);
+    in_root([] {
+        EXPECT_EQ(path_to_native("DOCS\\PAGE.VXM"), "docs/page.vxm");
+        EXPECT_EQ(path_to_native(".\\DOCS/..\\twins"), "twins");
+        EXPECT_EQ(path_to_native("..\\x"), "../x");
+        EXPECT_EQ(path_to_native("."), ".");
+    });
+}
+
+// What a user reads is the Linux path; typed back, a path from the root comes back on its own
+// drive and names the same file.
+TEST_F(PathLookup, DisplayShowsTheLinuxPath) {
+    const std::string home = vxwin::drive_root('C');
+    struct Case {
+        std::string path, shown;
+    };
+    const Case cases[] = {
+        {"Z:\\srv\\docs\\SAMPLE.VDK", "/srv/docs/SAMPLE.VDK"},
+        {"z:/usr/./lib/../bin/", "/usr/bin"},
+        {"Z:\\", "/"},
+        {"C:\\letters\\a.vdk", home + "/letters/a.vdk"},
+        {"Q:\\DOCS\\PAGE.VXM", root() + "/docs/page.vxm"},  // the names on disk
+        {"q:DOCS\\M\xDCLLER.TXT", root() + "/docs/M\xFCller.txt"},
+        {"Q:\\docs\\_.txt", root() + "/docs/_.txt"},  // a name the code page lacks
+        {"Q:\\Docs\\*.vdk", root() + "/docs/*.vdk"},
+        {"Q:", root()},
+        {"/srv/docs/SAMPLE.VDK", "/srv/docs/SAMPLE.VDK"},  // already Linux
+        {"/srv\\docs//SAMPLE.VDK", "/srv/docs/SAMPLE.VDK"},
+        {"\\srv\\docs", "/srv/docs"},
+        {"D:\\x\\y.vdk", "D:\\x\\y.vdk"},  // no such drive
+        {"\\\\server\\share\\a.vdk", "\\\\server\\share\\a.vdk"},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const std::string shown = vxwin::path_for_display(c.path);
+        EXPECT_EQ(shown, c.shown);
+        if (!c.shown.empty() && c.shown[0] == '/') {
+            EXPECT_EQ(path_to_native(vxwin::path_from_display(shown)), path_to_native(c.path)) << "typed back";
+        }
+    }
+
+    in_root([] {
+        EXPECT_EQ(vxwin::path_for_display("DOCS\\PAGE.VXM"), "docs/page.vxm");  // relative stays relative
+        EXPECT_EQ(vxwin::path_for_display("..\\x\\y"), "../x/y");
+    });
+}
+
+TEST_F(PathLookup, TypedDisplayPathsGetTheirDrive) {
+    const std::string home = vxwin::drive_root('C');
+    struct Case {
+        std::string typed, program;
+    };
+    const Case cases[] = {
+        {"/srv/docs/*.vdk", "Z:\\srv\\docs\\*.vdk"},
+        {"/", "Z:\\"},
+        {root() + "/docs/\"a b.vdk\" c.vdk", "Q:\\docs\\\"a b.vdk\" c.vdk"},  // the closest drive
+        {root(), "Q:\\"},
+        {root() + "x/y", vxwin::path_from_native(root() + "x/y")},  // beside Q:, not inside it
+        {home + "/letters", "C:\\letters"},
+        {"\\letters", "\\letters"},  // the current drive's root, as ever
+        {"C:\\letters", "C:\\letters"},
+        {"docs/a.vdk", "docs/a.vdk"},
+        {"//server/share", "//server/share"},
+        {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(vxwin::path_from_display(c.typed), c.program) << c.typed;
 }
 
 TEST(PathFromNative, ProgramFormWithDriveAndBackslashes) {

@@ -66,6 +66,21 @@ bool path_exists_as_written(std::string_view path);
 // every name found on disk is a valid name for the program, and path_to_native finds it again).
 std::string path_from_native(std::string_view native);
 
+// How a user reads a path: the Linux path, in code page 1252 like every text the program shows.
+// A drive letter becomes its folder from the drive table, separators become '/', "." and ".." are
+// folded and names are the ones on disk, as path_to_native finds them ("Z:\SRV\Docs\a.vdk" ->
+// "/srv/docs/a.vdk"); a trailing separator goes; names the code page lacks show as '_'. Relative
+// paths stay relative, and wildcards pass through. A drive the table lacks and a network path
+// ("\\server\share") have no Linux path and are shown as written.
+std::string path_for_display(std::string_view path);
+
+// The program form of text a user typed after reading paths as path_for_display shows them: a
+// path from the Linux root ("/srv/docs/*.vdk") gets the letter of the drive whose folder holds it
+// most closely and backslashes ("Z:\srv\docs\*.vdk"; "C:\letters" for "$HOME/letters"), so
+// that a path shown comes back on its own drive. Any other text, "\x" (the current drive's root)
+// included, is returned as written.
+std::string path_from_display(std::string_view text);
+
 // Drive table: letter -> Linux folder. Z: is "/" unless changed.
 void drive_set(char letter, std::string_view root);  // empty root removes the drive
 std::string drive_root(char letter);                 // "" when the drive does not exist
