@@ -31,6 +31,7 @@
 #include "vxk/status.h"
 #include "vxk/undo.h"
 #include "vxk/window.h"
+#include "vxwin/path.h"
 
 namespace app {
 
@@ -388,7 +389,7 @@ void mwMenuSelect(UINT item, UINT flags, HMENU menu)
             if (rfl_get(int32_t(item - CM_RECENT), path, sizeof path) >= 0) {
                 char format[kTextRoom];
                 load_string(IDS_OPENRECENT, format, sizeof format);
-                std::snprintf(text, sizeof text, format, path);
+                std::snprintf(text, sizeof text, format, vxwin::path_for_display(path).c_str());
             }
         } else {
             load_string(int(item) + IDS_STATUS_OFFSET, text, kTextRoom);

@@ -50,11 +50,17 @@ std::string reason(DWORD error)
     }
 }
 
+// A transfer that cannot be done, with the paths as the user reads them.
+void transfer_alert(int16_t alert, const std::string& s, const std::string& d, const std::string& why)
+{
+    fom_alert(alert, vxwin::path_for_display(s).c_str(), vxwin::path_for_display(d).c_str(), why.c_str());
+}
+
 // A transfer that failed, with its reason; names too long for the system never reached it.
 void transfer_failed(int16_t alert, const std::string& s, const std::string& d)
 {
     const DWORD error = s.size() >= kPath || d.size() >= kPath ? ERROR_FILENAME_EXCED_RANGE : GetLastError();
-    fom_alert(alert, s.c_str(), d.c_str(), reason(error).c_str());
+    transfer_alert(alert, s, d, reason(error));
 }
 
 // ---- the small dialogs ----
@@ -105,7 +111,7 @@ INT_PTR CALLBACK dlg_filemap(HWND dlg, UINT msg, WPARAM wp, LPARAM lp)
         if (f->phead) {
             SetWindowTextA(dlg, f->phead);
             SetDlgItemTextA(dlg, IDC_FM_FROM, f->psrc);
-            SetDlgItemTextA(dlg, IDC_FM_CURDIR, remembered().pathname);
+            SetDlgItemTextA(dlg, IDC_FM_CURDIR, vxwin::path_for_display(remembered().pathname).c_str());
         }
         SendDlgItemMessageA(dlg, f->edit, EM_LIMITTEXT, kPath - 1, 0);
         SetFocus(GetDlgItem(dlg, f->edit));
@@ -201,7 +207,7 @@ bool source_names(Run& r, bool dirs, std::vector<std::string>* names)
     const std::vector<std::string> folders = dirs ? selected_rows(r, true) : std::vector<std::string>{};
     const std::string before = remembered().pathname;
     FList fl;
-    if (get_flist(r, item_text(r.dlg, IDC_FS_EDIT).c_str(), &fl) == -21) {
+    if (get_flist(r, edit_text(r).c_str(), &fl) == -21) {
         reset_edit(r);
         fom_alert(15);
         return false;
@@ -233,6 +239,7 @@ int32_t resolve_target(const std::string& typed, bool copy, bool rename, size_t 
     while (!s.empty() && s.back() == ' ')
         s.pop_back();
     s.erase(0, std::min(s.find_first_not_of(' '), s.size()));
+    s = vxwin::path_from_display(s);
     // Absolute against the selector's folder, never through the process's current directory.
     std::string abs;
     if (is_drive(s.c_str()) || is_unc(s.c_str()))
@@ -429,7 +436,7 @@ int32_t copy_file(Run& r, const char* phead)
         if (!exists(s) || s.size() >= kPath || d.size() >= kPath || (dir && inside(d, s))) {
             SetLastError(!exists(s) ? ERROR_FILE_NOT_FOUND : ERROR_INVALID_PARAMETER);
             if (dir && inside(d, s))
-                fom_alert(211, s.c_str(), d.c_str(), "a folder cannot be copied into itself.");
+                transfer_alert(211, s, d, "a folder cannot be copied into itself.");
             else
                 transfer_failed(211, s, d);
             continue;
@@ -504,7 +511,7 @@ int32_t delete_file(Run& r)
         const int32_t st = fim_fdelete(path.c_str());
         if (st != FIM_EACCESS || at_once)
             continue;
-        int choice = protect_all ? 2 : fom_alert(220, path.c_str());
+        int choice = protect_all ? 2 : fom_alert(220, vxwin::path_for_display(path).c_str());
         if (choice == 4)
             break;
         if (choice == 2)

@@ -209,6 +209,14 @@ std::string item_text(HWND dlg, int id)
     return s;
 }
 
+void show_edit(Run& r, const std::string& tail)
+{
+    if (r.dlg)
+        SetDlgItemTextA(r.dlg, IDC_FS_EDIT, join_path(vxwin::path_for_display(remembered().pathname), tail).c_str());
+}
+
+std::string edit_text(const Run& r) { return vxwin::path_from_display(item_text(r.dlg, IDC_FS_EDIT)); }
+
 bool path_to_dial(char* path)
 {
     char buf[kPath];
@@ -353,10 +361,7 @@ std::string quoted(const std::string& name)
 
 void reset_edit(Run& r)
 {
-    if (!r.dlg)
-        return;
-    const Remembered& g = remembered();
-    SetDlgItemTextA(r.dlg, IDC_FS_EDIT, join_path(g.pathname, g.ext).c_str());
+    show_edit(r, remembered().ext);
 }
 
 // ---- the listing ----
@@ -530,10 +535,10 @@ void show_selection(Run& r)
         reset_edit(r);
         return;
     }
-    std::string text = join_path(remembered().pathname, quoted(names[0]));
+    std::string text = quoted(names[0]);
     for (size_t i = 1; i < names.size(); ++i)
         text += " " + quoted(names[i]);
-    SetDlgItemTextA(r.dlg, IDC_FS_EDIT, text.c_str());
+    show_edit(r, text);
 }
 
 // Typing a character selects the next file after the last selected row that begins with it.
@@ -745,7 +750,7 @@ Ok get_files(Run& r)
     g.topidx = static_cast<int>(SendMessageA(list, LB_GETTOPINDEX, 0, 0));
     g.nmatch = static_cast<int>(SendMessageA(list, LB_GETCOUNT, 0, 0));
 
-    const std::string text = item_text(r.dlg, IDC_FS_EDIT);
+    const std::string text = edit_text(r);
     FList fl;
     if (get_flist(r, text.c_str(), &fl) == -21) {
         reset_edit(r);
@@ -1071,8 +1076,7 @@ void init_dialog(Run& r)
     if (pp->phd)
         SetWindowTextA(r.dlg, pp->phd);
     const std::string name = pp->pfname ? pp->pfname : "";
-    const std::string text = name.empty() ? join_path(g.pathname, g.ext) : join_path(g.pathname, quoted(name));
-    SetDlgItemTextA(r.dlg, IDC_FS_EDIT, text.c_str());
+    show_edit(r, name.empty() ? std::string(g.ext) : quoted(name));
     SendDlgItemMessageA(r.dlg, IDC_FS_EDIT, EM_SETSEL, 0, -1);
 
     update_files(r);

@@ -120,6 +120,10 @@ bool path_to_dial(char* path);
 std::string current_dir();
 // The text of a dialog item, whatever its length.
 std::string item_text(HWND dlg, int id);
+// The edit field shows the current folder as the user reads it, its Linux path, followed by tail
+// (the pattern or the names); edit_text reads it back in the program's form.
+void show_edit(Run& r, const std::string& tail);
+std::string edit_text(const Run& r);
 
 // ---- listing, patterns and sorting (fsel.cpp) ----
 bool check_ext(const char* name, const char* pattern);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -28,6 +29,7 @@
 #include "vxk/vector.h"
 #include "vxwin/gdi.h"
 #include "vxwin/gdifont.h"
+#include "vxwin/path.h"
 
 namespace {
 
@@ -433,6 +435,8 @@ std::string expand(const Marks& m, const char* tmpl)
                 dat_ttoa(s, nullptr, &t);
             } else if (f == 'F') {
                 dom_docname(m.hreal, s);
+                if (vxwin::path_is_absolute(s))
+                    std::snprintf(s, sizeof s, "%s", vxwin::path_for_display(s).c_str());
             } else {
                 char name[300] = "";
                 dom_docname(m.hreal, name);

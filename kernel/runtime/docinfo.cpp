@@ -23,6 +23,7 @@
 #include "vxk/records.h"
 #include "vxk/store.h"
 #include "vxk/tree.h"
+#include "vxwin/path.h"
 #include "vxwin/system.h"
 
 namespace {
@@ -231,6 +232,8 @@ int32_t dnf_edit(int32_t hdoc)
     }
     if (dom_docname(hdoc, fname) < 0)
         fname[0] = '\0';
+    else if (vxwin::path_is_absolute(fname))
+        std::snprintf(fname, sizeof fname, "%s", vxwin::path_for_display(fname).c_str());
     DOC d{};
     emm_get(hdoc, 0, sizeof d, &d);
     stamp(cdate, d.cdate, d.ctime);

@@ -17,6 +17,7 @@
 #include "store/recedit.h"
 #include "vxk/alert.h"
 #include "vxk/docinfo.h"
+#include "vxk/document.h"
 #include "vxk/events.h"
 #include "vxk/measure.h"
 #include "vxk/memory.h"
@@ -27,6 +28,7 @@
 #include "vxk/status.h"
 #include "vxk/store.h"
 #include "vxk/ted.h"
+#include "vxwin/path.h"
 #include "vxwin/resources.h"
 
 using vxk_store::Block;
@@ -115,12 +117,17 @@ void display_notice(HWND wh)
     evn_event(-1, &ev);
 }
 
-// The window title: the document's title or file name, then its page or master page.
+// The window title: the document's title or its file, then its page or master page.
 int32_t set_doc_name(const DD& d)
 {
     char title[300] = {};
+    char name[300] = {};
     dnf_doctitle(d.hdoc, title);
-    std::string t = std::string(title) + ", ";
+    std::string t = title;
+    // Without a title the file shows as its Linux path; an untitled document's name is no path.
+    if (dom_docname(d.hdoc, name) >= 0 && t == name && vxwin::path_is_absolute(name))
+        t = vxwin::path_for_display(name);
+    t += ", ";
     if (d.pmode == 0) {
         char page[300];
         std::snprintf(page, sizeof page, "%s %ld", vxk_rt::kernel_string(IDS_PAGE).c_str(), long(d.lpidx) + 1);

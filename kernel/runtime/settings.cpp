@@ -129,7 +129,7 @@ char shown_paths[kRows][kText];
 void show_paths()
 {
     for (int i = 0; i < kRows; ++i)
-        set_text(shown_paths[i], set_spb()->paths[i + 1]);
+        set_text(shown_paths[i], vxwin::path_for_display(set_spb()->paths[i + 1]));
 }
 
 // ---- miscellaneous ----
@@ -301,7 +301,7 @@ int16_t osh_paths(FHSEL* psel)
         return -1;
     }
     spb->sort[row + 1] = xp.sort;
-    set_text(shown_paths[row], spb->paths[row + 1]);
+    set_text(shown_paths[row], vxwin::path_for_display(spb->paths[row + 1]));
     if (xp.flags & 0x8000)
         return 0;
     return os_paths[size_t(row)].field;

@@ -20,8 +20,10 @@
 #include "vxk/document.h"
 #include "vxk/format.h"
 #include "vxk/fsel.h"
+#include "vxk/mdiwin.h"
 #include "vxk/memory.h"
 #include "vxk/picture.h"
+#include "vxk/recent.h"
 #include "vxk/records.h"
 #include "vxk/store.h"
 #include "vxk/text.h"
@@ -223,6 +225,54 @@ TEST_F(Documents, AFailedSaveAsKeepsTheNameAndTheNextSavesTarget)
         EXPECT_TRUE(answers.seen().empty()) << "saved under its own name";
         EXPECT_TRUE(std::filesystem::exists(file));
         EXPECT_FALSE(std::filesystem::exists("/sys/refused.vdk"));
+        EXPECT_TRUE(answers.all_used());
+    });
+}
+
+// Paths are shown as the Linux paths they are, also for a file opened through another drive
+// letter: the caption of a document without a title, and the recent file of the File menu in the
+// status bar. The program keeps them in its own form.
+TEST_F(Documents, CaptionAndRecentFileShowTheLinuxPath)
+{
+    vxtest::in_own_process([&] {
+        Program p;
+        ASSERT_EQ(p.open("user.vsf"), 0);
+        Answers answers;
+        const std::filesystem::path file = dir / "Report.vdk";
+        command(p, 18);
+        answers.then(type_name(file.string()));
+        command(p, 23);
+        EXPECT_EQ(caption(), file.string() + ", Page 1");
+        command(p, 22);
+
+        vxwin::drive_set('Q', dir.str());
+        answers.then(type_name("Q:\\REPORT.VDK"));
+        command(p, 19);
+        EXPECT_EQ(answers.seen(), (std::vector<std::string>{"Save Document As...", "Open Document"}));
+        EXPECT_EQ(caption(), file.string() + ", Page 1");
+        char stored[FSEL_PATHLEN] = "";
+        ASSERT_EQ(dom_docname(pgm_gchdoc(), stored), 0);
+        EXPECT_EQ(std::string(stored).substr(0, 2), "q:") << stored;
+        ASSERT_EQ(rfl_get(0, stored, sizeof stored), 0);
+        EXPECT_EQ(std::string(stored).substr(0, 2), "q:") << stored;
+
+        // The File menu, opened from the keyboard, and its recent file highlighted.
+        p.key(VK_MENU, true);
+        p.press('F');
+        p.key(VK_MENU, false);
+        std::string status;
+        for (int up = 0; up < 8 && status.rfind("Open the document ", 0) != 0; ++up) {
+            p.press(VK_UP);
+            char text[512] = "";
+            GetWindowTextA(GetDlgItem(wind_getapp(), APP_STATUSBAR), text, sizeof text);
+            status = text;
+        }
+        EXPECT_EQ(status, "Open the document " + file.string());
+        if (const char* shots = std::getenv("VX_SHOTS"))
+            vxwin_screenshot(nullptr, (std::string(shots) + "/linux-paths.png").c_str());
+        p.press(VK_ESCAPE);
+        p.press(VK_ESCAPE);
+        vxwin::drive_set('Q', "");
         EXPECT_TRUE(answers.all_used());
     });
 }

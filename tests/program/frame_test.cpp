@@ -176,7 +176,7 @@ TEST_F(Frame, MenusAreMadeUpAsTheyOpenAndShowTheirStatusTexts)
         EXPECT_EQ(select(1, MF_POPUP | MF_HILITE, app::hmMain), "Edit Menu");
         EXPECT_EQ(select(4, MF_POPUP | MF_HILITE, app::hmHelp), "Help on using a specific module");
         EXPECT_EQ(select(0xFFFF, 0xFFFF, nullptr), "Help on using a specific module");
-        EXPECT_EQ(select(CM_RECENT, MF_HILITE, app::hmFile), "Open the document Z:\\tmp\\Report.VDK");
+        EXPECT_EQ(select(CM_RECENT, MF_HILITE, app::hmFile), "Open the document /tmp/Report.VDK");
         EXPECT_EQ(select(CM_EXIT, MF_HILITE, app::hmFile), "Exit Velmora\xAE");
         // The recent file under one separator, ahead of the last four items.
         const int n = GetMenuItemCount(app::hmFile);

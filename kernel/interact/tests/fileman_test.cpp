@@ -94,10 +94,11 @@ protected:
 
 TEST_F(Fileman, CopyFilesWithAPattern)
 {
-    std::string from;
+    std::string from, here;
     nested["RenameFile"].push_back([&](HWND d) {
         from = text(d, IDC_FM_FROM);
-        SetDlgItemTextA(d, IDC_FM_TO, (prog("out") + "\\*.bak").c_str());
+        here = text(d, IDC_FM_CURDIR);
+        SetDlgItemTextA(d, IDC_FM_TO, (shown_path("out") + "/*.bak").c_str());  // typed as shown
         vxwin_dialog_press(d, IDOK);
     });
     std::string after;
@@ -107,10 +108,11 @@ TEST_F(Fileman, CopyFilesWithAPattern)
              },
              [&](HWND d) { after = text(d, IDC_FS_EDIT); }});
     EXPECT_EQ(from, "a.doc c.txt");
+    EXPECT_EQ(here, shown_path("docs"));
     EXPECT_EQ(content("out/a.bak"), "A");
     EXPECT_EQ(content("out/c.bak"), "C");
     EXPECT_EQ(content("docs/a.doc"), "A");
-    EXPECT_EQ(after, prog("docs") + "\\*.*");  // the edit field shows the folder again
+    EXPECT_EQ(after, shown_path("docs") + "/*.*");  // the edit field shows the folder again
     EXPECT_TRUE(alerts.empty());
 
     // An existing target asks alert 32: Cancel skips the name, Overwrite copies.
@@ -167,7 +169,7 @@ TEST_F(Fileman, CopyFolderTrees)
         press(d, IDC_FS_COPY);
     }});
     ASSERT_EQ(alert_numbers(), std::vector<int>{211});
-    EXPECT_NE(alerts[0].text.find("tree"), std::string::npos);
+    EXPECT_NE(alerts[0].text.find("'" + shown_path("docs/tree") + "'"), std::string::npos) << alerts[0].text;
     EXPECT_FALSE(has("docs/tree/deep/tree"));
 
     // A failure inside the tree stops the copy and names the file.

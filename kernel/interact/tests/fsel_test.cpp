@@ -228,17 +228,17 @@ TEST_F(Selector, EntersAFolderAndChoosesAFile)
             press(d, IDOK);  // one folder selected: OK enters it
         },
         [&](HWND d) {
-            EXPECT_EQ(text(d, IDC_FS_EDIT), prog("docs") + "\\*.vdk");
+            EXPECT_EQ(text(d, IDC_FS_EDIT), shown_path("docs") + "/*.vdk");
             EXPECT_EQ(rows(d), (std::vector<std::string>{"..", "sub", "a.vdk", "b.vdk", "my letter.vdk",
                                                           "notes.vdk"}));
             pick(d, {"b.vdk"});
-            EXPECT_EQ(text(d, IDC_FS_EDIT), prog("docs") + "\\b.vdk");
+            EXPECT_EQ(text(d, IDC_FS_EDIT), shown_path("docs") + "/b.vdk");
             press(d, IDOK);
         },
     });
     EXPECT_EQ(r, 0);
     EXPECT_FALSE(left_open);
-    EXPECT_EQ(edit_at_open, prog() + "\\*.vdk");
+    EXPECT_EQ(edit_at_open, shown_path() + "/*.vdk");
     EXPECT_EQ(shown, (std::vector<std::string>{"..", "docs", "top.vdk"}));
     EXPECT_STREQ(fname, "b.vdk");
     EXPECT_EQ(spec, prog("docs/b.vdk"));
@@ -349,7 +349,7 @@ TEST_F(Selector, SeveralNames)
                                      press(d, IDOK);
                                  }}),
               0);
-    EXPECT_EQ(shown, prog("docs") + "\\a.vdk \"my letter.vdk\"");
+    EXPECT_EQ(shown, shown_path("docs") + "/a.vdk \"my letter.vdk\"");
     ASSERT_NE(hlist, 0);
     void* p = nullptr;
     uint32_t size = 0;
@@ -408,7 +408,7 @@ TEST_F(Selector, TypedPatternsAndFilterButtons)
         [&](HWND d) {
             all = rows(d);
             all_pressed = IsDlgButtonChecked(d, IDC_FS_ALLFILES) == BST_CHECKED;
-            EXPECT_EQ(text(d, IDC_FS_EDIT), prog("docs") + "\\*.*");
+            EXPECT_EQ(text(d, IDC_FS_EDIT), shown_path("docs") + "/*.*");
             EXPECT_FALSE(IsWindowVisible(GetDlgItem(d, IDC_FS_EXT1 + 1)));  // one extension offered
             EXPECT_EQ(text(d, IDC_FS_EXT1), "*.vdk");
             press(d, IDCANCEL);
@@ -430,7 +430,7 @@ TEST_F(Selector, TypedPatternsAndFilterButtons)
                },
                [&](HWND d) { after = text(d, IDC_FS_EDIT); }});
     EXPECT_EQ(alert_numbers(), std::vector<int>{15});
-    EXPECT_EQ(after, prog() + "\\*.vdk");
+    EXPECT_EQ(after, shown_path() + "/*.vdk");
 }
 
 TEST_F(Selector, RemembersFolderAndScrollPosition)
@@ -447,7 +447,7 @@ TEST_F(Selector, RemembersFolderAndScrollPosition)
     // The next use starts there again: same folder and entry count, the same first row.
     select(0, {[&](HWND d) {
                    top = static_cast<int>(SendDlgItemMessageA(d, IDC_FS_LIST, LB_GETTOPINDEX, 0, 0));
-                   EXPECT_EQ(text(d, IDC_FS_EDIT), prog("many") + "\\*.vdk");
+                   EXPECT_EQ(text(d, IDC_FS_EDIT), shown_path("many") + "/*.vdk");
                    press(d, IDCANCEL);
                }},
            {"VDK"}, 0, "VDK", prog("many"));
@@ -480,9 +480,9 @@ TEST_F(Selector, TypeAheadAndDoubleClick)
             SendMessageA(d, WM_COMMAND, MAKEWPARAM(IDC_FS_LIST, LBN_DBLCLK), reinterpret_cast<LPARAM>(list));
         },
     });
-    EXPECT_EQ(first, prog("docs") + "\\notes.vdk");
+    EXPECT_EQ(first, shown_path("docs") + "/notes.vdk");
     EXPECT_EQ(second, first);
-    EXPECT_EQ(wrapped, prog("docs") + "\\a.vdk");
+    EXPECT_EQ(wrapped, shown_path("docs") + "/a.vdk");
     EXPECT_EQ(r, 0);
     EXPECT_STREQ(fname, "a.vdk");
 }

@@ -206,13 +206,36 @@ TEST_F(Drives, DriveListLeadsToTheRememberedFolder)
                    // To C: by the list, and back to Z: where "sub" was left.
                    SendDlgItemMessageA(d, IDC_FS_DRIVES, CB_SETCURSEL, 0, 0);
                    SendMessageA(d, WM_COMMAND, MAKEWPARAM(IDC_FS_DRIVES, CBN_SELCHANGE), 0);
-                   EXPECT_EQ(text(d, IDC_FS_EDIT), "c:\\*.vdk");
+                   EXPECT_EQ(text(d, IDC_FS_EDIT), vxwin::path_join(vxwin::drive_root('C'), "*.vdk"));
                    SendDlgItemMessageA(d, IDC_FS_DRIVES, CB_SETCURSEL, 1, 0);
                    SendMessageA(d, WM_COMMAND, MAKEWPARAM(IDC_FS_DRIVES, CBN_SELCHANGE), 0);
                    after_list = text(d, IDC_FS_EDIT);
                    press(d, IDCANCEL);
                }});
-    EXPECT_EQ(after_list, prog("sub") + "\\*.vdk");
+    EXPECT_EQ(after_list, shown_path("sub") + "/*.vdk");
+}
+
+// The edit field shows a folder of another drive as its Linux path, and what the user chooses from
+// it stays on that drive.
+TEST_F(Drives, AFolderOfAnotherDriveShowsItsLinuxPathAndKeepsItsDrive)
+{
+    file("docs/a.vdk");
+    vxwin::drive_set('Q', dir_.str());
+    std::string edit;
+    const int32_t r = select(0,
+                             {[&](HWND d) {
+                                 edit = text(d, IDC_FS_EDIT);
+                                 pick(d, {"a.vdk"});
+                                 press(d, IDOK);
+                             }},
+                             {"VDK"}, 0, "VDK", "q:\\docs");
+    vxwin::drive_set('Q', "");
+    EXPECT_EQ(r, 0);
+    EXPECT_FALSE(left_open);
+    EXPECT_TRUE(alerts.empty());
+    EXPECT_EQ(edit, shown_path("docs") + "/*.vdk");
+    EXPECT_EQ(std::string(pb.ppath[0]), "q:\\docs");
+    EXPECT_STREQ(spec, "q:\\docs\\a.vdk");
 }
 
 // ---- the worker ----

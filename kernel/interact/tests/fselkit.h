@@ -81,6 +81,8 @@ protected:
         CharLowerBuffA(p.data(), 1);
         return p;
     }
+    // A path as the selector shows it to the user: the Linux path.
+    std::string shown_path(const std::string& rel = "") const { return (rel.empty() ? dir_.path() : at(rel)).string(); }
     std::string upper(std::string s) const
     {
         CharUpperA(s.data());

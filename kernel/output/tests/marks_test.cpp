@@ -38,6 +38,10 @@ LAYITEM item(int32_t type, int32_t x, int32_t y, int32_t flags, int32_t crop = 0
     return it;
 }
 
+// 50 dpi: a pixel is 0.508 mm. A page of 100 x 140 pixels with bands of 15 mm (about 30 pixels).
+constexpr int kW = 170, kH = 210;
+const CLR kPage{35, 35, 100, 140};
+
 class Marks : public deskdoc::DocWindowTest {
 protected:
     void SetUp() override
@@ -94,6 +98,19 @@ protected:
         EXPECT_EQ(n, 1u) << "the marks' document is gone";
         return st;
     }
+    // The pixels of the default page with one label of this text, the layout taken away after.
+    std::vector<uint8_t> label_pixels(const std::string& label)
+    {
+        layout({item(4, 0, -60000, 0, 0, label.c_str())});
+        Raster r(kW, kH, 50000);
+        EXPECT_EQ(border(r, kPage), 0);
+        DOC doc{};
+        emm_get(hdoc, 0, sizeof doc, &doc);
+        int32_t old = 0;
+        dsm_lstsub(doc.dxmdlst, 0, &old);
+        dsm_isodel(dsm_unlink(old, doc.dxmdlst), old);
+        return r.rgb_rows();
+    }
     void separated(bool on)
     {
         edit<DOC>(hdoc, [&](DOC& d) { d.xflags = on ? d.xflags | 0x10000 : d.xflags & ~0x10000u; });
@@ -102,10 +119,6 @@ protected:
     std::vector<uint8_t> mem;
     int32_t hdoc = 0, hfplo = 0;
 };
-
-// 50 dpi: a pixel is 0.508 mm. A page of 100 x 140 pixels with bands of 15 mm (about 30 pixels).
-constexpr int kW = 170, kH = 210;
-const CLR kPage{35, 35, 100, 140};
 
 TEST_F(Marks, DefaultCornerMarks)
 {
@@ -205,25 +218,23 @@ TEST_F(Marks, LabelFieldsExpand)
         dat_stime(&t);
         dat_dtoa(date, nullptr, &d);
         dat_ttoa(time, nullptr, &t);
-        layout({item(4, 0, -60000, 0, 0, "%D %t %X")});
-        Raster a(kW, kH, 50000);
-        ASSERT_EQ(border(a, kPage), 0);
-        DOC doc{};
-        emm_get(hdoc, 0, sizeof doc, &doc);
-        int32_t old = 0;
-        dsm_lstsub(doc.dxmdlst, 0, &old);
-        dsm_isodel(dsm_unlink(old, doc.dxmdlst), old);
-        layout({item(4, 0, -60000, 0, 0, (std::string(date) + " " + time + " %X").c_str())});
-        Raster b(kW, kH, 50000);
-        ASSERT_EQ(border(b, kPage), 0);
-        dsm_lstsub(doc.dxmdlst, 0, &old);
-        dsm_isodel(dsm_unlink(old, doc.dxmdlst), old);
-        with_fields = a.rgb_rows();
-        typed = b.rgb_rows();
+        with_fields = label_pixels("%D %t %X");
+        typed = label_pixels(std::string(date) + " " + time + " %X");
         if (with_fields == typed)
             break;  // else the clock moved on between the two
     }
     EXPECT_TRUE(with_fields == typed);
+}
+
+// The file field prints the document's file as its Linux path, as the user reads it elsewhere.
+TEST_F(Marks, FileFieldPrintsTheLinuxPath)
+{
+    const std::string name = "Z:\\srv\\docs\\brochure.vdk";
+    ASSERT_GE(emm_resz(hdoc, uint32_t(sizeof(DOC) + name.size() + 1), nullptr), 0);
+    ASSERT_EQ(emm_put(hdoc, sizeof(DOC), uint32_t(name.size() + 1), name.c_str()), 0);
+    const std::vector<uint8_t> field = label_pixels("%F");
+    EXPECT_TRUE(field == label_pixels("/srv/docs/brochure.vdk"));
+    EXPECT_FALSE(field == label_pixels(name));
 }
 
 TEST_F(Marks, LineWeightFollowsTheResolution)

@@ -107,6 +107,20 @@ TEST_F(DocInfo, SavingByAnotherUserChangesOnlyTheModifier)
     EXPECT_EQ(blocks(doc).size(), 1u);
 }
 
+// The file shows as its Linux path; the document keeps its name in the program's form.
+TEST_F(DocInfo, TheDialogShowsTheFileAsItsLinuxPath)
+{
+    const int32_t doc = open_doc("Z:\\srv\\docs\\brochure.vdk");
+    std::string shown;
+    on_dialog = [&](HWND dlg) {
+        shown = text_of(dlg, IDC_DNF_FILENAME);
+        vxwin_dialog_press(dlg, IDCANCEL_DOCINFO);
+    };
+    EXPECT_EQ(dnf_edit(0), 0);
+    EXPECT_EQ(shown, "/srv/docs/brochure.vdk");
+    EXPECT_EQ(title(doc), "Z:\\srv\\docs\\brochure.vdk");
+}
+
 TEST_F(DocInfo, TitleIsTheFileNameUntilOneIsEntered)
 {
     const int32_t doc = open_doc("brochure.vdk");

@@ -16,6 +16,7 @@
 #include "vxk/pdm.h"
 #include "vxk/regset.h"
 #include "vxk/setup.h"
+#include "vxwin/path.h"
 
 namespace {
 
@@ -254,9 +255,11 @@ TEST_F(Settings, SystemPathsChosenThroughTheirLabels)
     std::snprintf(spb->paths[12], 260, "C:\\TEMP");
     spb->sort[1] = 1;
     std::string shown_after;
+    // The dialog shows them as Linux paths.
+    const std::string home = vxwin::drive_root('C');
     hook.on_open = [&](HWND dlg) {
-        EXPECT_EQ(text(dlg, 6), "C:\\DOCS");
-        EXPECT_EQ(text(dlg, 3), "C:\\TEMP");
+        EXPECT_EQ(text(dlg, 6), home + "/DOCS");
+        EXPECT_EQ(text(dlg, 3), home + "/TEMP");
         click(dlg, 5);  // "Documents"
         shown_after = text(dlg, 6);
         xfsel_answer = 1;  // cancelled
@@ -268,7 +271,7 @@ TEST_F(Settings, SystemPathsChosenThroughTheirLabels)
                               "select Set Path For Temporary Files in C:\\TEMP sort 0 flags 2 ext -2"}));
     EXPECT_STREQ(spb->paths[1], "C:\\NEW\\PLACE");
     EXPECT_EQ(spb->sort[1], 3);
-    EXPECT_EQ(shown_after, "C:\\NEW\\PLACE");
+    EXPECT_EQ(shown_after, home + "/NEW/PLACE");
     EXPECT_STREQ(spb->paths[12], "C:\\TEMP");
 }
 
