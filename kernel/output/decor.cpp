@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "store/saturate.h"
 #include "vxk/geometry.h"
 #include "vxk/memory.h"
 #include "vxk/pageout.h"
@@ -18,10 +19,12 @@ int32_t draw_tsym(POPB* pp, FOIB* pf);
 
 namespace {
 
-void grown_frame(POPB* pp, const CLR& r, int32_t dx, int32_t dy)
+// In 64 bits: the snap offsets come from the document's layout.
+void grown_frame(POPB* pp, const CLR& r, int64_t dx, int64_t dy)
 {
-    usi_frame(pp->pord, pp->pclr, 6, 0, 0x1111, r.x - dx, r.y - dy, static_cast<int32_t>(r.w) + 2 * dx,
-              static_cast<int32_t>(r.h) + 2 * dy);
+    using vxk_store::sat;
+    usi_frame(pp->pord, pp->pclr, 6, 0, 0x1111, sat(r.x - dx), sat(r.y - dy), sat(r.w + 2 * dx),
+              sat(r.h + 2 * dy));
 }
 
 // The frame's name, stored behind its handle list; empty without one.
@@ -86,7 +89,7 @@ void ploc_decorate(POPB* pp, FOIB* pf, int16_t step, int32_t result)
         if (pp->vflags & VIS_OUTLINE)
             usi_frame(pp->pord, pp->pclr, 7, 1, 0x5555, r.x, r.y, w, h);
         if (pp->vflags & VIS_SNAPAREA) {
-            const int32_t dx = pf->frsxoff, dy = pf->frsyoff;
+            const int64_t dx = pf->frsxoff, dy = pf->frsyoff;
             grown_frame(pp, r, dx, dy);
             if (dx < w / 2 && dy < h / 2)
                 grown_frame(pp, r, -dx, -dy);

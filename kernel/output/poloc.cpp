@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "store/saturate.h"
 #include "vxk/alert.h"
 #include "vxk/cache.h"
 #include "vxk/container.h"
@@ -250,13 +251,16 @@ int16_t calc_shadow(FOIB* pf, uint16_t dir, int32_t sxoff, int32_t syoff, int32_
 {
     if (dir == 4 || dir > 8)
         return 0;
+    using vxk_store::sat;
     static const int8_t fx[] = {-1, 0, 1, -1, 0, 1, -1, 0, 1}, fy[] = {-1, -1, -1, 0, 0, 0, 1, 1, 1};
-    const int32_t dx = fx[dir] * mca_qmul(sxoff, pf->xscale, kUnscaled);
-    const int32_t dy = fy[dir] * mca_qmul(syoff, pf->yscale, kUnscaled);
-    int32_t pt[2] = {dx + static_cast<int32_t>(pf->fr.w / 2), dy + static_cast<int32_t>(pf->fr.h / 2)};
+    // In 64 bits: an offset from a document may be as far as the range goes.
+    const int64_t dx = fx[dir] * int64_t{mca_qmul(sxoff, pf->xscale, kUnscaled)};
+    const int64_t dy = fy[dir] * int64_t{mca_qmul(syoff, pf->yscale, kUnscaled)};
+    const int64_t hw = pf->fr.w / 2, hh = pf->fr.h / 2;
+    int32_t pt[2] = {sat(dx + hw), sat(dy + hh)};
     mca_tmcalc(pt, 1, pf->tm, pf->cx, pf->cy, nullptr);
-    *pxr = px(pt[0] - static_cast<int32_t>(pf->fr.w / 2), pf->dpix);
-    *pyr = px(pt[1] - static_cast<int32_t>(pf->fr.h / 2), pf->dpiy);
+    *pxr = px(sat(pt[0] - hw), pf->dpix);
+    *pyr = px(sat(pt[1] - hh), pf->dpiy);
     return 1;
 }
 
@@ -266,11 +270,11 @@ namespace {
 int32_t shadow(GOP* g, FOIB* pf, uint16_t dir, uint32_t sx, uint32_t sy)
 {
     int32_t dx, dy;
-    if (!calc_shadow(pf, dir, static_cast<int32_t>(sx), static_cast<int32_t>(sy), &dx, &dy))
+    if (!calc_shadow(pf, dir, vxk_store::sat(sx), vxk_store::sat(sy), &dx, &dy))
         return 0;
     GOP s = *g;
-    s.fr.x += dx;
-    s.fr.y += dy;
+    s.fr.x = vxk_store::sat(int64_t{s.fr.x} + dx);
+    s.fr.y = vxk_store::sat(int64_t{s.fr.y} + dy);
     return pol_draw(&s);
 }
 

@@ -9,6 +9,7 @@
 #include "output/textint.h"
 #include "store/access.h"
 #include "store/frames.h"
+#include "store/saturate.h"
 #include "vxk/autotext.h"
 #include "vxk/document.h"
 #include "vxk/format.h"
@@ -27,13 +28,14 @@
 namespace {
 
 using vxk_store::same_handle;
+using vxk_store::sat;
 
 constexpr int32_t kUnscaled = 100000;
 // The user's stop, carried to the end of the pass so that everything is released.
 constexpr int32_t kStopped = -801;
 constexpr uint8_t kLinesAt = sizeof(LDS);
 
-int32_t px(int64_t v, uint32_t res) { return mca_m(static_cast<int32_t>(v), MEA_BASE, MEA_PIXEL, 0, res); }
+int32_t px(int64_t v, uint32_t res) { return mca_m(sat(v), MEA_BASE, MEA_PIXEL, 0, res); }
 uint32_t pxu(uint32_t v, uint32_t res) { return mca_mu(v, MEA_BASE, MEA_PIXEL, 0, res); }
 int32_t scaled(int32_t v, int32_t s) { return s == kUnscaled ? v : mca_qmul(v, s, kUnscaled); }
 uint32_t uscaled(uint32_t v, int32_t s) { return s == kUnscaled ? v : mca_uqmul(v, s, kUnscaled); }
@@ -57,12 +59,13 @@ CLR target_box(const POPB* pp, const FOIB* pf, CLR b)
     b.y = scaled(b.y, pf->yscale);
     b.h = uscaled(b.h, pf->yscale);
     if (pf->tflag) {
-        const int32_t x1 = b.x + static_cast<int32_t>(b.w), y1 = b.y + static_cast<int32_t>(b.h);
+        const int32_t x1 = sat(int64_t{b.x} + b.w), y1 = sat(int64_t{b.y} + b.h);
         int32_t pts[8] = {b.x, b.y, x1, b.y, b.x, y1, x1, y1};
         mca_tmcalc(pts, 4, pf->tm, pf->cx, pf->cy, &b);
     }
     const ORD* o = pp->pord;
-    return CLR{pp->rxoff + px(int64_t{pf->fr.x} + b.x, o->dpix), pp->ryoff + px(int64_t{pf->fr.y} + b.y, o->dpiy),
+    return CLR{sat(int64_t{pp->rxoff} + px(int64_t{pf->fr.x} + b.x, o->dpix)),
+               sat(int64_t{pp->ryoff} + px(int64_t{pf->fr.y} + b.y, o->dpiy)),
                std::max<uint32_t>(1, pxu(b.w, o->dpix)), std::max<uint32_t>(1, pxu(b.h, o->dpiy))};
 }
 
@@ -337,19 +340,21 @@ int32_t draw_text2(POPB* pp, FOIB* pf, int16_t sflag)
                     }
                     if (sflag && !s.shflg)
                         continue;
-                    int32_t x = c.xpos, y = c.ypos;
+                    // In 64 bits: a position from a damaged line may stand at the end of the range,
+                    // and stays there.
+                    int64_t x = c.xpos, y = c.ypos;
                     if (sflag) {
                         x += s.shadx;
                         y += s.shady;
                     }
-                    x = scaled(x, pf->xscale);
-                    y = scaled(y, pf->yscale);
-                    int32_t cx = x + static_cast<int32_t>(w / 2), cy = y + b;
+                    int32_t cx = sat(int64_t{scaled(sat(x), pf->xscale)} + w / 2);
+                    int32_t cy = sat(int64_t{scaled(sat(y), pf->yscale)} + b);
                     turn(pf, &cx, &cy);
-                    x = cx - static_cast<int32_t>(w / 2) + pf->fr.x;
-                    y = cy - b + pf->fr.y;
+                    x = int64_t{cx} - w / 2 + pf->fr.x;
+                    y = int64_t{cy} - b + pf->fr.y;
                     ch.chr = c.chr;
-                    ch.gop.fr = CLR{pp->rxoff + px(x, o->dpix), pp->ryoff + px(y, o->dpiy), w, h};
+                    ch.gop.fr = CLR{sat(pp->rxoff + int64_t{px(x, o->dpix)}),
+                                    sat(pp->ryoff + int64_t{px(y, o->dpiy)}), w, h};
                     const CLR glyph{ch.gop.fr.x, ch.gop.fr.y, std::max<uint32_t>(1, pxu(w, o->dpix)),
                                     std::max<uint32_t>(1, pxu(h, o->dpiy))};
                     if (!meets(glyph, pp->pclr))

@@ -12,6 +12,7 @@
 #include "access.h"
 #include "frames.h"
 #include "pagerec.h"
+#include "saturate.h"
 #include "text/walk.h"
 #include "vxk/chain.h"
 #include "vxk/document.h"
@@ -29,6 +30,7 @@ using vxk_store::Block;
 using vxk_store::guarded;
 using vxk_store::open_record;
 using vxk_store::read_gsh;
+using vxk_store::sat;
 
 namespace {
 
@@ -103,28 +105,31 @@ int32_t frame_kind(int32_t hfrh, Kind* k) {
 }
 
 CLR map_rect(const CLR& r, const Mapping& m) {
-    return {m.d->x + mca_qmul(static_cast<int32_t>(int64_t{r.x} - m.s->x), static_cast<int32_t>(m.d->w),
-                              static_cast<int32_t>(m.s->w)),
-            m.d->y + mca_qmul(static_cast<int32_t>(int64_t{r.y} - m.s->y), static_cast<int32_t>(m.d->h),
-                              static_cast<int32_t>(m.s->h)),
+    return {sat(m.d->x + int64_t{mca_qmul(sat(int64_t{r.x} - m.s->x), static_cast<int32_t>(m.d->w),
+                                          static_cast<int32_t>(m.s->w))}),
+            sat(m.d->y + int64_t{mca_qmul(sat(int64_t{r.y} - m.s->y), static_cast<int32_t>(m.d->h),
+                                          static_cast<int32_t>(m.s->h))}),
             mca_uqmul(r.w, static_cast<int32_t>(m.d->w), static_cast<int32_t>(m.s->w)),
             mca_uqmul(r.h, static_cast<int32_t>(m.d->h), static_cast<int32_t>(m.s->h))};
+}
+
+// The area between edges moved out by the given amounts, in 64 bits; what reaches beyond the
+// coordinate range is cut at its ends.
+void widen(CLR* f, int64_t left, int64_t top, int64_t right, int64_t bottom) {
+    const int64_t x = f->x, y = f->y;
+    *f = vxk_store::between(x - left, y - top, x + f->w + right, y + f->h + bottom);
 }
 
 void add_shadow(CLR* f, uint16_t dir, uint32_t sx, uint32_t sy) {
     // A direction outside the grid (damaged data) casts no shadow.
     if (dir > 8) dir = kShadowNone;
-    f->x -= static_cast<int32_t>(kShadowX[dir] * sx);
-    f->y -= static_cast<int32_t>(kShadowY[dir] * sy);
-    f->w += kShadowW[dir] * sx;
-    f->h += kShadowH[dir] * sy;
+    const int64_t dx = sx, dy = sy;
+    widen(f, kShadowX[dir] * dx, kShadowY[dir] * dy, (kShadowW[dir] - kShadowX[dir]) * dx,
+          (kShadowH[dir] - kShadowY[dir]) * dy);
 }
 
-void grow(CLR* f, uint32_t m) {
-    f->x -= static_cast<int32_t>(m);
-    f->y -= static_cast<int32_t>(m);
-    f->w += 2 * m;
-    f->h += 2 * m;
+void grow(CLR* f, int64_t mx, int64_t my) {
+    widen(f, mx, my, mx, my);
 }
 
 // Unites b into the area built so far; empty areas do not count.
@@ -142,15 +147,20 @@ uint16_t quarter_turns(uint16_t angle) {
     return static_cast<uint16_t>(a % 36000);
 }
 
-// The bounding box of the area's corners rotated and mirrored about the centre of the box.
+// The bounding box of the area's corners rotated and mirrored about the centre of the box. The
+// corners are taken relative to the centre, in 64 bits: a frame's far edge may lie beyond the
+// 32-bit range.
 void transform(CLR* f, const CLR& box, uint16_t angle, uint16_t mirror) {
     if (f->w == 0 || (angle == 0 && mirror == 0)) return;
     int32_t tm[4];
     pgo_tmatrix(nullptr, angle, mirror, 0, 0, tm);
-    const int32_t x1 = f->x + static_cast<int32_t>(f->w) - 1, y1 = f->y + static_cast<int32_t>(f->h) - 1;
-    int32_t co[8] = {f->x, f->y, x1, f->y, f->x, y1, x1, y1};
-    const int32_t cx = box.x + static_cast<int32_t>(box.w / 2), cy = box.y + static_cast<int32_t>(box.h / 2);
-    mca_tmcalc(co, 4, tm, -cx, -cy, f);
+    const int64_t cx = box.x + int64_t{box.w / 2}, cy = box.y + int64_t{box.h / 2};
+    const int32_t x0 = sat(f->x - cx), y0 = sat(f->y - cy);
+    const int32_t x1 = sat(f->x - cx + f->w - 1), y1 = sat(f->y - cy + f->h - 1);
+    int32_t co[8] = {x0, y0, x1, y0, x0, y1, x1, y1};
+    CLR t;
+    mca_tmcalc(co, 4, tm, 0, 0, &t);
+    *f = vxk_store::between(t.x + cx, t.y + cy, t.x + cx + t.w, t.y + cy + t.h);
 }
 
 bool in_chain(const UCHAIN* c, int32_t key) {
@@ -228,9 +238,7 @@ int32_t text_extent(int32_t hfrh, const Kind& k, const FRH& h, CLR* f) {
             lines.h = mca_uqmul(lines.h, static_cast<int32_t>(h.height), static_cast<int32_t>(l->fheight));
         }
     }
-    lines.x += h.xpos;
-    lines.y += h.ypos;
-    unite(f, lines);
+    unite(f, vxk_store::rect(int64_t{lines.x} + h.xpos, int64_t{lines.y} + h.ypos, lines.w, lines.h));
     return 0;
 }
 
@@ -268,7 +276,8 @@ int32_t line_extent(const Kind& k, CLR* f) {
     if (r < 0) return r;
     // Arrow heads (line end kind 2) reach well beyond the line.
     const bool arrows = lif.ldef.lstart == 2 || lif.ldef.lend == 2;
-    grow(f, arrows ? from_pixels(12, 10000) + 2 * lif.lwidth : lif.lwidth / 2 + 1);
+    const int64_t m = arrows ? from_pixels(12, 10000) + 2 * int64_t{lif.lwidth} : lif.lwidth / 2 + 1;
+    grow(f, m, m);
     return 0;
 }
 
@@ -302,14 +311,7 @@ int32_t display_extras(int32_t hfrh, const Kind& k, const CLR& box, CLR* f) {
         if ((r = pgm_hplo(0, nullptr, &hlplo)) < 0 || (r = emm_get(hlplo, 0, sizeof(PLO), &plo)) < 0)
             return r;
         CLR s = box;
-        if (plo.frsxoff > 0) {
-            s.x -= plo.frsxoff;
-            s.w += 2 * static_cast<uint32_t>(plo.frsxoff);
-        }
-        if (plo.frsyoff > 0) {
-            s.y -= plo.frsyoff;
-            s.h += 2 * static_cast<uint32_t>(plo.frsyoff);
-        }
+        grow(&s, std::max(plo.frsxoff, 0), std::max(plo.frsyoff, 0));
         mca_runion(&s, f);
     }
     int32_t co[2][4];
@@ -371,8 +373,8 @@ int32_t frame_size(int32_t hfrh, CLR* f, int mode, const Mapping& map, const UCH
             const double fw = f->w, fh = f->h;
             const double diag = std::sqrt(fw * fw + fh * fh);
             const auto side = static_cast<uint32_t>(std::min(diag, 4294967295.0));
-            *f = {f->x + static_cast<int32_t>(f->w / 2) - static_cast<int32_t>(side / 2),
-                  f->y + static_cast<int32_t>(f->h / 2) - static_cast<int32_t>(side / 2), side, side};
+            *f = vxk_store::rect(int64_t{f->x} + f->w / 2 - side / 2, int64_t{f->y} + f->h / 2 - side / 2,
+                                 side, side);
         }
         return mode == kWithBox ? display_extras(hfrh, k, box, f) : 0;
     }
@@ -411,10 +413,8 @@ int32_t frame_size(int32_t hfrh, CLR* f, int mode, const Mapping& map, const UCH
             }
             case RK_OGR:
                 // The objects with their line widths, placed in the frame's box.
-                if ((r = ogr_obsize(nullptr, hfrh, 0, -1, f, static_cast<int16_t>(OBS_BASE | OBS_OUTER), nullptr)) >= 0) {
-                    f->x += h.xpos;
-                    f->y += h.ypos;
-                }
+                r = ogr_obsize(nullptr, hfrh, 0, -1, f, static_cast<int16_t>(OBS_BASE | OBS_OUTER), nullptr);
+                if (r >= 0) *f = vxk_store::rect(int64_t{f->x} + h.xpos, int64_t{f->y} + h.ypos, f->w, f->h);
                 break;
             default:
                 break;
@@ -492,8 +492,8 @@ int32_t mca_frsize(ORD* pord, int32_t hfrh, int32_t* px, int32_t* py, uint32_t* 
             std::swap(f.x, f.y);
             std::swap(f.w, f.h);
         }
-        if (pord->flags & ORD_MIRRORX) f.x = -f.x - static_cast<int32_t>(f.w);
-        if (pord->flags & ORD_MIRRORY) f.y = -f.y - static_cast<int32_t>(f.h);
+        if (pord->flags & ORD_MIRRORX) f.x = sat(-int64_t{f.x} - f.w);
+        if (pord->flags & ORD_MIRRORY) f.y = sat(-int64_t{f.y} - f.h);
     }
     if (!base) {
         f = {signed_to_pixels(f.x, pord->dpix), signed_to_pixels(f.y, pord->dpiy), to_pixels(f.w, pord->dpix),
@@ -502,15 +502,10 @@ int32_t mca_frsize(ORD* pord, int32_t hfrh, int32_t* px, int32_t* py, uint32_t* 
     if (m == kWithBox) {
         // Room for the selection handles: 5 pixels around, 12 above for the top handles.
         if (!base) {
-            f.x -= 5;
-            f.y -= 12;
-            f.w += 10;
-            f.h += 17;
+            widen(&f, 5, 12, 5, 5);
         } else if (pord) {
-            f.x -= signed_from_pixels(5, pord->dpix);
-            f.y -= signed_from_pixels(12, pord->dpiy);
-            f.w += from_pixels(10, pord->dpix);
-            f.h += from_pixels(17, pord->dpiy);
+            const int64_t left = signed_from_pixels(5, pord->dpix), top = signed_from_pixels(12, pord->dpiy);
+            widen(&f, left, top, from_pixels(10, pord->dpix) - left, from_pixels(17, pord->dpiy) - top);
         }
     }
     if (px) *px = f.x;
@@ -617,10 +612,8 @@ void mca_tmcalc(int32_t* pco, uint32_t nco, const int32_t* ptm, int32_t rx, int3
     int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     for (uint32_t i = 0; i < nco; ++i) {
         const int64_t x = int64_t{pco[2 * i]} + rx, y = int64_t{pco[2 * i + 1]} + ry;
-        const auto nx = static_cast<int32_t>(static_cast<int32_t>((ptm[0] * x + ptm[1] * y + 0x8000) >> 16) -
-                                             int64_t{rx});
-        const auto ny = static_cast<int32_t>(static_cast<int32_t>((ptm[2] * x + ptm[3] * y + 0x8000) >> 16) -
-                                             int64_t{ry});
+        const int32_t nx = sat(((ptm[0] * x + ptm[1] * y + 0x8000) >> 16) - rx);
+        const int32_t ny = sat(((ptm[2] * x + ptm[3] * y + 0x8000) >> 16) - ry);
         pco[2 * i] = nx;
         pco[2 * i + 1] = ny;
         if (i == 0) {
@@ -634,9 +627,7 @@ void mca_tmcalc(int32_t* pco, uint32_t nco, const int32_t* ptm, int32_t rx, int3
         }
     }
     if (prec) {
-        *prec = nco == 0 ? CLR{}
-                         : CLR{x0, y0, static_cast<uint32_t>(int64_t{x1} - x0 + 1),
-                               static_cast<uint32_t>(int64_t{y1} - y0 + 1)};
+        *prec = nco == 0 ? CLR{} : vxk_store::rect(x0, y0, int64_t{x1} - x0 + 1, int64_t{y1} - y0 + 1);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "../store/saturate.h"
 #include "vxk/font.h"
 #include "vxk/format.h"
 
@@ -15,17 +16,9 @@ namespace vxk_line {
 // to 32 bits; div 0 gives v.
 int32_t scale(int64_t v, int64_t mul, int64_t div);
 
-// A 64-bit sum brought back into 32 bits: coordinates from documents may be anything.
-inline int32_t sat(int64_t v)
-{
-    return static_cast<int32_t>(v < INT32_MIN ? INT32_MIN : (v > INT32_MAX ? INT32_MAX : v));
-}
-// A rectangle from 64-bit edges, saturated.
-inline CLR rect(int64_t x, int64_t y, int64_t w, int64_t h)
-{
-    auto len = [](int64_t v) { return static_cast<uint32_t>(v < 0 ? 0 : (v > UINT32_MAX ? UINT32_MAX : v)); };
-    return CLR{sat(x), sat(y), len(w), len(h)};
-}
+// Coordinates from documents may be anything: sums are made in 64 bits and saturated.
+using vxk_store::rect;
+using vxk_store::sat;
 
 // A stream locked by the caller, with its length.
 struct Stream {

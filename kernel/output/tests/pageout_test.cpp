@@ -403,6 +403,28 @@ TEST_F(PageOutput, EmptyPageAndOneFrame)
     EXPECT_EQ(at(8, 8), 0x0000FF00u);
 }
 
+// A shadow whose offset lies beyond the coordinate range (from a frame in memory: no document
+// loads it) falls off the page, as it is meant to, and never comes back on it from the other side.
+TEST_F(PageOutput, ShadowsBeyondTheRangeFallOffThePage)
+{
+    const int32_t a = area(sub, 20, 20, 30, 30, rgb(0, 0, 255));
+    Raster32 plain;
+    CLR clip{0, 0, kW, kH};
+    POPB pp = popb(plain, &clip);
+    ASSERT_EQ(pgo_draw(&pp), 0);
+    for (uint16_t dir : {0, 8}) {
+        edit<RAF>(data_of(a), [&](RAF& r) {
+            r.srast = rgb(160, 160, 160);
+            r.shdir = dir;
+            r.shadx = r.shady = 0xFFFF0000u;
+        });
+        Raster32 shadowed;
+        pp = popb(shadowed, &clip);
+        ASSERT_EQ(pgo_draw(&pp), 0);
+        EXPECT_EQ(shadowed.px, plain.px) << "direction " << dir;
+    }
+}
+
 uint32_t pixel(const Raster32& r, int x, int y) { return r.px[size_t(y) * (r.o.swidth / 4) + x]; }
 
 constexpr uint32_t kWhite = 0xFFFFFF00u, kRed = 0x0000FF00u, kBlue = 0xFF000000u;

@@ -1,6 +1,7 @@
 // Rectangles, covered areas of frames, page and paper sizes, and 16.16 transforms.
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -54,15 +55,25 @@ TEST(Rectangles, IntersectionAndUnion) {
 
 // ---- covered areas ----
 
+// A frame of a kind with its box turned by an angle, its data record filled by `data`.
+struct AreaCase {
+    const char* what;
+    uint8_t kind;
+    CLR box;
+    uint16_t angle;
+    void (*data)(int32_t);
+    CLR expect;
+
+    int32_t make() const {
+        int32_t f = make_frame(0, box.x, box.y, box.w, box.h, kind);
+        edit<FRH>(f, [&](FRH& r) { r.angle = angle; });
+        data(data_of(f));
+        return f;
+    }
+};
+
 TEST_F(Geometry, CoveredAreaOfEveryFrameKind) {
-    struct Case {
-        const char* what;
-        uint8_t kind;
-        CLR box;
-        uint16_t angle;
-        void (*data)(int32_t);
-        CLR expect;
-    };
+    using Case = AreaCase;
     static auto line_plain = [](int32_t d) {
         edit<LIF>(d, [](LIF& l) {
             l.lwidth = 1000;
@@ -131,9 +142,7 @@ TEST_F(Geometry, CoveredAreaOfEveryFrameKind) {
         {"page part of free size", RK_PPA, {5, 6, 7, 8}, 9000, none, {5, 6, 7, 8}},
     };
     for (const auto& c : cases) {
-        int32_t f = make_frame(0, c.box.x, c.box.y, c.box.w, c.box.h, c.kind);
-        edit<FRH>(f, [&](FRH& r) { r.angle = c.angle; });
-        c.data(data_of(f));
+        const int32_t f = c.make();
         EXPECT_EQ(covered(f), c.expect) << c.what;
         // The area is kept in the frame header.
         FRH h = frame(f);
@@ -238,6 +247,64 @@ TEST_F(Geometry, TextFrameLineRecordsAreCheckedAgainstTheirBlock) {
         // A text that cannot be walked leaves its box as the area.
         FRH h = frame(f);
         EXPECT_EQ((CLR{h.oxpos, h.oypos, h.owidth, h.oheight}), (CLR{10, 20, 300, 400})) << c.what;
+    }
+}
+
+TEST_F(Geometry, AreasReachingBeyondTheCoordinateRangeAreCutNotWrapped) {
+    // Values no document loads, set in memory: the area still holds the box, and an edge beyond
+    // the 32-bit range is cut off there instead of wrapping round to the other side.
+    constexpr uint32_t kFar = 0x80000000u;
+    // An expected width 0: only that the area holds the box and lies near it.
+    const AreaCase cases[] = {
+        {"raster area with a shadow of 2^31 up and left",
+         RK_RAF,
+         {-1000, -1000, 500, 500},
+         0,
+         [](int32_t d) {
+             edit<RAF>(d, [](RAF& r) {
+                 r.shdir = 0;
+                 r.shadx = r.shady = kFar;
+             });
+         },
+         {INT32_MIN, INT32_MIN, kFar - 500, kFar - 500}},
+        {"line of width 2^31 with an arrow end",
+         RK_LIF,
+         {0, 0, 10000, 5000},
+         0,
+         [](int32_t d) {
+             edit<LIF>(d, [](LIF& l) {
+                 l.lwidth = kFar;
+                 l.shdir = 4;
+                 l.ldef.lend = 2;
+             });
+         },
+         {INT32_MIN, INT32_MIN, UINT32_MAX, UINT32_MAX}},
+        {"raster area reaching past the range, turned by 0.61 degrees",
+         RK_RAF,
+         {INT32_MAX - 1000, 0, 5000, 1000},
+         61,
+         [](int32_t) {},
+         {}},
+    };
+    for (const auto& c : cases) {
+        const int32_t f = c.make();
+        const CLR a = covered(f);
+        if (c.expect.w) {
+            EXPECT_EQ(a, c.expect) << c.what;
+        } else {
+            EXPECT_LE(a.x, c.box.x) << c.what;
+            EXPECT_GT(a.x, c.box.x - 100) << c.what;
+            EXPECT_GT(int64_t{a.x} + a.w, int64_t{c.box.x} + c.box.w) << c.what;
+            EXPECT_LT(int64_t{a.x} + a.w, int64_t{c.box.x} + c.box.w + 100) << c.what;
+            EXPECT_LT(a.y, 0) << c.what;
+            EXPECT_GT(int64_t{a.y} + a.h, 1000) << c.what;
+        }
+        // With the margin of the selection handles the area stays at the range's ends.
+        ORD o = screen();
+        CLR h{};
+        ASSERT_EQ(mca_frsize(&o, f, &h.x, &h.y, &h.w, &h.h, FRSIZE_BASE | 1), 0);
+        EXPECT_LE(h.x, a.x) << c.what;
+        EXPECT_GE(int64_t{h.x} + h.w, int64_t{a.x} + a.w) << c.what;
     }
 }
 
