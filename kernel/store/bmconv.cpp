@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "access.h"
+#include "lines.h"
 #include "vxk/measure.h"
 #include "vxk/memory.h"
 #include "vxk/store.h"
@@ -99,74 +100,19 @@ int32_t convert_xmd(Block& b)
     return 1;
 }
 
-// The line blocks of formatted lines: each a descriptor and its entries, occupying `offset` bytes.
-int32_t convert_lines(Block& b)
-{
-    constexpr uint32_t kDesc = 80, kRects = 24, kBaseline = 72, kChars = 76;
-    uint64_t at = sizeof(LDS);
-    while (at < b.size()) {
-        if (!b.has(at, kDesc))
-            return kDamaged;
-        const uint32_t len = b.u32(static_cast<uint32_t>(at));
-        if (len < kDesc || !b.has(at, len))
-            return kDamaged;
-        const uint64_t end = at + len;
+// Every length of formatted lines converted as it stands: positions, moves and extents alike.
+class LineConversion : public vxk_store::LineLengths {
+public:
+    void line(Block& b, uint32_t at) override
+    {
+        constexpr uint32_t kRects = 24, kBaseline = 72;
         convert_run(b, at + kRects, 12);
-        convert_at(b, static_cast<uint32_t>(at + kBaseline));
-        // Entries: runs of x-differences, and escapes with their operands.
-        uint64_t due = uint64_t{b.u32(static_cast<uint32_t>(at + kChars))} + 1;
-        uint64_t p = at + kDesc;
-        auto word = [&](uint64_t n) { return p + 4 * n <= end; };
-        while (due > 0) {
-            if (!word(1))
-                return kDamaged;
-            const int32_t n = b.i32(static_cast<uint32_t>(p));
-            p += 4;
-            if (n > 0) {
-                if (!word(static_cast<uint64_t>(n)))
-                    return kDamaged;
-                const uint64_t now = due < static_cast<uint64_t>(n) ? due : static_cast<uint64_t>(n);
-                convert_run(b, p, now);
-                due -= now;
-                p += 4 * uint64_t(n);
-                continue;
-            }
-            if (n < 0 || !word(1))
-                return kDamaged;
-            const int32_t kind = b.i32(static_cast<uint32_t>(p));
-            p += 4;
-            uint64_t skip = 0;
-            switch (kind) {
-            case 0:  // a vertical move
-                if (!word(1))
-                    return kDamaged;
-                convert_at(b, static_cast<uint32_t>(p));
-                skip = 1;
-                break;
-            case 1: skip = 1; break;  // characters not shown
-            case 2: {                 // inserted characters: a count, a byte size and the bytes
-                if (!word(2))
-                    return kDamaged;
-                skip = 2 + (uint64_t{b.u32(static_cast<uint32_t>(p + 4))} + 3) / 4;
-                break;
-            }
-            case 3:  // the extents of the next element
-            case 4:  // the box of a drop capital
-                if (!word(2))
-                    return kDamaged;
-                convert_run(b, p, 2);
-                skip = 2;
-                break;
-            default: return kDamaged;
-            }
-            if (!word(skip))
-                return kDamaged;
-            p += 4 * skip;
-        }
-        at = end;
+        convert_at(b, at + kBaseline);
     }
-    return 1;
-}
+    void step(Block& b, uint32_t at) override { convert_at(b, at); }
+    void move(Block& b, uint32_t at) override { convert_at(b, at); }
+    void extents(Block& b, uint32_t at) override { convert_run(b, at, 2); }
+};
 
 int32_t convert_subobject(OGRFPB* p)
 {
@@ -208,8 +154,10 @@ int32_t convert_object(DSFPB* pb)
     case RK_LIF: r = convert_fields(b, sizeof(LIF), kLif); break;
     case RK_RAF: r = convert_fields(b, sizeof(RAF), kRaf); break;
     case RK_LDS:
-        if ((r = convert_fields(b, sizeof(LDS), kLds)) > 0)
-            r = convert_lines(b);
+        if ((r = convert_fields(b, sizeof(LDS), kLds)) > 0) {
+            LineConversion c;
+            r = vxk_store::walk_lines(b, c);
+        }
         break;
     case RK_STY:
         if ((r = convert_fields(b, sizeof(STY), kStyHeight)) > 0) {
@@ -261,4 +209,72 @@ int32_t mca_bmobj(int32_t hobj, MEASURE msrc, MEASURE mdst, int16_t)
     if (r < 0)
         return r;
     return dsm_func(hobj, convert_object, DSF_ONCE, nullptr);
+}
+
+int32_t vxk_store::walk_lines(Block& b, LineLengths& v)
+{
+    constexpr uint32_t kDesc = 80, kChars = 76;
+    uint64_t at = sizeof(LDS);
+    while (at < b.size()) {
+        if (!b.has(at, kDesc))
+            return kDamaged;
+        const uint32_t len = b.u32(static_cast<uint32_t>(at));
+        if (len < kDesc || !b.has(at, len))
+            return kDamaged;
+        const uint64_t end = at + len;
+        v.line(b, static_cast<uint32_t>(at));
+        // Entries: runs of x-differences, and escapes with their operands.
+        uint64_t due = uint64_t{b.u32(static_cast<uint32_t>(at + kChars))} + 1;
+        uint64_t p = at + kDesc;
+        auto word = [&](uint64_t n) { return p + 4 * n <= end; };
+        while (due > 0) {
+            if (!word(1))
+                return kDamaged;
+            const int32_t n = b.i32(static_cast<uint32_t>(p));
+            p += 4;
+            if (n > 0) {
+                if (!word(static_cast<uint64_t>(n)))
+                    return kDamaged;
+                const uint64_t now = due < static_cast<uint64_t>(n) ? due : static_cast<uint64_t>(n);
+                for (uint64_t i = 0; i < now; ++i)
+                    v.step(b, static_cast<uint32_t>(p + 4 * i));
+                due -= now;
+                p += 4 * uint64_t(n);
+                continue;
+            }
+            if (n < 0 || !word(1))
+                return kDamaged;
+            const int32_t kind = b.i32(static_cast<uint32_t>(p));
+            p += 4;
+            uint64_t skip = 0;
+            switch (kind) {
+            case 0:  // a vertical move
+                if (!word(1))
+                    return kDamaged;
+                v.move(b, static_cast<uint32_t>(p));
+                skip = 1;
+                break;
+            case 1: skip = 1; break;  // characters not shown
+            case 2: {                 // inserted characters: a count, a byte size and the bytes
+                if (!word(2))
+                    return kDamaged;
+                skip = 2 + (uint64_t{b.u32(static_cast<uint32_t>(p + 4))} + 3) / 4;
+                break;
+            }
+            case 3:  // the extents of the next element
+            case 4:  // the box of a drop capital
+                if (!word(2))
+                    return kDamaged;
+                v.extents(b, static_cast<uint32_t>(p));
+                skip = 2;
+                break;
+            default: return kDamaged;
+            }
+            if (!word(skip))
+                return kDamaged;
+            p += 4 * skip;
+        }
+        at = end;
+    }
+    return 1;
 }

@@ -498,6 +498,10 @@ int32_t load(const char* pfspec, int32_t* phead, int32_t* pttab, int32_t* phuif)
     for (size_t i = 0; r >= 0 && i < pairs.size(); ++i)
         if (texts[i] && txt_tcheck(pairs[i].fresh) < 0)
             r = DSM_EFORMAT;
+    // Geometry too, in files of this format: no sum over what a page holds leaves 32 bits.
+    for (size_t i = 0; r >= 0 && (last_header.version & 0xFFF0) == 0x0120 && i < pairs.size(); ++i)
+        if (pairs[i].fresh)
+            r = vxk_store::check_geometry(pairs[i].fresh);
     if (r < 0) {
         emm_rel(httab);
         free_loaded(pairs);

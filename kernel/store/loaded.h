@@ -15,4 +15,14 @@ int32_t drop_unreached(int32_t httab);
 // single owner dissolved into its object.
 int32_t rm_inv_sbl(int32_t httab);
 
+// The farthest a stored position may lie from its origin and the longest a stored length may be,
+// in base units: the largest paper side (420 mm) 32 times over at 0.1 micrometre. Sums of a few
+// such values, turned about a frame's centre, stay well inside 32 bits.
+constexpr int32_t kPageReach = 134400000;
+// The geometry of loaded object h (before translation) checked against kPageReach: 0, or -25 for
+// a frame, line, raster area, layout or other record that no page can hold. A cached area beyond
+// it is cleared to be computed again; formatted lines beyond it are dropped and marked to be set
+// again.
+int32_t check_geometry(int32_t h);
+
 }  // namespace vxk_store
