@@ -136,7 +136,8 @@ public:
     void underline_band(double& top, double& size) const;
     void strikeout_band(double& top, double& size) const;
 
-    // Hinted monochrome glyph image at this size (logical units taken as pixels).
+    // Hinted monochrome glyph image at this size (logical units taken as pixels); fonts of proof
+    // quality are hinted only vertically and keep their design widths.
     struct Bitmap {
         int left = 0, top = 0;  // from the pen position: left edge, rows above the baseline
         int width = 0, rows = 0, pitch = 0;

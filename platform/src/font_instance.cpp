@@ -144,7 +144,12 @@ const Instance::Bitmap& Instance::bitmap(uint16_t gi) const {
     FT_Face ft = face().ft;
     double em_x = ppem * sx / sy;
     if (FT_Set_Char_Size(ft, std::max(1L, std::lround(em_x * 64)), std::max(1L, std::lround(ppem * 64)), 72, 72)) return b;
-    if (FT_Load_Glyph(ft, gi, FT_LOAD_TARGET_MONO | FT_LOAD_NO_BITMAP) || ft->glyph->format != FT_GLYPH_FORMAT_OUTLINE)
+    // Proof quality asks for characters as they print: snapped to the pixel grid only vertically,
+    // so that each keeps the width its design gives it. Text set by design widths (a document's)
+    // then shows as it was set; full hinting may narrow a glyph by a pixel or more within its
+    // advance, which opens gaps inside words.
+    const FT_Int32 target = lf.lfQuality == PROOF_QUALITY ? FT_LOAD_TARGET_LIGHT : FT_LOAD_TARGET_MONO;
+    if (FT_Load_Glyph(ft, gi, target | FT_LOAD_NO_BITMAP) || ft->glyph->format != FT_GLYPH_FORMAT_OUTLINE)
         return b;
     b.advance = static_cast<int>((ft->glyph->advance.x + 32) >> 6) + static_cast<int>(round_half_up(bold_extra()));
     FT_Outline& o = ft->glyph->outline;

@@ -428,6 +428,22 @@ protected:
                 }
         return b;
     }
+    // The area of an entry's ink made a pixel bolder across and down, towards the side where
+    // that adds most.
+    static int bolder(const Entry& e)
+    {
+        auto at = [&](int32_t x, int32_t y) { return x >= 0 && y >= 0 && x < e.w && y < e.h && e.at(x, y); };
+        int most = 0;
+        for (int32_t dx : {-1, 1})
+            for (int32_t dy : {-1, 1}) {
+                int n = 0;
+                for (int32_t y = -1; y <= e.h; ++y)
+                    for (int32_t x = -1; x <= e.w; ++x)
+                        n += at(x, y) || at(x + dx, y) || at(x, y + dy) || at(x + dx, y + dy);
+                most = std::max(most, n);
+            }
+        return most;
+    }
     std::vector<uint8_t> scratch;
 };
 
@@ -453,7 +469,7 @@ TEST_F(OutlineTest, RoutesAgreeOnAnUprightGlyph)
     EXPECT_NEAR(b.bottom, a.bottom, 1);
     EXPECT_GT(a.area, 200);
     EXPECT_GE(b.area, a.area);
-    EXPECT_LE(b.area, a.area * 115 / 100);
+    EXPECT_LE(b.area, bolder(g)) << "at most a pixel bolder across and down";
     auto ink = [](const Entry& e, int32_t x, int32_t y) {
         x -= e.x;
         y -= e.y;

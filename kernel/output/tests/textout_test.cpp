@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "../../text/tests/fontfix.h"
@@ -361,6 +362,7 @@ TEST_F(CharOut, WordsIntoRastersMatchPictures)
 #include "vxk/picture.h"
 #include "vxk/text.h"
 #include "vxk/tree.h"
+#include "../../interact/tests/canvas.h"
 #include "vxwin.h"
 #include "vxwin/testing.h"
 
@@ -368,6 +370,8 @@ namespace {
 // Characters still to draw before the abort keys go down (-1: never); copies made meanwhile.
 int g_abort_after = -1;
 std::vector<int32_t> g_copies;
+// Told before and after each character is drawn, while set.
+std::function<void(const CHOPB&, bool after)> g_each_char;
 
 void abort_keys(BOOL down)
 {
@@ -382,7 +386,12 @@ int32_t pgo_chout(CHOPB* pp)
     static Fn real = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "_Z9pgo_choutP5CHOPB"));
     if (pp->chr >= 0 && g_abort_after >= 0 && g_abort_after-- == 0)
         abort_keys(TRUE);
-    return real(pp);
+    if (pp->chr >= 0 && g_each_char)
+        g_each_char(*pp, false);
+    const int32_t r = real(pp);
+    if (pp->chr >= 0 && g_each_char)
+        g_each_char(*pp, true);
+    return r;
 }
 
 int32_t dsm_ocopy(int32_t handle, int32_t* pcopyh, int32_t* pph, int16_t cpspec)
@@ -569,6 +578,127 @@ TEST_F(TextPage, OnlyTheLinesAskedForAreDrawn)
                 }
     }
     EXPECT_EQ(all, rows(whole));
+}
+
+// What one character inked: its cell and the columns of the ink it added, [x0, x1).
+struct Inked {
+    char c;
+    CLR cell;
+    int x0, x1;
+};
+
+// The characters of a text frame drawn into a target at dpi, each with the ink it added.
+class CharacterInk : public TextPage {
+protected:
+    void TearDown() override
+    {
+        g_each_char = nullptr;
+        TextPage::TearDown();
+    }
+    // Draws the page into o, whose pixels ink(x, y) reads.
+    std::vector<Inked> draw(ORD& o, const std::function<bool(int, int)>& ink)
+    {
+        const int w = int(o.width), h = int(o.height);
+        std::vector<uint8_t> before;
+        std::vector<Inked> v;
+        g_each_char = [&](const CHOPB& p, bool after) {
+            if (!after) {
+                before.assign(size_t(w) * size_t(h), 0);
+                for (int y = 0; y < h; ++y)
+                    for (int x = 0; x < w; ++x)
+                        before[size_t(y) * size_t(w) + size_t(x)] = ink(x, y);
+                return;
+            }
+            Inked k{char(p.chr + 32), p.gop.fr, w, -1};
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    if (ink(x, y) && !before[size_t(y) * size_t(w) + size_t(x)]) {
+                        k.x0 = std::min(k.x0, x);
+                        k.x1 = std::max(k.x1, x + 1);
+                    }
+            v.push_back(k);
+        };
+        CLR clip{0, 0, o.width, o.height};
+        POPB pp = popb_on(o, &clip, pg);
+        EXPECT_EQ(pgo_draw(&pp), 0);
+        g_each_char = nullptr;
+        return v;
+    }
+    static POPB popb_on(ORD& o, CLR* clip, int32_t page) { return POPB{&o, clip, 0, page, 0, 0, 0, 0x20FF, 0, nullptr, 0}; }
+    // The black box of character c at the font's design size (1/16384 of the cell height).
+    FNT_KRN design(char c) const
+    {
+        FNT_KRN k{};
+        const std::string rec = vxt::bytes_of(sans);
+        const uint32_t at = sfnt.koff + uint32_t(uint8_t(c) - sfnt.firstchr) * sizeof k;
+        EXPECT_LE(at + sizeof k, rec.size());
+        if (at + sizeof k <= rec.size())
+            std::memcpy(&k, rec.data() + at, sizeof k);
+        return k;
+    }
+};
+
+// The sample document's text (10 points, the body from top to bottom line) in a window at 100, 75
+// and 150 % (83 dpi at the actual size, 96 on a display that says so), into rasters through the
+// glyph caches, and printed at 300 dpi: each character's ink stands where the font's design puts it in its cell and is as wide
+// as the design, within a pixel, so that no word opens a gap; the cells follow the design advances.
+TEST_F(CharacterInk, GlyphsKeepTheirDesignWidths)
+{
+    STYD s = styd(0x600F00, 37600);
+    s.fntnum = 1;
+    s.trdef = rgb(0, 0, 0);
+    text_frame(sub, 4, 4, 150, 40, style(1) + "mmmm frames mouse", {new_style(s)});
+    struct View {
+        uint32_t dpi;
+        bool dc;  // through a device context, as printers draw
+    };
+    const int pw = kPW * kPx, ph = 30 * kPx;  // the page's top, base units
+    for (const View& v : {View{83000, true}, View{96000, true}, View{62250, true}, View{124500, true},
+                          View{96000, false}, View{62250, false}, View{300000, false}, View{300000, true}}) {
+        SCOPED_TRACE(std::to_string(v.dpi / 1000) + " dpi" + (v.dc ? " on a device context" : ""));
+        const int w = mca_m(pw, MEA_BASE, MEA_PIXEL, 0, v.dpi), h = mca_m(ph, MEA_BASE, MEA_PIXEL, 0, v.dpi);
+        std::vector<Inked> chars;
+        if (v.dc) {
+            vxt::Dib32 c(w, h);
+            std::fill(c.bits, c.bits + size_t(w) * size_t(h), 0xFFFFFFu);
+            ORD o = ofx::mem_ord(w, h, v.dpi);
+            o._sys.hdc = c.dc;
+            chars = draw(o, [&](int x, int y) { return (c.bits[size_t(y) * size_t(w) + size_t(x)] & 0xFFFFFF) != 0xFFFFFF; });
+        } else {
+            Raster r(w, h);
+            r.o.dpix = r.o.dpiy = v.dpi;
+            chars = draw(r.o, [&](int x, int y) { return r.ink(x, y); });
+        }
+        ASSERT_EQ(chars.size(), 17u);
+        // The cell's height in pixels as the glyphs are made, and as the text was set.
+        const double made = mca_mu(chars[0].cell.h, MEA_BASE, MEA_PIXEL, 0, v.dpi) / 16384.0;
+        const double set = chars[0].cell.h * (v.dpi / 1000.0) / 254000.0 / 16384.0;
+        double ideal = chars[0].cell.x;
+        int space = 0;
+        for (size_t i = 0; i < chars.size(); ++i) {
+            const Inked& k = chars[i];
+            SCOPED_TRACE(std::string("'") + k.c + "' at " + std::to_string(i));
+            const FNT_KRN d = design(k.c);
+            if (i < 4) {
+                EXPECT_NEAR(k.cell.x, ideal, 1.0) << "the cell where the design advances put it";
+                ideal += d.incx * set;
+            }
+            if (k.c == ' ') {
+                space = chars[i + 1].x0 - chars[i - 1].x1;
+                continue;
+            }
+            EXPECT_NEAR(k.x0, k.cell.x + d.x * made, 1.0) << "left edge of the ink";
+            EXPECT_NEAR(k.x1, k.cell.x + (d.x + d.w) * made, 1.0) << "right edge of the ink";
+            EXPECT_NEAR(k.x1 - k.x0, d.w * made, 1.0) << "width of the ink";
+        }
+        // Even steps from m to m, and no gap inside a word as wide as a space.
+        for (size_t i = 1; i < 4; ++i)
+            EXPECT_NEAR(chars[i].x0 - chars[i - 1].x0, chars[1].x0 - chars[0].x0, 1) << i;
+        for (size_t i = 1; i < chars.size(); ++i)
+            if (chars[i].c != ' ' && chars[i - 1].c != ' ') {
+                EXPECT_LT(chars[i].x0 - chars[i - 1].x1, space) << chars[i - 1].c << chars[i].c;
+            }
+    }
 }
 
 // Two frames of one text, joined; nothing set yet.
