@@ -98,6 +98,22 @@ const uint16_t dsd_ocl[] = {OWN, list_at(sizeof(OCL)), at(offsetof(OCL, noc)), 0
 // Kinds whose counted list is followed by one use count per handle.
 bool has_use_counts(uint8_t kind) { return kind == RK_TXT || kind == RK_OGR; }
 
+// The largest font size the style dialog takes and shows again: its size field reads and writes
+// the size as a signed 32-bit measure. A file's style beyond it (a damaged top byte) is brought
+// down to it, so that the dialog can show and change the size.
+constexpr uint32_t kMaxFontHeight = INT32_MAX;
+
+int32_t bound_font_height(int32_t hsty)
+{
+    Block b;
+    const int32_t r = b.open(hsty, true);
+    if (r < 0)
+        return r;
+    if (b.has(0, sizeof(STY)))
+        b.as<STY>()->sd.fheight = std::min(b.as<STY>()->sd.fheight, kMaxFontHeight);
+    return 0;
+}
+
 bool valid_kind(uint8_t k) { return k >= 1 && k <= RK_LAST; }
 
 // One run of handles in a block: a single field or one part of a list.
@@ -451,7 +467,7 @@ int32_t load(const char* pfspec, int32_t* phead, int32_t* pttab, int32_t* phuif)
 
     // The bodies, each into a new block, checked for a known kind of sufficient size.
     std::vector<uint8_t> body;
-    std::vector<bool> texts(pairs.size());
+    std::vector<uint8_t> kinds(pairs.size());
     for (size_t i = 0; i < pairs.size(); ++i) {
         Pair& p = pairs[i];
         const uint32_t size = sizes[i];
@@ -465,7 +481,7 @@ int32_t load(const char* pfspec, int32_t* phead, int32_t* pttab, int32_t* phuif)
             return fail(DSM_EFORMAT);
         if ((r = new_block(body.data(), size, &p.fresh)) < 0)
             return fail(r);
-        texts[i] = kind == RK_TXT;
+        kinds[i] = kind;
         if (kind == RK_UIF) {
             UIF u;
             std::memcpy(&u, body.data(), sizeof u);
@@ -494,10 +510,14 @@ int32_t load(const char* pfspec, int32_t* phead, int32_t* pttab, int32_t* phuif)
     }
 
     r = dsm_machine(&last_header, head, httab);
-    // Text streams are trusted once inside: each is checked as it comes in.
-    for (size_t i = 0; r >= 0 && i < pairs.size(); ++i)
-        if (texts[i] && txt_tcheck(pairs[i].fresh) < 0)
+    // Text streams are trusted once inside: each is checked as it comes in; styles keep to the
+    // sizes the style dialog takes.
+    for (size_t i = 0; r >= 0 && i < pairs.size(); ++i) {
+        if (kinds[i] == RK_TXT && txt_tcheck(pairs[i].fresh) < 0)
             r = DSM_EFORMAT;
+        else if (kinds[i] == RK_STY)
+            r = bound_font_height(pairs[i].fresh);
+    }
     // Geometry too, in files of this format: no sum over what a page holds leaves 32 bits.
     for (size_t i = 0; r >= 0 && (last_header.version & 0xFFF0) == 0x0120 && i < pairs.size(); ++i)
         if (pairs[i].fresh)

@@ -470,6 +470,46 @@ TEST_F(DamagedFiles, OtherByteOrderNeedsTheConverter)
     EXPECT_EQ(hd->version, DSM_VERSION);
 }
 
+// The sample document with the font size of one style changed in the file: the top byte set makes
+// the size more than the style dialog takes (it reads sizes as signed 32-bit measures), and the
+// loaded style has that largest size; a size of 15 metres, which the dialog takes, stays.
+TEST_F(ContainerTest, StyleSizesKeepToWhatTheStyleDialogTakes)
+{
+    const fs::path root = fs::path(VX_TEST_DATA_DIR).parent_path().parent_path().parent_path().parent_path();
+    const std::string sample = file_bytes((root / "app" / "res" / "SAMPLE.VDK").string());
+    // The bodies follow the table of {handle, size} pairs, which ends with a zero handle.
+    size_t pair = 28;
+    while (pair + 8 <= sample.size() && get_u32(sample, pair))
+        pair += 8;
+    size_t style = 0;
+    for (size_t p = 28, off = pair + 4; p < pair && !style; off += get_u32(sample, p + 4), p += 8)
+        if (off < sample.size() && uint8_t(sample[off]) == RK_STY)
+            style = off + offsetof(STY, sd) + offsetof(STYD, fheight);
+    ASSERT_NE(style, 0u) << "the sample has a style";
+    ASSERT_EQ(get_u32(sample, style), 37600u);
+    struct Case {
+        uint32_t stored, loaded;
+    };
+    for (const Case& c : {Case{0xF00092E0, 0x7FFFFFFF}, Case{0x090092E0, 0x090092E0}}) {
+        SCOPED_TRACE(c.stored);
+        const std::string path = at("sample.vdk");
+        put_bytes(path, changed(sample, [&](std::string& b) { set_u32(b, style, c.stored); }));
+        int32_t head = 0;
+        ASSERT_EQ(dsm_xload(path.c_str(), kVdk, &head), 0);
+        const int32_t list = read_rec<DOC>(head).stylst;
+        uint32_t n = 0;
+        ASSERT_EQ(dsm_lstnum(list, &n), 0);
+        std::vector<uint32_t> sizes;
+        for (uint32_t i = 0; i < n; ++i) {
+            int32_t h = 0;
+            ASSERT_EQ(dsm_lstsub(list, i, &h), 0);
+            sizes.push_back(read_rec<STY>(h).sd.fheight);
+        }
+        EXPECT_EQ(std::count(sizes.begin(), sizes.end(), c.loaded), 1);
+        dsm_odelete(head);
+    }
+}
+
 TEST_F(ContainerTest, LoadingStepByStep)
 {
     const Built b = build_document();
