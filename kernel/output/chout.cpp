@@ -2,6 +2,7 @@
 // outline width and matrix, painted through the fill rasters of the text colour.
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "output/charout.h"
@@ -227,6 +228,20 @@ int32_t font_clist(CHOPB* pp)
 uint32_t to_px(uint32_t v, int16_t mtyp, uint32_t res)
 {
     return mtyp < 0 ? v : mca_mu(v, mtyp, MEA_PIXEL, 0, res);
+}
+
+// Glyphs whose box in the target is larger than this many pixels either way are not cached: such
+// a bitmap would be rendered whole and walked pixel by pixel however little of it is seen, where
+// the outline is filled only where the target is drawn.
+constexpr int64_t kMaxCachedGlyph = 1024;
+
+bool too_large_to_cache(const GOP& g)
+{
+    const int64_t w = to_px(g.fr.w, g.mtypwh, g.pord->dpix), h = to_px(g.fr.h, g.mtypwh, g.pord->dpiy);
+    // The cell's corners through the matrix: a turned or slanted glyph takes more room.
+    const int64_t x = (std::abs(int64_t{g.tm[0]}) * w + std::abs(int64_t{g.tm[1]}) * h) >> 16;
+    const int64_t y = (std::abs(int64_t{g.tm[2]}) * w + std::abs(int64_t{g.tm[3]}) * h) >> 16;
+    return std::max(x, y) > kMaxCachedGlyph;
 }
 
 // The character list of the current key (ring lists: of the outline width), found or made.
@@ -581,7 +596,7 @@ int32_t pgo_chout(CHOPB* pp)
         return 0;
     c_spec = PSPEC{1, static_cast<int16_t>(pp->chr + 32), g.hdat, 0};
     g.ppspc = &c_spec;
-    if (r >= 0 && (pp->flags & CHO_NOCACHE))
+    if (r >= 0 && ((pp->flags & CHO_NOCACHE) || too_large_to_cache(g)))
         r = kNoMemory;
     const bool ring = g.ldef.ftype <= 1;
     int32_t hg = 0, hr = 0;

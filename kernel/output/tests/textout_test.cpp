@@ -18,12 +18,26 @@
 #include "vxk/params.h"
 #include "vxk/raster.h"
 #include "vxk/screen.h"
+#include "vxwin.h"
 
 namespace {
 // -4 from glyph rendering while set: no cache memory.
 bool g_no_cache_memory = false;
 int g_renders = 0;
+// The tallest glyph bitmap asked of the platform.
+UINT g_tallest_bitmap = 0;
 }  // namespace
+
+DWORD GetGlyphOutlineA(HDC hdc, UINT uChar, UINT fuFormat, LPGLYPHMETRICS lpgm, DWORD cjBuffer, LPVOID pvBuffer,
+                       const MAT2* lpmat2)
+{
+    using Fn = DWORD (*)(HDC, UINT, UINT, LPGLYPHMETRICS, DWORD, LPVOID, const MAT2*);
+    static Fn real = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "_Z16GetGlyphOutlineAP5HDC__jjP12GLYPHMETRICSjPvPK4MAT2"));
+    const DWORD r = real(hdc, uChar, fuFormat, lpgm, cjBuffer, pvBuffer, lpmat2);
+    if ((fuFormat & 0xF) == GGO_BITMAP && lpgm)
+        g_tallest_bitmap = std::max(g_tallest_bitmap, lpgm->gmBlackBoxY);
+    return r;
+}
 
 // Counts the renderings and refuses them on request; otherwise the kernel's own.
 int32_t win_cache(CHOPB* pp, int32_t hclst, int32_t* phcache)
@@ -55,6 +69,32 @@ void start_output(std::vector<uint8_t>& mem)
     set_pmpb()->pscale = 0;
     ASSERT_EQ(ras_update(), 0);
     pgo_chinit();
+}
+
+// Pixels inked in both rasters of equal size; each pixel inked in one has ink within a pixel of
+// it in the other.
+int alike(const Raster& a, const Raster& b)
+{
+    const int w = int(a.o.width), h = int(a.o.height);
+    auto near = [&](const Raster& t, int x, int y) {
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                if (x + dx >= 0 && y + dy >= 0 && x + dx < w && y + dy < h && t.ink(x + dx, y + dy))
+                    return true;
+        return false;
+    };
+    int both = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            if (a.ink(x, y)) {
+                EXPECT_TRUE(near(b, x, y)) << x << "," << y;
+            }
+            if (b.ink(x, y)) {
+                EXPECT_TRUE(near(a, x, y)) << x << "," << y;
+            }
+            both += a.ink(x, y) && b.ink(x, y);
+        }
+    return both;
 }
 
 class CharOut : public fx::FontTest {
@@ -291,26 +331,62 @@ TEST_F(CharOut, OutlineRouteWithoutCacheMemoryOrOnRequest)
     CHOPB c = chop(cached, 'H', 32, 4, 4);
     ASSERT_EQ(pgo_chout(&c), 0);
     EXPECT_EQ(g_renders, 1);
-    const Raster& r = routed[0];
-    auto near = [](const Raster& t, int x, int y) {
-        for (int dy = -1; dy <= 1; ++dy)
-            for (int dx = -1; dx <= 1; ++dx)
-                if (x + dx >= 0 && y + dy >= 0 && x + dx < 60 && y + dy < 60 && t.ink(x + dx, y + dy))
-                    return true;
-        return false;
+    EXPECT_GT(alike(routed[0], cached), 40);
+}
+
+// A glyph too tall for the cache is filled from its outline straight into the target, only where
+// the clip lets it: no glyph bitmap of its size is asked for, and it is the glyph the cache would
+// have held, up to the filler's rounding by a pixel. One just below the limit is still cached.
+TEST_F(CharOut, TallGlyphsAreFilledFromTheirOutlineInsideTheClip)
+{
+    int32_t sans = 0;
+    ASSERT_EQ(load(fx::kLiberationSans, &sans), 0);
+    struct Case {
+        uint32_t h;
+        int32_t x, y;  // the cell's corner: the clip sees the left of the bowl of the d
+        bool cached;
     };
-    int both = 0;
-    for (int y = 0; y < 60; ++y)
-        for (int x = 0; x < 60; ++x) {
-            if (r.ink(x, y)) {
-                EXPECT_TRUE(near(cached, x, y)) << x << "," << y;
+    for (const Case& k : {Case{2000, -60, -1500, false}, Case{1000, -30, -750, true}}) {
+        SCOPED_TRACE(k.h);
+        Raster r(160, 100);
+        CHOPB p = chop(r, 'd', k.h, k.x, k.y);
+        p.gop.hdat = sans;
+        clip = CLR{20, 10, 120, 80};
+        g_renders = 0;
+        g_tallest_bitmap = 0;
+        end_run(p);
+        ASSERT_EQ(pgo_chout(&p), 0);
+        EXPECT_EQ(g_renders, k.cached ? 1 : 0);
+        EXPECT_LE(g_tallest_bitmap, 1024u);
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 160; ++x)
+                if (r.ink(x, y)) {
+                    ASSERT_TRUE(x >= 20 && x < 140 && y >= 10 && y < 90) << x << "," << y << " outside the clip";
+                }
+
+        // The cache's glyph, laid where pgo_chout lays it and cut to the clip.
+        int32_t hl = 0, hc = 0;
+        ASSERT_EQ(dsm_ocreate(RK_OCL, 4, &hl), 0);
+        ASSERT_EQ(win_cache(&p, hl, &hc), 0);
+        ASSERT_GT(hc, 0);
+        int32_t head[5];
+        ASSERT_EQ(emm_get(hc, CHR_CACHEHEAD, sizeof head, head), 0);
+        std::vector<uint8_t> bits(size_t(head[4]) * size_t(head[3]));
+        ASSERT_EQ(emm_get(hc, CHR_ENTRYHEAD, uint32_t(bits.size()), bits.data()), 0);
+        Raster want(160, 100);
+        for (int y = 10; y < 90; ++y)
+            for (int x = 20; x < 140; ++x) {
+                const int64_t bx = int64_t{x} - k.x - head[0], by = int64_t{y} - k.y - head[1];
+                if (bx >= 0 && by >= 0 && bx < head[2] && by < head[3] &&
+                    (bits[size_t(by) * size_t(head[4]) + size_t(bx / 8)] & (0x80 >> (bx % 8))))
+                    want.px[size_t(y) * (want.o.swidth / 4) + size_t(x)] = 0;
             }
-            if (cached.ink(x, y)) {
-                EXPECT_TRUE(near(r, x, y)) << x << "," << y;
-            }
-            both += r.ink(x, y) && cached.ink(x, y);
-        }
-    EXPECT_GT(both, 40);
+        const int shown = want.inked();
+        EXPECT_GT(shown, 800);
+        EXPECT_LT(shown, 120 * 80 - 800) << "the clip shows an edge of the glyph";
+        EXPECT_GT(alike(r, want), shown * 9 / 10);
+        dsm_odelete(hl);
+    }
 }
 
 TEST_F(CharOut, LargeRingPutsTheMouseFormBack)
