@@ -371,6 +371,13 @@ int register_font_file(const std::string& native_path) {
         e.index = i;
         e.families = face->family_names;
         e.fulls = face->full_names;
+        // A name table without a family still gives the face a family to be found and handed
+        // out by: its full name, else the file's name.
+        if (e.families.empty()) {
+            const std::string name =
+                e.fulls.empty() ? std::filesystem::path(path).stem().string() : e.fulls.front().second;
+            e.families.emplace_back(fold_name(name), name);
+        }
         e.weight = face->weight;
         e.italic = face->italic;
         e.face = std::move(face);

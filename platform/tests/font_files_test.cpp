@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -197,6 +198,51 @@ TEST(FontResourceTest, FilesThatAreNoFontsAreRefused) {
     vxtest::write_file(cut, vxtest::read_file(kDejaVu / "DejaVuSans.ttf").substr(0, 2000));
     EXPECT_EQ(AddFontResourceA(cut.c_str()), 0);
     EXPECT_FALSE(RemoveFontResourceA(junk.c_str()));
+}
+
+// The name records of the given ids renumbered to an id no reader looks at.
+void hide_names(std::string& font, std::initializer_list<uint16_t> ids) {
+    auto [name, len] = find_table(font, "name");
+    ASSERT_GE(len, 6u);
+    const size_t count = be16(font, name + 2);
+    ASSERT_LE(6 + 12 * count, len);
+    for (size_t i = 0; i < count; ++i) {
+        const size_t id_at = name + 6 + 12 * i + 6;
+        for (uint16_t id : ids)
+            if (be16(font, id_at) == id) font.replace(id_at, 2, std::string("\x00\xC8", 2));
+    }
+}
+
+// A face whose name table gives no family is found by its full name, or, without one, by its
+// file's name; it is handed out under that name.
+TEST(FontResourceTest, FaceWithoutFamilyNameIsFoundByAnotherName) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::initializer_list<uint16_t> hidden;  // family, typographic family, full name
+        const char* file;
+        const char* asked;
+    };
+    const Case cases[] = {
+        {"full name", renamed_dejavu("DejaVu", "Vxnone"), {1, 16}, "NOFAMILY.TTF", "Vxnone Sans"},
+        {"file name", vxtest::read_file(kLiberation / "LiberationSans-Regular.ttf"), {1, 4, 16}, "VXNONAME.TTF",
+         "VXNONAME"},
+    };
+    vxtest::TempDir dir;
+    Canvas cv(4, 4);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string font = c.bytes;
+        hide_names(font, c.hidden);
+        const std::string file = (dir / c.file).string();
+        vxtest::write_file(file, font);
+        ASSERT_EQ(AddFontResourceA(file.c_str()), 1);
+        {
+            UseFont f(cv.dc, c.asked, -20);
+            EXPECT_EQ(face_of(cv.dc), c.asked);
+        }
+        EXPECT_TRUE(RemoveFontResourceA(file.c_str()));
+    }
 }
 
 // Two files give the same family and style, as when two versions of a font package are
