@@ -17,6 +17,10 @@ namespace {
 
 constexpr size_t kMaxPixels = size_t(1) << 28;  // 1 GiB of 32-bit pixels
 constexpr int kMaxSide = 1 << 16;
+// Run-length data sets at most 255 pixels with each code's count byte; a bitmap larger than that
+// allows (past a size decoded whatever its data) is refused before its pixels are allocated.
+constexpr size_t kRlePixelsPerByte = 255;
+constexpr size_t kRleAnyPixels = size_t(1) << 22;
 
 // A colour mask as shift and width.
 struct Field {
@@ -432,8 +436,9 @@ void dib_decode_row(const DibDesc& d, const uint8_t* bits, int y, const uint32_t
 bool dib_decode_rle(DibDesc& d, const uint8_t* bits, std::vector<uint8_t>& out) {
     const bool rle4 = d.compression == BI_RLE4;
     const size_t stride = dib_stride(d.width, 8);
-    out.assign(stride * d.height, 0);
     const size_t n = d.image_bytes;
+    if (size_t(d.width) * size_t(d.height) > std::max(kRleAnyPixels, kRlePixelsPerByte * n)) return false;
+    out.assign(stride * d.height, 0);
     size_t i = 0;
     int x = 0, y = 0;  // y counts rows from the bottom, as the data does
     auto put = [&](int v) {

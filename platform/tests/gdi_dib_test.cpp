@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <vector>
 
+#include "../src/gdi_internal.h"
 #include "gdi_canvas.h"
 
 using namespace gditest;
@@ -195,6 +197,50 @@ TEST(GdiDib, Rle8Unpacks) {
     d.bits = {0, 9, 1, 2};
     h->biSizeImage = DWORD(d.bits.size());
     EXPECT_EQ(StretchDIBits(c.dc, 0, 0, 4, 2, 0, 0, 4, 2, d.bits.data(), d.bmi(), DIB_RGB_COLORS, SRCCOPY), 0);
+}
+
+// A run-length bitmap is decoded only as large as its data can fill: a few bytes claiming a
+// picture of 256 million pixels are refused before anything that size is allocated, while a
+// picture its runs do fill decodes whatever its size.
+TEST(GdiDib, RleLargerThanItsDataIsRefused) {
+    // 8-bit run-length rows of index 1: runs of 255 pixels, the rest, end of line; end of bitmap.
+    auto runs = [](int w, int h) {
+        std::vector<uint8_t> v;
+        for (int y = 0; y < h; ++y) {
+            for (int left = w; left > 0; left -= 255) v.insert(v.end(), {uint8_t(std::min(left, 255)), 1});
+            v.insert(v.end(), {0, 0});
+        }
+        v.insert(v.end(), {0, 1});
+        return v;
+    };
+    const struct Case {
+        const char* what;
+        int w, h;
+        std::vector<uint8_t> bits;
+        bool decoded;
+    } cases[] = {
+        {"tiny data, huge picture", 65536, 4096, {0, 1}, false},
+        {"a few runs, huge picture", 65536, 4096, runs(64, 4), false},
+        {"small picture of end codes only", 640, 480, {0, 1}, true},
+        {"large picture its runs fill", 4096, 2048, runs(4096, 2048), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BITMAPINFOHEADER hdr{sizeof hdr, c.w, c.h, 1, 8, BI_RLE8, DWORD(c.bits.size()), 0, 0, 2, 0};
+        std::vector<uint8_t> packed(sizeof hdr + 8);
+        std::memcpy(packed.data(), &hdr, sizeof hdr);
+        packed[sizeof hdr + 4] = 0xFF;  // index 1 is blue
+        packed.insert(packed.end(), c.bits.begin(), c.bits.end());
+        int w = 0, h = 0;
+        std::vector<uint32_t> px;
+        ASSERT_EQ(vxwin::gdi::packed_dib_pixels(packed.data(), packed.size(), DIB_RGB_COLORS, nullptr, w, h, px, nullptr),
+                  c.decoded);
+        if (!c.decoded) continue;
+        ASSERT_EQ(px.size(), size_t(c.w) * size_t(c.h));
+        // A picture of runs is filled; one of end codes only stays at index 0.
+        EXPECT_EQ(px.front(), c.bits.size() > 2 ? vxwin::gdi::pixel_from_colorref(kBlue) : 0u);
+        EXPECT_EQ(px.back(), px.front());
+    }
 }
 
 TEST(GdiDib, DamagedHeadersAreRefused) {
