@@ -5,10 +5,13 @@
 #include "vxk/chain.h"
 
 #include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "access.h"
 #include "frames.h"
+#include "loaded.h"
 #include "vxk/document.h"
 #include "vxk/format.h"
 #include "vxk/frames.h"
@@ -18,6 +21,7 @@
 #include "vxk/pages.h"
 #include "vxk/store.h"
 #include "vxk/text.h"
+#include "vxk/tree.h"
 
 using vxk_store::Block;
 using vxk_store::guarded;
@@ -112,13 +116,49 @@ void text_range(int32_t hfrh, int32_t* pstart, int32_t* psize)
     }
 }
 
-// A link field of a frame's FTX.
+// The text-frame data of a frame, 0 when it is no text frame.
+int32_t ftx_of(int32_t hfrh)
+{
+    int32_t hftx = 0;
+    return frame_ftx(hfrh, &hftx, nullptr) < 0 ? 0 : hftx;
+}
+
+// Whether text frame h names `target` as its previous (back) or next frame; a frame showing the
+// same text-frame data stands for it.
+bool names(int32_t h, bool back, int32_t target)
+{
+    FTX ftx;
+    if (frame_ftx(h, nullptr, &ftx) < 0)
+        return false;
+    const int32_t named = back ? ftx.pipe_ffrom : ftx.pipe_fto;
+    return same_handle(named, target) || (named && same_handle(ftx_of(named), ftx_of(target)));
+}
+
+// A chain's links agree around a frame when each neighbour names it back; -21 when one does not
+// (a damaged chain, which the chain operations leave as it is).
+int32_t check_links(int32_t hfrh)
+{
+    FTX ftx;
+    int32_t r = frame_ftx(hfrh, nullptr, &ftx);
+    if (r < 0)
+        return r;
+    if ((ftx.pipe_ffrom && !names(ftx.pipe_ffrom, false, hfrh)) || (ftx.pipe_fto && !names(ftx.pipe_fto, true, hfrh)))
+        return DSM_ENOTFOUND;
+    return 0;
+}
+
+// A link field of a frame's FTX. A link is made only in place of none or of one both sides held,
+// so that no frame is left naming a frame that names another; cutting a link is always allowed.
 int32_t set_link(int32_t hfrh, bool back, int32_t value)
 {
     int32_t hftx;
-    int32_t r = frame_ftx(hfrh, &hftx, nullptr);
+    FTX ftx;
+    int32_t r = frame_ftx(hfrh, &hftx, &ftx);
     if (r < 0)
         return r;
+    const int32_t old = back ? ftx.pipe_ffrom : ftx.pipe_fto;
+    if (value && old && !same_handle(old, value) && !names(old, !back, hfrh))
+        return DSM_ENOTFOUND;
     Block b;
     if ((r = open_record(b, hftx, RK_FTX, sizeof(FTX), true)) < 0)
         return r;
@@ -210,6 +250,9 @@ int32_t link_chains(int32_t hpfrh, int32_t hlfrh, uint16_t flags)
         return DSM_EKIND;
     if ((r = pip_end(hlfrh, &hlast, nullptr)) < 0)
         return r;
+    for (int32_t h : {hpfrh, hlfrh, hlast})
+        if ((r = check_links(h)) < 0)
+            return r;
     if ((r = pip_next(hpfrh, &hnext, nullptr)) < 0 && r != PIP_END)
         return r;
     if ((r = format_upto(hpfrh)) < 0)
@@ -248,7 +291,10 @@ int32_t link_chains(int32_t hpfrh, int32_t hlfrh, uint16_t flags)
             return r;
         stop = hpfrh;
     } else {
-        if ((r = pipe(hpfrh, hlfrh)) < 0 || (r = pipe(hlast, hnext)) < 0 || (r = pip_touch(hpfrh, 0)) < 0 ||
+        // The link between the two frames the chain goes between is cut first: no link is made
+        // in place of one that still holds.
+        if ((hnext && ((r = set_link(hpfrh, false, 0)) < 0 || (r = set_link(hnext, true, 0)) < 0)) ||
+            (r = pipe(hpfrh, hlfrh)) < 0 || (r = pipe(hlast, hnext)) < 0 || (r = pip_touch(hpfrh, 0)) < 0 ||
             (r = pip_mark(hlfrh, 0)) < 0)
             return r;
         stop = hnext;
@@ -265,13 +311,16 @@ int32_t unlink_frame(int32_t hfrh)
     const int32_t prev = ftx.pipe_ffrom, next = ftx.pipe_fto;
     if (prev == 0 && next == 0)
         return PIP_END;
+    if ((r = check_links(hfrh)) < 0)
+        return r;
     // The frame leaves with the formatting codes the text starts with.
     int32_t fresh;
     if ((r = txt_ecopy(ftx.text, &fresh, 0, 0)) < 0)
         return r;
-    if ((r = set_link(hfrh, true, 0)) < 0 || (r = set_link(hfrh, false, 0)) < 0 ||
-        (prev && (r = set_link(prev, false, next)) < 0) || (prev && (r = pip_touch(prev, 0)) < 0) ||
-        (next && (r = set_link(next, true, prev)) < 0) || (next && (r = pip_touch(next, 0)) < 0) ||
+    // The neighbours are linked while the frame still names both, then the frame lets go.
+    if ((prev && (r = set_link(prev, false, next)) < 0) || (next && (r = set_link(next, true, prev)) < 0) ||
+        (r = set_link(hfrh, true, 0)) < 0 || (r = set_link(hfrh, false, 0)) < 0 ||
+        (prev && (r = pip_touch(prev, 0)) < 0) || (next && (r = pip_touch(next, 0)) < 0) ||
         (r = dom_mark(hfrh)) < 0 || (r = give_text(hfrh, fresh)) < 0) {
         // The new text goes unless a frame took it.
         GSH g;
@@ -292,7 +341,7 @@ int32_t cut_chain(int32_t hfrh, int32_t* p2frh, int32_t* p2pgh)
         *p2pgh = page;
     if (r < 0)
         return r;
-    if ((r = format_upto(hfrh)) < 0)
+    if ((r = check_links(hfrh)) < 0 || (r = format_upto(hfrh)) < 0)
         return r;
     int32_t common, start, size, fresh;
     if ((r = text_of(hfrh, &common)) < 0)
@@ -312,7 +361,176 @@ int32_t cut_chain(int32_t hfrh, int32_t* p2frh, int32_t* p2pgh)
     return 0;
 }
 
+// ---- chains of a loaded tree ----
+
+// The text frames of a tree, one for each text-frame data (the frame it is first reached from).
+int32_t text_frames(int32_t hroot, Frames* frames)
+{
+    return dsm_func(
+        hroot,
+        [](DSFPB* p) -> int32_t {
+            GSH g;
+            if (p->type == RK_FTX && p->hvown && vxk_store::read_gsh(p->hvown, &g) == 0 && g.type == RK_FRH)
+                static_cast<Frames*>(p->par)->push_back(p->hvown);
+            return 0;
+        },
+        DSF_ONCE, frames);
+}
+
+// The lines of a frame that shows another text from now on: never set.
+int32_t unset_lines(int32_t hfrh)
+{
+    FTX ftx;
+    GSH g;
+    int32_t r = frame_ftx(hfrh, nullptr, &ftx);
+    // A slot holding anything but lines is the formatter's to refuse.
+    if (r < 0 || !ftx.lds || vxk_store::read_gsh(ftx.lds, &g) < 0 || g.type != RK_LDS)
+        return r;
+    Block b;
+    if ((r = open_record(b, ftx.lds, RK_LDS, sizeof(LDS), true)) < 0)
+        return r;
+    LDS* l = b.as<LDS>();
+    l->hd.sstat = 0;
+    l->txtstart = l->txtsize = l->roffset = l->soffset = -1;
+    return b.resize(sizeof(LDS));
+}
+
+// A chain cut off from the text it shared with another chain gets a copy of it from where its
+// first frame showed it on (the whole text when that is unknown); its frames are set anew.
+int32_t copy_text_to(const Frames& chain, int32_t htxt, int32_t from)
+{
+    uint32_t size = 0;
+    int32_t r = txt_info(htxt, &size, nullptr);
+    if (r < 0)
+        return r;
+    int32_t fresh = 0;
+    if ((r = txt_copy(htxt, &fresh, from >= 0 && uint32_t(from) < size ? from : 0, -1, 0)) < 0)
+        return r;
+    for (int32_t f : chain) {
+        int32_t t = 0;
+        if (text_of(f, &t) < 0 || !same_handle(t, htxt))
+            continue;
+        if ((r = give_text(f, fresh)) < 0 || (r = unset_lines(f)) < 0)
+            break;
+    }
+    GSH g;
+    if (vxk_store::read_gsh(fresh, &g) == 0 && g.own == 0)
+        dsm_odelete(fresh);
+    return r < 0 ? r : 0;
+}
+
 }  // namespace
+
+int32_t vxk_store::mend_chains(int32_t hroot)
+{
+    return guarded([&]() -> int32_t {
+        Frames frames;
+        int32_t r = text_frames(hroot, &frames);
+        if (r < 0)
+            return r;
+        // A link the frame it names does not hold back is cut: both sides then say the chain ends
+        // there. The frames on either side of a cut are set again.
+        Frames touched;
+        for (int32_t f : frames) {
+            FTX ftx;
+            if ((r = frame_ftx(f, nullptr, &ftx)) < 0)
+                return r;
+            for (bool back : {true, false}) {
+                const int32_t other = back ? ftx.pipe_ffrom : ftx.pipe_fto;
+                if (!other || names(other, !back, f))
+                    continue;
+                if ((r = set_link(f, back, 0)) < 0)
+                    return r;
+                touched.push_back(f);
+                if (frame_ftx(other, nullptr, nullptr) == 0)
+                    touched.push_back(other);
+            }
+        }
+        // Each chain from its first frame, every frame data once. A chain that comes back on
+        // itself has no first frame: it is opened in front of the frame met first.
+        std::vector<Frames> chains;
+        std::unordered_set<int32_t> seen;
+        auto walk = [&](int32_t first) -> int32_t {
+            Frames chain;
+            for (int32_t cur = first; seen.insert(ftx_of(cur) >> 2).second;) {
+                chain.push_back(cur);
+                const int32_t s = pip_next(cur, &cur, nullptr);
+                if (s == PIP_END)
+                    break;
+                if (s < 0)
+                    return s;
+            }
+            chains.push_back(std::move(chain));
+            return 0;
+        };
+        for (bool rings : {false, true}) {
+            for (int32_t f : frames) {
+                int32_t prev = 0;
+                if (seen.count(ftx_of(f) >> 2))
+                    continue;
+                if ((r = pip_prev(f, &prev, nullptr)) < 0 && r != PIP_END)
+                    return r;
+                if (prev && !rings)
+                    continue;
+                if (prev) {
+                    if ((r = set_link(prev, false, 0)) < 0 || (r = set_link(f, true, 0)) < 0)
+                        return r;
+                    touched.insert(touched.end(), {prev, f});
+                }
+                if ((r = walk(f)) < 0)
+                    return r;
+            }
+        }
+        if (touched.empty())
+            return 0;
+        // A text shown by a chain touched and by other chains stays with the one that shows its
+        // start; the touched others get copies, so that no text is lost and none is shared
+        // between chains that were one.
+        std::unordered_set<int32_t> mark;
+        for (int32_t f : touched)
+            mark.insert(f >> 2);
+        auto is_touched = [&](const Frames& chain) {
+            return std::any_of(chain.begin(), chain.end(), [&](int32_t f) { return mark.count(f >> 2) > 0; });
+        };
+        struct Holder {
+            size_t chain;
+            int32_t start;  // where the chain's first frame holding the text showed it from
+            bool touched;
+        };
+        std::unordered_map<int32_t, std::vector<Holder>> holders;
+        std::vector<int32_t> texts;  // in the order met
+        for (size_t c = 0; c < chains.size(); ++c) {
+            std::unordered_set<int32_t> here;
+            for (int32_t f : chains[c]) {
+                int32_t t = 0, start, size;
+                if (text_of(f, &t) < 0 || !t || !here.insert(t >> 2).second)
+                    continue;
+                text_range(f, &start, &size);
+                auto& list = holders[t >> 2];
+                if (list.empty())
+                    texts.push_back(t);
+                list.push_back({c, start, is_touched(chains[c])});
+            }
+        }
+        for (int32_t t : texts) {
+            const std::vector<Holder>& list = holders[t >> 2];
+            auto rank = [](const Holder& h) { return h.start < 0 ? int64_t{INT32_MAX} + 1 : int64_t{h.start}; };
+            const auto keeper = std::min_element(list.begin(), list.end(),
+                                                 [&](const Holder& a, const Holder& b) { return rank(a) < rank(b); });
+            for (auto h = list.begin(); h != list.end(); ++h) {
+                if (h == keeper || !h->touched)
+                    continue;
+                if ((r = copy_text_to(chains[h->chain], t, h->start)) < 0)
+                    return r;
+            }
+        }
+        // Every chain with a frame touched is set again from its first frame.
+        for (const Frames& chain : chains)
+            if (is_touched(chain) && (r = pip_mark(chain.front(), 0)) < 0)
+                return r;
+        return 0;
+    });
+}
 
 int32_t format_upto(int32_t hfrh)
 {

@@ -141,6 +141,9 @@ public:
             r = check_type();
         if (r == 0)
             r = header_.version < kOwnFirst || header_.version > kOwnLast ? convert() : translate();
+        // A damaged file may leave chain links that one side holds alone.
+        if (r == 0)
+            r = vxk_store::mend_chains(head_);
         if (r == 0) {
             r = dsm_unild(hunild_);
             hunild_ = 0;

@@ -14,6 +14,12 @@ int32_t drop_unreached(int32_t httab);
 // gone) are made whole again: null owners dropped, the first owner in `own`, and a list with a
 // single owner dissolved into its object.
 int32_t rm_inv_sbl(int32_t httab);
+// After translation: every text-flow chain of the tree below hroot made to agree. A link that the
+// frame it names does not hold back (its object was not in the file, or names another frame) is
+// cut on both sides, and a chain that comes back on itself is opened; each part is a chain of its
+// own, a text that parts share staying with the part that shows its start, the others getting
+// copies from where they showed it on, set anew. 0 or a store or memory-manager code.
+int32_t mend_chains(int32_t hroot);
 
 // The farthest a stored position may lie from its origin and the longest a stored length may be,
 // in base units: the largest paper side (420 mm) 32 times over at 0.1 micrometre. Sums of a few

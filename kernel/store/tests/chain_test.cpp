@@ -357,6 +357,50 @@ TEST_F(Chains, AChainInACircleHasNoEnds)
     EXPECT_EQ(loc, 0);
 }
 
+// A link that only one side holds is damage the operations leave alone: taking a frame out,
+// cutting or joining there answers -21 and changes no link and no text.
+TEST_F(Chains, OneSidedLinksAreLeftAlone)
+{
+    struct Case {
+        const char* what;
+        int damaged;        // the frame (of f1 f2 f3) whose link is changed
+        bool back;          // its previous (else next) frame link
+        int names;          // the frame it names instead: -1 none, 3 a frame of no chain
+        int32_t (*op)(const int32_t* f);
+    };
+    const Case cases[] = {
+        {"out of the middle, first frame lets go", 0, false, -1, [](const int32_t* f) { return pip_unlink(f[1]); }},
+        {"out of the middle, last frame names another", 2, true, 3, [](const int32_t* f) { return pip_unlink(f[1]); }},
+        {"cut, next frame names another", 1, true, 3, [](const int32_t* f) {
+             int32_t n, p;
+             return pip_cut(f[0], &n, &p);
+         }},
+        {"join behind, next frame lets go", 2, true, -1, [](const int32_t* f) { return pip_link(f[1], f[4], PIP_BEHIND); }},
+        {"join chain whose second frame names another", 1, true, 3, [](const int32_t* f) {
+             return pip_link(f[4], f[0], PIP_BEHIND);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int32_t f[5] = {text("one"), text("two"), text("three"), text("alone"), text("joining")};
+        ASSERT_EQ(pip_link(f[0], f[1], PIP_BEHIND), 0);
+        ASSERT_EQ(pip_link(f[1], f[2], PIP_BEHIND), 0);
+        edit<FTX>(data_of(f[c.damaged]), [&](FTX& t) {
+            (c.back ? t.pipe_ffrom : t.pipe_fto) = c.names < 0 ? 0 : f[c.names] | 2;
+        });
+        std::vector<FTX> before;
+        for (int32_t h : f)
+            before.push_back(ftx(h));
+        EXPECT_EQ(c.op(f), DSM_ENOTFOUND);
+        for (size_t i = 0; i < 5; ++i) {
+            const FTX now = ftx(f[i]);
+            EXPECT_EQ(now.pipe_ffrom, before[i].pipe_ffrom) << i;
+            EXPECT_EQ(now.pipe_fto, before[i].pipe_fto) << i;
+            EXPECT_EQ(now.text, before[i].text) << i;
+        }
+    }
+}
+
 TEST_F(Chains, FramesOfASpreadLieOnTheSideUnderTheirCentre)
 {
     load_builtin_defaults(true);

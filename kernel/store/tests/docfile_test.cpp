@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "../../output/charout.h"
+#include "../../output/tests/memraster.h"
 #include "defaults.h"
 #include "treecmp.h"
 #include "vxk/chain.h"
@@ -17,6 +19,7 @@
 #include "vxk/files.h"
 #include "vxk/font.h"
 #include "vxk/format.h"
+#include "vxk/pageout.h"
 #include "vxk/params.h"
 #include "vxk/text.h"
 #include "vxtest/support.h"
@@ -476,6 +479,128 @@ TEST_F(DocFiles, ObjectsNothingReachesAreFreed)
     EXPECT_EQ(load(path, &loaded), DEM_EFONT);
     EXPECT_EQ(loaded, 0);
     EXPECT_EQ(live_blocks(), before);
+}
+
+// The sample document with its chain's links damaged as a file may hold them: a link naming no
+// object of the file, or an object that is no frame of the chain, and a chain closed into a ring.
+// The load makes the links agree: a one-sided link is cut on both sides and each part keeps a text
+// of its own (the second part what it showed), a ring is opened; then the texts set, and the page
+// draws with text in both frames.
+TEST_F(DocFiles, DamagedChainLinksAreMadeToAgree)
+{
+    const std::string sample = file_bytes(std::string(VX_TEST_DATA_DIR) + "/../../../../app/res/SAMPLE.VDK");
+    fs::copy_file(kFixtureFont, dir_ / "fonts" / "ARIAL.TTF");
+    // The places of the two frames' text-frame data in the file, and the frames' stored handles.
+    size_t body = 28;
+    while (get_u32(sample, body))
+        body += 8;
+    body += 4;
+    std::vector<size_t> ftx;
+    for (size_t i = 28; get_u32(sample, i); i += 8) {
+        if (get_u32(sample, i + 4) && sample[body] == char(RK_FTX))
+            ftx.push_back(body);
+        body += get_u32(sample, i + 4);
+    }
+    ASSERT_EQ(ftx.size(), 2u);
+    const uint32_t first = get_u32(sample, ftx[1] + offsetof(FTX, pipe_ffrom));
+    const uint32_t second = get_u32(sample, ftx[0] + offsetof(FTX, pipe_fto));
+    ASSERT_NE(first, 0u);
+    ASSERT_NE(second, 0u);
+    const uint32_t root = get_u32(sample, 28);
+    auto link_at = [&](int frame, size_t field) { return ftx[size_t(frame)] + field; };
+
+    struct Case {
+        const char* what;
+        std::vector<std::pair<size_t, uint32_t>> fields;  // file offset, value
+        bool ring;
+    };
+    const Case cases[] = {
+        {"next names no object", {{link_at(0, offsetof(FTX, pipe_fto)), 0x7FFFFFF3}}, false},
+        {"previous names no object", {{link_at(1, offsetof(FTX, pipe_ffrom)), 0x7FFFFFF3}}, false},
+        {"next names the document", {{link_at(0, offsetof(FTX, pipe_fto)), root}}, false},
+        {"previous names no frame of the chain", {{link_at(1, offsetof(FTX, pipe_ffrom)), second}}, false},
+        {"a ring", {{link_at(0, offsetof(FTX, pipe_ffrom)), second}, {link_at(1, offsetof(FTX, pipe_fto)), first}}, true},
+    };
+    std::vector<uint8_t> mem;
+    ofx::start_scratch(mem, 65536);
+    set_pmpb()->pscale = 0;
+    ASSERT_EQ(ras_update(), 0);
+    pgo_chinit();
+    set_mmpb()->visible = 0x20FF;
+    const std::string path = at("docs", "SAMPLE.VDK");
+    struct Loaded {
+        int32_t hdoc = 0, page = 0;
+        std::vector<int32_t> frames;
+    };
+    auto load_bytes = [&](const std::string& bytes, Loaded* l) {
+        put_bytes(path, bytes);
+        ASSERT_EQ(load(path, &l->hdoc), 0);
+        l->page = elements(read_rec<DOC>(l->hdoc).lpglst).at(0);
+        for (int32_t f : inline_list(first_sub(l->page))) {
+            int32_t data = 0;
+            if (dom_frdata(f, &data) == 0 && data && gsh(data).type == RK_FTX)
+                l->frames.push_back(f);
+        }
+        ASSERT_EQ(l->frames.size(), 2u);
+    };
+    // The sample itself loads with its chain as it was.
+    Loaded clean;
+    load_bytes(sample, &clean);
+    uint32_t whole = 0;
+    {
+        const FTX a = read_rec<FTX>(data_of(clean.frames[0])), b = read_rec<FTX>(data_of(clean.frames[1]));
+        EXPECT_TRUE(same(a.pipe_fto, clean.frames[1]));
+        EXPECT_TRUE(same(b.pipe_ffrom, clean.frames[0]));
+        EXPECT_TRUE(same(a.text, b.text));
+        ASSERT_EQ(txt_info(a.text, &whole, nullptr), 0);
+        EXPECT_EQ(dsm_odelete(clean.hdoc), 0);
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string bytes = sample;
+        for (const auto& [off, v] : c.fields)
+            set_u32(bytes, off, v);
+        Loaded l;
+        load_bytes(bytes, &l);
+        if (HasFatalFailure())
+            return;
+        const int32_t hdoc = l.hdoc, page = l.page;
+        const std::vector<int32_t>& frames = l.frames;
+        const FTX a = read_rec<FTX>(data_of(frames[0])), b = read_rec<FTX>(data_of(frames[1]));
+        if (c.ring) {
+            // Opened in front of one of the two: a chain of both, sharing its text.
+            EXPECT_EQ((a.pipe_ffrom == 0) + (b.pipe_ffrom == 0), 1);
+            EXPECT_TRUE(a.pipe_ffrom ? same(a.pipe_ffrom, frames[1]) && same(b.pipe_fto, frames[0])
+                                     : same(a.pipe_fto, frames[1]) && same(b.pipe_ffrom, frames[0]));
+            EXPECT_TRUE(same(a.text, b.text));
+        } else {
+            for (const FTX& x : {a, b}) {
+                EXPECT_EQ(x.pipe_ffrom, 0);
+                EXPECT_EQ(x.pipe_fto, 0);
+            }
+            // The first frame keeps the whole text; the second a copy of what it showed.
+            EXPECT_FALSE(same(a.text, b.text));
+            uint32_t kept = 0, rest = 0;
+            ASSERT_EQ(txt_info(a.text, &kept, nullptr), 0);
+            ASSERT_EQ(txt_info(b.text, &rest, nullptr), 0);
+            EXPECT_EQ(kept, whole);
+            EXPECT_LT(rest, whole);
+            EXPECT_GT(rest, whole / 4);
+        }
+        ASSERT_EQ(docfix(hdoc, 1), 0);
+        ofx::Raster r(248, 351, 30000);
+        CLR clip{0, 0, r.o.width, r.o.height};
+        POPB pp{&r.o, &clip, hdoc, page, 0, 0, 0, set_mmpb()->visible, 0, nullptr, 0};
+        ASSERT_EQ(pgo_draw(&pp), 0);
+        for (int32_t f : frames) {
+            const FRH fr = frame(f);
+            auto px = [](int64_t v) { return int(v * 30 / 254000); };
+            const CLR ink = r.ink_box(px(fr.xpos), px(fr.ypos), px(fr.xpos + fr.width), px(fr.ypos + fr.height));
+            EXPECT_GT(ink.w, 0u) << "text in the frame at " << fr.xpos;
+        }
+        EXPECT_EQ(dsm_odelete(hdoc), 0);
+    }
+    ofx::end_scratch();
 }
 
 TEST_F(DocFiles, FailedSaveKeepsTheUnsavedMark)
