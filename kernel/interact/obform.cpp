@@ -289,6 +289,8 @@ bool vxk_form::check_value(HWND dlg, const void* overlay, const FHRANGE* range)
     return false;
 }
 
+bool fom_chkvalue(HWND dlg, const void* overlay, const FHRANGE* range) { return vxk_form::check_value(dlg, overlay, range); }
+
 bool vxk_form::check_values(HWND dlg, const FHPB* pp)
 {
     if (!pp->ovrlst)

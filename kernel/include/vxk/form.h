@@ -233,6 +233,12 @@ int16_t fom_fhand(FHPB* pp);
 void fom_formadj(HWND hform, int16_t place);
 // 1 from a form's initialisation until it exits.
 int16_t fom_factive();
+// The check the handler makes of a rnglst field before an exit, for dialogs that read their own
+// fields: true when the text of the NUMBER or MNUM overlay's control is a number inside range
+// (in the overlay's unit; null: what the value can hold), or the control is hidden or disabled.
+// Otherwise false, after the alert that names the range, with the focus and the whole text back
+// in the control.
+bool fom_chkvalue(HWND dlg, const void* overlay, const FHRANGE* range);
 // Kernel string sidx in a static buffer of 256 bytes (empty when missing); overwritten by the
 // next call.
 char* fom_frstr(int16_t sidx);

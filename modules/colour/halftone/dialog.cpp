@@ -226,8 +226,40 @@ int32_t field(HWND dlg, int id, int32_t nmul)
     return tonum(s, nmul);
 }
 
-void get_dlgvalues(HWND dlg)
+// What the number fields take, in their fixed-point units: an angle of up to a turn either way,
+// a ruling of 1 to 1000 lpcm, a resolution of 1 to 10000 dpi and a weight of the spot's second
+// term of -10 to 10. Coarser screens at finer resolutions make tiles no memory holds.
+struct NumberField {
+    int16_t id;
+    int16_t ndig;
+    int32_t lo, hi;
+};
+constexpr NumberField kNumbers[] = {
+    {IDC_ANGLE, 2, -36000, 36000},
+    {IDC_RULING, 2, 100, 100000},
+    {IDC_RESOLUTION, 3, 1000, 10000000},
+    {IDC_BIAS, 3, -10000, 10000},
+};
+
+// Every number field holds a number inside its range (a ruling in the unit shown); false after
+// the alert about the first that does not, which keeps the focus with its text selected.
+bool fields_taken(HWND dlg)
 {
+    for (const NumberField& f : kNumbers) {
+        const bool ruling = f.id == IDC_RULING;
+        const OVR_NUMBER o{OVT_NUMBER, f.id, 0, f.ndig, 0};
+        const FHRANGE range{f.id, ruling ? shown_ruling(f.lo) : f.lo, ruling ? shown_ruling(f.hi) : f.hi};
+        if (!fom_chkvalue(dlg, &o, &range))
+            return false;
+    }
+    return true;
+}
+
+// The controls into the current screen; nothing is read when a number field is refused.
+bool get_dlgvalues(HWND dlg)
+{
+    if (!fields_taken(dlg))
+        return false;
     GetDlgItemTextA(dlg, IDC_CNAME, wv.name, FGE_NAMELEN + 1);
     wv.angle = field(dlg, IDC_ANGLE, 100);
     wv.ruling = field(dlg, IDC_RULING, 100);
@@ -236,6 +268,7 @@ void get_dlgvalues(HWND dlg)
     wv.resolution = field(dlg, IDC_RESOLUTION, 1000);
     wv.bias = field(dlg, IDC_BIAS, 1000);
     obj_dat(FilterAkt, edited);
+    return true;
 }
 
 void fill_planes(HWND dlg)
@@ -254,6 +287,7 @@ void fill_planes(HWND dlg)
 void effort(HWND dlg, int bar, int code)
 {
     int& e = bar == IDC_AEFFORT ? wv.aeffort : wv.weffort;
+    const int was = e;
     // The up arrow raises the effort.
     if (code == SB_LINEUP)
         e = e < kMaxEffort ? e + 1 : kMaxEffort;
@@ -261,13 +295,17 @@ void effort(HWND dlg, int bar, int code)
         e = e > 0 ? e - 1 : 0;
     else
         return;
-    get_dlgvalues(dlg);
+    if (!get_dlgvalues(dlg)) {
+        e = was;
+        return;
+    }
     set_dlgvalues(dlg);
 }
 
 void load_file(HWND dlg)
 {
-    get_dlgvalues(dlg);
+    if (!get_dlgvalues(dlg))
+        return;
     FilterAkt = 0;
     char path[260] = "";
     if (xl_select(0, _frstr(IDS_LOADTITLE), "VELMORA.VRI", path, kRasterPath) == 0 && path[0]) {
@@ -293,7 +331,8 @@ void load_file(HWND dlg)
 
 void save_file(HWND dlg)
 {
-    get_dlgvalues(dlg);
+    if (!get_dlgvalues(dlg))
+        return;
     char path[260] = "";
     if (xl_select(1, _frstr(IDS_SAVETITLE), "VELMORA.VRI", path, kRasterPath) == 0 && path[0])
         xl_save(edited, path);
@@ -332,6 +371,11 @@ INT_PTR CALLBACK settings_proc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp)
             break;
         case IDC_PLANE:
             if (code == CBN_SELENDOK) {
+                // A refused field keeps the screen it belongs to.
+                if (!fields_taken(dlg)) {
+                    SendDlgItemMessageA(dlg, IDC_PLANE, CB_SETCURSEL, WPARAM(FilterAkt), 0);
+                    break;
+                }
                 const LRESULT sel = SendDlgItemMessageA(dlg, IDC_PLANE, CB_GETCURSEL, 0, 0);
                 for (int f : kForms)
                     CheckDlgButton(dlg, f, BST_UNCHECKED);
@@ -352,12 +396,13 @@ INT_PTR CALLBACK settings_proc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp)
             break;
         case IDC_APPLY: get_dlgvalues(dlg); break;
         case IDC_PREVIEW:
-            get_dlgvalues(dlg);
-            set_dlgvalues(dlg);
+            if (get_dlgvalues(dlg))
+                set_dlgvalues(dlg);
             break;
         case IDC_UNIT:
         case IDC_RUNIT:
-            get_dlgvalues(dlg);
+            if (!get_dlgvalues(dlg))
+                break;
             mlpi = int16_t(!mlpi);
             put_rulings(dlg);
             put_units(dlg);
@@ -365,7 +410,8 @@ INT_PTR CALLBACK settings_proc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp)
         case IDC_LOAD: load_file(dlg); break;
         case IDC_SAVE: save_file(dlg); break;
         case IDC_OK:
-            get_dlgvalues(dlg);
+            if (!get_dlgvalues(dlg))
+                break;
             if (mlpi)
                 set_mmpb()->rge_flg |= kLpiBit;
             else

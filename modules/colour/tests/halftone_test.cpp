@@ -796,6 +796,140 @@ TEST_F(Module, RulingsInEitherUnitAndTheUnitSurvivesARestart)
     EXPECT_EQ(label, "lpcm");
 }
 
+// A number field takes a number inside its range, with a point or a comma before the decimals.
+// Anything else is refused with the value alert naming the range: the field keeps the focus with
+// its text selected, the dialog stays open and nothing it shows is stored, not even the other
+// fields' edits.
+TEST_F(Module, NumberFieldsRefuseWhatIsNoNumberOrOutOfRange)
+{
+    load();
+    open();
+    const int32_t config = own_settings(dlist);
+    auto stored = [&](int id) {
+        const FilterDescr d = body(config, 0);
+        return id == 12 ? d.winkel : id == 19 ? d.dichte : id == 30 ? d.xaufl : d.bias;
+    };
+    const std::vector<double> before = {stored(12), stored(19), stored(30), stored(38)};
+    // The value alerts among the alerts shown (applying to the document asks a question too).
+    auto refusals = [] {
+        std::vector<std::string> r;
+        for (const std::string& t : texts)
+            if (t.find("cannot be taken") != std::string::npos)
+                r.push_back(t);
+        return r;
+    };
+    struct Case {
+        int id;
+        const char* text;
+        const char* refused;  // the alert's message, or null when taken
+        double value;         // what is stored when taken
+    };
+    static const Case cases[] = {
+        {12, "abc", "'abc' cannot be taken here. Enter a number from -360 to 360.", 0},
+        {12, "", "'' cannot be taken here. Enter a number from -360 to 360.", 0},
+        {12, "-360.01", "'-360.01' cannot be taken here. Enter a number from -360 to 360.", 0},
+        {12, "360.01", "'360.01' cannot be taken here. Enter a number from -360 to 360.", 0},
+        {12, "22,5", nullptr, 22.5},
+        {12, "-15.25", nullptr, -15.25},
+        {19, "28x", "'28x' cannot be taken here. Enter a number from 1 to 1000.", 0},
+        {19, "0.99", "'0.99' cannot be taken here. Enter a number from 1 to 1000.", 0},
+        {19, "1000.01", "'1000.01' cannot be taken here. Enter a number from 1 to 1000.", 0},
+        {19, "60,25", nullptr, 60.25},
+        {30, "0", "'0' cannot be taken here. Enter a number from 1 to 10000.", 0},
+        {30, "10000.001", "'10000.001' cannot be taken here. Enter a number from 1 to 10000.", 0},
+        {30, "2400.5", nullptr, 2400.5},
+        {38, "-10.001", "'-10.001' cannot be taken here. Enter a number from -10 to 10.", 0},
+        {38, "1e3", "'1e3' cannot be taken here. Enter a number from -10 to 10.", 0},
+        {38, "0,25", nullptr, 0.25},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.id) + " '" + c.text + "'");
+        texts.clear();
+        const std::vector<double> was = {stored(12), stored(19), stored(30), stored(38)};
+        bool open_after = false, focused = false;
+        DWORD sel = 0;
+        std::string angle_after;
+        run({main({4}), [&](HWND d) {
+                 // Another field edited beside the one under test.
+                 SetDlgItemTextA(d, c.id == 12 ? 38 : 12, "7");
+                 SetDlgItemTextA(d, c.id, c.text);
+                 command(d, 34);
+                 open_after = IsWindow(d) && IsWindowVisible(d);
+                 const HWND f = GetDlgItem(d, c.id);
+                 focused = GetFocus() == f;
+                 sel = DWORD(SendMessageA(f, EM_GETSEL, 0, 0));
+                 if (c.refused) {
+                     // Shown again from the edited copy: nothing of the refused OK is in it.
+                     command(d, 2);
+                     angle_after = text_of(d, 12);
+                     vxwin_dialog_press(d, 34);
+                 }
+                 vxwin_dialog_press(outer, 10);
+             }});
+        if (c.refused) {
+            EXPECT_EQ(refusals(), std::vector<std::string>{c.refused});
+            EXPECT_TRUE(open_after);
+            EXPECT_TRUE(focused);
+            EXPECT_EQ(sel, DWORD(MAKELONG(0, std::strlen(c.text))));
+            char shown_angle[16];
+            std::snprintf(shown_angle, sizeof shown_angle, "%.2f", was[0]);
+            EXPECT_EQ(angle_after, shown_angle);
+            EXPECT_EQ((std::vector<double>{stored(12), stored(19), stored(30), stored(38)}), was);
+        } else {
+            EXPECT_TRUE(refusals().empty());
+            EXPECT_EQ(stored(c.id), c.value);
+        }
+    }
+    EXPECT_NE(before[0], stored(12));
+
+    // In lpi the ruling's range is shown in lpi.
+    texts.clear();
+    run({main({4}), edit({}, [&](HWND d) {
+             command(d, 50, 0);
+             SetDlgItemTextA(d, 19, "2.5");
+             command(d, 34);
+             SetDlgItemTextA(d, 19, "2540");
+         }, {10})});
+    EXPECT_EQ(refusals(), std::vector<std::string>{"'2.5' cannot be taken here. Enter a number from 2.54 to 2540."});
+    EXPECT_EQ(stored(19), 1000);
+
+    // Another plane, an effort's arrow and the unit are refused alike and change nothing.
+    texts.clear();
+    const uint32_t arciter = body(config, 0).arciter;
+    LRESULT plane = -1;
+    std::string unit;
+    run({main({4}), edit({}, [&](HWND d) {
+             SetDlgItemTextA(d, 12, "abc");
+             SendDlgItemMessageA(d, 42, CB_SETCURSEL, 3, 0);
+             command(d, 42, CBN_SELENDOK);
+             plane = SendDlgItemMessageA(d, 42, CB_GETCURSEL, 0, 0);
+             scroll(d, 39, SB_LINEUP, 1);
+             command(d, 50, 0);
+             unit = text_of(d, 50);
+             SetDlgItemTextA(d, 12, "45");
+         }, {10})});
+    EXPECT_EQ(refusals().size(), 3u);
+    EXPECT_EQ(plane, 0);
+    EXPECT_EQ(unit, "lpi");
+    EXPECT_EQ(body(config, 0).arciter, arciter);
+    EXPECT_EQ(body(config, 3).winkel, 75);
+
+    // As the user sees it: the alert over the dialog, then the field with its text selected.
+    vxk_seam::set_alert_hook(nullptr);
+    std::string caption_seen;
+    run({main({4}), edit({}, [&](HWND d) {
+             SetDlgItemTextA(d, 30, "abc");
+             command(d, 34);
+             shoot(d, "halftone_refused_field");
+             SetDlgItemTextA(d, 30, "300");
+         }, {10}), [&](HWND alert) {
+             caption_seen = caption(alert);
+             shoot(alert, "halftone_refused");
+             vxwin_dialog_press(alert, 1);
+         }, [](HWND question) { vxwin_dialog_press(question, 2); }});
+    EXPECT_EQ(caption_seen, "Value Not Accepted");
+}
+
 TEST_F(Module, EffortsPreviewAndPlanes)
 {
     load();
