@@ -533,10 +533,31 @@ int32_t frame_picture(FRD* frd)
     return 0;
 }
 
+// The linear blend's angle, a turn either way, and with `resolution` the resolution, 1 to 10000
+// dpi, hold whole numbers; false after the value alert about the first that does not, which keeps
+// the focus with its text selected.
+bool numbers_taken(HWND dlg, bool resolution)
+{
+    struct {
+        int16_t id;
+        int32_t lo, hi;
+        bool asked;
+    } const fields[] = {{IDC_ANGLE, -360, 360, !run.circular}, {IDC_RESOLUTION, 1, 10000, resolution}};
+    for (const auto& f : fields) {
+        const OVR_NUMBER o{OVT_NUMBER, f.id, 0, 0, 0};
+        const FHRANGE range{f.id, f.lo, f.hi};
+        if (f.asked && !fom_chkvalue(dlg, &o, &range))
+            return false;
+    }
+    return true;
+}
+
 // Renders the blend into a new raster part that becomes the frame's picture: 1 done, 0 the dialog
 // stays open.
 int32_t render(HWND dlg)
 {
+    if (!numbers_taken(dlg, true))
+        return 0;
     char width[20] = "", height[20] = "", dpi[20] = "", deg[4] = "";
     read_slots(dlg);
     GetDlgItemTextA(dlg, IDC_WIDTH, width, sizeof width);
@@ -731,6 +752,8 @@ void command(HWND dlg, int id)
         end_dialog(dlg, 2);
         return;
     case IDC_PREVIEWBTN: {
+        if (!numbers_taken(dlg, false))
+            return;
         read_slots(dlg);
         if (!run.circular) {
             char deg[4] = "";

@@ -638,6 +638,62 @@ TEST_F(BlendDialog, SizesThatAreNoSizesKeepTheDialogOpen)
     EXPECT_EQ(picture_of(f).parts, 0u);
 }
 
+// The angle and the resolution take numbers inside their ranges, a comma or a point before
+// decimals that the whole number drops. Anything else is refused with the value alert naming the
+// range, by OK and by Preview: the field keeps the focus with its text selected, the dialog stays
+// open and the frame is unchanged.
+TEST_F(BlendDialog, AnglesAndResolutionsThatAreNoNumbersKeepTheDialogOpen)
+{
+    const int32_t f = picture_frame();
+    struct Case {
+        uint8_t button;  // 15 linear, 16 circular
+        int id;
+        const char* text;
+        int press;
+        const char* alert;  // null: taken
+    };
+    static const Case cases[] = {
+        {15, IDC_ANGLE, "abc", IDOK, "'abc' cannot be taken here. Enter a number from -360 to 360."},
+        {15, IDC_ANGLE, "", IDOK, "'' cannot be taken here. Enter a number from -360 to 360."},
+        {15, IDC_ANGLE, "361", IDC_PREVIEWBTN, "'361' cannot be taken here. Enter a number from -360 to 360."},
+        {15, IDC_RESOLUTION, "abc", IDOK, "'abc' cannot be taken here. Enter a number from 1 to 10000."},
+        {15, IDC_RESOLUTION, "0", IDOK, "'0' cannot be taken here. Enter a number from 1 to 10000."},
+        {15, IDC_RESOLUTION, "72dpi", IDOK, "'72dpi' cannot be taken here. Enter a number from 1 to 10000."},
+        {16, IDC_RESOLUTION, "10001", IDOK, "'10001' cannot be taken here. Enter a number from 1 to 10000."},
+        {16, IDC_RESOLUTION, "36,4", IDOK, nullptr},
+        {15, IDC_ANGLE, "-45.5", IDOK, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " " + std::to_string(c.id));
+        texts.clear();
+        bool open = false, focused = false;
+        DWORD sel = 0;
+        press(c.button, [&](HWND d) {
+            SetDlgItemTextA(d, c.id, c.text);
+            click(d, c.press);
+            open = IsWindow(d) && text_of(d, c.id) == c.text;
+            focused = GetFocus() == GetDlgItem(d, c.id);
+            sel = DWORD(SendDlgItemMessageA(d, c.id, EM_GETSEL, 0, 0));
+            if (IsWindow(d))
+                click(d, IDCANCEL);
+        });
+        if (c.alert) {
+            EXPECT_EQ(texts, std::vector<std::string>{c.alert});
+            EXPECT_TRUE(open);
+            EXPECT_TRUE(focused);
+            EXPECT_EQ(sel, DWORD(MAKELONG(0, std::strlen(c.text))));
+            EXPECT_EQ(picture_of(f).parts, 0u);
+            EXPECT_TRUE(record_of(f).empty());
+        } else {
+            EXPECT_TRUE(texts.empty());
+        }
+    }
+    const auto rec = record_of(f);
+    ASSERT_EQ(rec.size(), 300u);
+    EXPECT_EQ(at<uint16_t>(rec, kDpi), 36);
+    EXPECT_EQ(at<uint16_t>(rec, kDeg), 315);
+}
+
 TEST_F(BlendDialog, TriStepAndBiDirectionalExcludeEachOther)
 {
     picture_frame();
