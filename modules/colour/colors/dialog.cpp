@@ -96,13 +96,8 @@ void show_field(HWND dlg, int k, int32_t system, int idx, const COLDEF& c)
     filling = false;
 }
 
-// A typed value in tenths (of a percent or of a degree), the range left to perc_to_std.
-int32_t field_tenths(HWND dlg, int k)
-{
-    char s[32] = "";
-    GetDlgItemTextA(dlg, IDC_FIELD1 + k, s, sizeof s);
-    return int32_t(std::clamp(std::strtod(s, nullptr), -1.0, 100000.0) * 10 + 0.5);
-}
+// A typed value in tenths (of a percent or of a degree).
+int32_t field_tenths(HWND dlg, int k) { return tenths_of(dlg, IDC_FIELD1 + k); }
 
 bool is_process_plane(const CEB* p)
 {
@@ -516,10 +511,29 @@ int32_t slider_index(CEB* p, HWND bar)
     return k >= 0 && k < kSliders && kUse[p->system & 7][k].idx >= 0 ? k : -1;
 }
 
+// Value field k, when the system uses it, holds a percentage (the hue: degrees); false after the
+// alert that refuses it.
+bool field_taken(CEB* p, int k)
+{
+    const SliderUse& u = kUse[p->system & 7][k];
+    if (u.idx < 0 || sliders_disabled(p))
+        return true;
+    return tenths_taken(p->hDlg, IDC_FIELD1 + k, is_hue(p->system, u.idx) ? 3600 : 1000);
+}
+
+// Every value field but `except` is taken.
+bool fields_taken(CEB* p, int except = -1)
+{
+    for (int k = 0; k < kSliders; ++k)
+        if (k != except && !field_taken(p, k))
+            return false;
+    return true;
+}
+
 void on_scroll(CEB* p, HWND bar, int code, int thumb)
 {
     const int k = slider_index(p, bar);
-    if (k < 0 || sliders_disabled(p))
+    if (k < 0 || sliders_disabled(p) || !fields_taken(p, k))
         return;
     const int pos = slider_step(code, GetScrollPos(bar, SB_CTL), thumb);
     if (pos < 0)
@@ -730,6 +744,15 @@ void after(CEB* p, int32_t r)
 
 void on_command(CEB* p, int id, int code)
 {
+    // An action takes the fields as they are: one that holds no value of its range stops it.
+    const bool action = code == BN_CLICKED || (id == IDC_LIST && code == LBN_SELCHANGE) ||
+                        (id == IDC_NAME && code == EN_KILLFOCUS);
+    if (action && (id < IDC_FIELD1 || id >= IDC_FIELD1 + kSliders) && !fields_taken(p)) {
+        if (id == IDC_LIST)
+            SendDlgItemMessageA(p->hDlg, IDC_LIST, LB_SETCURSEL,
+                                WPARAM(p->col_system == CS_PLANE ? p->plnidx : p->col_system == CS_LIST ? p->fstidx : -1), 0);
+        return;
+    }
     switch (id) {
     case IDC_LIST:
         if (code == LBN_SELCHANGE)
@@ -745,7 +768,7 @@ void on_command(CEB* p, int id, int code)
     case IDC_FIELD1 + 1:
     case IDC_FIELD1 + 2:
     case IDC_FIELD1 + 3:
-        if (code == EN_KILLFOCUS && !filling)
+        if (code == EN_KILLFOCUS && !filling && field_taken(p, id - IDC_FIELD1))
             on_field(p, id - IDC_FIELD1);
         return;
     case IDC_RGB:
@@ -928,6 +951,8 @@ INT_PTR CALLBACK colorset_proc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp)
         return FALSE;
     case WM_COMMAND:
         if (LOWORD(wp) == IDOK) {
+            if (!fields_taken(p))
+                return TRUE;
             set_col(p);
             const int32_t r = commit_lists(p);
             if (r < 0)
@@ -1018,6 +1043,8 @@ INT_PTR CALLBACK spot_proc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp)
     case WM_COMMAND: {
         CEB& c = s->ceb;
         if (LOWORD(wp) == IDOK) {
+            if (!fields_taken(&c))
+                return TRUE;
             set_col(&c);
             // The caller goes on with these lists and tables in place of its own.
             CEB& o = *s->caller;

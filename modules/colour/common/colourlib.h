@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "vxwin/types.h"
+
 // ---- numbers ----
 
 // num in decimal with a point before its last ndig digits and a 0 in front when no other digit
@@ -17,6 +19,14 @@ void conv_itoa(int32_t num, int ndig, char* pstr);
 // The position a colour slider (0..255) moves to on a scroll code: lines by 1, pages by 16, the
 // thumb where it is dragged; -1 for a code that moves nothing.
 int slider_step(int code, int pos, int thumb);
+
+// Whether value field id of dlg holds a number of 0 to max tenths (a percentage, or the hue in
+// degrees), as the kernel's dialogs check their fields; otherwise false after the kernel's value
+// alert, with the focus and the whole text back in the field. The text just refused, unchanged
+// since, is refused without a second alert (the click that took the focus from it goes on).
+bool tenths_taken(HWND dlg, int id, int32_t max);
+// The number in value field id, in tenths; a point or a comma before the decimal.
+int32_t tenths_of(HWND dlg, int id);
 
 // ---- plane look-ups ----
 

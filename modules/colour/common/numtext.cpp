@@ -3,9 +3,31 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "colourlib.h"
+#include "vxk/form.h"
+#include "vxk/ted.h"
 #include "vxwin/controls.h"
+#include "vxwin/dialogs.h"
+#include "vxwin/window.h"
+
+namespace {
+
+// The field refused last and its text then.
+HWND refused = nullptr;
+std::string refused_text;
+
+std::string text_of(HWND field)
+{
+    char s[64] = "";
+    GetWindowTextA(field, s, sizeof s);
+    return s;
+}
+
+OVR_NUMBER tenths_field(int id) { return OVR_NUMBER{OVT_NUMBER, int16_t(id), 0, 1, 0}; }
+
+}  // namespace
 
 void conv_itoa(int32_t num, int ndig, char* pstr)
 {
@@ -49,4 +71,34 @@ int slider_step(int code, int pos, int thumb)
     default: return -1;
     }
     return std::clamp(pos, 0, 255);
+}
+
+bool tenths_taken(HWND dlg, int id, int32_t max)
+{
+    const HWND field = GetDlgItem(dlg, id);
+    const std::string text = text_of(field);
+    if (field && field == refused && text == refused_text && !SendMessageA(field, EM_GETMODIFY, 0, 0) &&
+        IsWindowVisible(field) && IsWindowEnabled(field)) {
+        SetFocus(field);
+        SendMessageA(field, EM_SETSEL, 0, -1);
+        return false;
+    }
+    const OVR_NUMBER o = tenths_field(id);
+    const FHRANGE range{o.obidx, 0, max};
+    if (fom_chkvalue(dlg, &o, &range)) {
+        if (field == refused)
+            refused = nullptr;
+        return true;
+    }
+    refused = field;
+    refused_text = text;
+    SendMessageA(field, EM_SETMODIFY, FALSE, 0);
+    return false;
+}
+
+int32_t tenths_of(HWND dlg, int id)
+{
+    OVR_NUMBER o = tenths_field(id);
+    get_fields(dlg, &o);
+    return o.num;
 }

@@ -284,11 +284,14 @@ void set_part(HWND dlg, int i, int value)
     repaint_sample(dlg);
 }
 
-// A typed value in percent with at most one decimal, in tenths, kept within 0..100.0.
-int32_t tenths_of(const char* s)
+// Every fine-tuning field but `except` holds a percentage; false after the alert that refuses
+// the first that does not.
+bool fields_taken(HWND dlg, int except = -1)
 {
-    const double v = std::strtod(s, nullptr);
-    return int32_t(std::clamp(v, 0.0, 100.0) * 10 + 0.5);
+    for (int id : kFields)
+        if (id != except && !tenths_taken(dlg, id, 1000))
+            return false;
+    return true;
 }
 
 void open_dialog(HWND dlg)
@@ -331,7 +334,7 @@ void scroll(HWND dlg, HWND bar, int code, int thumb)
 {
     const int id = GetDlgCtrlID(bar);
     const int i = id == IDC_SRED ? 0 : id == IDC_SGREEN ? 1 : id == IDC_SBLUE ? 2 : -1;
-    if (i < 0)
+    if (i < 0 || !fields_taken(dlg, kFields[i]))
         return;
     const int pos = slider_step(code, GetScrollPos(bar, SB_CTL), thumb);
     if (pos >= 0)
@@ -376,8 +379,17 @@ INT_PTR CALLBACK color_dlg(HWND dlg, UINT msg, WPARAM wp, LPARAM lp)
         DeleteObject(b);
         return TRUE;
     }
-    case WM_COMMAND:
-        switch (LOWORD(wp)) {
+    case WM_COMMAND: {
+        // An action takes the fields as they are: one that holds no percentage stops it.
+        const int id = LOWORD(wp);
+        const bool action = (id == IDC_LIST && HIWORD(wp) == LBN_SELCHANGE) ||
+                            (HIWORD(wp) == BN_CLICKED && id != IDCANCEL && id != IDC_LIST);
+        if (action && !fields_taken(dlg)) {
+            if (id == IDC_LIST)
+                SendDlgItemMessageA(dlg, IDC_LIST, LB_SETCURSEL, current, 0);
+            return TRUE;
+        }
+        switch (id) {
         case IDC_LIST:
             if (HIWORD(wp) == LBN_SELCHANGE) {
                 const auto sel = SendDlgItemMessageA(dlg, IDC_LIST, LB_GETCURSEL, 0, 0);
@@ -399,17 +411,14 @@ INT_PTR CALLBACK color_dlg(HWND dlg, UINT msg, WPARAM wp, LPARAM lp)
         case IDC_RED:
         case IDC_GREEN:
         case IDC_BLUE:
-            if (HIWORD(wp) == EN_KILLFOCUS && !filling && !disabled && ncol) {
-                const int i = LOWORD(wp) - IDC_RED;
-                char s[32] = "";
-                GetDlgItemTextA(dlg, LOWORD(wp), s, sizeof s);
-                set_part(dlg, i, (tenths_of(s) * 255 + 500) / 1000);
-            }
+            if (HIWORD(wp) == EN_KILLFOCUS && !filling && !disabled && ncol && tenths_taken(dlg, id, 1000))
+                set_part(dlg, id - IDC_RED, (tenths_of(dlg, id) * 255 + 500) / 1000);
             return TRUE;
         case IDOK: EndDialog(dlg, 1); return TRUE;
         case IDCANCEL: EndDialog(dlg, 0); return TRUE;
         }
         return FALSE;
+    }
     }
     return FALSE;
 }

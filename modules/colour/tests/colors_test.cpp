@@ -118,6 +118,7 @@ protected:
     static int16_t record(const vxk_seam::AlertView& v)
     {
         alerts.push_back(v.n);
+        texts.push_back(v.text);
         const auto it = answers.find(v.n);
         return it != answers.end() ? it->second : answer;
     }
@@ -233,6 +234,21 @@ protected:
         GetWindowTextA(dlg, s, sizeof s);
         return s;
     }
+    // The focus in field id with its whole text selected, as a refused field keeps it.
+    static bool held(HWND d, int id)
+    {
+        return GetFocus() == GetDlgItem(d, id) &&
+               DWORD(SendDlgItemMessageA(d, id, EM_GETSEL, 0, 0)) == DWORD(MAKELONG(0, text_of(d, id).size()));
+    }
+    // OK pressed while field id is refused: whether the dialog stays; then the field shows `was`
+    // again, so that the next OK takes the values as they were.
+    static bool stays_on_ok(HWND d, int id, const std::string& was)
+    {
+        click(d, IDOK);
+        const bool open = IsWindow(d) != FALSE;
+        SetDlgItemTextA(d, id, was.c_str());
+        return open;
+    }
     static void click(HWND d, int id) { SendMessageA(d, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), LPARAM(GetDlgItem(d, id))); }
     static void type(HWND d, int id, const char* text)
     {
@@ -269,6 +285,7 @@ protected:
     RDEF free_{};
     int32_t pci_ = 0;
     static inline std::map<int, int16_t> answers;
+    static inline std::vector<std::string> texts;  // the alerts' messages
 };
 
 TEST_F(ColourList, WorkingListsOnlyWhileTheDialogIsOpen)
@@ -322,22 +339,66 @@ TEST_F(ColourList, SwitchingSystemsGivesBackTheStartValues)
     EXPECT_EQ(pci_, 0);
 }
 
-TEST_F(ColourList, TypedValuesAreKeptInRange)
+// A value field takes a percentage (the hue: degrees), a point or a comma before the decimal, as
+// it loses the focus. Anything else is refused with the value alert naming the range: the field
+// keeps the focus with its text selected, OK is refused as well (without a second alert) and the
+// colour keeps its value.
+TEST_F(ColourList, TypedValuesOutsideTheirRangeAreRefused)
 {
     separation();
-    open_doc();
+    const int32_t doc = open_doc();
     add_colour("Orange", RDEF{0, 0, 200, 100, 30});
-    std::string rgb, hue;
-    run(0, [&](HWND d) {
-        type(d, IDC_FIELD1, "150");
-        rgb = text_of(d, IDC_FIELD1);
-        click(d, IDC_IHS);
-        type(d, IDC_FIELD1 + 1, "400.0");
-        hue = text_of(d, IDC_FIELD1 + 1);
-        vxwin_dialog_press(d, IDCANCEL);
-    });
-    EXPECT_EQ(rgb, "100.0");
-    EXPECT_EQ(hue, "360.0");
+    struct Case {
+        bool ihs;
+        int k;
+        const char* text;
+        const char* refused;  // the alert's message, or null when taken
+        const char* shown;    // taken: the value the field shows then
+    };
+    static const Case cases[] = {
+        {false, 0, "150", "'150' cannot be taken here. Enter a number from 0 to 100.", nullptr},
+        {false, 0, "abc", "'abc' cannot be taken here. Enter a number from 0 to 100.", nullptr},
+        {false, 1, "", "'' cannot be taken here. Enter a number from 0 to 100.", nullptr},
+        {false, 2, "-5", "'-5' cannot be taken here. Enter a number from 0 to 100.", nullptr},
+        {true, 1, "400.0", "'400.0' cannot be taken here. Enter a number from 0 to 360.", nullptr},
+        {true, 1, "180,5", nullptr, "180.5"},
+        {false, 0, "50,5", nullptr, "50.6"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " in field " + std::to_string(c.k));
+        texts.clear();
+        std::string shown;
+        bool kept = false, open_after_ok = false;
+        const int id = IDC_FIELD1 + c.k;
+        run(0, [&](HWND d) {
+            if (c.ihs)
+                click(d, IDC_IHS);
+            const std::string was = text_of(d, id);
+            type(d, id, c.text);
+            shown = text_of(d, id);
+            kept = held(d, id);
+            if (!c.refused || c.ihs) {
+                vxwin_dialog_press(d, c.ihs ? IDCANCEL : IDOK);
+                return;
+            }
+            open_after_ok = stays_on_ok(d, id, was);
+            vxwin_dialog_press(d, IDOK);
+        });
+        if (c.refused) {
+            EXPECT_EQ(texts, std::vector<std::string>{c.refused});
+            EXPECT_EQ(shown, c.text);
+            EXPECT_TRUE(kept);
+            if (!c.ihs) {
+                EXPECT_TRUE(open_after_ok);
+                const CDS def = definition(doc_list(doc, offsetof(DOC, fstlst)), 0);
+                EXPECT_EQ(std::make_tuple(def.cd.rgb.r, def.cd.rgb.g, def.cd.rgb.b),
+                          std::make_tuple(uint8_t(200), uint8_t(100), uint8_t(30)));
+            }
+        } else {
+            EXPECT_TRUE(texts.empty());
+            EXPECT_EQ(shown, c.shown);
+        }
+    }
 }
 
 TEST_F(ColourList, WithoutSeparationGreyIsWeighedAndInkSystemsAreOff)
@@ -732,6 +793,53 @@ TEST_F(Palettes, SelectionSearchAndTheFineTunedScreenValue)
     const MXFP_CL_SEP after = sep(hks, 0, 1, &r);
     EXPECT_EQ(after.col.rgb.r, before.col.rgb.r - 16);
     EXPECT_EQ(after.col.rgb.g, before.col.rgb.g);
+}
+
+// A fine-tuning field takes a percentage, a point or a comma before the decimal, as it loses the
+// focus. Anything else is refused with the value alert naming the range: the field keeps the focus
+// with its text selected, another colour and OK are refused as well (without a second alert) and
+// the value stays.
+TEST_F(Palettes, TypedFineTuningOutsideItsRangeIsRefused)
+{
+    int32_t r = 0;
+    const uint8_t red = sep(hks, 0, 0, &r).col.rgb.r;
+    struct Case {
+        const char* text;
+        const char* refused;  // the alert's message, or null when taken
+        uint8_t red;          // the fine-tuned red afterwards
+    };
+    static const Case cases[] = {
+        {"abc", "'abc' cannot be taken here. Enter a number from 0 to 100.", red},
+        {"100.1", "'100.1' cannot be taken here. Enter a number from 0 to 100.", red},
+        {"-1", "'-1' cannot be taken here. Enter a number from 0 to 100.", red},
+        {"50,2", nullptr, 128},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        texts.clear();
+        bool kept = false, open_after_ok = false;
+        LRESULT line = -1;
+        browse(hks, [&](HWND d) {
+            const std::string was = text_of(d, kPalRed);
+            type(d, kPalRed, c.text);
+            kept = held(d, kPalRed);
+            if (c.refused) {
+                choose(d, kPalList, 3);
+                line = SendDlgItemMessageA(d, kPalList, LB_GETCURSEL, 0, 0);
+                open_after_ok = stays_on_ok(d, kPalRed, was);
+            }
+            vxwin_dialog_press(d, IDOK);
+        });
+        if (c.refused) {
+            EXPECT_EQ(texts, std::vector<std::string>{c.refused});
+            EXPECT_TRUE(kept);
+            EXPECT_EQ(line, 0);
+            EXPECT_TRUE(open_after_ok);
+        } else {
+            EXPECT_TRUE(texts.empty());
+        }
+        EXPECT_EQ(sep(hks, 0, 0, &r).col.rgb.r, c.red);
+    }
 }
 
 TEST_F(Palettes, CancelRestoresTheFineTuning)
