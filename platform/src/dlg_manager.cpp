@@ -35,7 +35,7 @@ struct Dialog {
     bool modal = false;
     bool ended = false;
     INT_PTR result = 0;
-    std::vector<HWND> owners;  // kept from input while it runs modal
+    win::ModalWait wait;  // what waits while it runs modal, and where it returns
 };
 
 std::unordered_map<HWND, std::unique_ptr<Dialog>>& dialogs() {
@@ -348,10 +348,11 @@ bool announce(HWND dlg, HWND owner, HINSTANCE instance, LPCSTR name) {
 INT_PTR run_modal(HINSTANCE instance, LPCSTR name, const void* data, size_t size, HWND parent, DLGPROC proc,
                   LPARAM param) {
     HWND owner = parent ? top_of(parent) : nullptr;
+    const HWND came_from = win::active_modal_dialog();
     const HWND dlg = create_dialog(instance, data, size, owner, proc, param, true);
     if (!dlg) return -1;
     Dialog* d = find_dialog(dlg);
-    if (d && !d->ended) d->owners = win::disable_owners(owner);
+    if (d && !d->ended) d->wait = win::begin_modal_wait(owner, came_from);
     auto finished = [&] {
         Dialog* dd = find_dialog(dlg);
         return !IsWindow(dlg) || !dd || dd->ended;
@@ -369,12 +370,15 @@ INT_PTR run_modal(HINSTANCE instance, LPCSTR name, const void* data, size_t size
     }
     d = find_dialog(dlg);
     const INT_PTR result = d && d->ended ? d->result : 0;
+    win::ModalWait wait;
     if (d) {
-        win::enable_owners(d->owners);
-        d->owners.clear();
+        win::release_modal_wait(d->wait);
+        wait = d->wait;
+    } else {
+        wait.owner = owner;
     }
     if (IsWindow(dlg)) DestroyWindow(dlg);
-    if (owner && IsWindow(owner) && IsWindowVisible(owner)) SetActiveWindow(owner);
+    if (const HWND back = win::modal_return_window(wait)) SetActiveWindow(back);
     return result;
 }
 
@@ -435,10 +439,12 @@ BOOL EndDialog(HWND hDlg, INT_PTR nResult) {
     Dialog& d = dialog_of(hDlg);
     d.ended = true;
     d.result = nResult;
-    // The owners come back before the dialog goes, so that activation returns to them.
+    // The windows that waited come back before the dialog goes, and activation returns to the
+    // one the user came from, not to whatever window the hiding would pick.
     if (d.modal) {
-        win::enable_owners(d.owners);
-        d.owners.clear();
+        win::release_modal_wait(d.wait);
+        if (GetActiveWindow() == hDlg)
+            if (const HWND back = win::modal_return_window(d.wait)) SetActiveWindow(back);
     }
     ShowWindow(hDlg, SW_HIDE);
     PostMessageA(hDlg, WM_NULL, 0, 0);  // wakes the modal loop
@@ -750,6 +756,16 @@ BOOL WinHelpA(HWND hWndMain, LPCSTR lpszHelp, UINT uCommand, ULONG_PTR dwData) {
     MessageBoxA(hWndMain, text.c_str(), "Help", MB_OK | MB_ICONINFORMATION);
     return FALSE;
 }
+
+namespace vxwin::win {
+
+HWND active_modal_dialog() {
+    const HWND a = GetActiveWindow();
+    const Dialog* d = a ? find_dialog(a) : nullptr;
+    return d && d->modal && !d->ended ? a : nullptr;
+}
+
+}  // namespace vxwin::win
 
 namespace vxwin::ctl {
 

@@ -235,11 +235,24 @@ void purge_window_messages(ThreadQueue& q, HWND hwnd);
 // WM_QUIT, which is posted again for the outer loop. Answers false when it ended by WM_QUIT.
 bool run_modal_loop(const std::function<bool()>& done, int msgf,
                     const std::function<bool(MSG*)>& pretranslate = {});
-// The windows a modal dialog or message box keeps from input while it runs: its top-level owner
-// and every owner above that one which is enabled (a module box's frame window too). They are
-// disabled here; enable_owners gives them back, in reverse.
-std::vector<HWND> disable_owners(HWND owner);
-void enable_owners(const std::vector<HWND>& owners);
+// What a modal dialog or message box keeps from input while it runs: its top-level owner and
+// every enabled owner above that one (a module box's frame window too), and likewise the modal
+// dialog it was opened from, which need not be its owner (a module's dialog may name an outer
+// dialog as the owner of its own nested one). That dialog gets activation back when it ends.
+struct ModalWait {
+    HWND owner = nullptr;
+    HWND back = nullptr;    // the running modal dialog that was active when the wait began
+    std::vector<HWND> off;  // disabled by the wait, enabled again in reverse
+};
+// The active window when it is a modal dialog whose loop still runs (dialog manager); taken
+// before the new dialog is made, which may activate itself while it initialises.
+HWND active_modal_dialog();
+ModalWait begin_modal_wait(HWND owner, HWND came_from);
+// Gives the windows their input back (once).
+void release_modal_wait(ModalWait& wait);
+// Where activation goes when the dialog ends: the window it came from while that one can take
+// it, else the owner while it shows; null for neither.
+HWND modal_return_window(const ModalWait& wait);
 
 // Layer timers: call action every interval ms on the GUI thread while the loop runs; id from
 // add_system_timer, 0 to remove.

@@ -282,14 +282,16 @@ int MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType) {
     const int y = std::clamp<int>(around.top + (around.bottom - around.top - h) / 2, 0, std::max(0, desktop().height - h));
 
     // The owner (or, task-modal, every window of the thread) waits while the box is up.
-    std::vector<HWND> disabled;
+    ModalWait wait;
     if (uType & MB_TASKMODAL) {
+        wait.owner = owner_h;
+        wait.back = active_modal_dialog();
         for (HWND t : top_level_handles())
             if (Window* tw = window_from_handle(t); tw && tw->enabled() && tw->thread_id == GetCurrentThreadId())
-                disabled.push_back(t);
-        for (HWND d : disabled) EnableWindow(d, FALSE);
+                wait.off.push_back(t);
+        for (HWND d : wait.off) EnableWindow(d, FALSE);
     } else {
-        disabled = disable_owners(owner_h);
+        wait = begin_modal_wait(owner_h, active_modal_dialog());
     }
 
     const HWND box = CreateWindowExA(ex, kClass, caption, style, x, y, w, h, owner_h, nullptr, nullptr, nullptr);
@@ -304,30 +306,48 @@ int MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType) {
         run_modal_loop([&] { return b.done || !IsWindow(box); }, MSGF_MESSAGEBOX);
         result = b.done ? b.result : 0;
     }
-    enable_owners(disabled);
+    release_modal_wait(wait);
     if (box && IsWindow(box)) {
         SetWindowLongA(box, GWL_USERDATA, 0);
         DestroyWindow(box);
     }
-    if (owner_h && IsWindow(owner_h)) SetActiveWindow(owner_h);
+    if (const HWND back = modal_return_window(wait)) SetActiveWindow(back);
     return result;
 }
 
 namespace vxwin::win {
 
-std::vector<HWND> disable_owners(HWND owner) {
-    std::vector<HWND> off;
-    for (HWND o = owner; o && off.size() < 64; o = GetWindow(o, GW_OWNER)) {
-        if (!IsWindowEnabled(o)) continue;
-        EnableWindow(o, FALSE);
-        off.push_back(o);
+namespace {
+
+void disable_with_owners(HWND h, std::vector<HWND>& off) {
+    for (size_t n = 0; h && n < 64; h = GetWindow(h, GW_OWNER), ++n) {
+        if (!IsWindowEnabled(h)) continue;
+        EnableWindow(h, FALSE);
+        off.push_back(h);
     }
-    return off;
 }
 
-void enable_owners(const std::vector<HWND>& owners) {
-    for (auto it = owners.rbegin(); it != owners.rend(); ++it)
+}  // namespace
+
+ModalWait begin_modal_wait(HWND owner, HWND came_from) {
+    ModalWait w;
+    w.owner = owner;
+    w.back = came_from;
+    disable_with_owners(owner, w.off);
+    disable_with_owners(w.back, w.off);
+    return w;
+}
+
+void release_modal_wait(ModalWait& wait) {
+    for (auto it = wait.off.rbegin(); it != wait.off.rend(); ++it)
         if (IsWindow(*it)) EnableWindow(*it, TRUE);
+    wait.off.clear();
+}
+
+HWND modal_return_window(const ModalWait& wait) {
+    if (wait.back && IsWindow(wait.back) && IsWindowVisible(wait.back) && IsWindowEnabled(wait.back)) return wait.back;
+    if (wait.owner && IsWindow(wait.owner) && IsWindowVisible(wait.owner)) return wait.owner;
+    return nullptr;
 }
 
 }  // namespace vxwin::win

@@ -416,6 +416,67 @@ TEST_F(Dialogs, DialogEndedWhileItOpensIsNeverShown) {
     EXPECT_EQ(DialogBoxParamA(nullptr, "NO_SUCH_DIALOG", owner, ends_at_once, 0), -1);
 }
 
+// ---- nested modal dialogs ----
+
+// Each level of the settings dialog opens the next when its "Mirror" box is clicked, and notes
+// where activation and the focus stand once that inner dialog has closed.
+struct Nest {
+    bool third_owned_by_first = false;  // as a module passes the kernel's dialog owner on
+    std::vector<HWND> levels;           // outermost first
+    std::vector<BOOL> second_enabled;   // while the third runs
+    struct Back {
+        bool active;  // the dialog the inner one was opened from
+        bool focus;   // its "Mirror" box
+    };
+    std::vector<Back> back;  // innermost closing first
+};
+Nest* g_nest = nullptr;
+
+INT_PTR CALLBACK nest_proc(HWND h, UINT msg, WPARAM wp, LPARAM) {
+    if (msg == WM_INITDIALOG) return TRUE;
+    if (msg != WM_COMMAND) return FALSE;
+    if (LOWORD(wp) == 120) {
+        const HWND owner = g_nest->levels.size() == 2 && g_nest->third_owned_by_first ? g_nest->levels[0] : h;
+        DialogBoxParamA(nullptr, MAKEINTRESOURCE(100), owner, nest_proc, 0);
+        g_nest->back.push_back({GetActiveWindow() == h, GetFocus() == GetDlgItem(h, 120)});
+        EndDialog(h, IDCANCEL);
+        return TRUE;
+    }
+    if (LOWORD(wp) == IDCANCEL) EndDialog(h, IDCANCEL);
+    return TRUE;
+}
+
+// A dialog that closes gives activation back to the dialog the user came from, and that one its
+// focus, at every depth, also when the inner one names an outer dialog as its owner.
+TEST_F(Dialogs, ClosingANestedDialogGivesTheFocusBackToTheOneItCameFrom) {
+    for (bool shared : {false, true}) {
+        SCOPED_TRACE(shared ? "third owned by the first" : "each owned by the one before");
+        Nest nest;
+        nest.third_owned_by_first = shared;
+        g_nest = &nest;
+        seen.act = [&](HWND dlg) {
+            nest.levels.push_back(dlg);
+            if (nest.levels.size() == 3) {
+                nest.second_enabled.push_back(IsWindowEnabled(nest.levels[1]));
+                key(VK_ESCAPE);
+            } else {
+                chord(VK_MENU, 'M');  // the focus on "&Mirror", which opens the next level
+            }
+        };
+        EXPECT_EQ(DialogBoxParamA(nullptr, MAKEINTRESOURCE(100), owner, nest_proc, 0), IDCANCEL);
+        g_nest = nullptr;
+        ASSERT_EQ(nest.levels.size(), 3u);
+        ASSERT_EQ(nest.back.size(), 2u);
+        for (size_t i = 0; i < 2; ++i) {
+            EXPECT_TRUE(nest.back[i].active) << "after level " << 3 - i << " closed";
+            EXPECT_TRUE(nest.back[i].focus) << "after level " << 3 - i << " closed";
+        }
+        EXPECT_EQ(nest.second_enabled, std::vector<BOOL>{FALSE}) << "the dialog it came from waits";
+        EXPECT_EQ(GetActiveWindow(), owner);
+        EXPECT_TRUE(IsWindowEnabled(owner));
+    }
+}
+
 TEST(DialogTemplates, EveryCutOfATemplateIsRefused) {
     vxwin::dlg::TemplateBuilder b(WS_POPUP | WS_CAPTION, 0, 0, 100, 50, "Cut");
     b.item("BUTTON", "OK", 1, BS_DEFPUSHBUTTON, 5, 5, 40, 14);

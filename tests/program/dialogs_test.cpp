@@ -202,6 +202,53 @@ TEST_F(Dialogs, SystemPathsKeepTheCaseOfTheFolderChosen)
     });
 }
 
+// The separation module's dialog opens its curve editor owned by the Modules dialog, the
+// kernel's dialog owner; once the editor is cancelled, the keyboard is back in "Color
+// Separation": its mnemonic opens the editor again and Enter takes its default button, Done.
+TEST_F(Dialogs, ANestedModuleDialogGivesTheKeyboardBackToTheDialogItCameFrom)
+{
+    std::filesystem::create_directory(dir / "MODULES");
+    std::filesystem::copy_file(VX_STAGE_DIR "/MODULES/separation.vxm", dir / "MODULES" / "separation.vxm");
+    program::write_setup(dir / "user.vsf", {"separation.vxm"});
+    vxtest::in_own_process([&] {
+        Program p;
+        ASSERT_EQ(p.open("user.vsf"), 0);
+        command(p, 18);
+        Answers answers;
+        auto pick_and_execute = [](HWND dlg) {
+            const HWND list = GetDlgItem(dlg, 3);
+            const LRESULT row = SendMessageA(list, LB_FINDSTRING, WPARAM(-1), LPARAM("Color Separation"));
+            ASSERT_GE(row, 0);
+            RECT r{};
+            SendMessageA(list, LB_GETITEMRECT, WPARAM(row), LPARAM(&r));
+            vxwin_input_click(vxwin_client_point(list, (r.left + r.right) / 2, (r.top + r.bottom) / 2), VK_LBUTTON);
+            program::click(27)(dlg);  // "Execute"
+        };
+        auto alt = [](UINT vk) {
+            vxwin_input_key(VK_MENU, TRUE);
+            program::tap(vk);
+            vxwin_input_key(VK_MENU, FALSE);
+        };
+        answers.then(program::all({pick_and_execute, program::or_else(2)}))
+            .then(program::all({program::click(4), program::or_else(11)}))  // "Document"
+            .then([&](HWND) {
+                program::tap(VK_ESCAPE);  // Cancel
+                alt('D');                 // "&Document" of the dialog behind
+            })
+            .then([](HWND) {
+                program::tap(VK_ESCAPE);
+                program::tap(VK_RETURN);  // "Done"
+                program::tap(VK_ESCAPE);  // "Exit" of the Modules dialog
+            });
+        command(p, 30);
+        EXPECT_EQ(answers.seen(),
+                  (std::vector<std::string>{"Modules", "Color Separation", "Set Control Line", "Set Control Line"}));
+        EXPECT_EQ(program::fallbacks(), 0) << "the keys reached each dialog";
+        EXPECT_TRUE(answers.all_used());
+        EXPECT_EQ(GetActiveWindow(), p.frame());
+    });
+}
+
 // The names of the setup file's module list, in order.
 std::vector<std::string> module_list(const std::filesystem::path& setup)
 {
