@@ -383,9 +383,10 @@ void key_down(HWND h, Edit& e, UINT vk) {
 void char_typed(HWND h, Edit& e, BYTE c) {
     const DWORD style = style_of(h);
     switch (c) {
-        case 3: copy_sel(h, e); return;  // Ctrl+C
-        case 22: paste(h, e); return;    // Ctrl+V
-        case 24:                         // Ctrl+X
+        case 1: set_sel(h, e, 0, text_len(h)); return;  // Ctrl+A
+        case 3: copy_sel(h, e); return;                 // Ctrl+C
+        case 22: paste(h, e); return;                   // Ctrl+V
+        case 24:                                        // Ctrl+X
             if (style & ES_READONLY) return;
             copy_sel(h, e);
             replace_sel(h, e, "", true, true);

@@ -59,7 +59,9 @@ UINT dlg_code(HWND h, const MSG* m = nullptr) {
     return static_cast<UINT>(SendMessageA(h, WM_GETDLGCODE, m ? m->wParam : 0, reinterpret_cast<LPARAM>(m)));
 }
 
-bool usable(HWND h) { return IsWindowVisible(h) && IsWindowEnabled(h); }
+// By the control's own style, as the dialog's may still be hidden (the first field is chosen
+// before the dialog shows).
+bool usable(HWND h) { return (style_of(h) & WS_VISIBLE) && IsWindowEnabled(h); }
 
 // The dialog's child that holds h (h itself for a direct child).
 HWND direct_child(HWND dlg, HWND h) {

@@ -477,6 +477,95 @@ TEST_F(Dialogs, ClosingANestedDialogGivesTheFocusBackToTheOneItCameFrom) {
     }
 }
 
+// ---- edit fields in dialogs ----
+
+struct Margins {
+    std::vector<std::string> texts;
+};
+
+INT_PTR CALLBACK margins_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+    auto* m = reinterpret_cast<Margins*>(GetWindowLongPtr(h, DWLP_USER));
+    switch (msg) {
+        case WM_INITDIALOG:
+            SetWindowLongPtr(h, DWLP_USER, lp);
+            for (int id = 401; id <= 403; ++id) SetDlgItemTextA(h, id, "10.00");
+            return TRUE;
+        case WM_COMMAND:
+            if (LOWORD(wp) == IDOK) {
+                for (int id = 401; id <= 403; ++id) {
+                    char buf[32];
+                    GetDlgItemTextA(h, id, buf, sizeof buf);
+                    m->texts.push_back(buf);
+                }
+            }
+            if (LOWORD(wp) == IDOK || LOWORD(wp) == IDCANCEL) EndDialog(h, LOWORD(wp));
+            return TRUE;
+    }
+    return FALSE;
+}
+
+// Typed as the keyboard types it: key presses that the loop translates into characters.
+void type_keys(const char* s) {
+    for (; *s; ++s) key(static_cast<UINT>(*s >= 'a' && *s <= 'z' ? *s - 'a' + 'A' : *s));
+}
+
+// A screen point inside field id of the dialog, halfway down: at the left edge of character pos,
+// or 2 pixels inside its left (pos -1) or right (pos -2) edge.
+POINT in_field(HWND dlg, int id, int pos) {
+    const HWND f = GetDlgItem(dlg, id);
+    RECT cr;
+    GetClientRect(f, &cr);
+    POINT p{pos == -2 ? cr.right - 2 : 2, cr.bottom / 2};
+    if (pos >= 0) p.x = static_cast<short>(LOWORD(SendMessageA(f, EM_POSFROMCHAR, pos, 0)));
+    ClientToScreen(f, &p);
+    return p;
+}
+
+// A field reached by the keyboard (Tab, Shift+Tab, a label's mnemonic, or first on opening) has
+// its whole text selected, so typing replaces it; Ctrl+A selects all of a field; a click places
+// the caret where it falls.
+TEST_F(Dialogs, FieldsEnteredByKeyboardAreSelectedWholeAndClicksPlaceTheCaret) {
+    const std::string x = "10.00";
+    struct Case {
+        const char* name;
+        std::function<void(HWND)> steps;
+        std::vector<std::string> texts;
+    } cases[] = {
+        {"first on opening", [](HWND) { type_keys("abc"); }, {"abc", x, x}},
+        {"Tab", [](HWND) { key(VK_TAB); type_keys("abc"); }, {x, "abc", x}},
+        {"Shift+Tab", [](HWND) { key(VK_TAB); key(VK_TAB); chord(VK_SHIFT, VK_TAB); type_keys("abc"); }, {x, "abc", x}},
+        {"mnemonic", [](HWND) { chord(VK_MENU, 'T'); type_keys("abc"); }, {x, x, "abc"}},
+        {"click between characters", [](HWND d) { vxwin_input_click(in_field(d, 402, 3), VK_LBUTTON); type_keys("9"); },
+         {x, "10.900", x}},
+        {"click right of the text", [](HWND d) { vxwin_input_click(in_field(d, 403, -2), VK_LBUTTON); type_keys("9"); },
+         {x, x, "10.009"}},
+        {"click left of the text", [](HWND d) { vxwin_input_click(in_field(d, 402, -1), VK_LBUTTON); type_keys("9"); },
+         {x, "910.00", x}},
+        {"Ctrl+A after a click", [](HWND d) {
+             vxwin_input_click(in_field(d, 402, 2), VK_LBUTTON);
+             chord(VK_CONTROL, 'A');
+             type_keys("abc");
+         },
+         {x, "abc", x}},
+        {"Tab after a click elsewhere", [](HWND d) {
+             vxwin_input_click(in_field(d, 401, 2), VK_LBUTTON);
+             key(VK_TAB);
+             type_keys("7");
+         },
+         {x, "7", x}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        seen.act = [&](HWND dlg) {
+            c.steps(dlg);
+            key(VK_RETURN);
+        };
+        Margins m;
+        EXPECT_EQ(DialogBoxParamA(nullptr, MAKEINTRESOURCE(400), owner, margins_proc, reinterpret_cast<LPARAM>(&m)), IDOK);
+        EXPECT_EQ(m.texts, c.texts);
+    }
+}
+
 TEST(DialogTemplates, EveryCutOfATemplateIsRefused) {
     vxwin::dlg::TemplateBuilder b(WS_POPUP | WS_CAPTION, 0, 0, 100, 50, "Cut");
     b.item("BUTTON", "OK", 1, BS_DEFPUSHBUTTON, 5, 5, 40, 14);
