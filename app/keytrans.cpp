@@ -206,8 +206,12 @@ int send_ascii(HWND hwnd)
 int nkc_translate(MSG* msg)
 {
     switch (msg->message) {
-    case WM_KEYDOWN:
     case WM_SYSKEYDOWN:
+        // Alt+F4 stays the system's Close: the frame window then asks as File > Exit does.
+        if (msg->wParam == VK_F4)
+            return 0;
+        return key_event(msg->hwnd, UINT(msg->wParam), msg->lParam);
+    case WM_KEYDOWN:
         return key_event(msg->hwnd, UINT(msg->wParam), msg->lParam);
     case WM_KEYUP:
         if (msg->wParam != VK_MENU)

@@ -129,6 +129,43 @@ TEST_F(Documents, TheQuestionsBeforeClosingKeepTheDocumentUnlessAnswered)
     });
 }
 
+// Alt+F4 on the main window ends the program as File > Exit does, asking about the changed
+// document first; in a dialog it closes that dialog only.
+TEST_F(Documents, AltF4OnTheMainWindowExitsAfterTheQuestion)
+{
+    vxtest::in_own_process([&] {
+        Program p;
+        ASSERT_EQ(p.open("user.vsf"), 0);
+        Answers answers;
+        command(p, 18);
+        const int32_t doc = pgm_gchdoc();
+        change(p, answers, "Plans");
+        ASSERT_TRUE(dem_ischanged(doc));
+        auto alt_f4 = [&p] {
+            program::alt_f4()(nullptr);
+            return p.pump();
+        };
+
+        answers.then(program::all({program::alt_f4(), program::or_else(23)}));
+        command(p, 51);  // "Miscellaneous Settings"
+        EXPECT_EQ(answers.seen(), std::vector<std::string>{"Miscellaneous Settings"}) << "no question of exiting";
+        EXPECT_TRUE(p.running());
+
+        answers.then(program::all({click_button("Cancel"), program::or_else(3)}));
+        EXPECT_TRUE(alt_f4()) << "cancelled, the program goes on";
+        EXPECT_EQ(answers.seen(), std::vector<std::string>{"Exit Velmora\xAE"});
+        EXPECT_EQ(pgm_gchdoc(), doc);
+
+        const std::string file = (dir / "plans.vdk").string();
+        answers.then(program::all({click_button("Save"), program::or_else(3)})).then(type_name(file));
+        EXPECT_FALSE(alt_f4()) << "saved, the program ends";
+        EXPECT_EQ(answers.seen().size(), 2u);
+        EXPECT_TRUE(std::filesystem::exists(file));
+        EXPECT_EQ(program::fallbacks(), 0);
+        EXPECT_TRUE(answers.all_used());
+    });
+}
+
 TEST_F(Documents, ASavedDocumentClosesWithoutAQuestion)
 {
     vxtest::in_own_process([&] {

@@ -87,6 +87,7 @@ TEST_F(Keys, BecomeNormalisedKeyEvents)
             {"keypad 8 with Num Lock off", [&] { posted_key(p, VK_UP, 0x48, false); }, {0xA001}},
             {"keypad Enter", [&] { posted_key(p, VK_RETURN, 0x1C, true); }, {0xA00D}},
             {"Alt+Q", [&] { chord(p, {VK_MENU}, 'Q'); }, {0x8851}},
+            {"Alt+F4 is the system's Close", [&] { chord(p, {VK_MENU}, VK_F4); }, {}},
             {"Alt+F opens the File menu", [&] {
                  chord(p, {VK_MENU}, 'F');
                  p.press(VK_ESCAPE);
