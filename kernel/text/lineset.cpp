@@ -395,13 +395,13 @@ int32_t LineSetter::update_ruler()
     const TRI& r = pp_->r;
     const bool first = (cur_.lflags & LF_PARASTART) != 0;
     const bool rtl = line_rtl();
-    int32_t l = rtl ? r.lmg : (first ? r.limg : r.lmg);
-    int32_t rm = pp_->fr_width - (rtl ? (first ? r.rimg : r.rmg) : r.rmg);
-    const int32_t bx = pp_->box.x, bx2 = static_cast<int32_t>(std::min<int64_t>(int64_t{bx} + pp_->box.w, INT32_MAX));
-    l = std::clamp(l, bx, bx2);
-    rm = std::clamp(rm, l, bx2);
-    ffp_.ln_lmarg = l;
-    ffp_.ln_rmarg = rm;
+    // A damaged ruler's margins may lie anywhere in 32 bits: the right one is measured in 64.
+    const int64_t bx = pp_->box.x, bx2 = std::min<int64_t>(bx + pp_->box.w, INT32_MAX);
+    const int64_t l = std::clamp<int64_t>(rtl ? r.lmg : (first ? r.limg : r.lmg), bx, bx2);
+    const int64_t rm =
+        std::clamp<int64_t>(int64_t{pp_->fr_width} - (rtl ? (first ? r.rimg : r.rmg) : r.rmg), l, bx2);
+    ffp_.ln_lmarg = static_cast<int32_t>(l);
+    ffp_.ln_rmarg = static_cast<int32_t>(rm);
     if (r.flags & 0x0001)
         cur_.lflags |= LF_BASELINE;
     ffp_.ruler = 1;

@@ -79,11 +79,16 @@ void expect_chains_agree(int32_t hdoc)
         hdoc,
         [](DSFPB* p) -> int32_t {
             FTX f;
-            if (p->type != RK_FTX || emm_get(p->handle, 0, sizeof f, &f) < 0)
+            // Only the data a text frame shows takes part in chains: a frame of another kind may
+            // hold a stray record whose links nothing reads.
+            int32_t shown = 0;
+            if (p->type != RK_FTX || emm_get(p->handle, 0, sizeof f, &f) < 0 || dom_frdata(p->hvown, &shown) < 0 ||
+                (shown >> 2) != (p->handle >> 2))
                 return 0;
             if ((f.pipe_ffrom && !names_back(f.pipe_ffrom, false, p->handle)) ||
                 (f.pipe_fto && !names_back(f.pipe_fto, true, p->handle))) {
-                std::fprintf(stderr, "a loaded chain link is held by one side only\n");
+                std::fprintf(stderr, "a loaded chain link is held by one side only: data %d from %d to %d\n",
+                             int(p->handle), int(f.pipe_ffrom), int(f.pipe_fto));
                 std::abort();
             }
             return 0;
