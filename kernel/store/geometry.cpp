@@ -197,37 +197,15 @@ int32_t text_extent(int32_t hfrh, const Kind& k, const FRH& h, CLR* f) {
     // Lines of earlier frames of the chain are set first.
     int32_t r = format_upto(hfrh);
     if (r < 0) return r;
-    FTX ftx;
-    if ((r = emm_get(k.hdata, 0, sizeof(FTX), &ftx)) < 0 || ftx.lds == 0) return r;
-    Block lds;
-    if ((r = open_record(lds, ftx.lds, RK_LDS, sizeof(LDS), true)) < 0) return r == DSM_EKIND ? kDamaged : r;
-    Block text;
-    uint32_t nsty = 0, soff = 0;
-    LFPB lf{};
-    lf.hfrh = hfrh;
-    lf.hftx = k.hdata;
-    lf.htxt = ftx.text;
-    lf.hlds = ftx.lds;
-    lf.roffset = lf.soffset = lf.lastrul = lf.laststy = -1;
-    if ((r = dom_fntlh(&lf.hfntlst, nullptr)) < 0) return r;
     CLR lines{};
-    for (uint32_t pos = sizeof(LDS); pos < lds.size();) {
-        // Each record starts with its own length; one that cannot hold its header, or runs past
-        // the block, ends the walk.
-        if (!lds.has(pos, 4)) return kBadLines;
-        const uint32_t len = lds.u32(pos);
-        if (len < sizeof(LDSD) || !lds.has(pos, len)) return kBadLines;
-        if (!text.p() && (r = vxk_text::open_text(text, ftx.text, false, &nsty, &soff)) < 0) return r;
-        LNSEP sep;
-        if ((r = tfm_lnsep(lds.as<LDS>(), reinterpret_cast<LDSD*>(lds.p() + pos), text.p() + soff,
-                           LNS_BOXES | LNS_SHADOW, &lf, nullptr, &sep, nullptr)) < 0)
-            return r;
+    LDS head{};
+    r = frame_lines(hfrh, k.hdata, &head, [&](const LNSEP& sep) {
         unite(&lines, sep.losize);
         unite(&lines, sep.sosize);
-        pos += len;
-    }
+    });
+    if (r < 0) return r;
     if (lines.w == 0) return 0;
-    const LDS* l = lds.as<LDS>();
+    const LDS* l = &head;
     if (h.hd.sstat & kSstatScaledText) {
         if (l->fwidth != 0) {
             lines.x = mca_qmul(lines.x, static_cast<int32_t>(h.width), static_cast<int32_t>(l->fwidth));
@@ -688,4 +666,44 @@ uint16_t mca_mirflags(const int32_t* tm) {
         if (tm[3] < 0) f |= 4;
     }
     return f;
+}
+
+int32_t frame_lines(int32_t hfrh, int32_t hftx, LDS* phead, const std::function<void(const LNSEP&)>& each)
+{
+    FTX ftx;
+    int32_t r = emm_get(hftx, 0, sizeof(FTX), &ftx);
+    if (r < 0 || ftx.lds == 0)
+        return r;
+    Block lds;
+    if ((r = open_record(lds, ftx.lds, RK_LDS, sizeof(LDS), true)) < 0)
+        return r == DSM_EKIND ? kDamaged : r;
+    *phead = *lds.as<LDS>();
+    Block text;
+    uint32_t nsty = 0, soff = 0;
+    LFPB lf{};
+    lf.hfrh = hfrh;
+    lf.hftx = hftx;
+    lf.htxt = ftx.text;
+    lf.hlds = ftx.lds;
+    lf.roffset = lf.soffset = lf.lastrul = lf.laststy = -1;
+    if ((r = dom_fntlh(&lf.hfntlst, nullptr)) < 0)
+        return r;
+    for (uint32_t pos = sizeof(LDS); pos < lds.size();) {
+        // Each record starts with its own length; one that cannot hold its header, or runs past
+        // the block, ends the walk.
+        if (!lds.has(pos, 4))
+            return kBadLines;
+        const uint32_t len = lds.u32(pos);
+        if (len < sizeof(LDSD) || !lds.has(pos, len))
+            return kBadLines;
+        if (!text.p() && (r = vxk_text::open_text(text, ftx.text, false, &nsty, &soff)) < 0)
+            return r;
+        LNSEP sep;
+        if ((r = tfm_lnsep(lds.as<LDS>(), reinterpret_cast<LDSD*>(lds.p() + pos), text.p() + soff,
+                           LNS_BOXES | LNS_SHADOW, &lf, nullptr, &sep, nullptr)) < 0)
+            return r;
+        each(sep);
+        pos += len;
+    }
+    return 0;
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "store/access.h"
+#include "store/frames.h"
 #include "text/pagetexts.h"
 #include "vxk/chain.h"
 #include "vxk/docman.h"
@@ -39,6 +40,27 @@ int32_t layout_pages(int32_t hdoc, int32_t* plst, std::vector<int32_t>* pages)
 }
 
 // The frame-holding sub-page of a page, 0 when it has none.
+// A chain holding a line record that cannot be read (a damaged file's, which loading could not
+// tell) is set again from its first frame: lines go on from the state the earlier frames' records
+// hold, so none of them can be trusted.
+int32_t mark_unreadable_chain(int32_t hfrh)
+{
+    int32_t first = 0;
+    int32_t r = pip_start(hfrh, &first, nullptr);
+    if (r < 0 || !first)
+        return r;
+    int32_t cur = first;
+    for (uint32_t n = 0; cur && n < 1u << 20; ++n) {
+        int32_t hftx = 0;
+        LDS head;
+        if (frame_ftx(cur, &hftx, nullptr) == 0 && frame_lines(cur, hftx, &head, [](const LNSEP&) {}) == TFM_EBADLINE)
+            return dom_mark(first);
+        if (pip_next(cur, &cur, nullptr) != 0)
+            break;
+    }
+    return 0;
+}
+
 int32_t sub_page(int32_t hpgh, int32_t* psub)
 {
     *psub = 0;
@@ -73,7 +95,9 @@ int32_t textfix(int32_t hdoc, bool format)
         int32_t first = 0;
         int16_t before = 0;
         if (format) {
-            r = tfm_findmod(f.hfrh, &first, &before);
+            r = mark_unreadable_chain(f.hfrh);
+            if (r >= 0)
+                r = tfm_findmod(f.hfrh, &first, &before);
             if (r >= 0 && first)
                 r = tfm_format(nullptr, first, 0, -1, -1, -1, 0, nullptr, nullptr, nullptr);
         } else {
