@@ -116,6 +116,18 @@ int32_t bound_font_height(int32_t hsty)
 
 bool valid_kind(uint8_t k) { return k >= 1 && k <= RK_LAST; }
 
+// The mark a walk over the tree sets on each record it visits lives only while the walk runs;
+// one that a damaged file brings in would hide the record and all below it from every walk that
+// visits records once, as the checks after loading do.
+int32_t clear_walk_mark(int32_t h)
+{
+    Block b;
+    const int32_t r = b.open(h, true);
+    if (r >= 0 && b.has(0, sizeof(GSH)))
+        b.gsh()->gstat &= ~uint8_t{0x01};
+    return r;
+}
+
 // One run of handles in a block: a single field or one part of a list.
 struct Run {
     uint32_t start = 0;
@@ -513,6 +525,8 @@ int32_t load(const char* pfspec, int32_t* phead, int32_t* pttab, int32_t* phuif)
     // Text streams are trusted once inside: each is checked as it comes in; styles keep to the
     // sizes the style dialog takes.
     for (size_t i = 0; r >= 0 && i < pairs.size(); ++i) {
+        if (pairs[i].fresh && (r = clear_walk_mark(pairs[i].fresh)) < 0)
+            break;
         if (kinds[i] == RK_TXT && txt_tcheck(pairs[i].fresh) < 0)
             r = DSM_EFORMAT;
         else if (kinds[i] == RK_STY)
