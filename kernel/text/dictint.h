@@ -74,6 +74,7 @@ struct dict_ {
     uint8_t curlen;          // codes of the last delivered word
     uint8_t curcodes[kMaxWord + 1];
     char curword[80];        // the last delivered word, empty when none
+    uint32_t stamp;          // names the in-memory index of its blocks; never reused
 };
 
 // A pattern table: this record, then n block handles by first code (index 0 belongs to no
@@ -237,11 +238,28 @@ struct WordPlace {
     bool found = false;
 };
 constexpr int32_t kNoBlock = -19;
-// The entry of a word of three or more codes in block b; the prefixes of the word with at least
-// kMinPart characters that the search met go to prefixes (their lengths, ascending).
+// The entry of a word of three or more codes in block b, searched from the block's start; the
+// prefixes of the word with at least kMinPart characters that the search met go to prefixes
+// (their lengths, ascending).
 WordPlace s_getw(const uint8_t* b, const uint8_t* codes, int len, std::vector<int>* prefixes);
+// The same search from the entry at p, the entry before it sharing m codes after the first two
+// with the word (and being below it).
+WordPlace s_getw_from(const uint8_t* b, uint32_t p, int m, const uint8_t* codes, int len, std::vector<int>* prefixes);
+// Whether p is at a block's terminator (count 0, then 0xFF) rather than at an entry.
+inline bool is_terminator(const uint8_t* b, uint32_t p) { return b[p] == 0 && b[p + 1] == 0xFF; }
 // The offset after the entry at p.
-uint32_t m_skip_word(const uint8_t* b, uint32_t p);
+inline uint32_t m_skip_word(const uint8_t* b, uint32_t p)
+{
+    uint32_t q = p + 1;
+    while (b[q] < 0x80)
+        ++q;
+    while (b[q] >= 0x80)
+        ++q;
+    return q;
+}
+// The codes of the entry at p decoded onto base (the codes of a word sharing at least its count
+// after the first two, a and bb): the new length, or -181 when the entry does not fit base.
+int decode_entry(const uint8_t* b, uint32_t p, const uint8_t* base, int baselen, uint8_t a, uint8_t bb, uint8_t* out);
 // Looks a coded word up in the selected dictionary, its block selected in sb: 1 found, 0 not,
 // kNoBlock when the block of a word of three or more codes is missing, or an engine code.
 int32_t sgetw(dict_* d, const uint8_t* codes, int len, SelectedBlock* sb, WordPlace* place,
@@ -250,6 +268,42 @@ int32_t sgetw(dict_* d, const uint8_t* codes, int len, SelectedBlock* sb, WordPl
 int32_t _addw(dict_* d, const uint8_t* codes, int len);
 // The walk position no longer fits the word list: the next step finds its place again.
 inline void word_list_changed(dict_* d) { d->reseek = 1; }
+
+// ---- in-memory indexes of a dictionary (wordindex.cpp) ----
+// Never stored: made on first use and kept right by every change the engine makes to the word
+// blocks. A block's index holds every few entries with their offsets and words, so that a search
+// reads a few entries instead of the block; the word set tells whether a word is there at all. A
+// block whose entries are out of strict order, or share less than they could with the entry
+// before, is searched from its start as before.
+
+// A value for a new object's stamp.
+uint32_t new_stamp();
+// s_getw on block idx of the selected dictionary (b, size bytes), through the block's index; the
+// prefixes are those of a word not found.
+WordPlace find_in_block(dict_* d, int32_t idx, const uint8_t* b, uint32_t size, const uint8_t* codes, int len,
+                        std::vector<int>* prefixes);
+// The set of the dictionary's words of three or more codes, for telling whether a word is there
+// without searching its block: made on first use; null while a block is out of order.
+class WordSet;
+const WordSet* word_set(dict_* d);
+bool word_in(const WordSet& words, const uint8_t* codes, int len);
+// The changes to block idx, now size bytes at b: the word codes (len of them) new at `at`, newlen
+// bytes, the entry that was there behind it and the entries after that moved by delta bytes;
+void index_added(dict_* d, int32_t idx, const uint8_t* b, uint32_t size, uint32_t at, uint32_t newlen, int32_t delta,
+                 const uint8_t* codes, int len);
+// the word codes gone from `at`, the entry that was at `end` now at `at` and those after it moved
+// by delta;
+void index_removed(dict_* d, int32_t idx, const uint8_t* b, uint32_t size, uint32_t at, uint32_t end, int32_t delta,
+                   const uint8_t* codes, int len);
+// the word codes gone with its block, which is freed next;
+void index_word_gone(dict_* d, const uint8_t* codes, int len);
+// the entries after the one at `at` moved by delta (its hyphenation positions changed);
+void index_moved(dict_* d, int32_t idx, uint32_t size, uint32_t at, int32_t delta);
+// the block made or freed; every block of the dictionary freed.
+void index_dropped(dict_* d, int32_t idx);
+void index_forget(dict_* d);
+// How many times a block was indexed from its start: a change that the index follows adds none.
+uint32_t index_builds();
 
 // ---- hyphenation (hyph.cpp) ----
 

@@ -162,6 +162,7 @@ int32_t _set_list(int32_t dic, const char* word, const int16_t* list, int32_t co
         return sp_engine().sp_err;
     if (count < old && m_emm_del(h, from + uint32_t(count), uint32_t(old - count)) < 0)
         return sp_engine().sp_err;
+    index_moved(s.d, pl.idx, sb.size(), pl.at, count - old);
     std::memcpy(sb.p() + from, bytes, size_t(count));
     word_list_changed(s.d);
     return 0;

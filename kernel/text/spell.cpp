@@ -18,8 +18,6 @@ bool same_block(int32_t a, int32_t b) { return (a >> 2) == (b >> 2); }
 int32_t memory_code(int32_t r) { return r == EMM_ENOMEM ? SP_NOMEM : SP_EMM; }
 
 bool no_entries(const uint8_t* b) { return b[1] == 0 && b[2] == 0xFF; }
-bool is_terminator(const uint8_t* b, uint32_t p) { return b[p] == 0 && b[p + 1] == 0xFF; }
-
 // A fresh block (flags 0, then the terminator) for pair idx; -181 when the pair has one.
 int32_t insert_block(dict_* d, int32_t idx)
 {
@@ -34,6 +32,7 @@ int32_t insert_block(dict_* d, int32_t idx)
     std::memcpy(p, kEmpty, 3);
     m_emm_ewrite(h);
     tab[idx] = h;
+    index_dropped(d, idx);
     return 0;
 }
 
@@ -42,12 +41,12 @@ void free_block(dict_* d, int32_t idx)
     int32_t* tab = dict_table(d);
     m_emm_rel(tab[idx]);
     tab[idx] = -1;
+    index_dropped(d, idx);
 }
 
-// The codes of the entry at p decoded onto base (the codes of a word sharing at least its count
-// after the first two): the new length, or -181 when the entry does not fit base.
-int decode_entry(const uint8_t* b, uint32_t p, const uint8_t* base, int baselen, uint8_t a, uint8_t bb,
-                 uint8_t* out)
+}  // namespace
+
+int decode_entry(const uint8_t* b, uint32_t p, const uint8_t* base, int baselen, uint8_t a, uint8_t bb, uint8_t* out)
 {
     const int c = b[p];
     if (2 + c > baselen && c > 0)
@@ -69,6 +68,8 @@ int decode_entry(const uint8_t* b, uint32_t p, const uint8_t* base, int baselen,
     return len;
 }
 
+namespace {
+
 // What a lookup by the compound rule finds: the word whole, or the words in its block that are
 // prefixes of it with at least kMinPart characters.
 struct Lookup {
@@ -80,6 +81,15 @@ struct Lookup {
 Lookup look(dict_* d, const uint8_t* codes, int len)
 {
     Lookup lk;
+    if (len >= 3) {
+        if (const WordSet* words = word_set(d)) {
+            lk.whole = word_in(*words, codes, len);
+            for (int l = kMinPart; !lk.whole && l < len; ++l)
+                if (word_in(*words, codes, l))
+                    lk.prefixes.push_back(l);
+            return lk;
+        }
+    }
     SelectedBlock sb;
     WordPlace pl;
     const int32_t r = sgetw(d, codes, len, &sb, &pl, len >= kMinPart ? &lk.prefixes : nullptr);
@@ -396,23 +406,16 @@ int32_t code_word(const dic_header* ph, const char* word, uint8_t* codes)
     return code_l_word(ph, word, len > size_t(kMaxWord) ? kMaxWord + 1 : int32_t(len), codes);
 }
 
-uint32_t m_skip_word(const uint8_t* b, uint32_t p)
+WordPlace s_getw(const uint8_t* b, const uint8_t* codes, int len, std::vector<int>* prefixes)
 {
-    uint32_t q = p + 1;
-    while (b[q] < 0x80)
-        ++q;
-    while (b[q] >= 0x80)
-        ++q;
-    return q;
+    return s_getw_from(b, 1, 0, codes, len, prefixes);
 }
 
-WordPlace s_getw(const uint8_t* b, const uint8_t* codes, int len, std::vector<int>* prefixes)
+WordPlace s_getw_from(const uint8_t* b, uint32_t p, int m, const uint8_t* codes, int len, std::vector<int>* prefixes)
 {
     const uint8_t* w = codes + 2;
     const int rest = len - 2;
     WordPlace pl;
-    uint32_t p = 1;
-    int m = 0;
     auto stop = [&](bool found, int t) {
         pl.found = found;
         pl.at = p;
@@ -469,7 +472,7 @@ int32_t sgetw(dict_* d, const uint8_t* codes, int len, SelectedBlock* sb, WordPl
     const uint8_t* b = sb->p();
     if (len <= 2)
         return (b[0] & (len == 1 ? 2 : 1)) ? 1 : 0;
-    *place = s_getw(b, codes, len, prefixes);
+    *place = find_in_block(d, idx, b, sb->size(), codes, len, prefixes);
     place->idx = idx;
     return place->found ? 1 : 0;
 }
@@ -492,7 +495,7 @@ int32_t _addw(dict_* d, const uint8_t* codes, int len)
         sb.p()[0] |= len == 1 ? 2 : 1;
         return 0;
     }
-    const WordPlace pl = s_getw(sb.p(), codes, len, nullptr);
+    const WordPlace pl = find_in_block(d, idx, sb.p(), sb.size(), codes, len, nullptr);
     if (pl.found)
         return 0;
     // The new entry: its count shares with the entry before; the entry behind it then shares
@@ -517,6 +520,7 @@ int32_t _addw(dict_* d, const uint8_t* codes, int len)
         return sp_engine().sp_err;
     }
     std::memcpy(static_cast<uint8_t*>(p) + pl.at, region, size_t(k));
+    index_added(d, idx, sb.p(), sb.size(), pl.at, uint32_t(old ? k - 1 : k), k - old, codes, len);
     return 0;
 }
 
@@ -533,6 +537,7 @@ int32_t _sp_mke_dic(uint16_t valid_char)
     d->header.valid_char = valid_char;
     d->header.vnr = kVersion;
     d->kind = kDictKind;
+    d->stamp = new_stamp();
     std::memset(d->header.chartable, kNoChar, sizeof d->header.chartable);
     std::memset(d->header.codetable, kNoChar, sizeof d->header.codetable);
     d->curmark = {0, -1};
@@ -568,6 +573,7 @@ int32_t sp_empty_dic(int32_t dic)
     for (int32_t i = 0; i < cells; ++i)
         if (s.tab[i] != -1)
             free_block(s.d, i);
+    index_forget(s.d);
     s.d->curword[0] = 0;
     word_list_changed(s.d);
     return 0;
@@ -664,26 +670,33 @@ int32_t delete_word(int32_t dic, const char* word)
         }
         return 0;
     }
-    const WordPlace pl = s_getw(b, codes, len, nullptr);
+    const WordPlace pl = find_in_block(s.d, idx, b, sb.size(), codes, len, nullptr);
     if (!pl.found)
         return SP_NOTFOUND;
     word_list_changed(s.d);
     const uint32_t end = m_skip_word(b, pl.at);
     if (pl.at == 1 && !(b[0] & 3) && is_terminator(b, end)) {
         sb.release();
+        index_word_gone(s.d, codes, len);
         free_block(s.d, idx);
         return 0;
     }
     // The entry behind keeps the codes it shared with this one beyond this one's count.
     const int ce = b[pl.at];
     const int cn = is_terminator(b, end) ? 0 : b[end];
+    uint32_t from = pl.at, to = end;
     if (cn > ce) {
         const int keep = cn - ce;
         b[pl.at + uint32_t(keep)] &= 0x7F;
-        const uint32_t from = pl.at + 1 + uint32_t(keep);
-        return m_emm_del(s.tab[idx], from, end + 1 - from);
+        from = pl.at + 1 + uint32_t(keep);
+        to = end + 1;
     }
-    return m_emm_del(s.tab[idx], pl.at, end - pl.at);
+    const int32_t r = m_emm_del(s.tab[idx], from, to - from);
+    if (r < 0)
+        index_dropped(s.d, idx);
+    else
+        index_removed(s.d, idx, sb.p(), sb.size(), pl.at, end, -int32_t(to - from), codes, len);
+    return r;
 }
 
 int32_t check_word(int32_t dic, const char* word, int32_t wordlen, int16_t* subw_list, int16_t sub_words)

@@ -238,6 +238,159 @@ TEST_F(Dictionary, RandomChangesMatchASetBothWays)
         ASSERT_EQ(sph_wfind(h, w.c_str(), l), 0) << w;
 }
 
+// Each word searched through its block's index and looked up in the word set gives what the search
+// from the block's start gives: the place, what the entry there shares, and the prefixes of a
+// word that is not there. A dictionary with blocks out of order has no word set.
+void expect_same_searches(int32_t h, const Words& words, bool ordered = true)
+{
+    DicSel s(h);
+    ASSERT_GE(s.r, 0);
+    const WordSet* set = word_set(s.d);
+    ASSERT_EQ(set != nullptr, ordered);
+    for (const string& w : words) {
+        uint8_t codes[kMaxWord + 1];
+        const int len = code_word(&s.d->header, w.c_str(), codes);
+        ASSERT_GT(len, 0) << w;
+        if (len < 3)
+            continue;
+        const int32_t idx = pair_index(s.n, codes[0], codes[1]);
+        if (s.tab[idx] == -1) {
+            ASSERT_FALSE(set && word_in(*set, codes, len)) << w;
+            continue;
+        }
+        SelectedBlock sb;
+        ASSERT_EQ(sb.select(s.tab[idx]), 0);
+        std::vector<int> fast_prefixes, prefixes;
+        const WordPlace fast = find_in_block(s.d, idx, sb.p(), sb.size(), codes, len, &fast_prefixes);
+        const WordPlace slow = s_getw(sb.p(), codes, len, &prefixes);
+        ASSERT_EQ(fast.found, slow.found) << w;
+        ASSERT_EQ(fast.at, slow.at) << w;
+        ASSERT_EQ(fast.m, slow.m) << w;
+        ASSERT_EQ(fast.t, slow.t) << w;
+        if (!slow.found) {
+            ASSERT_EQ(fast_prefixes, prefixes) << w;
+        }
+        if (set) {
+            ASSERT_EQ(word_in(*set, codes, len), slow.found) << w;
+        }
+    }
+}
+
+// Every word of the letters up to the length, so that each stored word, each word between two
+// stored ones and each prefix is searched.
+Words all_words(const string& letters, size_t longest)
+{
+    Words all{""};
+    for (size_t i = 0; i < all.size(); ++i)
+        if (all[i].size() < longest)
+            for (char c : letters)
+                all.push_back(all[i] + c);
+    all.erase(all.begin());
+    return all;
+}
+
+// Adds, deletes and hyphenation positions over three letters, so that blocks hold hundreds of
+// words sharing much: the indexes follow every change without being made again.
+TEST_F(Dictionary, IndexesFollowEveryChange)
+{
+    const int32_t h = dictionary(1);
+    // One word per pair that stays, longer than the changing ones: no block is freed.
+    for (const char* w : {"aaaaaaaa", "abaaaaaa", "acaaaaaa", "baaaaaaa", "bbaaaaaa", "bcaaaaaa", "caaaaaaa",
+                          "cbaaaaaa", "ccaaaaaa"})
+        ASSERT_EQ(sph_wadd(h, w), 0);
+    int16_t l[SPH_LISTLEN];
+    ASSERT_EQ(sph_wfind(h, "aaa", l), SPH_ENOTFOUND) << "makes the word set, followed from here on";
+    const uint32_t builds = index_builds();
+    const Words all = all_words("abc", 7);
+    std::mt19937 rng(4711);
+    // Descending adds first, which grow the front of each block, then changes anywhere.
+    for (auto w = all.rbegin(); w != all.rend(); w += 3)
+        ASSERT_EQ(sph_wadd(h, w->c_str()), 0) << *w;
+    expect_same_searches(h, all);
+    for (int i = 0; i < 6000; ++i) {
+        const string& w = all[rng() % all.size()];
+        switch (rng() % 4) {
+        case 0:
+            sph_wdel(h, w.c_str());
+            break;
+        case 1:
+            if (w.size() >= 3) {
+                const int16_t positions[] = {2, 3, 4};
+                ASSERT_EQ(add_hyph_list(h, w.c_str(), positions, int32_t(rng() % 4)), 0) << w;
+            }
+            break;
+        default:
+            ASSERT_EQ(sph_wadd(h, w.c_str()), 0) << w;
+            break;
+        }
+        if (i % 1500 == 0)
+            expect_same_searches(h, all);
+    }
+    // Emptying the front of every block takes away indexed entries and joins their gaps.
+    for (const string& w : all)
+        if (w.size() >= 3 && w[2] == 'a')
+            sph_wdel(h, w.c_str());
+    expect_same_searches(h, all);
+    EXPECT_EQ(index_builds(), builds);
+}
+
+// The staged English dictionary: every word and one that is not there beside each.
+TEST_F(Dictionary, EnglishWordsAreFoundThroughTheIndexes)
+{
+    int32_t h = 0;
+    ASSERT_EQ(sph_dload((string(VX_STAGE_DIR) + "/DICTS/english-spelling.vwb").c_str(), &h), 0);
+    const Words words = walk(h);
+    ASSERT_GT(words.size(), 100000u);
+    Words searched;
+    for (const string& w : words) {
+        searched.push_back(w);
+        searched.push_back(w + "q");
+        searched.push_back(w.substr(0, w.size() - 1) + "zz");
+    }
+    expect_same_searches(h, searched);
+    // Case does not matter to the alphabet of the English patterns.
+    int16_t l[SPH_LISTLEN];
+    for (const char* w : {"Abandon", "ABANDONMENT", "zYgOtE", "Zulus"})
+        EXPECT_EQ(sph_wfind(h, w, l), 0) << w;
+    EXPECT_EQ(sph_wfind(h, "Abandonmentz", l), SPH_ENOTFOUND);
+}
+
+// Blocks written elsewhere may hold words out of order or share fewer codes than they could: the
+// search from the block's start misses some of their words, and so do the lookups.
+TEST_F(Dictionary, BlocksOutOfOrderAreSearchedFromTheirStart)
+{
+    struct {
+        const char* block;
+        Words found, missed;
+        bool ordered;
+    } const cases[] = {
+        {"00 00 n k+ 00 n k e r+ 00 FF", {"bank"}, {"banker"}, false},
+        {"00 00 n s+ 00 n k+ 00 FF", {"bans"}, {"bank"}, false},
+        {"00 00 n k+ 02 e r+ 01 s+ 00 FF", {"bank", "banker", "bans"}, {}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.block);
+        const int32_t h = dictionary();
+        ASSERT_EQ(sph_wadd(h, "bank"), 0);
+        std::vector<uint8_t> f;
+        ASSERT_EQ(dict_to_bytes(h, &f), 0);
+        const string b = bytes(h, c.block);
+        const size_t size_at = sizeof(dic_header) + 4 * size_t(pair_index(93, 30, 29));
+        f.resize(f.size() - 6);
+        f.insert(f.end(), b.begin(), b.end());
+        for (int i = 0; i < 4; ++i)
+            f[size_at + size_t(i)] = uint8_t(b.size() >> (24 - 8 * i));
+        const int32_t back = dict_from_bytes(f.data(), f.size());
+        ASSERT_GT(back, 0);
+        int16_t l[SPH_LISTLEN];
+        for (const string& w : c.found)
+            EXPECT_EQ(sph_wfind(back, w.c_str(), l), 0) << w;
+        for (const string& w : c.missed)
+            EXPECT_EQ(sph_wfind(back, w.c_str(), l), SPH_ENOTFOUND) << w;
+        expect_same_searches(back, {"bank", "banker", "bans", "ban", "bankz"}, c.ordered);
+    }
+}
+
 TEST_F(Dictionary, HandlesOfTheOtherKindAreRefused)
 {
     const int32_t hp = patterns({"a1b"});
