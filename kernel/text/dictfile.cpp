@@ -437,6 +437,7 @@ int32_t pt_new(const dic_header& h, const std::vector<std::span<const uint8_t>>&
     t->header = h;
     t->kind = kPatternKind;
     t->hash_table = -1;
+    t->stamp = new_stamp();
     std::memset(pt_blocks(t), 0xFF, size_t(n) * 4);
     NewBlocks made;
     int32_t r = 0;

@@ -83,6 +83,7 @@ struct pattern_table {
     dic_header header;
     uint32_t kind;       // kPatternKind
     int32_t hash_table;  // n * n offsets (0xFFFF none) by (first code) * n + second code; -1 none
+    uint32_t stamp;      // names the in-memory trie of its patterns; never reused
 };
 
 // What an object is, so that a handle of one kind given for the other is refused.
@@ -315,6 +316,29 @@ int32_t add_hyph_list(int32_t dic, const char* word, const int16_t* list, int32_
 int32_t set_userreq(int32_t dic, const char* word);
 int32_t hword_to_list(const char* hword, char* word, int16_t* list);
 int32_t sp_del_pt(int32_t pt);
+
+// A pattern's values (bytes 0x80 + v, ending at a byte below 0x80) given to the gaps from gap on,
+// up to gap total: each gap keeps the highest value, *highest the highest gap given one above 0.
+inline void raise_values(const uint8_t* v, int gap, int total, uint8_t* vals, int* highest)
+{
+    for (; *v >= 0x80 && gap <= total; ++v, ++gap) {
+        const uint8_t value = *v & 0x7F;
+        if (value > vals[gap])
+            vals[gap] = value;
+        if (value && gap > *highest)
+            *highest = gap;
+    }
+}
+// The patterns of a selected table as a trie (patterntrie.cpp), built on first use and dropped
+// with the table, for tables whose blocks and hash table are as the engine writes them (else
+// null: the blocks are walked).
+struct PatternTrie;
+const PatternTrie* pattern_trie(DicSel& s);
+// raise_values for every pattern that matches the coded characters w[st..total) for st = 0..last:
+// through the trie, or walking the blocks of the selected table from where its hash table leads.
+void trie_values(const PatternTrie& trie, const uint8_t* w, int total, int last, uint8_t* vals, int* highest);
+int32_t walk_blocks(DicSel& s, const uint8_t* w, int total, int last, uint8_t* vals, int* highest);
+void trie_forget(pattern_table* t);
 
 // A pattern: its characters (code page 1252, '!' at the word's ends) and one value per gap, the
 // gap before each character and the one behind the last.

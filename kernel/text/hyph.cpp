@@ -27,31 +27,16 @@ void trailing(const uint8_t* b, uint32_t p, uint32_t* from, uint32_t* to)
     *to = m_skip_word(b, p);
 }
 
-// Positions of the coded word (gap values from the patterns of the selected table).
-int32_t alist_codes(DicSel& s, const uint8_t* word, int len, int16_t* list)
+}  // namespace
+
+int32_t walk_blocks(DicSel& s, const uint8_t* bw, int total, int last, uint8_t* vals, int* highest)
 {
-    const uint8_t bang = s.t->header.codetable[uint8_t(kBoundary)];
-    if (bang == kNoChar)
-        return SP_BADCHAR;
-    uint8_t bw[kMaxWord + 3];
-    bw[0] = bang;
-    std::memcpy(bw + 1, word, size_t(len));
-    bw[len + 1] = bang;
-    const int total = len + 2;
-    uint8_t vals[kMaxWord + 3] = {};
-    int highest = -1;
-    if (s.t->hash_table == -1) {
-        const int32_t r = mke_hash_table(s.h);
-        if (r < 0)
-            return r;
-    }
-    const uint16_t* hash = nullptr;
     void* hp = nullptr;
     uint32_t hsize = 0;
     if (emm_read(s.t->hash_table, &hp, &hsize) < 0)
         return sp_engine().sp_err = SP_EMM;
-    hash = static_cast<const uint16_t*>(hp);
-    for (int st = 0; st <= len; ++st) {
+    const uint16_t* hash = static_cast<const uint16_t*>(hp);
+    for (int st = 0; st <= last; ++st) {
         const int32_t hb = s.tab[bw[st]];
         const uint16_t off = hash[size_t(bw[st]) * size_t(s.n) + bw[st + 1]];
         if (hb == -1 || off == 0xFFFF)
@@ -65,7 +50,7 @@ int32_t alist_codes(DicSel& s, const uint8_t* word, int len, int16_t* list)
         const uint8_t* rest = bw + st + 1;
         const int restlen = total - st - 1;
         int m = 0;
-        for (uint32_t p = off; !(b[p] == 0 && b[p + 1] == 0xFF);) {
+        for (uint32_t p = off; !is_terminator(b, p);) {
             const int c = b[p];
             if (c < m)
                 break;
@@ -90,13 +75,7 @@ int32_t alist_codes(DicSel& s, const uint8_t* word, int len, int16_t* list)
                 ++j;
                 if (b[q] & 0x80) {
                     // Found at st: its k-th value belongs to gap st + k.
-                    int gap = st;
-                    for (uint32_t v = q + 1; b[v] >= 0x80 && gap <= total; ++v, ++gap) {
-                        const uint8_t value = b[v] & 0x7F;
-                        vals[gap] = std::max(vals[gap], value);
-                        if (value)
-                            highest = std::max(highest, gap);
-                    }
+                    raise_values(b + q + 1, st, total, vals, highest);
                     m = j;
                     break;
                 }
@@ -107,6 +86,36 @@ int32_t alist_codes(DicSel& s, const uint8_t* word, int len, int16_t* list)
         }
     }
     emm_eread(s.t->hash_table);
+    return 0;
+}
+
+namespace {
+
+// Positions of the coded word (gap values from the patterns of the selected table).
+int32_t alist_codes(DicSel& s, const uint8_t* word, int len, int16_t* list)
+{
+    const uint8_t bang = s.t->header.codetable[uint8_t(kBoundary)];
+    if (bang == kNoChar)
+        return SP_BADCHAR;
+    uint8_t bw[kMaxWord + 3];
+    bw[0] = bang;
+    std::memcpy(bw + 1, word, size_t(len));
+    bw[len + 1] = bang;
+    const int total = len + 2;
+    uint8_t vals[kMaxWord + 3] = {};
+    int highest = -1;
+    if (s.t->hash_table == -1) {
+        const int32_t r = mke_hash_table(s.h);
+        if (r < 0)
+            return r;
+    }
+    if (const PatternTrie* trie = pattern_trie(s)) {
+        trie_values(*trie, bw, total, len, vals, &highest);
+    } else {
+        const int32_t r = walk_blocks(s, bw, total, len, vals, &highest);
+        if (r < 0)
+            return r;
+    }
     // Two characters before a hyphen at least, and two behind it unless a pattern gives a value
     // past the word; never a hyphen after the last character.
     const int e = std::max(len, highest);
@@ -343,6 +352,7 @@ int32_t sp_del_pt(int32_t pt)
         if (s.t->hash_table != -1)
             m_emm_rel(s.t->hash_table);
         s.t->hash_table = -1;
+        trie_forget(s.t);
     }
     return m_emm_rel(pt);
 }

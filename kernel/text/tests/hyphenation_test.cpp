@@ -229,6 +229,70 @@ TEST_F(Hyphenation, EnglishPatternsAgreeWithLibhyphen)
     EXPECT_EQ(compared, 5000);
 }
 
+// The gap values of a word from the table's trie and from walking its blocks; false when the
+// word has characters outside the table's alphabet.
+bool same_values(DicSel& s, const PatternTrie& trie, const string& word)
+{
+    uint8_t codes[kMaxWord + 1];
+    const int len = code_word(&s.t->header, word.c_str(), codes);
+    if (len < 0)
+        return false;
+    uint8_t w[kMaxWord + 3];
+    w[0] = w[len + 1] = s.t->header.codetable[uint8_t('!')];
+    std::memcpy(w + 1, codes, size_t(len));
+    uint8_t fast[kMaxWord + 3] = {}, slow[kMaxWord + 3] = {};
+    int fast_highest = -1, slow_highest = -1;
+    trie_values(trie, w, len + 2, len, fast, &fast_highest);
+    EXPECT_EQ(walk_blocks(s, w, len + 2, len, slow, &slow_highest), 0);
+    EXPECT_EQ(std::vector<uint8_t>(fast, fast + len + 3), std::vector<uint8_t>(slow, slow + len + 3)) << word;
+    EXPECT_EQ(fast_highest, slow_highest) << word;
+    return true;
+}
+
+TEST_F(Hyphenation, TheTrieGivesWhatTheBlocksGive)
+{
+    int32_t hp = 0;
+    ASSERT_EQ(sph_pload((string(VX_STAGE_DIR) + "/DICTS/english.VHP").c_str(), &hp), 0);
+    PtSel s(hp);
+    ASSERT_GE(s.r, 0);
+    const PatternTrie* trie = pattern_trie(s);
+    ASSERT_NE(trie, nullptr);
+    std::ifstream list("/usr/share/dict/american-english");
+    int compared = 0;
+    for (string line; std::getline(list, line);)
+        if (line.size() <= size_t(kMaxWord) && same_values(s, *trie, line))
+            ++compared;
+    EXPECT_GT(compared, 70000);
+    for (const char* w : {"a", "zz", "'tis", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"})
+        EXPECT_TRUE(same_values(s, *trie, w)) << w;
+}
+
+// A file's hash table may lead past the first pattern of a pair, a place the block walk starts
+// from all the same: such a table is walked, and its patterns passed over stay unused.
+TEST_F(Hyphenation, TablesWrittenElsewhereAreWalked)
+{
+    const int32_t hp = patterns({"b1c", "b1d"});
+    std::vector<uint8_t> f;
+    ASSERT_EQ(pt_to_bytes(hp, &f), 0);
+    const size_t n = 29, b = 4, c = 5;
+    const int32_t same = pt_from_bytes(f.data(), f.size());
+    // Block b: 00, then "c" with its three values at 1, "d" at 6.
+    const size_t at = f.size() - n * n * 2 + 2 * (b * n + c);
+    ASSERT_EQ(f[at + 1], 1);
+    f[at + 1] = 6;
+    const int32_t elsewhere = pt_from_bytes(f.data(), f.size());
+    ASSERT_GT(elsewhere, 0);
+    for (const int32_t h : {same, elsewhere}) {
+        PtSel s(h);
+        EXPECT_EQ(pattern_trie(s) != nullptr, h == same);
+    }
+    int32_t hd = 0;
+    ASSERT_EQ(sph_dcreate(&hd, hp, 0), 0);
+    EXPECT_EQ(hyph(hd, same, "aabcaa"), (P{3}));
+    EXPECT_EQ(hyph(hd, elsewhere, "aabcaa"), P{});
+    EXPECT_EQ(hyph(hd, elsewhere, "aabdaa"), (P{3}));
+}
+
 // ---- texts ----
 
 const string kHyphen = code(CC_HYPH), kHyphenEol = code(CC_HYPHEOL), kInvisible = code(CC_IHYPH);
