@@ -6,7 +6,8 @@
 //
 // Then a story in a chain of 100 frames of 170 x 257 mm: lines per second of setting the whole
 // chain, and the time of setting it after one character typed in the middle, beside HarfBuzz
-// breaking the whole story and breaking only the changed paragraph.
+// breaking the whole story and breaking only the changed paragraph. The same typing into stories
+// of 10, 100 and 1,000 frames shows whether it grows with the story.
 //
 // Then the story drawn at 72 dpi into a 32-bit memory raster of a frame's size, frame by frame:
 // directly (characters through the glyph caches); one page drawn and redrawn from its line
@@ -21,10 +22,13 @@
 #include <hb.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -301,11 +305,12 @@ constexpr int kFrames = 100;
 constexpr int32_t kStoryWidth = 1700000;
 constexpr int32_t kStoryHeight = 2570000;
 
-std::vector<std::string> story_paragraphs()
+// Some 7,900 bytes fill a frame.
+std::vector<std::string> story_paragraphs(int frames = kFrames)
 {
     std::vector<std::string> ps;
     size_t n = 0;
-    for (size_t i = 0; n < 790000; ++i) {
+    for (size_t i = 0; n < size_t{7900} * size_t(frames); ++i) {
         ps.push_back(kLorem[i % 3]);
         n += ps.back().size() + 1;
     }
@@ -321,16 +326,16 @@ struct Story {
     bool typed = false;
     int lines = 0, used = 0;
 
-    Story()
+    explicit Story(int nframes = kFrames)
     {
         Kernel& k = kernel();
         if (!k.text)
             return;
         set_mmpb()->hfntlst = k.fntlst;
         std::string body = k.ruler_bytes;
-        const auto ps = story_paragraphs();
+        const auto ps = story_paragraphs(nframes);
         // The outside reference lays out the same paragraphs.
-        if (const char* path = std::getenv("VX_STORY_TEXT"))
+        if (const char* path = std::getenv("VX_STORY_TEXT"); path && nframes == kFrames)
             if (FILE* f = std::fopen(path, "w")) {
                 for (const std::string& p : ps)
                     std::fprintf(f, "%s\n", p.c_str());
@@ -350,7 +355,7 @@ struct Story {
         emm_size(text, &size);
         emm_ins(text, size, uint32_t(body.size()), nullptr);
         emm_put(text, size, uint32_t(body.size()), body.data());
-        for (int i = 0; i < kFrames; ++i) {
+        for (int i = 0; i < nframes; ++i) {
             int32_t f = 0, ftx = 0;
             dsm_ocreate(RK_FRH, 1, &f);
             FRH fr{};
@@ -385,12 +390,17 @@ struct Story {
             if (typed_at >= uint32_t(l.txtstart) && typed_at < uint32_t(l.txtstart + l.txtsize))
                 typed_frame = f;
         }
-        std::printf("story: %d lines in %d of %d frames\n", lines, used, kFrames);
+        std::printf("story: %d lines in %d of %d frames\n", lines, used, nframes);
         std::fflush(stdout);
     }
 
     // Types a character in the middle of the story, or takes it out again, and sets the chain.
     void type()
+    {
+        edit();
+        format();
+    }
+    void edit()
     {
         uint32_t size = 0, off = 0;
         txt_info(text, &size, &off);
@@ -400,6 +410,9 @@ struct Story {
         } else {
             emm_del(text, off + typed_at, 1);
         }
+    }
+    void format()
+    {
         FCD fcd{};
         tfm_format(nullptr, typed_frame, 0, int32_t(typed_at), typed ? 1 : 0, typed ? 0 : 1, 0, &fcd, nullptr,
                    nullptr);
@@ -411,6 +424,15 @@ Story& story()
 {
     static Story s;
     return s;
+}
+
+Story& story_of(int frames)
+{
+    static std::map<int, std::unique_ptr<Story>> stories;
+    auto& s = stories[frames];
+    if (!s)
+        s = std::make_unique<Story>(frames);
+    return *s;
 }
 
 std::string story_text()
@@ -441,6 +463,22 @@ void BM_ChainTypedCharacter(benchmark::State& state)
         s.type();
 }
 BENCHMARK(BM_ChainTypedCharacter)->Unit(benchmark::kMicrosecond);
+
+// The formatting after a character typed in the middle of a story of range(0) frames. The edit of
+// the text itself, which moves the bytes behind it, is left out of the time.
+void BM_ChainTypedCharacterInFrames(benchmark::State& state)
+{
+    Story& s = story_of(int(state.range(0)));
+    if (!s.typed_frame)
+        state.SkipWithError("the story was not set");
+    for (auto _ : state) {
+        s.edit();
+        const auto t0 = std::chrono::steady_clock::now();
+        s.format();
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    }
+}
+BENCHMARK(BM_ChainTypedCharacterInFrames)->Arg(10)->Arg(100)->Arg(1000)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 void BM_HarfBuzzStory(benchmark::State& state)
 {

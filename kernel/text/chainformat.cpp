@@ -153,11 +153,7 @@ using namespace vxk_chain;
 
 namespace {
 
-constexpr uint8_t kReformat = 0x20;      // FRH sstat
 constexpr uint8_t kEditedMark = 0x02;    // FRH gstat
-constexpr uint8_t kMirror = 0x06;        // FRH sstat
-constexpr uint8_t kKeepSize = 0x40;      // FRH sstat: keep the formatting size
-constexpr uint8_t kOverflow = 0x80;      // FTX sstat
 constexpr uint8_t kAutoText = 0x10;      // FTX sstat
 constexpr int16_t kBusyForm = 10;
 constexpr uint32_t kBusyDelay = 20;      // ticks: 0.1 s
@@ -291,22 +287,30 @@ int32_t text_flow(Flow& fl, LFPB* pp)
     return 0;
 }
 
+// The last record above the next line that began a paragraph. The records before loffset stay
+// as they are while a frame is set, so each is read once.
+struct ParaAbove {
+    uint32_t scanned = sizeof(LDS);  // the records before this were read
+    int64_t pos = -1;
+    LDSD d{};
+};
+
 // Keeps a line beside the drop capital of the paragraph above it.
-int32_t drop_cap(LFPB* pp)
+int32_t drop_cap(LFPB* pp, ParaAbove& pa)
 {
-    int64_t para = -1;
-    LDSD pd{};
-    for (uint32_t pos = sizeof(LDS); pos < static_cast<uint32_t>(pp->loffset);) {
+    for (uint32_t& pos = pa.scanned; pos < static_cast<uint32_t>(pp->loffset);) {
         LDSD d;
         int32_t r = rec_at(pp->hlds, pos, &d);
         if (r != 0)
             return r < 0 ? r : 0;
         if (d.flags & LF_PARASTART) {
-            para = pos;
-            pd = d;
+            pa.pos = pos;
+            pa.d = d;
         }
         pos += d.offset;
     }
+    const int64_t para = pa.pos;
+    const LDSD& pd = pa.d;
     if (para < 0 || pd.offset < sizeof(LDSD) + 16)
         return 0;
     int32_t e[4];
@@ -583,14 +587,17 @@ int32_t format_frame(Run& run, int32_t hfrh, bool* plast)
 
     pp->box = CLR{0, 0, static_cast<uint32_t>(pp->fr_width), static_cast<uint32_t>(pp->fr_height)};
     bool autotext = false;
+    ParaAbove para;
+    run.flow = fl.on;
     for (;;) {
         busy(run.cms);
-        if ((r = pull_line(run)) < 0 || (r = update_sr(pp)) < 0)
+        if ((r = update_sr(pp)) < 0)
             break;
         pp->lflags &= ~LF_ROWSTART;
         if ((r = text_flow(fl, pp)) != 0)
             break;
-        if ((r = drop_cap(pp)) < 0)
+        // A line is taken over once the box is known: neither the box nor the codes depend on it.
+        if ((r = drop_cap(pp, para)) < 0 || (r = pull_line(run)) < 0)
             break;
         const uint32_t width = pp->box.w;
         r = format_line(run);
@@ -663,6 +670,36 @@ int32_t format_frame(Run& run, int32_t hfrh, bool* plast)
     return r;
 }
 
+// Whether a settled frame's first line would be kept as it is, in the state the frame before
+// hands on: then every line of it, and of the frames behind it, would be.
+int32_t starts_as_set(Run& run, int32_t hfrh, bool* psame)
+{
+    const LFPB* pp = run.pp;
+    *psame = false;
+    FTX ftx;
+    FRH fr;
+    LDS l;
+    LDSD d;
+    int32_t r = frame_ftx(hfrh, nullptr, &ftx);
+    if (r < 0 || (r = emm_get(hfrh, 0, sizeof fr, &fr)) < 0 || (r = emm_get(ftx.lds, 0, sizeof l, &l)) < 0 ||
+        (r = rec_at(ftx.lds, sizeof(LDS), &d)) != 0)
+        return r < 0 ? r : 0;
+    // A contour or an anchor makes the line box depend on more than the frame.
+    if (ftx.flowpoly)
+        return 0;
+    if (run.pfcd) {
+        int16_t anchored = 0;
+        if ((r = fre_anchored(hfrh, &anchored)) < 0 || anchored)
+            return r < 0 ? r : 0;
+    }
+    const uint32_t width = (fr.hd.sstat & kKeepSize) && l.fwidth && l.fheight ? l.fwidth : fr.width;
+    const int64_t S = l.txtstart;
+    *psame = S == pp->foffset && d.tindex == 0 && S + d.rindex == pp->roffset && S + d.sindex == pp->soffset &&
+             ((d.flags & LF_PARASTART) != 0) == ((pp->lflags & LF_PARAEND) != 0) && d.lsize.x == 0 && d.lsize.y == 0 &&
+             d.lsize.w == std::min<uint32_t>(width, INT32_MAX);
+    return 0;
+}
+
 int32_t format_chain(Run& run, int32_t hfrom, int32_t hto, int32_t idx, int32_t osize, int32_t nsize)
 {
     LFPB* pp = run.pp;
@@ -715,6 +752,8 @@ int32_t format_chain(Run& run, int32_t hfrom, int32_t hto, int32_t idx, int32_t 
         return r;
 
     int32_t cur = hstart, hprev = pv.hfrh;
+    // Where cur stands in the frames the change was applied to (the one before them first).
+    size_t at = same_handle(hstart, hfrom) ? 0 : SIZE_MAX;
     int32_t res = 0;
     for (;;) {
         int32_t next = 0;
@@ -723,6 +762,7 @@ int32_t format_chain(Run& run, int32_t hfrom, int32_t hto, int32_t idx, int32_t 
             return nr;
         bool last = nr == PIP_END;
         run.pulled = 0;
+        run.moved = false;
         res = format_frame(run, cur, &last);
         if (hprev) {
             int32_t hl;
@@ -734,6 +774,16 @@ int32_t format_chain(Run& run, int32_t hfrom, int32_t hto, int32_t idx, int32_t 
         }
         if (res < 0 || last || (hto && same_handle(cur, hto)))
             break;
+        ++at;
+        bool same = false;
+        if (res == 0 && !hto && run.may_stop && !run.moved && run.tmd.chgflags == 0 && at < run.chain.size() &&
+            at >= run.settled_from && same_handle(run.chain[at], next) && (r = starts_as_set(run, next, &same)) < 0)
+            return r;
+        if (same) {
+            // The rest of the chain stands as it was set, moved with the text: nothing to set.
+            res = run.last_result;
+            break;
+        }
         hprev = cur;
         cur = next;
     }
@@ -763,6 +813,7 @@ int32_t tfm_format(LFPB* pp, int32_t hfrom, int32_t hto, int32_t idx, int32_t os
     LFPB own{};
     Run run;
     run.pp = pp ? pp : &own;
+    run.may_stop = pp == nullptr;
     run.tmd.chgflags = flags;
     run.pfcd = pfcd;
     run.critic = critic;

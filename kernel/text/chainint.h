@@ -42,6 +42,10 @@ struct LNPOS {
 constexpr uint32_t LF_TAKEN = 0x80000000;  // taken over from another frame, not placed here yet
 constexpr uint8_t kLinesMarked = 0x80;     // LDS sstat
 constexpr uint8_t kCarried = 0x3F;         // LDS sstat: change flags for the next frame
+constexpr uint8_t kReformat = 0x20;        // FRH sstat
+constexpr uint8_t kMirror = 0x06;          // FRH sstat
+constexpr uint8_t kKeepSize = 0x40;        // FRH sstat: keep the formatting size
+constexpr uint8_t kOverflow = 0x80;        // FTX sstat
 
 // The state of one tfm_format call.
 struct Run {
@@ -52,9 +56,21 @@ struct Run {
     void* par = nullptr;
     CMS cms{};
     bool collect = false;  // the frame being set collects a changed rectangle
+    bool flow = false;     // its lines flow around a contour
     LNPOS lp;
     int32_t pulled = 0;    // the frame last pulled from
     int32_t lnum = 0;      // line number of the record at pp->loffset
+
+    // Filled while the change is applied: the frames from the first one to the end of the chain,
+    // the index from which on they all stand as their last setting left them (set, unmarked, not
+    // waiting to be drawn again, their records moved with the text), and the result that setting
+    // gave in the chain's last frame. Setting may then end at the first of them that starts in
+    // the state its first line was set in.
+    std::vector<int32_t> chain;
+    size_t settled_from = 0;
+    int32_t last_result = TFM_TEXTEND;
+    bool may_stop = false;  // the caller wants the whole chain and no formatting block back
+    bool moved = false;     // the frame being set handed records on or took some back
 };
 
 // A line record's header read from a formatted-lines object, bounded by the block.
@@ -85,6 +101,8 @@ int32_t adj_lds_toff(int32_t hlds, int32_t foffset);
 int32_t format_line(Run& run);
 // Hands the records behind loffset to the next frame; drop: deletes them.
 int32_t push_lines(Run& run, bool drop);
+// Takes the first record of a later frame when none is left at loffset; TFM_ENOROOM when it would
+// be kept but does not fit (it stays where it is).
 int32_t pull_line(Run& run);
 int32_t get_prv_ln_base(const LFPB* pp, int32_t* pbase);
 int32_t update_sr(LFPB* pp);

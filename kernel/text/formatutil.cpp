@@ -49,8 +49,17 @@ uint32_t elem_at(Stream s, uint32_t off)
 
 int64_t last_code(Stream s, uint8_t code, uint32_t from, uint32_t to)
 {
+    const uint32_t end = std::min(to, s.n);
+    // Kept lines ask this of every line behind a change, and most hold no such code at all: a
+    // code's byte that occurs nowhere in the range cannot begin an element there.
+    if (from >= end || !std::memchr(s.p + from, code, end - from))
+        return -1;
     int64_t found = -1;
-    for (uint32_t at = from; at < to && at < s.n;) {
+    for (uint32_t at = from; at < end;) {
+        if (s.p[at] >= 32) {  // a character is an element of one byte
+            ++at;
+            continue;
+        }
         if (s.p[at] == code)
             found = at;
         uint32_t e = elem_at(s, at);

@@ -30,8 +30,8 @@ struct Stream {
 uint32_t seq_at(Stream s, uint32_t off);
 // Size of the element at off (sequence and attached characters), 0 when it does not fit.
 uint32_t elem_at(Stream s, uint32_t off);
-// The last element with this code that begins in [from, to), walking by element from `from`;
-// -1 when there is none.
+// The last element with this control code (below 32) that begins in [from, to), walking by
+// element from `from`; -1 when there is none.
 int64_t last_code(Stream s, uint8_t code, uint32_t from, uint32_t to);
 // The character an element shows (its byte, or the display character of its code; 0 none).
 uint8_t shown_char(uint8_t c);

@@ -129,6 +129,69 @@ int32_t last_line_dirty(int32_t hlds)
     return emm_put(hlds, 0, sizeof(GSH), &l.hd);
 }
 
+// Whether a change of ruler (style) codes marks the lines whose codes it reaches.
+bool ruler_marks(const TMD& t) { return (t.chgflags & 0xC) && !(t.chgflags & 0x20); }
+bool style_marks(const TMD& t) { return (t.chgflags & 0x3) && !(t.chgflags & 0x10); }
+
+// How a frame's records end, for the chain's result.
+struct Tail {
+    bool any = false;     // the frame has records
+    uint32_t flags = 0;   // of its last record
+    bool pending = false; // a record is marked or was taken over
+};
+
+// A frame whose text lies wholly behind a change that marks no line by its codes: its lines keep
+// their text, codes in force that lie before the change keep their place while txtstart moves,
+// and the codes after its last line move with the text, as setting the frame again would leave
+// them. One pass over the locked records, which checks them as read_recs does. 0 done; 1 the frame
+// needs the general adjustment (it is not such a frame, or a record is damaged); or an error.
+int32_t move_behind(const TMD& t, int32_t hlds, uint32_t tlen, Tail* tail)
+{
+    if (ruler_marks(t) || style_marks(t))
+        return 1;
+    Block b;
+    int32_t r = vxk_store::open_record(b, hlds, RK_LDS, sizeof(LDS), true);
+    if (r < 0)
+        return r == DSM_EKIND ? 1 : r;
+    LDS l;
+    std::memcpy(&l, b.p(), sizeof l);
+    const int64_t cend = int64_t{t.idx} + t.osize, delta = int64_t{t.nsize} - t.osize;
+    const int64_t S = l.txtstart, E = int64_t{l.txtstart} + l.txtsize;
+    if (lds_unset(l) || S < cend || (t.idx == E && t.osize == 0 && int64_t{t.idx} + t.nsize == tlen))
+        return 1;
+    *tail = Tail{};
+    for (uint32_t pos = sizeof(LDS); pos < b.size();) {
+        if (!b.has(pos, sizeof(LDSD)))
+            return 1;
+        uint8_t* p = b.p() + pos;
+        const uint32_t size = vxk_store::load<uint32_t>(p + offsetof(LDSD, offset));
+        if (size < sizeof(LDSD) || !b.has(pos, size))
+            return 1;
+        for (size_t f : {offsetof(LDSD, rindex), offsetof(LDSD, sindex)}) {
+            const int32_t v = vxk_store::load<int32_t>(p + f);
+            if (S + v < t.idx) {
+                const int32_t moved = sat(int64_t{v} - delta);
+                std::memcpy(p + f, &moved, 4);
+            }
+        }
+        tail->any = true;
+        tail->flags = vxk_store::load<uint32_t>(p + offsetof(LDSD, flags));
+        tail->pending |= (tail->flags & (LF_MUSTSET | LF_TAKEN)) != 0;
+        // Lines of a frame are of like length: the records a few ahead are asked for early, so
+        // that the walk does not wait for each one in turn.
+        __builtin_prefetch(p + 3 * size_t{size});
+        __builtin_prefetch(p + 4 * size_t{size});
+        pos += size;
+    }
+    l.txtstart = sat(S + delta);
+    if (l.roffset >= cend)
+        l.roffset = sat(l.roffset + delta);
+    if (l.soffset >= cend)
+        l.soffset = sat(l.soffset + delta);
+    std::memcpy(b.p(), &l, sizeof l);
+    return 0;
+}
+
 // The change applied to one frame's records. *pany tells whether a line of the chain was marked
 // already; *pfirst is set when the line before the first marked one is the previous frame's last.
 int32_t adjust_frame(Run& run, int32_t hlds, uint32_t tlen, bool* pany, bool* pfirst)
@@ -157,8 +220,7 @@ int32_t adjust_frame(Run& run, int32_t hlds, uint32_t tlen, bool* pany, bool* pf
     }
     if (t.idx >= E)
         return 0;
-    const bool rmark = (t.chgflags & 0xC) && !(t.chgflags & 0x20);
-    const bool smark = (t.chgflags & 0x3) && !(t.chgflags & 0x10);
+    const bool rmark = ruler_marks(t), smark = style_marks(t);
     const int64_t S2 = shift(S);
     for (size_t i = 0; i < recs.size(); ++i) {
         LDSD& d = recs[i].d;
@@ -228,20 +290,33 @@ int32_t codes_at_end(LFPB* pp, int32_t from, int32_t to)
     return 0;
 }
 
-// Keeps the record at loffset, moved to the line box.
-int32_t format_soft(Run& run, LDSD d)
+// Whether the record at loffset is kept rather than set again: it starts where the line does,
+// has the line box's width and the same paragraph start, and neither it nor the change asks for
+// setting. The row-start flag is not kept in records, so it does not count.
+bool keepable(const Run& run, const LDSD& d)
 {
-    LFPB* pp = run.pp;
-    uint32_t hand = d.flags & kHandOn;
+    const LFPB* pp = run.pp;
+    const TMD& t = run.tmd;
+    const bool force = (t.chgflags & 0xA) && int64_t{t.idx} + t.nsize <= pp->toffset;
+    return !force && int64_t{pp->foffset} + d.tindex == pp->toffset && d.lsize.w == pp->box.w &&
+           !(d.flags & LF_MUSTSET) && ((d.flags & LF_PARASTART) != 0) == ((pp->lflags & LF_PARAEND) != 0);
+}
+
+// The box a kept record is placed in: in base-line mode the box's y is a base line.
+CLR kept_box(const LFPB* pp, const LDSD& d)
+{
     CLR box = pp->box;
     if (pp->lflags & LF_BASELINE) {
         box.y = sat(int64_t{box.y} - d.baseline);
         box.h = static_cast<uint32_t>(std::clamp<int64_t>(int64_t{box.h} + d.baseline, 0, UINT32_MAX));
     }
-    const CLR old = l_oversize(d);
-    d.lsize.x = box.x;
-    d.lsize.y = box.y;
-    d.flags &= ~LF_TAKEN;
+    return box;
+}
+
+// The codes in force at a kept record's start: those of the record when it has its own there (or
+// none are known), else the record takes the ones in force; loaded.
+int32_t take_codes(LFPB* pp, LDSD& d)
+{
     const int64_t a = int64_t{pp->foffset} + d.tindex;
     const int64_t R = int64_t{pp->foffset} + d.rindex, Y = int64_t{pp->foffset} + d.sindex;
     if (pp->roffset >= 0 && R != pp->roffset && R < a)
@@ -252,7 +327,21 @@ int32_t format_soft(Run& run, LDSD d)
         d.sindex = sat(int64_t{pp->soffset} - pp->foffset);
     else
         pp->soffset = sat(Y);
-    int32_t r = update_sr(pp);
+    return update_sr(pp);
+}
+
+// Keeps the record at loffset, moved to the line box.
+int32_t format_soft(Run& run, LDSD d)
+{
+    LFPB* pp = run.pp;
+    uint32_t hand = d.flags & kHandOn;
+    CLR box = kept_box(pp, d);
+    const CLR old = l_oversize(d);
+    d.lsize.x = box.x;
+    d.lsize.y = box.y;
+    d.flags &= ~LF_TAKEN;
+    const int64_t a = int64_t{pp->foffset} + d.tindex;
+    int32_t r = take_codes(pp, d);
     if (r < 0)
         return r;
     if (pp->r.flags & 0x0001)
@@ -300,6 +389,28 @@ int32_t remove_ldsd(Run& run)
     }
 }
 
+// Whether a frame stands as its last setting left it, after the change was applied: 1 yes, 0 no,
+// or an error. *pnext is the next frame of the chain (0 at its end), *poverflow the frame's
+// overflow mark.
+int32_t settled(int32_t hfrh, bool cleared, const Tail& tail, int32_t* pnext, bool* poverflow)
+{
+    int32_t hftx;
+    FTX ftx;
+    int32_t r = frame_ftx(hfrh, &hftx, &ftx);
+    if (r < 0)
+        return r;
+    *pnext = ftx.pipe_fto;
+    *poverflow = (ftx.hd.sstat & kOverflow) != 0;
+    FRH fr;
+    LDS l;
+    if (cleared || ftx.lds == 0 || tail.pending || (r = emm_get(hfrh, 0, sizeof fr, &fr)) < 0 ||
+        (r = emm_get(ftx.lds, 0, sizeof l, &l)) < 0)
+        return r < 0 ? r : 0;
+    // Frames shown elsewhere, turned or mirrored report their whole box when set: they are set.
+    return !lds_unset(l) && !(l.hd.sstat & (kLinesMarked | kCarried)) && !(fr.hd.sstat & (kReformat | kMirror)) &&
+           fr.angle == 0 && same_handle(ftx.hd.own, hfrh);
+}
+
 }  // namespace
 
 int32_t adj_lds_toff(int32_t hlds, int32_t foffset)
@@ -332,6 +443,9 @@ int32_t prepare_text(Run& run, int32_t hfirst, int32_t* phstart)
     else if (r < 0)
         return r;
     const int32_t hbefore = hprev;
+    run.chain.clear();
+    run.settled_from = 0;
+    run.last_result = TFM_TEXTEND;
     for (int32_t cur = hfirst;;) {
         int32_t hlds;
         LDS l{};
@@ -339,8 +453,14 @@ int32_t prepare_text(Run& run, int32_t hfirst, int32_t* phstart)
         bool damaged = r == TFM_EBADLINE;
         if (r < 0 && !damaged)
             return r;
+        Tail tail;
+        // Frames behind the change are moved in place; the first frame is always read whole.
+        int32_t general = 1;
+        if (!clearing && !damaged && hlds && !same_handle(cur, hfirst) &&
+            (general = move_behind(run.tmd, hlds, tlen, &tail)) < 0)
+            return general;
         std::vector<Rec> recs;
-        if (!damaged && hlds) {
+        if (general && !damaged && hlds) {
             r = read_recs(hlds, &recs);
             damaged = r == TFM_EBADLINE;
             if (r < 0 && !damaged)
@@ -361,7 +481,7 @@ int32_t prepare_text(Run& run, int32_t hfirst, int32_t* phstart)
         if (clearing) {
             if ((r = clear_frame(cur, hlds)) < 0)
                 return r;
-        } else {
+        } else if (general) {
             bool first = false;
             if ((r = adjust_frame(run, hlds, tlen, &marked, &first)) < 0)
                 return r;
@@ -376,12 +496,24 @@ int32_t prepare_text(Run& run, int32_t hfirst, int32_t* phstart)
                     return r;
             }
         }
-        int32_t next;
-        r = pip_next(cur, &next, nullptr);
-        if (r == PIP_END)
-            break;
-        if (r < 0)
+        if (general && !recs.empty()) {
+            tail.any = true;
+            tail.flags = recs.back().d.flags;
+            for (const Rec& rc : recs)
+                tail.pending |= (rc.d.flags & (LF_MUSTSET | LF_TAKEN)) != 0;
+        }
+        run.chain.push_back(cur);
+        int32_t next = 0;
+        bool overflow = false;
+        if ((r = settled(cur, clearing, tail, &next, &overflow)) < 0)
             return r;
+        if (r == 0)
+            run.settled_from = run.chain.size();
+        if (next == 0) {
+            // The chain's last frame: filled (0) or ending in a pipe (0), else the text ended.
+            run.last_result = overflow || (tail.any && (tail.flags & LF_PIPE)) ? 0 : TFM_TEXTEND;
+            break;
+        }
         hprev = cur;
         cur = next;
     }
@@ -406,11 +538,7 @@ int32_t format_line(Run& run)
     int32_t r = rec_at(pp->hlds, static_cast<uint32_t>(pp->loffset), &d);
     if (r < 0)
         return r;
-    const bool force = (t.chgflags & 0xA) && cend <= pp->toffset;
-    // The row-start flag is not kept in records, so a kept line is matched by its start, width and
-    // paragraph start.
-    if (!force && r == 0 && int64_t{pp->foffset} + d.tindex == pp->toffset && d.lsize.w == pp->box.w &&
-        !(d.flags & LF_MUSTSET) && ((d.flags & LF_PARASTART) != 0) == ((pp->lflags & LF_PARAEND) != 0))
+    if (r == 0 && keepable(run, d))
         return format_soft(run, d);
 
     const int32_t oldr = pp->roffset, olds = pp->soffset;
@@ -445,6 +573,7 @@ int32_t push_lines(Run& run, bool drop)
     const uint32_t size = lds_size(pp->hlds);
     if (from >= size)
         return 0;
+    run.moved = true;
     std::vector<uint8_t> bytes;
     int32_t r = take_bytes(pp->hlds, from, size, &bytes);
     if (r < 0)
@@ -557,6 +686,18 @@ int32_t pull_line(Run& run)
         const int64_t a = int64_t{l.txtstart} + d.tindex;
         if (a > pp->toffset)
             return 0;
+        if (a == pp->toffset && !run.flow) {
+            // A record that would be kept but finds no room here stays where it is: taken over
+            // and handed back, it would come out as it was.
+            LDSD c = d;
+            const int64_t rebase = int64_t{l.txtstart} - pp->foffset;
+            c.tindex = sat(c.tindex + rebase);
+            c.rindex = sat(c.rindex + rebase);
+            c.sindex = sat(c.sindex + rebase);
+            if (keepable(run, c) && kept_box(pp, c).h < c.lsize.h)
+                return (r = take_codes(pp, c)) < 0 ? r : TFM_ENOROOM;
+        }
+        run.moved = true;
         std::vector<uint8_t> bytes;
         if ((r = take_bytes(hl, sizeof(LDS), sizeof(LDS) + d.offset, &bytes)) < 0 ||
             (r = emm_del(hl, sizeof(LDS), d.offset)) < 0)

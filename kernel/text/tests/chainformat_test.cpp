@@ -428,6 +428,214 @@ TEST_F(Story, SettingAgainGivesTheSameRecords)
         EXPECT_EQ(vxt::bytes_of(ftx(fs[i]).lds), before[i]) << "frame " << i;
 }
 
+// Edits of a story that fills four and a half frames of five, with a second, larger style in
+// some paragraphs, a second ruler, hyphenation points, a hard line end and, towards the end, no
+// codes at all: whatever part of the chain an edit reaches, the records come out byte for byte as
+// setting the edited text whole gives them, with lines spaced by their height or from base line
+// to base line.
+class Typing : public ChainFormat {
+protected:
+    void SetUp() override
+    {
+        ChainFormat::SetUp();
+        s1 = new_style(styd(kKerned, uint32_t(fnt.dheight) * 3 / 2));
+        width = words(4) + uint32_t(adv('A'));
+        height = uint32_t(27 * lh);
+    }
+    // The rulers of the story; base lines: spaced from base line to base line.
+    RulerSpec ruler(bool base_lines, int32_t margin = 0) const
+    {
+        RulerSpec r;
+        if (base_lines) {
+            r.flags |= 0x0001;
+            r.loff = r.ploff = descent();
+        }
+        r.lmg = r.limg = margin;
+        return r;
+    }
+    string make_body(bool base_lines) const
+    {
+        const string hyph = "AB" + code(CC_HYPH) + "AB" + code(CC_HYPH) + "AB";
+        string b;
+        for (int i = 0; i < 3; ++i) {
+            b += para(9);
+            b += "AB AB " + style(1) + "ABA ABA ABA" + style(0) + " AB AB AB" + code(CC_PARA);
+            b += para(6, hyph);
+            b += ruler(base_lines, word).bytes() + para(8) + ruler(base_lines).bytes();
+            b += "AB AB" + code(CC_HEOL) + "AB AB AB" + code(CC_PARA);
+            b += para(10, "ABA");
+        }
+        // Frames behind the codes: their lines keep codes in force from further back.
+        for (int i = 0; i < 17; ++i)
+            b += para(i % 2 ? 9 : 14);
+        b.pop_back();
+        return b;
+    }
+    int32_t story(const string& b) const
+    {
+        return tx::make_text(ruler(base_lines_).bytes() + style(0) + b, {s0, s1});
+    }
+    std::vector<int32_t> frames(int32_t htxt) { return chain(htxt, 5, width, height); }
+
+    // The first letter at or after `from` that follows a letter: inside a word, so never where a
+    // line starts (an insertion there joins neither line, and the one before is not set again).
+    static uint32_t letter_at(int32_t htxt, uint32_t from)
+    {
+        const string s = tx::stream_of(htxt);
+        for (uint32_t at = 0; at < s.size(); at += uint32_t(txt_fskip(tx::u8(s) + at)))
+            if (at >= from && at > 0 && s[at] >= 'A' && s[at - 1] >= 'A')
+                return at;
+        return uint32_t(s.size());
+    }
+    // The first element with this code at or after `from`.
+    static uint32_t code_at(int32_t htxt, uint32_t from, uint8_t c)
+    {
+        const string s = tx::stream_of(htxt);
+        for (uint32_t at = 0; at < s.size(); at += uint32_t(txt_fskip(tx::u8(s) + at)))
+            if (at >= from && uint8_t(s[at]) == c)
+                return at;
+        return uint32_t(s.size());
+    }
+
+    // Each frame's formatted lines, byte for byte, but for the owner handle of its header.
+    static std::vector<string> records(const std::vector<int32_t>& fs)
+    {
+        std::vector<string> v;
+        for (int32_t f : fs) {
+            string b = vxt::bytes_of(ftx(f).lds);
+            b.replace(offsetof(GSH, own), 4, 4, '\0');
+            v.push_back(b + char(ftx(f).hd.sstat));
+        }
+        return v;
+    }
+    // Sets the text of htxt whole in a fresh chain: its records and the result.
+    std::vector<string> set_whole(int32_t htxt, int32_t* pres)
+    {
+        const int32_t t2 = story(tx::stream_of(htxt).substr(ruler(base_lines_).bytes().size() + style(0).size()));
+        const auto f2 = frames(t2);
+        *pres = tfm_format(nullptr, f2[0], 0, -1, -1, -1, 0, nullptr, nullptr, nullptr);
+        return records(f2);
+    }
+
+    int32_t s1 = 0;
+    bool base_lines_ = false;
+    uint32_t width = 0, height = 0;
+};
+
+TEST_F(Typing, EditsGiveTheRecordsOfTheTextSetWhole)
+{
+    enum Where { kLetter, kParaEnd, kStyle, kParagraph, kTextEnd, kFrameEnd };
+    struct Edit {
+        const char* what;
+        Where where;
+        size_t frame;  // about `at` of the way through this frame's text
+        double at;
+        string ins;
+        uint32_t flags;
+        bool mark_last = false;  // the last frame with text waits to be set again
+        bool as_whole = true;    // comes out as the text set whole
+    };
+    const Edit edits[] = {
+        {"a letter in the first frame", kLetter, 0, 0.5, "A", 0},
+        {"a letter in a middle frame", kLetter, 2, 0.5, "B", 0},
+        {"a letter in the last frame with text", kLetter, 4, 0.3, "A", 0},
+        {"a letter in the first line of a frame", kLetter, 2, 0.0, "A", 0},
+        {"a letter in the last line of a frame", kLetter, 1, 0.97, "A", 0},
+        {"a letter at the end of the text", kTextEnd, 4, 0, "B", 0},
+        {"a space that breaks a word", kLetter, 3, 0.4, " ", 0},
+        {"words that move lines on to the next frame", kLetter, 1, 0.3, " ABAB ABAB ABAB ABAB ABAB", 0},
+        {"a paragraph taken out: lines come back", kParagraph, 1, 0.2, "", 0},
+        {"a paragraph end taken out", kParaEnd, 2, 0.4, "", 0},
+        {"a paragraph end put in", kLetter, 2, 0.6, string(1, char(CC_PARA)), 0},
+        {"a style code changed in front of the typing", kStyle, 1, 0.0, style(0), 0x1},
+        {"a style code put in", kLetter, 1, 0.3, style(1) + "AB", 0x2},
+        {"a ruler code put in", kLetter, 1, 0.5, string(1, char(CC_PARA)) + ruler(false).bytes() + "A", 0x8},
+        {"a letter while a later frame waits to be set", kLetter, 1, 0.5, "A", 0, true},
+        // The next frame starts where it did, in another state.
+        {"the paragraph end that ends a frame made a hard line end", kFrameEnd, 1, 0, string(1, char(CC_HEOL)), 0},
+        {"a style code put in a frame's last line, unflagged", kLetter, 1, 0.97, style(0), 0, false, false},
+    };
+    for (bool base_lines : {false, true})
+    for (const Edit& e : edits) {
+        SCOPED_TRACE(e.what);
+        SCOPED_TRACE(base_lines ? "base lines" : "line heights");
+        base_lines_ = base_lines;
+        // The same story twice: set with a formatting block of the caller's, every frame from the
+        // edit on is set; without one, setting may end where the rest stands as it was set.
+        const string b = make_body(base_lines);
+        const int32_t htxt = story(b), hgen = story(b);
+        const auto fs = frames(htxt), gen = frames(hgen);
+        for (int32_t f : {fs[0], gen[0]})
+            ASSERT_EQ(tfm_format(nullptr, f, 0, -1, -1, -1, 0, nullptr, nullptr, nullptr), TFM_TEXTEND);
+        ASSERT_TRUE(lines(fs[4]).size() > 0 && lines(fs[4]).size() < lines(fs[3]).size());
+        if (e.mark_last) {
+            ASSERT_EQ(dom_mark(fs[4]), 0);
+            ASSERT_EQ(dom_mark(gen[4]), 0);
+        }
+        const LDS l = lds(fs[e.frame]);
+        const auto from = uint32_t(l.txtstart + int32_t(e.at * l.txtsize));
+        uint32_t at = 0, del = 0;
+        switch (e.where) {
+        case kLetter: at = letter_at(htxt, from); break;
+        case kTextEnd: at = uint32_t(tx::stream_of(htxt).size()); break;
+        case kFrameEnd:
+            at = uint32_t(lds(fs[e.frame + 1]).txtstart - 1);
+            ASSERT_EQ(tx::stream_of(htxt)[at], char(CC_PARA));
+            del = 1;
+            break;
+        case kParaEnd: {
+            // One between letters: the last of a paragraph and the first of the next.
+            const string s = tx::stream_of(htxt);
+            at = code_at(htxt, from, CC_PARA);
+            while (uint8_t(s[at + 1]) < 'A')
+                at = code_at(htxt, at + 1, CC_PARA);
+            --at;
+            del = 3;
+            break;
+        }
+        case kStyle:
+            at = code_at(htxt, from, CC_STYLE);
+            del = uint32_t(style(0).size());
+            break;
+        case kParagraph: {
+            // The first one of letters and spaces only.
+            const string s = tx::stream_of(htxt);
+            auto plain = [&](uint32_t a, uint32_t n) {
+                return std::all_of(s.begin() + a, s.begin() + a + n - 1, [](char c) { return uint8_t(c) >= 32; });
+            };
+            for (at = code_at(htxt, from, CC_PARA) + 1;; at += del) {
+                del = code_at(htxt, at, CC_PARA) + 1 - at;
+                if (plain(at, del))
+                    break;
+            }
+            break;
+        }
+        }
+        edit_text(htxt, at, del, e.ins);
+        edit_text(hgen, at, del, e.ins);
+        FCD fcd{}, gfcd{};
+        LFPB block{};
+        const int32_t res = tfm_format(nullptr, fs[e.frame], 0, int32_t(at), int32_t(del), int32_t(e.ins.size()),
+                                       e.flags, &fcd, nullptr, nullptr);
+        EXPECT_EQ(res, tfm_format(&block, gen[e.frame], 0, int32_t(at), int32_t(del), int32_t(e.ins.size()), e.flags,
+                                  &gfcd, nullptr, nullptr));
+        EXPECT_EQ(fcd.clip, gfcd.clip);
+        const auto got = records(fs), general = records(gen);
+        for (size_t i = 0; i < fs.size(); ++i)
+            EXPECT_TRUE(got[i] == general[i]) << "frame " << i;
+        // Lines spaced by their heights come out as setting the text whole gives them (spaced from
+        // base line to base line, kept lines advance differently from lines set again).
+        if (!base_lines && e.as_whole) {
+            int32_t whole = 0;
+            const auto want = set_whole(htxt, &whole);
+            EXPECT_EQ(res, whole);
+            for (size_t i = 0; i < fs.size(); ++i)
+                EXPECT_TRUE(got[i] == want[i]) << "frame " << i;
+            expect_contiguous(fs, htxt);
+        }
+    }
+}
+
 // Lines spread, centred or lowered: frame 1 of two holds ten and a half lines, three paragraphs
 // and the next one's first line; frame 2 the rest.
 TEST_F(ChainFormat, VerticalJustification)
