@@ -10,6 +10,7 @@
 #include "chainint.h"
 #include "lineint.h"
 #include "store/access.h"
+#include "text/fontint.h"
 #include "store/frames.h"
 #include "vxk/chain.h"
 #include "vxk/document.h"
@@ -811,6 +812,8 @@ int32_t tfm_format(LFPB* pp, int32_t hfrom, int32_t hto, int32_t idx, int32_t os
                    FCD* pfcd, CCHFUNC critic, void* par)
 {
     LFPB own{};
+    // Glyph boxes and pairs are worked out once for the whole chain.
+    vxk_font::MeasuresScope measures;
     Run run;
     run.pp = pp ? pp : &own;
     run.may_stop = pp == nullptr;

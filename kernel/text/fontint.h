@@ -2,9 +2,13 @@
 // Inside the font code: font files read with every read checked against the file's size, so that
 // no count or offset taken from a file reaches past its end; the names a font object holds.
 
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
+#include "vxk/geometry.h"
 #include "vxwin/types.h"
 
 struct FKD;
@@ -44,6 +48,42 @@ private:
     uint8_t buf_[4096];
     uint32_t buf_at_ = 0;
     uint32_t buf_len_ = 0;
+};
+
+// Glyph boxes and pair distances of the fonts that lines are set in, each worked out once while a
+// formatting run lasts: fonts do not change meanwhile. The answers are fnt_chbbox's (without the
+// M width, upright) and fnt_kern's, which work them out.
+class Measures {
+public:
+    Measures();
+    ~Measures();
+    Measures(const Measures&) = delete;
+    Measures& operator=(const Measures&) = delete;
+
+    int32_t bbox(const FKD* chr, CLR* pbbox);
+    int32_t kern(const FKD* left, const FKD* right, uint32_t flags, int32_t* pkoff);
+    // Forgets every answer (after a caller's handler ran, which may change anything).
+    void forget();
+
+private:
+    struct Size;
+    Size* size_of(const FKD* chr);
+
+    std::vector<std::unique_ptr<Size>> sizes_;
+    Size* last_ = nullptr;
+};
+
+// The measures of the formatting run on this thread, made by the outermost scope; null outside.
+Measures* current_measures();
+class MeasuresScope {
+public:
+    MeasuresScope();
+    ~MeasuresScope();
+    MeasuresScope(const MeasuresScope&) = delete;
+    MeasuresScope& operator=(const MeasuresScope&) = delete;
+
+private:
+    std::unique_ptr<Measures> own_;
 };
 
 // The advance of a character at its size: a TrueType glyph's cell increment, a converted glyph's

@@ -392,6 +392,135 @@ int32_t fnt_kern(const FKD* left, const FKD* right, uint32_t flags, int32_t* pko
 
 namespace vxk_font {
 
+namespace {
+
+thread_local Measures* t_measures = nullptr;
+
+// Pair distances by kerning flags and both characters, in open addressing.
+class PairMap {
+public:
+    PairMap() : slots_(256, Slot{kEmpty, 0}) {}
+
+    const int32_t* find(uint64_t key) const
+    {
+        for (size_t i = hash(key);; i = (i + 1) & (slots_.size() - 1)) {
+            if (slots_[i].key == key)
+                return &slots_[i].value;
+            if (slots_[i].key == kEmpty)
+                return nullptr;
+        }
+    }
+    void put(uint64_t key, int32_t value)
+    {
+        if (2 * (used_ + 1) > slots_.size()) {
+            std::vector<Slot> old(slots_.size() * 2, Slot{kEmpty, 0});
+            old.swap(slots_);
+            used_ = 0;
+            for (const Slot& s : old)
+                if (s.key != kEmpty)
+                    put(s.key, s.value);
+        }
+        size_t i = hash(key);
+        while (slots_[i].key != kEmpty && slots_[i].key != key)
+            i = (i + 1) & (slots_.size() - 1);
+        used_ += slots_[i].key == kEmpty;
+        slots_[i] = Slot{key, value};
+    }
+
+private:
+    static constexpr uint64_t kEmpty = ~uint64_t{0};
+    struct Slot {
+        uint64_t key;
+        int32_t value;
+    };
+    size_t hash(uint64_t key) const { return static_cast<size_t>((key * 0x9E3779B97F4A7C15u) >> 40) & (slots_.size() - 1); }
+
+    std::vector<Slot> slots_;
+    size_t used_ = 0;
+};
+
+}  // namespace
+
+// One font at one size: boxes by character, pair distances by flags and characters.
+struct Measures::Size {
+    FKD key;
+    std::bitset<256> known;
+    CLR box[256];
+    PairMap pairs;
+};
+
+Measures::Measures() = default;
+Measures::~Measures() = default;
+
+void Measures::forget()
+{
+    sizes_.clear();
+    last_ = nullptr;
+}
+
+Measures::Size* Measures::size_of(const FKD* chr)
+{
+    if (last_ && same_key(&last_->key, chr))
+        return last_;
+    for (auto& s : sizes_)
+        if (same_key(&s->key, chr))
+            return last_ = s.get();
+    sizes_.push_back(std::make_unique<Size>());
+    last_ = sizes_.back().get();
+    last_->key = *chr;
+    return last_;
+}
+
+int32_t Measures::bbox(const FKD* chr, CLR* pbbox)
+{
+    const auto c = static_cast<uint8_t>(chr->chr + 32);
+    // Characters outside the code page, and no font, are answered as they come.
+    if (chr->chr < -32 || chr->chr > 223 || chr->hfnt == 0)
+        return fnt_chbbox(chr, pbbox, nullptr, 0);
+    Size* s = size_of(chr);
+    if (!s->known[c]) {
+        if (int32_t r = fnt_chbbox(chr, &s->box[c], nullptr, 0); r < 0)
+            return r;
+        s->known[c] = true;
+    }
+    *pbbox = s->box[c];
+    return 0;
+}
+
+int32_t Measures::kern(const FKD* left, const FKD* right, uint32_t flags, int32_t* pkoff)
+{
+    // Pairs of one font at one size; a change of font or size between them is worked out each time.
+    if (!left || !right || !same_key(left, right))
+        return fnt_kern(left, right, flags, pkoff);
+    Size* s = size_of(left);
+    const uint64_t key = uint64_t{(flags & (KRN_MODE | KRN_NUMERIC)) >> 19} << 32 |
+                         uint32_t{static_cast<uint16_t>(left->chr)} << 16 | static_cast<uint16_t>(right->chr);
+    if (const int32_t* v = s->pairs.find(key)) {
+        *pkoff = *v;
+        return 0;
+    }
+    int32_t r = fnt_kern(left, right, flags, pkoff);
+    if (r == 0)
+        s->pairs.put(key, *pkoff);
+    return r;
+}
+
+Measures* current_measures() { return t_measures; }
+
+MeasuresScope::MeasuresScope()
+{
+    if (!t_measures) {
+        own_ = std::make_unique<Measures>();
+        t_measures = own_.get();
+    }
+}
+
+MeasuresScope::~MeasuresScope()
+{
+    if (own_)
+        t_measures = nullptr;
+}
+
 int32_t char_advance(const FKD* chr, int32_t* padv)
 {
     *padv = 0;

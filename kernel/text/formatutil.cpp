@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "lineint.h"
+#include "text/fontint.h"
 #include "store/access.h"
 #include "vxk/params.h"
 #include "vxk/store.h"
@@ -114,6 +115,9 @@ int32_t critical(CCHDES* cc, int16_t cond, int32_t toffset)
     cc->pb.cond = cond;
     cc->pb.toffset = toffset;
     int32_t r = cc->handler(&cc->pb);
+    // The handler may have changed anything, fonts too.
+    if (vxk_font::Measures* m = vxk_font::current_measures())
+        m->forget();
     if (r == TFM_GOON)
         return 0;
     return r > 0 ? cond : r;

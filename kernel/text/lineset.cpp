@@ -79,7 +79,7 @@ private:
     bool line_rtl() const { return rtl_of(ffp_.first); }
     int32_t kern(const FKD* left, const FKD* right, int32_t* pk) const
     {
-        return fnt_kern(left, right, pp_->s.flags, pk);
+        return metrics_.kern(left, right, pp_->s.flags, pk);
     }
 
     int32_t line_full(uint32_t fi);
@@ -100,6 +100,9 @@ private:
     int32_t drop_offset(int32_t top, int32_t asc, int32_t* pdesc) const;
 
     LFPB* pp_;
+    // A chain's run keeps its measures from line to line; a line set alone has its own.
+    vxk_font::MeasuresScope scope_;
+    vxk_font::Measures& metrics_ = *vxk_font::current_measures();
     CCHDES cc_;
     Block text_;
     uint8_t* tp_ = nullptr;  // the stream, locked for writing
@@ -526,7 +529,7 @@ int32_t LineSetter::place(uint8_t code, uint8_t shown, const Kind& k)
         e.rmg = fwidth;
         diff = e.rmg - own;
     } else {
-        if ((r = fnt_chbbox(&e.fkd, &e.bbox, nullptr, 0)) < 0)
+        if ((r = metrics_.bbox(&e.fkd, &e.bbox)) < 0)
             return r;
         const int32_t own = e.bbox.x + static_cast<int32_t>(e.bbox.w);
         e.lmg = e.bbox.x;

@@ -2,8 +2,10 @@
 // tables read from outline-font files, native outlines as path words, and text as a vector frame.
 
 #include <filesystem>
+#include <tuple>
 
 #include "fontfix.h"
+#include "../fontint.h"
 #include "vxk/document.h"
 #include "vxk/geometry.h"
 #include "vxk/measure.h"
@@ -276,17 +278,23 @@ TEST_F(KernTest, DifferentKeysNeverUseTheSameFontTables)
     }
 }
 
-TEST_F(KernTest, ConvertedFontsByZonesAndPairs)
+// Glyphs 33 (A) and 54 (V) in Atari order; V takes part in pairs with code 7.
+PairTables a_v_pairs()
 {
-    // Glyphs 33 (A) and 54 (V) in Atari order; V takes part in pairs with code 7.
-    const WFNT_KERN left = zone({0, 0, 0, 0, 0, 0, 0, 0}, {100, 110, 120, 130, 130, 120, 110, 100});
-    const WFNT_KERN right = zone({0, 10, 20, 30, 40, 50, 60, 70}, {90, 90, 90, 90, 90, 90, 90, 90});
     PairTables pt;
     pt.first.assign(224, -1);
     pt.first[33] = 3;
     pt.codes.assign(224, '\0');
     pt.codes[54] = 7;
     pt.lists = {3, 192 + 50, 0, 7, 192 - 20, 0, 0};
+    return pt;
+}
+
+TEST_F(KernTest, ConvertedFontsByZonesAndPairs)
+{
+    const WFNT_KERN left = zone({0, 0, 0, 0, 0, 0, 0, 0}, {100, 110, 120, 130, 130, 120, 110, 100});
+    const WFNT_KERN right = zone({0, 10, 20, 30, 40, 50, 60, 70}, {90, 90, 90, 90, 90, 90, 90, 90});
+    const PairTables pt = a_v_pairs();
     const int32_t paired = conv_font({{33, left}, {54, right}}, &pt);
     const int32_t plain = conv_font({{33, left}, {54, right}});
     const struct {
@@ -318,6 +326,90 @@ TEST_F(KernTest, ConvertedNumericCellsAreAsWideAsTheWidestDigit)
     EXPECT_EQ(centre_distance(a, b, KRN_ZONES | KRN_NUMERIC), 100);
     EXPECT_EQ(centre_distance(b, a, KRN_ZONES | KRN_NUMERIC), 100);
     EXPECT_EQ(centre_distance(a, b, 0), 200);  // mode 0: cells as wide as M
+}
+
+// ---- measures kept through a formatting run ----
+
+// Boxes and pairs kept for a run answer as the font does, the first time and when asked again: one
+// font at one size, across a change of font, size, height or skew, converted fonts, digits in
+// numeric cells, every kerning mode, at the line's ends.
+TEST_F(KernTest, MeasuresAnswerAsTheFontDoes)
+{
+    const int32_t tt = tt_font({{'A', {100, -9000, 7000, 9500, 7000, 0}},
+                                {'V', {200, -9000, 7000, 9500, 7100, 0}},
+                                {'1', {500, -9000, 5000, 9500, 6000, 0}},
+                                {'2', {300, -9000, 5600, 9500, 6000, 0}},
+                                {0xD6, {0, -9800, 7000, 9800, 7400, 0}}},
+                               {{0x41, 0x56, -500}, {0x56, 0x41, -400}, {0x56, 0xD6, 120}});
+    const int32_t other = tt_font({{'A', {50, -8000, 6000, 9000, 6100, 0}}, {'V', {300, -8000, 7000, 9000, 7100, 0}}},
+                                  {{0x41, 0x56, -900}});
+    const PairTables pt = a_v_pairs();
+    const int32_t conv = conv_font({{33, zone({0, 0, 0, 0, 0, 0, 0, 0}, {100, 110, 120, 130, 130, 120, 110, 100}, -90, 10)},
+                                    {54, zone({0, 10, 20, 30, 40, 50, 60, 70}, {90, 90, 90, 90, 90, 90, 90, 90}, -80, 5)}},
+                                   &pt, 200, 100);
+    const std::vector<FKD> keys = {
+        key(tt, 'A'),          key(tt, 'V'),          key(tt, 0xD6),        key(tt, '1'),
+        key(tt, '2'),          key(tt, 'A', kSize / 3), key(tt, 'V', kSize, kSize / 2), key(tt, 'V', kSize, kSize, 700),
+        key(other, 'A'),       key(other, 'V'),       key(conv, 'A', 256),  key(conv, 'V', 256),
+        key(conv, 'V', 512),   FKD{300, tt, kSize, kSize, 0}, key(0, 'A'),
+    };
+    // One run: styles of one font and size may kern in different modes.
+    vxk_font::MeasuresScope scope;
+    vxk_font::Measures& m = *vxk_font::current_measures();
+    for (int pass = 0; pass < 2; ++pass) {
+        for (uint32_t flags : {0u, KRN_EXTENTS, KRN_ZONES, KRN_MODE, KRN_ZONES | KRN_NUMERIC, KRN_NUMERIC}) {
+            for (const FKD& a : keys) {
+                CLR want{}, got{};
+                const int32_t rw = fnt_chbbox(&a, &want, nullptr, 0);
+                EXPECT_EQ(m.bbox(&a, &got), rw) << a.chr;
+                if (rw == 0) {
+                    EXPECT_EQ(std::tie(got.x, got.y, got.w, got.h), std::tie(want.x, want.y, want.w, want.h)) << a.chr;
+                }
+                for (const FKD* l : {&a, static_cast<const FKD*>(nullptr)})
+                    for (const FKD& b : keys) {
+                        int32_t dw = 0, dg = 0;
+                        const int32_t kw = fnt_kern(l, &b, flags, &dw);
+                        EXPECT_EQ(m.kern(l, &b, flags, &dg), kw);
+                        EXPECT_EQ(dg, dw) << (l ? l->chr : -1) << " " << b.chr << " flags " << std::hex << flags;
+                    }
+                int32_t dw = 0, dg = 0;
+                EXPECT_EQ(m.kern(&a, nullptr, flags, &dg), fnt_kern(&a, nullptr, flags, &dw));
+                EXPECT_EQ(dg, dw);
+            }
+        }
+    }
+}
+
+// A run's measures belong to its outermost scope, and are forgotten when asked: a font changed
+// by a handler meanwhile is read again.
+TEST_F(KernTest, MeasuresLastAsLongAsTheRun)
+{
+    EXPECT_EQ(vxk_font::current_measures(), nullptr);
+    const int32_t h = tt_font({{'A', {0, 0, 7000, 0, 7000, 0}}, {'V', {0, 0, 7000, 0, 7100, 0}}}, {{0x41, 0x56, -500}});
+    const FKD a = key(h, 'A'), v = key(h, 'V');
+    {
+        vxk_font::MeasuresScope run;
+        vxk_font::Measures* m = vxk_font::current_measures();
+        ASSERT_NE(m, nullptr);
+        int32_t d = 0;
+        ASSERT_EQ(m->kern(&a, &v, KRN_ZONES, &d), 0);
+        EXPECT_EQ(d, 7000 - 500);
+        {
+            vxk_font::MeasuresScope line;
+            EXPECT_EQ(vxk_font::current_measures(), m);
+        }
+        EXPECT_EQ(vxk_font::current_measures(), m);
+        // The pair amount changes in the font.
+        const FNT f = read_rec<FNT>(h);
+        const int32_t amount = -800;
+        ASSERT_EQ(emm_put(h, f.xkoff + 4 + offsetof(FNT_KPAIR, iKernAmount), 4, &amount), 0);
+        ASSERT_EQ(m->kern(&a, &v, KRN_ZONES, &d), 0);
+        EXPECT_EQ(d, 7000 - 500);
+        m->forget();
+        ASSERT_EQ(m->kern(&a, &v, KRN_ZONES, &d), 0);
+        EXPECT_EQ(d, 7000 - 800);
+    }
+    EXPECT_EQ(vxk_font::current_measures(), nullptr);
 }
 
 // ---- outline-font tables ----
