@@ -100,9 +100,10 @@ bool lds_unset(const LDS& l)
     return l.txtstart < 0 || l.txtsize < 0 || l.roffset < 0 || l.soffset < 0;
 }
 
-int32_t frame_lds(int32_t hfrh, int32_t* phlds, LDS* plds)
+int32_t frame_lds(int32_t hfrh, int32_t* phlds, LDS* plds, FTX* pftx)
 {
-    FTX ftx;
+    FTX own;
+    FTX& ftx = pftx ? *pftx : own;
     *phlds = 0;
     int32_t r = frame_ftx(hfrh, nullptr, &ftx);
     if (r < 0 || ftx.lds == 0)

@@ -92,7 +92,8 @@ CLR l_oversize(const LDSD& d);
 void add_box(CLR* u, const CLR& c, bool* any);
 
 // Frame helpers.
-int32_t frame_lds(int32_t hfrh, int32_t* phlds, LDS* plds);  // 0 with *phlds 0 when none
+// 0 with *phlds 0 when none; *pftx (may be null) the frame's text-frame data.
+int32_t frame_lds(int32_t hfrh, int32_t* phlds, LDS* plds, FTX* pftx = nullptr);
 bool lds_unset(const LDS& l);
 
 // Line reuse and transfer.

@@ -178,9 +178,10 @@ int32_t move_behind(const TMD& t, int32_t hlds, uint32_t tlen, Tail* tail)
         tail->flags = vxk_store::load<uint32_t>(p + offsetof(LDSD, flags));
         tail->pending |= (tail->flags & (LF_MUSTSET | LF_TAKEN)) != 0;
         // Lines of a frame are of like length: the records a few ahead are asked for early, so
-        // that the walk does not wait for each one in turn.
-        __builtin_prefetch(p + 3 * size_t{size});
-        __builtin_prefetch(p + 4 * size_t{size});
+        // that the walk does not wait for each one in turn (a guess past the block does no harm).
+        const auto at = reinterpret_cast<uintptr_t>(p);
+        __builtin_prefetch(reinterpret_cast<const void*>(at + 3 * uintptr_t{size}));
+        __builtin_prefetch(reinterpret_cast<const void*>(at + 4 * uintptr_t{size}));
         pos += size;
     }
     l.txtstart = sat(S + delta);
@@ -389,20 +390,13 @@ int32_t remove_ldsd(Run& run)
     }
 }
 
-// Whether a frame stands as its last setting left it, after the change was applied: 1 yes, 0 no,
-// or an error. *pnext is the next frame of the chain (0 at its end), *poverflow the frame's
-// overflow mark.
-int32_t settled(int32_t hfrh, bool cleared, const Tail& tail, int32_t* pnext, bool* poverflow)
+// Whether a frame (its text-frame data ftx) stands as its last setting left it, after the change
+// was applied: 1 yes, 0 no, or an error.
+int32_t settled(int32_t hfrh, const FTX& ftx, bool cleared, const Tail& tail)
 {
-    int32_t hftx;
-    FTX ftx;
-    int32_t r = frame_ftx(hfrh, &hftx, &ftx);
-    if (r < 0)
-        return r;
-    *pnext = ftx.pipe_fto;
-    *poverflow = (ftx.hd.sstat & kOverflow) != 0;
     FRH fr;
     LDS l;
+    int32_t r = 0;
     if (cleared || ftx.lds == 0 || tail.pending || (r = emm_get(hfrh, 0, sizeof fr, &fr)) < 0 ||
         (r = emm_get(ftx.lds, 0, sizeof l, &l)) < 0)
         return r < 0 ? r : 0;
@@ -449,7 +443,8 @@ int32_t prepare_text(Run& run, int32_t hfirst, int32_t* phstart)
     for (int32_t cur = hfirst;;) {
         int32_t hlds;
         LDS l{};
-        r = frame_lds(cur, &hlds, &l);
+        FTX ftx{};
+        r = frame_lds(cur, &hlds, &l, &ftx);
         bool damaged = r == TFM_EBADLINE;
         if (r < 0 && !damaged)
             return r;
@@ -468,7 +463,6 @@ int32_t prepare_text(Run& run, int32_t hfirst, int32_t* phstart)
         }
         if (damaged) {
             // A damaged record cannot be trusted: the frame is set anew, and so are those after it.
-            FTX ftx;
             if ((r = frame_ftx(cur, nullptr, &ftx)) < 0)
                 return r;
             hlds = ftx.lds;
@@ -503,19 +497,18 @@ int32_t prepare_text(Run& run, int32_t hfirst, int32_t* phstart)
                 tail.pending |= (rc.d.flags & (LF_MUSTSET | LF_TAKEN)) != 0;
         }
         run.chain.push_back(cur);
-        int32_t next = 0;
-        bool overflow = false;
-        if ((r = settled(cur, clearing, tail, &next, &overflow)) < 0)
+        if ((r = settled(cur, ftx, clearing, tail)) < 0)
             return r;
         if (r == 0)
             run.settled_from = run.chain.size();
-        if (next == 0) {
+        if (ftx.pipe_fto == 0) {
             // The chain's last frame: filled (0) or ending in a pipe (0), else the text ended.
+            const bool overflow = (ftx.hd.sstat & kOverflow) != 0;
             run.last_result = overflow || (tail.any && (tail.flags & LF_PIPE)) ? 0 : TFM_TEXTEND;
             break;
         }
         hprev = cur;
-        cur = next;
+        cur = ftx.pipe_fto;
     }
     if (earlier && hbefore) {
         *phstart = hbefore;
