@@ -1,0 +1,71 @@
+#pragma once
+// The page module's own functions, shared between its files: the master-page list of its box, the
+// spread and range helpers, master-page names, and the commands of its two command groups.
+
+#include <cstdint>
+
+#include "vxk/types.h"
+
+// Ids of the module and the extended id other modules call it by.
+constexpr uint32_t PAGE_ID = vx_fourcc("LAYO");
+constexpr uint32_t PAGE_XID = vx_fourcc("xPGE");
+
+// The modifier-key bit of Alt in an event's shift word.
+constexpr uint16_t PAGE_ALT = 0x800;
+
+// Statuses from this one upward are reported; lower ones end a command silently.
+constexpr int32_t PAGE_REPORTED = -799;
+// Reports a status of a command when it is one to report.
+void page_report(int32_t r);
+
+// ---- the box (module.cpp) ----
+
+// Refreshes the boxes: box 0 is redrawn; with doc_chg the master-page list is built again from
+// the current document, with svisible moved so that the current master page shows.
+int32_t update_mbox(int16_t doc_chg, int16_t svisible);
+
+// ---- spreads, ranges, page copies, chain joining (spread.cpp) ----
+
+// *dbstat 1 when document hdoc (0: the current one) has facing pages.
+int32_t pgdb_stat(int32_t hdoc, int16_t* dbstat);
+// The side of page firstidx of page list hpggsl (0: the current document's layout pages) and,
+// when spage is given, its first sub-page; *mpidx -1 for an index outside the list.
+int32_t pgdb_pos(int32_t hpggsl, int32_t firstidx, int32_t* mpidx, int32_t* spage);
+// Page numbers (from 1) of the current spread.
+int32_t get_doubpgs(int32_t* lpage, int32_t* rpage);
+// Clamps from..to into min..max (from below min becomes 1); 1 when nothing changed, else 0.
+int16_t test_range(int32_t min, int32_t max, int32_t* from, int32_t* to);
+// Copies page srcpage (layout or master) into *copypage: the low word of cpspec is the store copy
+// type, a non-zero high word splits a spread. *subpage in/out: 0 on the first call (then the
+// copy's sub-page), else the sub-page the copy uses. piperef collects the copy pairs for
+// dsm_pipe. *lplo, when non-zero, is the reference layout a master copy shares; else it receives
+// the copy's own. name: the name of a master copy that got a sub-page of its own.
+int32_t new_copypage(int32_t srcpage, int32_t* copypage, int32_t cpspec, int32_t* subpage, int32_t* piperef,
+                     int16_t is_last, int32_t* lplo, const char* name);
+// Joins the open text chains of sub-page fromsub to those of tosub; fromsub 0 only records tosub.
+int32_t pipe_dconnect(int32_t fromsub, int32_t tosub, int32_t flags);
+
+// ---- master-page names (mpname.cpp) ----
+
+// The name of master page mpg (or its sub-page), at most size characters into str: with fill the
+// rest up to size is filled with that character and nothing terminates it; without, it is
+// terminated (at size - 1 when the name was cut).
+int32_t mpg_cpyname(int32_t mpg, char* str, int32_t size, char fill);
+// Stores str as the name of master page mpg.
+int32_t mpg_chgname(int32_t mpg, const char* str);
+// *cmp the byte-wise comparison of str with the name of mpg.
+int32_t mpg_cmpname(int32_t mpg, const char* str, int32_t* cmp);
+// *korrekt 1 when no master page of document hdoc (0: the current one) is named name.
+int32_t unique_mpgname(int32_t hdoc, const char* name, int16_t* korrekt);
+// The master page of the current document named name: its (left or single) entry, its right
+// entry (0 single-sided) and its sub-page; all 0 when none is.
+int32_t mpg_findh(const char* name, int32_t* hlosmain, int32_t* hrmain, int32_t* hsub);
+// Clears the selection flag of every master page of list.
+int32_t mpg_desall(int32_t list, int16_t db_mode);
+// The first selected master page after list position start (-1: from the beginning); -21 none.
+int32_t find_sel_mpg(int32_t list, int16_t db_mode, int32_t start, int32_t* idx, int32_t* hmpg);
+// Switches every layout page that refers to old (both halves with db_mode 1) to nw.
+int32_t mpg_replace(int16_t db_mode, const int32_t old[2], const int32_t nw[2]);
+
+// The selection flag of a master page in the module's dialogs.
+constexpr uint8_t MPG_SELECTED = 0x20;

@@ -1,0 +1,60 @@
+// Resource ids of the page module.
+#pragma once
+
+#define IDS_NAME 0
+#define IDS_BOX 1
+#define IDS_HELPFILE 2
+#define IDS_BOXHELP 32
+#define IDS_LAYOUTHELP 33
+#define IDS_MASTERHELP 34
+#define IDS_RGENHELP 35
+#define IDS_COLSEPHELP 36
+#define IDS_MOUNTHELP 37
+#define IDS_PGNUMHELP 38
+#define IDS_SIZEHELP 39
+#define IDS_WAREAHELP 40
+#define IDS_MEASUREHELP 41
+#define IDS_PGLOADHELP 42
+#define IDS_PGINSHELP 43
+#define IDS_PGCOPYHELP 44
+#define IDS_PGSAVEHELP 45
+#define IDS_PGMOVEHELP 46
+#define IDS_PGDELHELP 47
+#define IDS_MPLSRHELP 48
+#define IDS_MPINSHELP 49
+#define IDS_MPCOPYHELP 50
+#define IDS_PG2MPHELP 51
+#define IDS_MP2PGHELP 52
+#define IDS_MPDELHELP 53
+#define IDS_SCROLLUP 54
+#define IDS_SCROLLDOWN 55
+#define IDS_SCROLLDRAG 56
+#define IDS_LISTHELP 57
+
+// Module-bar icon, and each box's picture with its items shown pressed.
+#define IDB_BAR 1
+#define IDB_BARSEL 2
+#define IDB_LAYOUT 3
+#define IDB_LAYOUTSEL 4
+#define IDB_MASTER 5
+#define IDB_MASTERSEL 6
+
+// Dialogs.
+#define IDD_PGNUM 1
+#define IDD_SIZE 2
+#define IDD_MEASURE 4
+#define IDD_MPHANDLING 9
+#define IDD_MPNAME 10
+#define IDD_PG2MP 11
+#define IDD_MPDEL 12
+
+// Module alerts (their dialogs are 32000 + n).
+#define ALERT_TOFACING 3
+#define ALERT_TOSINGLE 4
+#define ALERT_WRONGPARAM 5
+#define ALERT_FATAL 9
+#define ALERT_NOPAGE 14
+#define ALERT_DUPNAME 15
+#define ALERT_NOSAVESEL 16
+#define ALERT_NOREPSEL 17
+#define ALERT_MULTISEL 100

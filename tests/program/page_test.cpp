@@ -1,0 +1,96 @@
+// The page module as a new user meets it: its icon in the module bar opens its box, whose
+// master-page group lists the document's master pages.
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "interact/tests/appwin.h"
+#include "user.h"
+#include "vxk/events.h"
+#include "vxk/mbox.h"
+#include "vxk/mdiwin.h"
+#include "vxk/pages.h"
+
+namespace {
+
+using program::Answers;
+using program::Program;
+
+// VX_SHOTS=folder keeps a screenshot of the program at the moment given.
+void shot(const char* name)
+{
+    if (const char* shots = std::getenv("VX_SHOTS"))
+        vxwin_screenshot(nullptr, (std::string(shots) + "/" + name + ".png").c_str());
+}
+
+// The program with the staged page module in its module folder and a setup naming it.
+class Page : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(program::attached);
+        std::filesystem::create_directory(dir / "MODULES");
+        std::filesystem::copy_file(std::string(VX_STAGE_DIR) + "/MODULES/page.vxm", dir / "MODULES" / "page.vxm");
+        program::write_setup(dir / "user.vsf", {"PAGE.VXM"});
+        std::filesystem::current_path(dir.path());
+    }
+
+    static HWND bar(Program& p) { return GetDlgItem(p.frame(), APP_MODULEBAR); }
+    // The module-bar slot that shows the module with this id.
+    static int slot_of(uint32_t id)
+    {
+        int16_t n = 0;
+        const MODSTR* mods = evn_mods(&n);
+        int num = -1;
+        for (int i = 0; mods && i < n; ++i)
+            if (mods[i].pmod && mods[i].id == id)
+                num = i;
+        for (int k = 0; num >= 0 && k < VIS_MAX; ++k)
+            if (evn_utmod()[k] == num)
+                return k;
+        return -1;
+    }
+    // A click on the page module's icon: its box comes up in the top box window.
+    static HWND open_page_box(Program& p)
+    {
+        const int k = slot_of(vx_fourcc("LAYO"));
+        EXPECT_GE(k, 0) << "the page module has a place in the module bar";
+        vxwin_input_click(vxwin_client_point(bar(p), GetSystemMetrics(SM_CXSIZE) / 2 + 26 * k + 13, 10), VK_LBUTTON);
+        p.pump();
+        return evn_omp()->mb[0].hwnd;
+    }
+    // A click at a point of a box window, in the box's own coordinates below its caption.
+    static void click_box(Program& p, HWND box, int x, int y)
+    {
+        p.run_for(1000);
+        vxwin_input_click(vxwin_client_point(box, x, y + GetSystemMetrics(SM_CYCAPTION)), VK_LBUTTON);
+        p.pump();
+    }
+
+    vxtest::TempDir dir;
+};
+
+TEST_F(Page, TheBoxListsTheMasterPagesOfTheDocument)
+{
+    vxtest::in_own_process([&] {
+        Program p;
+        ASSERT_EQ(p.open("user.vsf"), 0);
+        ASSERT_EQ(evn_mfind(vx_fourcc("xPGE"), nullptr), int32_t(vx_fourcc("LAYO")));
+        program::command(p, 18);  // File, New
+        ASSERT_NE(pgm_gchdoc(), 0);
+        HWND box = open_page_box(p);
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(evn_active(), int32_t(vx_fourcc("LAYO")));
+        char caption[32] = "";
+        GetWindowTextA(box, caption, sizeof caption);
+        EXPECT_STREQ(caption, "Page");
+        click_box(p, box, 40, 10);  // the master-page group's tab
+        shot("page-masters");
+        const int top = 1 + GetSystemMetrics(SM_CYCAPTION) + 25 + 2;
+        kwin::expect_picture(box, "page_masters", {RECT{22, top, 107, top + 9}});
+    });
+}
+
+}  // namespace
