@@ -11,7 +11,11 @@
 #include "vxk/events.h"
 #include "vxk/mbox.h"
 #include "vxk/mdiwin.h"
+#include "vxk/memory.h"
 #include "vxk/pages.h"
+#include "vxk/params.h"
+#include "vxk/records.h"
+#include "vxk/window.h"
 
 namespace {
 
@@ -90,6 +94,38 @@ TEST_F(Page, TheBoxListsTheMasterPagesOfTheDocument)
         shot("page-masters");
         const int top = 1 + GetSystemMetrics(SM_CYCAPTION) + 25 + 2;
         kwin::expect_picture(box, "page_masters", {RECT{22, top, 107, top + 9}});
+    });
+}
+
+// "Set Page Format" from the page-layout group: A4 chosen, then landscape; the window shows the page
+// wider than high, the program's default page takes the format too.
+TEST_F(Page, TheFirstPageTurnsLandscape)
+{
+    vxtest::in_own_process([&] {
+        Program p;
+        ASSERT_EQ(p.open("user.vsf"), 0);
+        program::command(p, 18);
+        HWND box = open_page_box(p);
+        ASSERT_NE(box, nullptr);
+        WID before{};
+        ASSERT_EQ(pgm_ord(0, nullptr, &before), 0);
+        ASSERT_LT(before.page.w, before.page.h) << "a new page stands upright";
+        Answers answers;
+        answers.then(program::click(4))       // A4
+            .then(program::click(20))         // Landscape
+            .then(program::click(27));        // OK
+        click_box(p, box, 18, 189);           // "Set the page format"
+        EXPECT_EQ(answers.seen(), std::vector<std::string>(3, "Set Page Format"));
+        EXPECT_TRUE(answers.all_used());
+        shot("page-landscape");
+        WID after{};
+        ASSERT_EQ(pgm_ord(0, nullptr, &after), 0);
+        EXPECT_GT(after.page.w, after.page.h);
+        EXPECT_NEAR(double(after.page.w) / after.page.h, 297.0 / 210, 0.01);
+        PLO plo{};
+        ASSERT_EQ(emm_get(set_mmpb()->hplo, 0, sizeof plo, &plo), 0);
+        EXPECT_EQ(plo.format, 1);
+        EXPECT_TRUE(plo.hd.sstat & 0x80);
     });
 }
 

@@ -69,3 +69,10 @@ int32_t mpg_replace(int16_t db_mode, const int32_t old[2], const int32_t nw[2]);
 
 // The selection flag of a master page in the module's dialogs.
 constexpr uint8_t MPG_SELECTED = 0x20;
+
+// ---- box commands (each takes the modifier word of the click) ----
+
+// Page format, units of measure, page numbering (format.cpp).
+int32_t modp_size(uint16_t shift);
+int32_t modp_measure(uint16_t shift);
+int32_t modp_pgnum(uint16_t shift);

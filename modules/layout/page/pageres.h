@@ -58,3 +58,47 @@
 #define ALERT_NOSAVESEL 16
 #define ALERT_NOREPSEL 17
 #define ALERT_MULTISEL 100
+
+// Controls of "Set Page Numbering".
+#define IDC_NUM_STYLE1 6
+#define IDC_NUM_STYLE5 10
+#define IDC_NUM_FROM 17
+#define IDC_NUM_TO 18
+#define IDC_NUM_START 19
+#define IDC_NUM_OK 38
+#define IDC_NUM_CANCEL 39
+
+// Controls of "Set Page Format": the user size and the paper formats 0..7 (3..10).
+#define IDC_FMT_USER 16
+#define IDC_FMT_FIRST 3
+#define IDC_FMT_LAST 10
+#define IDC_FMT_WUNIT 12
+#define IDC_FMT_HUNIT 13
+#define IDC_FMT_WIDTH 14
+#define IDC_FMT_HEIGHT 15
+#define IDC_FMT_PORTRAIT 19
+#define IDC_FMT_LANDSCAPE 20
+#define IDC_FMT_SINGLE 22
+#define IDC_FMT_FACING 24
+#define IDC_FMT_CANCEL 26
+#define IDC_FMT_OK 27
+
+// Controls of "Set Units of Measure": each row a name, mul and div; its quick buttons.
+#define IDC_MSR_BASE 4
+#define IDC_MSR_PAGE 11
+#define IDC_MSR_FONT 20
+#define IDC_MSR_LINE 28
+#define IDC_MSR_UM 8
+#define IDC_MSR_MPT 9
+#define IDC_MSR_PGCM 15
+#define IDC_MSR_PGCICA 16
+#define IDC_MSR_PGINCH 17
+#define IDC_MSR_PGPICA 18
+#define IDC_MSR_FNMM 24
+#define IDC_MSR_FNP 25
+#define IDC_MSR_FNPT 26
+#define IDC_MSR_LNMM 32
+#define IDC_MSR_LNP 33
+#define IDC_MSR_LNPT 34
+#define IDC_MSR_OK 35
+#define IDC_MSR_CANCEL 36
