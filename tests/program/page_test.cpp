@@ -65,6 +65,15 @@ protected:
         p.pump();
         return evn_omp()->mb[0].hwnd;
     }
+    // The program started, a new document made (File, New) and the page module's box opened; null
+    // when any of it fails.
+    static HWND start(Program& p)
+    {
+        if (p.open("user.vsf") != 0)
+            return nullptr;
+        program::command(p, 18);
+        return pgm_gchdoc() ? open_page_box(p) : nullptr;
+    }
     // A click at a point of a box window, in the box's own coordinates below its caption.
     static void click_box(Program& p, HWND box, int x, int y)
     {
@@ -80,12 +89,9 @@ TEST_F(Page, TheBoxListsTheMasterPagesOfTheDocument)
 {
     vxtest::in_own_process([&] {
         Program p;
-        ASSERT_EQ(p.open("user.vsf"), 0);
-        ASSERT_EQ(evn_mfind(vx_fourcc("xPGE"), nullptr), int32_t(vx_fourcc("LAYO")));
-        program::command(p, 18);  // File, New
-        ASSERT_NE(pgm_gchdoc(), 0);
-        HWND box = open_page_box(p);
+        HWND box = start(p);
         ASSERT_NE(box, nullptr);
+        EXPECT_EQ(evn_mfind(vx_fourcc("xPGE"), nullptr), int32_t(vx_fourcc("LAYO")));
         EXPECT_EQ(evn_active(), int32_t(vx_fourcc("LAYO")));
         char caption[32] = "";
         GetWindowTextA(box, caption, sizeof caption);
@@ -103,9 +109,7 @@ TEST_F(Page, TheFirstPageTurnsLandscape)
 {
     vxtest::in_own_process([&] {
         Program p;
-        ASSERT_EQ(p.open("user.vsf"), 0);
-        program::command(p, 18);
-        HWND box = open_page_box(p);
+        HWND box = start(p);
         ASSERT_NE(box, nullptr);
         WID before{};
         ASSERT_EQ(pgm_ord(0, nullptr, &before), 0);
@@ -126,6 +130,33 @@ TEST_F(Page, TheFirstPageTurnsLandscape)
         ASSERT_EQ(emm_get(set_mmpb()->hplo, 0, sizeof plo, &plo), 0);
         EXPECT_EQ(plo.format, 1);
         EXPECT_TRUE(plo.hd.sstat & 0x80);
+    });
+}
+
+// "Create a blank master page": the name is typed over the one proposed, and the new master page
+// appears in the list as the current one.
+TEST_F(Page, ANewMasterPageAppearsInTheList)
+{
+    vxtest::in_own_process([&] {
+        Program p;
+        HWND box = start(p);
+        ASSERT_NE(box, nullptr);
+        click_box(p, box, 40, 10);
+        Answers answers;
+        answers.then([](HWND) {
+            vxwin_input_text("Chapter");
+            program::tap(VK_RETURN);
+        });
+        click_box(p, box, 55, 226);  // "Create a blank master page"
+        EXPECT_EQ(answers.seen(), std::vector<std::string>{"Master Page Handling"});
+        uint32_t n = 0, cur = 0;
+        ASSERT_EQ(pgm_npgh(1, 0, &n), 0);
+        ASSERT_EQ(pgm_gipgh(1, 0, 0, &cur), 0);
+        EXPECT_EQ(n, 2u);
+        EXPECT_EQ(cur, 1u);
+        shot("page-new-master");
+        const int top = 1 + GetSystemMetrics(SM_CYCAPTION) + 25 + 2;
+        kwin::expect_picture(box, "page_masters_new", {RECT{22, top, 107, top + 2 * 9}});
     });
 }
 

@@ -10,6 +10,7 @@
 
 #include "mstart.h"
 #include "page.h"
+#include "pagedlg.h"
 #include "pageres.h"
 #include "vxk/docman.h"
 #include "vxk/form.h"
@@ -23,8 +24,6 @@
 #include "vxk/store.h"
 #include "vxk/text.h"
 #include "vxwin/controls.h"
-#include "vxwin/dialogs.h"
-#include "vxwin/resources.h"
 
 namespace {
 
@@ -35,13 +34,6 @@ constexpr uint8_t kSinglePage = 1;
 constexpr int16_t kBusy = 7;          // mouse forms
 constexpr int16_t kArrow = 0;
 constexpr int16_t kLeft = 1, kRight = 2;  // answers of "Convert to Facing Pages"
-
-const void* module_template(int id)
-{
-    HRSRC res = FindResourceA(_hModule, MAKEINTRESOURCEA(id), RT_DIALOG);
-    HGLOBAL g = res ? LoadResource(_hModule, res) : nullptr;
-    return g ? LockResource(g) : nullptr;
-}
 
 template <class T>
 int32_t read(int32_t h, T* t)
@@ -79,28 +71,6 @@ int32_t end_change(int32_t hdoc, int16_t wflag, int32_t r)
     if (hdoc)
         pgm_display(0, 1, wflag);
     return finish(r);
-}
-
-// A form of the module's resources, run in its three modes so that a caller can act between
-// passes: each pass of `pass` gets the exit object and answers whether the form goes on.
-template <class F>
-int16_t run(FHPB& pb, int id, F pass)
-{
-    pb.tridx = -1;
-    pb.tree = const_cast<void*>(module_template(id));
-    if (!pb.tree)
-        return 0;
-    pb.mode = FHM_OPEN;
-    fom_fhand(&pb);
-    int16_t exit = 0;
-    do {
-        pb.mode = FHM_LOOP;
-        exit = fom_fhand(&pb);
-    } while (exit != 0 && exit != pb.defcancel && pass(exit));
-    pb.mode = FHM_CLOSE;
-    fom_fhand(&pb);
-    pb.tree = nullptr;
-    return exit;
 }
 
 // ---- page format ----
@@ -421,17 +391,13 @@ int32_t modp_size(uint16_t)
     void* overlays[] = {&fmt, &width, &height, &orientation, &kind, nullptr};
     FHM labels[] = {{MEA_PAGE, size_units}, {-1, nullptr}};
     const FHRANGE ranges[] = {{IDC_FMT_WIDTH, 1, INT32_MAX}, {IDC_FMT_HEIGHT, 1, INT32_MAX}, {-1, 0, 0}};
-    FHPB pb{};
-    pb.defedobj = -1;
-    pb.defok = IDC_FMT_OK;
-    pb.defcancel = IDC_FMT_CANCEL;
+    FHPB pb = page_fhpb(-1, IDC_FMT_OK, IDC_FMT_CANCEL, overlays);
     pb.omropen = size_rules;
     pb.omrlst = size_rules;
-    pb.ovrlst = overlays;
     pb.mslst = labels;
     pb.exlst = size_exits;
     pb.rnglst = ranges;
-    const int16_t exit = run(pb, IDD_SIZE, [&](int16_t obj) {
+    const int16_t exit = page_form(pb, IDD_SIZE, [&](int16_t obj) {
         if (obj == IDC_FMT_OK)
             return false;
         if (obj == IDC_FMT_USER)
@@ -495,16 +461,13 @@ int32_t modp_measure(uint16_t)
     }
     overlays[12] = nullptr;
     ranges[8] = FHRANGE{-1, 0, 0};
-    u.pb.defedobj = -1;
-    u.pb.defok = IDC_MSR_OK;
-    u.pb.defcancel = IDC_MSR_CANCEL;
-    u.pb.ovrlst = overlays;
+    u.pb = page_fhpb(-1, IDC_MSR_OK, IDC_MSR_CANCEL, overlays);
     u.pb.sellst = msr_sellst;
     u.pb.psel = pgmsr_sel;
     u.pb.rnglst = ranges;
     Units* outer = units;
     units = &u;
-    const int16_t exit = run(u.pb, IDD_MEASURE, [&](int16_t) {
+    const int16_t exit = page_form(u.pb, IDD_MEASURE, [&](int16_t) {
         bool ok = true;
         for (int k = 0; k < 4 && ok; ++k)
             ok = usable(u, k, u.mul[k].num, u.div[k].num);
@@ -541,13 +504,9 @@ int32_t modp_pgnum(uint16_t)
     void* overlays[] = {&style, &first, &to, &start, nullptr};
     const FHRANGE ranges[] = {{IDC_NUM_FROM, 0, INT32_MAX}, {IDC_NUM_TO, 0, INT32_MAX}, {IDC_NUM_START, 0, INT32_MAX},
                               {-1, 0, 0}};
-    FHPB pb{};
-    pb.defedobj = IDC_NUM_FROM;
-    pb.defok = IDC_NUM_OK;
-    pb.defcancel = IDC_NUM_CANCEL;
-    pb.ovrlst = overlays;
+    FHPB pb = page_fhpb(IDC_NUM_FROM, IDC_NUM_OK, IDC_NUM_CANCEL, overlays);
     pb.rnglst = ranges;
-    const int16_t exit = run(pb, IDD_PGNUM, [&](int16_t) {
+    const int16_t exit = page_form(pb, IDD_PGNUM, [&](int16_t) {
         if (test_range(1, int32_t(n), &first.num, &to.num))
             return false;
         mst_alert(ALERT_WRONGPARAM);

@@ -178,7 +178,7 @@ using BOXFUNC = int32_t (*)(uint16_t shift);
 const BOXFUNC pfsb0[15] = {modp_rgen, nullptr, nullptr, modp_colsep, modp_prlist, modp_pgnum, modp_size,
                            nullptr, modp_measure, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
 // Box 2 by item number from 15.
-const BOXFUNC pfsb2[6] = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+const BOXFUNC pfsb2[6] = {modp_mplsr, modp_mpins, modp_mpcopy, modp_pg2mp, modp_mp2pg, modp_mpdel};
 
 constexpr uint8_t kInsertPages = 16;
 
@@ -206,7 +206,7 @@ int32_t list_row(int32_t row, uint16_t shift)
         bracket = pmode == 1 && int32_t(cur) == m;
         if (bracket)
             dem_chgdoc(0);
-        r = 0;
+        r = modp_mpren(m);
     } else {
         bracket = pmode == 1 && int32_t(cur) != m;
         if (bracket)

@@ -76,3 +76,44 @@ constexpr uint8_t MPG_SELECTED = 0x20;
 int32_t modp_size(uint16_t shift);
 int32_t modp_measure(uint16_t shift);
 int32_t modp_pgnum(uint16_t shift);
+
+// ---- master pages (mpdialog.cpp, mpcmds.cpp) ----
+
+struct FHSEL;
+
+// The block of the load/save/replace and choose dialogs. Memory only.
+struct MPGPB {
+    int32_t mpglst;     // master list
+    int32_t lpglst;     // layout-page list
+    int32_t hdoc;
+    int32_t nsel;       // master pages selected
+    int16_t db_mode;    // 1 facing: a master page is a pair of entries
+    int16_t repselect;  // replace stage 0, 1 or 2
+    int32_t replst;     // the master pages to be replaced, while stage 1 lasts
+    int32_t nrep;
+};
+
+// The master page chosen. Memory only.
+struct SELMPGPB {
+    int32_t hdoc;
+    int32_t mpglst;
+    int32_t lpglst;
+    int16_t db_mode;
+    int32_t idx;       // its list position
+    int32_t mpage[2];  // its entry, and in a facing document its right entry
+    char* pname;       // 260 characters for its name
+};
+
+// The choose dialog for the SELMPGPB in sel->par: 1 chosen (the block filled), 0 cancelled.
+int32_t mpg_choose(FHSEL* sel);
+// A SELMPGPB of the current document describing its master page at list position idx.
+int32_t mpg_describe(int32_t idx, SELMPGPB* p);
+
+int32_t modp_mplsr(uint16_t shift);
+int32_t modp_mpins(uint16_t shift);
+int32_t modp_mpcopy(uint16_t shift);
+int32_t modp_pg2mp(uint16_t shift);
+int32_t modp_mp2pg(uint16_t shift);
+int32_t modp_mpdel(uint16_t shift);
+// Renames master page impage (a list position) with the name form.
+int32_t modp_mpren(int32_t impage);

@@ -102,3 +102,34 @@
 #define IDC_MSR_LNPT 34
 #define IDC_MSR_OK 35
 #define IDC_MSR_CANCEL 36
+
+// Controls of "Master Page Handling" (choose, and load, save and replace).
+#define IDC_MPH_LIST 3
+#define IDC_MPH_LOAD 20
+#define IDC_MPH_SAVE 23
+#define IDC_MPH_REPLACE 24
+#define IDC_MPH_OK 26
+#define IDC_MPH_CANCEL 30
+
+// Controls of the master-page name form: the name and the three titles.
+#define IDC_MPN_CREATE 1
+#define IDC_MPN_NAME 2
+#define IDC_MPN_OK 3
+#define IDC_MPN_CANCEL 4
+#define IDC_MPN_COPY 5
+#define IDC_MPN_RENAME 6
+
+// Controls of "Assign Master Page".
+#define IDC_ASG_FROM 2
+#define IDC_ASG_TO 3
+#define IDC_ASG_OK 4
+#define IDC_ASG_CANCEL 5
+#define IDC_ASG_MASTER 7
+
+// Controls of "Delete Master Page".
+#define IDC_DEL_OK 2
+#define IDC_DEL_CANCEL 3
+#define IDC_DEL_UNUSED 4
+#define IDC_DEL_INUSE 5
+#define IDC_DEL_REPLABEL 6
+#define IDC_DEL_MASTER 7

@@ -27,22 +27,11 @@ using pagetest::PageModule;
 class Format : public PageModule {
 protected:
     // Box 0's button `item`; each pass of the dialog it opens takes the next step, then Cancel.
-    void press(int item, std::vector<std::function<void(HWND)>> steps, int cancel)
+    void press(int item, std::vector<Step> steps, int cancel)
     {
-        size_t next = 0;
-        passes.clear();
-        on_dialog = [&, cancel](HWND d) {
-            char s[100] = "";
-            GetWindowTextA(d, s, sizeof s);
-            passes.push_back(s);
-            if (next < steps.size())
-                steps[next++](d);
-            else
-                vxwin_dialog_press(d, cancel);
-        };
+        answer(std::move(steps), cancel);
         box_event(0, MIT_ICON, item);
-        on_dialog = nullptr;
-        EXPECT_EQ(next, steps.size()) << "steps left";
+        answered();
     }
     static std::function<void(HWND)> click(std::initializer_list<int> ids)
     {
@@ -88,7 +77,6 @@ protected:
             vxt::link(p, d.lpglst);
         }
     }
-    std::vector<std::string> passes;
 };
 
 TEST_F(Format, A4LandscapeStoresTheFormatWithTheLandscapeBit)
@@ -99,7 +87,7 @@ TEST_F(Format, A4LandscapeStoresTheFormatWithTheLandscapeBit)
                    vxwin_dialog_press(d, IDC_FMT_OK);
                }},
           IDC_FMT_CANCEL);
-    EXPECT_EQ(passes, (std::vector<std::string>(3, "Set Page Format")));
+    EXPECT_EQ(opened, (std::vector<std::string>(3, "Set Page Format")));
     uint32_t w = 0, h = 0;
     mca_formsize(1, &w, &h);
     EXPECT_EQ(std::make_pair(w, h), std::make_pair(2100000u, 2970000u)) << "A4 in 0.1 micrometres";
@@ -187,7 +175,7 @@ TEST_F(Format, SixPagesTurnFacingAndSingleAgainWithTheirFrames)
     EXPECT_EQ(vxt::page(pages[1]).hmpg, left);
     check_frames("facing");
 
-    shown.clear();
+    alerted.clear();
     answers = {1};  // OK
     press(12, {click({IDC_FMT_SINGLE, IDC_FMT_OK})}, IDC_FMT_CANCEL);
     ASSERT_EQ(captions(), std::vector<std::string>{"Convert to Single Pages"});
@@ -309,7 +297,7 @@ TEST_F(Format, AZeroInAMeasureIsRefused)
            }},
           IDC_MSR_CANCEL);
     EXPECT_EQ(captions(), (std::vector<std::string>(2, "Wrong Parameters")));
-    EXPECT_EQ(passes.size(), 2u);
+    EXPECT_EQ(opened.size(), 2u);
     EXPECT_EQ(vxt::read_rec<DOC>(doc).pagem.div, 1);
 }
 
@@ -349,7 +337,7 @@ TEST_F(Format, NumberingNeedsADocument)
 {
     press(11, {}, IDC_NUM_CANCEL);
     EXPECT_EQ(alerts, std::vector<int>{43});
-    EXPECT_TRUE(passes.empty());
+    EXPECT_TRUE(opened.empty());
 }
 
 }  // namespace

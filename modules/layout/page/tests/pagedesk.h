@@ -53,7 +53,7 @@ protected:
         clip_.take();
         ASSERT_EQ(load_mod((std::string(VX_MODULE_DIR) + "/page.vxm").c_str(), 0, 0, 1, 0), 1);
         ASSERT_EQ(evn_mfind(vx_fourcc("xPGE"), nullptr), int32_t(kPage));
-        shown.clear();
+        alerted.clear();
         answers.clear();
         vxk_seam::set_alert_hook(record);
     }
@@ -69,7 +69,7 @@ protected:
     // Each alert as it shows; answered by the next of `answers`, else by its first button.
     static int16_t record(const vxk_seam::AlertView& v)
     {
-        shown.push_back({v.n, v.caption, v.text});
+        alerted.push_back({v.n, v.caption, v.text});
         alerts.push_back(v.n);
         if (answers.empty())
             return 1;
@@ -80,9 +80,40 @@ protected:
     static std::vector<std::string> captions()
     {
         std::vector<std::string> c;
-        for (const Alert& a : shown)
+        for (const Alert& a : alerted)
             c.push_back(a.caption);
         return c;
+    }
+
+    // The dialogs that open from now on get the steps in turn (each records its caption in
+    // `opened`), any further one a press of `other`.
+    using Step = std::function<void(HWND)>;
+    void answer(std::vector<Step> steps, int other = IDCANCEL)
+    {
+        script_ = std::move(steps);
+        next_ = 0;
+        opened.clear();
+        on_dialog = [this, other](HWND d) {
+            opened.push_back(caption(d));
+            if (next_ < script_.size())
+                script_[next_++](d);
+            else
+                vxwin_dialog_press(d, other);
+        };
+    }
+    // Ends a script: every step must have been used.
+    void answered()
+    {
+        on_dialog = nullptr;
+        EXPECT_EQ(next_, script_.size()) << "steps left";
+    }
+    size_t steps_used() const { return next_; }
+
+    static std::string caption(HWND d)
+    {
+        char s[100] = "";
+        GetWindowTextA(d, s, sizeof s);
+        return s;
     }
 
     static int modnum()
@@ -118,6 +149,8 @@ protected:
         for (UINT k : held)
             vxwin_input_key(k, TRUE);
         vxwin_input_click(vxwin_client_point(box_, x, y + GetSystemMetrics(SM_CYCAPTION)), VK_LBUTTON);
+        // The keys are let go once the click is through: a key's state changes as it is posted.
+        vxwin_run_until_idle();
         for (UINT k : held)
             vxwin_input_key(k, FALSE);
         vxwin_run_until_idle();
@@ -195,10 +228,13 @@ protected:
         return h;
     }
 
+    std::vector<std::string> opened;
+    std::vector<Step> script_;
+    size_t next_ = 0;
     ScreenScratch screen_;
     ClipSlot clip_;
     HWND box_ = nullptr;
-    static inline std::vector<Alert> shown;
+    static inline std::vector<Alert> alerted;
     static inline std::vector<int16_t> answers;
 };
 
