@@ -164,6 +164,10 @@ extern const std::array<int8_t, 64> d_loc;
 
 namespace vxk_blit {
 
+// False makes the kernels take their general path everywhere, so that tests can compare the fast
+// paths with it.
+extern bool fast_paths;
+
 // The source offsets of every clip column and row of a scaling kernel, in bytes (bits for 1-bit
 // sources) from the source base: element (column k, row j) is at row[j] + col[k].
 struct Grid {

@@ -5,6 +5,7 @@
 // translate and store.
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <type_traits>
@@ -62,14 +63,145 @@ int64_t* scratch(size_t n)
 
 inline uint8_t bit_at(const uint8_t* base, int64_t b) { return (base[b >> 3] >> (7 - (b & 7))) & 1; }
 
+// ---- write effects ----
+//
+// What writing a value v does to a destination element: keep it, set it to one value whatever it
+// held, or something that depends on what it held (each). A 1-bit source has only two values, so
+// its copies work out both effects once and then fill or skip whole runs of equal bits.
+
+enum class Act : uint8_t { Keep, Set, Each };
+
+template <class T>
+struct Effect {
+    Act act;
+    T value;
+    static Effect keep() { return {Act::Keep, 0}; }
+    static Effect set(T v) { return {Act::Set, v}; }
+    static Effect each() { return {Act::Each, 0}; }
+};
+
+// The write structs without an effect that depends on the destination.
+struct NoEach {
+    template <class T>
+    static T each(T d, T) { return d; }
+};
+
+template <class W, class T>
+inline T put(T d, T v)
+{
+    const Effect<T> e = W::effect(v);
+    return e.act == Act::Keep ? d : e.act == Act::Set ? e.value : W::each(d, v);
+}
+
 // ---- 8-bit destination ----
 
-struct B8Rep { static uint8_t put(uint8_t, uint8_t v) { return v; } };
-struct B8And { static uint8_t put(uint8_t d, uint8_t v) { return v == 255 ? 255 : d; } };
-struct B8Clr { static uint8_t put(uint8_t d, uint8_t v) { return v == 0 ? 0 : d; } };
-struct B8Wht { static uint8_t put(uint8_t d, uint8_t v) { return v != 255 ? 255 : d; } };
-struct B8Ink { static uint8_t put(uint8_t d, uint8_t v) { return v != 255 ? v : d; } };
-struct B8Xor { static uint8_t put(uint8_t d, uint8_t v) { return v != 255 ? (d == 0 ? v : 0) : d; } };
+struct B8Rep : NoEach { static Effect<uint8_t> effect(uint8_t v) { return Effect<uint8_t>::set(v); } };
+struct B8And : NoEach {
+    static Effect<uint8_t> effect(uint8_t v) { return v == 255 ? Effect<uint8_t>::set(255) : Effect<uint8_t>::keep(); }
+};
+struct B8Clr : NoEach {
+    static Effect<uint8_t> effect(uint8_t v) { return v == 0 ? Effect<uint8_t>::set(0) : Effect<uint8_t>::keep(); }
+};
+struct B8Wht : NoEach {
+    static Effect<uint8_t> effect(uint8_t v) { return v != 255 ? Effect<uint8_t>::set(255) : Effect<uint8_t>::keep(); }
+};
+struct B8Ink : NoEach {
+    static Effect<uint8_t> effect(uint8_t v) { return v != 255 ? Effect<uint8_t>::set(v) : Effect<uint8_t>::keep(); }
+};
+struct B8Xor {
+    static Effect<uint8_t> effect(uint8_t v) { return v != 255 ? Effect<uint8_t>::each() : Effect<uint8_t>::keep(); }
+    static uint8_t each(uint8_t d, uint8_t v) { return d == 0 ? v : 0; }
+};
+
+// Calls op(first pixel, count, bit) for each run of equal bits of a row of w pixels that starts at
+// bit b of s (most significant bit first); reads only the bytes the row covers.
+template <class Op>
+void mask_runs(const uint8_t* s, int64_t b, uint32_t w, Op op)
+{
+    const uint8_t* const p = s + (b >> 3);
+    const uint32_t sh = static_cast<uint32_t>(b & 7);
+    const uint64_t nbytes = (uint64_t{sh} + w + 7) / 8;
+    uint32_t start = 0;  // of the run going on
+    bool bit = false;
+    for (uint32_t k = 0; k < w;) {
+        // The next (up to) 57..64 bits, from pixel k on, at the top of m.
+        const uint64_t at = uint64_t{sh} + k;
+        const uint64_t i = at >> 3;
+        const uint32_t o = static_cast<uint32_t>(at & 7);
+        uint64_t m = 0;
+        if (i + 8 <= nbytes) {
+            std::memcpy(&m, p + i, 8);
+            if constexpr (std::endian::native == std::endian::little)
+                m = __builtin_bswap64(m);
+        } else {
+            for (uint64_t j = 0; j < 8; ++j)
+                m = m << 8 | (i + j < nbytes ? p[i + j] : 0);
+        }
+        m <<= o;
+        const uint32_t n = std::min<uint32_t>(64 - o, w - k);
+        for (uint32_t j = 0; j < n;) {
+            const uint64_t x = m << j;
+            const bool one = x >> 63;
+            if (one != bit) {
+                if (k + j > start)
+                    op(start, k + j - start, bit);
+                start = k + j;
+                bit = one;
+            }
+            j += std::min<uint32_t>(one ? std::countl_one(x) : std::countl_zero(x), n - j);
+        }
+        k += n;
+    }
+    op(start, w - start, bit);
+}
+
+// n elements from q on set to v, stored a whole 16 bytes at a time where the row allows.
+template <class T>
+inline void fill(T* q, uint32_t n, T v)
+{
+    for (; n && (reinterpret_cast<uintptr_t>(q) & 15); --n)
+        *q++ = v;
+    T* const a = static_cast<T*>(__builtin_assume_aligned(q, 16));
+    for (uint32_t i = 0; i < n; ++i)
+        a[i] = v;
+}
+
+// An unscaled row of a 1-bit source: each run of bits filled, skipped or written element by element.
+template <class W, class T>
+void mask_row(const uint8_t* s, int64_t b, uint32_t w, T* d, const T v[2])
+{
+    const Effect<T> e[2] = {W::effect(v[0]), W::effect(v[1])};
+    if (e[0].act == Act::Keep && e[1].act == Act::Keep)
+        return;
+    mask_runs(s, b, w, [&](uint32_t at, uint32_t n, bool bit) {
+        const Effect<T>& f = e[bit];
+        T* q = d + at;
+        if (f.act == Act::Set)
+            fill(q, n, f.value);
+        else if (f.act == Act::Each)
+            for (uint32_t i = 0; i < n; ++i)
+                q[i] = W::each(q[i], v[bit]);
+    });
+}
+
+// A 1-bit source into elements of T through the two-entry table tab.
+template <class W, class T>
+void mask_copy(const PB_BLIT& pb, const Grid& g, uint8_t* dfirst, const T* tab)
+{
+    const uint8_t* s = pb.smba;
+    if (g.unit && vxk_blit::fast_paths) {
+        const T v[2] = {tab[0], tab[1]};
+        for (uint32_t j = 0; j < g.h; ++j)
+            mask_row<W>(s, g.row[j] + g.col[0], g.w, reinterpret_cast<T*>(dfirst + int64_t{j} * pb.doy), v);
+        return;
+    }
+    walk(g, dfirst, pb.doy, sizeof(T), [=](uint8_t* d, int64_t o) {
+        T x;
+        std::memcpy(&x, d, sizeof x);
+        x = put<W>(x, tab[bit_at(s, o)]);
+        std::memcpy(d, &x, sizeof x);
+    });
+}
 
 template <class W>
 void pbb_run(const PB_BLIT& pb, const Grid& g, uint8_t* dfirst)
@@ -82,20 +214,24 @@ void pbb_run(const PB_BLIT& pb, const Grid& g, uint8_t* dfirst)
                 std::memmove(dfirst + int64_t{j} * pb.doy, s + g.row[j] + g.col[0], g.w);
             return;
         }
-        walk(g, dfirst, pb.doy, 1, [=](uint8_t* d, int64_t o) { *d = W::put(*d, tab[s[o]]); });
+        walk(g, dfirst, pb.doy, 1, [=](uint8_t* d, int64_t o) { *d = put<W>(*d, tab[s[o]]); });
     } else {
-        walk(g, dfirst, pb.doy, 1, [=](uint8_t* d, int64_t o) { *d = W::put(*d, tab[bit_at(s, o)]); });
+        mask_copy<W>(pb, g, dfirst, tab);
     }
 }
 
 // ---- 32-bit destination ----
 
-struct L32Rep { static uint32_t put(uint32_t, uint32_t v) { return v; } };
-struct L32And { static uint32_t put(uint32_t d, uint32_t v) { return v == kWhite ? kWhite : d; } };
-struct L32Clr { static uint32_t put(uint32_t d, uint32_t v) { return v == kWhite ? 0x000000FFu : d; } };
-struct L32Wht { static uint32_t put(uint32_t d, uint32_t v) { return v != kWhite ? kWhite : d; } };
-struct L32Ink { static uint32_t put(uint32_t d, uint32_t v) { return v != kWhite ? v : d; } };
-struct L32Xor { static uint32_t put(uint32_t d, uint32_t v) { return v != kWhite ? (d == kWhite ? v : kWhite) : d; } };
+using E32 = Effect<uint32_t>;
+struct L32Rep : NoEach { static E32 effect(uint32_t v) { return E32::set(v); } };
+struct L32And : NoEach { static E32 effect(uint32_t v) { return v == kWhite ? E32::set(kWhite) : E32::keep(); } };
+struct L32Clr : NoEach { static E32 effect(uint32_t v) { return v == kWhite ? E32::set(0x000000FFu) : E32::keep(); } };
+struct L32Wht : NoEach { static E32 effect(uint32_t v) { return v != kWhite ? E32::set(kWhite) : E32::keep(); } };
+struct L32Ink : NoEach { static E32 effect(uint32_t v) { return v != kWhite ? E32::set(v) : E32::keep(); } };
+struct L32Xor {
+    static E32 effect(uint32_t v) { return v != kWhite ? E32::each() : E32::keep(); }
+    static uint32_t each(uint32_t d, uint32_t v) { return d == kWhite ? v : kWhite; }
+};
 
 template <class W>
 void pbl_run(const PB_BLIT& pb, const Grid& g, uint8_t* dfirst)
@@ -103,17 +239,20 @@ void pbl_run(const PB_BLIT& pb, const Grid& g, uint8_t* dfirst)
     const auto* tab = static_cast<const uint32_t*>(pb.ptlt);
     const uint8_t* s = pb.smba;
     if (pb.flags1 & 1)
-        walk(g, dfirst, pb.doy, 4, [=](uint8_t* d, int64_t o) { store32(d, W::put(load32(d), tab[s[o]])); });
+        walk(g, dfirst, pb.doy, 4, [=](uint8_t* d, int64_t o) { store32(d, put<W>(load32(d), tab[s[o]])); });
     else
-        walk(g, dfirst, pb.doy, 4, [=](uint8_t* d, int64_t o) { store32(d, W::put(load32(d), tab[bit_at(s, o)])); });
+        mask_copy<W>(pb, g, dfirst, tab);
 }
 
 // ---- 32-bit copy ----
 
-struct C32And { static uint32_t put(uint32_t d, uint32_t v) { return v == kWhite ? kWhite : d; } };
-struct C32Clr { static uint32_t put(uint32_t d, uint32_t v) { return v != kWhite ? d & ~0xFFu : d; } };
+struct C32Clr {
+    static E32 effect(uint32_t v) { return v != kWhite ? E32::each() : E32::keep(); }
+    static uint32_t each(uint32_t d, uint32_t) { return d & ~0xFFu; }
+};
 struct C32Xor {
-    static uint32_t put(uint32_t d, uint32_t v) { return v != kWhite ? ((d & 0xFF) == 0 ? v : d & ~0xFFu) : d; }
+    static E32 effect(uint32_t v) { return v != kWhite ? E32::each() : E32::keep(); }
+    static uint32_t each(uint32_t d, uint32_t v) { return (d & 0xFF) == 0 ? v : d & ~0xFFu; }
 };
 
 template <class W>
@@ -125,7 +264,7 @@ void pll_run(const PB_BLIT& pb, const Grid& g, uint8_t* dfirst)
             std::memmove(dfirst + int64_t{j} * pb.doy, s + g.row[j] + g.col[0], size_t{g.w} * 4);
         return;
     }
-    walk(g, dfirst, pb.doy, 4, [=](uint8_t* d, int64_t o) { store32(d, W::put(load32(d), load32(s + o))); });
+    walk(g, dfirst, pb.doy, 4, [=](uint8_t* d, int64_t o) { store32(d, put<W>(load32(d), load32(s + o))); });
 }
 
 // The byte kernels' common start: the grid and the first destination element; false: nothing to do.
@@ -274,6 +413,8 @@ inline uint8_t pattern8(const uint8_t* line, int64_t x, int64_t w)
 
 }  // namespace
 
+bool vxk_blit::fast_paths = true;
+
 bool vxk_blit::make_grid(const CLR& si, const CLR& di, const CLR& clip, uint8_t flags, int32_t smbx, int32_t smby,
                int64_t xunit, int64_t yunit, Grid* g)
 {
@@ -364,7 +505,7 @@ void PLL_BLIT(PB_BLIT* pb)
     case 0:
     case 2:
     case 3: pll_run<L32Rep>(*pb, g, d); break;
-    case 1: pll_run<C32And>(*pb, g, d); break;
+    case 1: pll_run<L32And>(*pb, g, d); break;
     case 4: pll_run<C32Clr>(*pb, g, d); break;
     case 6: pll_run<C32Xor>(*pb, g, d); break;
     default: pll_run<L32Ink>(*pb, g, d); break;

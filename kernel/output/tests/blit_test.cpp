@@ -536,6 +536,90 @@ TEST(Dither, ModesOverWhite)
     }
 }
 
+// ---- fast paths against the general ones ----
+
+// Switches the kernels to their general paths (and back) for one copy.
+struct GeneralPaths {
+    GeneralPaths() { vxk_blit::fast_paths = false; }
+    ~GeneralPaths() { vxk_blit::fast_paths = true; }
+};
+
+// A fixed stream of test values.
+struct Values {
+    uint32_t s = 2024;
+    uint32_t next()
+    {
+        s = s * 1103515245u + 12345u;
+        return s >> 8;
+    }
+};
+
+// The first pixel that differs, or -1.
+int first_difference(const Raster& a, const Raster& b)
+{
+    for (size_t i = 0; i < a.px.size(); ++i)
+        if (a.px[i] != b.px[i])
+            return static_cast<int>(i);
+    return -1;
+}
+
+TEST(FastPaths, MasksAsTheGeneralPath)
+{
+    // A 1-bit mask into 8 and 32 bits: starting and ending at every bit of a byte, across the
+    // 64-bit words the fast path reads, clipped, mirrored and stretched, onto inverted
+    // destinations, through the standard tables and through tables of paper and of ink, in
+    // every write mode; each copy the same as the general path makes.
+    const uint32_t widths[] = {1, 2, 7, 8, 9, 15, 16, 17, 56, 57, 63, 64, 65, 72, 130};
+    const uint32_t tables32[][2] = {{0, 0}, {kWhite, rgb(10, 200, 30)}, {rgb(1, 2, 3), kWhite}, {kWhite, kWhite},
+                                    {0x12345600u, 0x000000FFu}};
+    const uint8_t tables8[][2] = {{0, 0}, {255, 40}, {7, 255}, {255, 255}, {0, 90}};
+    struct Geometry {
+        const char* name;
+        uint32_t flags;
+        bool clip, stretch;
+    };
+    const Geometry geometries[] = {
+        {"plain", 0, false, false}, {"clipped", 0, true, false}, {"mirrored y", RAS_MIRRORY, false, false},
+        {"mirrored x", RAS_MIRRORX, true, false}, {"stretched", 0, false, true}};
+    Values v;
+    Raster mask(0, 160, 3);
+    for (uint8_t& b : mask.px)
+        b = static_cast<uint8_t>(v.next());
+    mask.line(1)[3] = 0x00;  // whole bytes of each value
+    mask.line(1)[4] = 0xFF;
+    for (uint8_t de : {1, 3})
+        for (uint32_t dflags : {0u, ORD_INVERTED})
+            for (size_t t = 0; t < 5; ++t)
+                for (const Geometry& geo : geometries)
+                    for (uint32_t w : widths)
+                        for (int32_t sx = 0; sx < 8; ++sx)
+                            for (int16_t mode = 0; mode < 16; ++mode) {
+                                const uint32_t dh = geo.stretch ? 5 : 3;
+                                Raster fast(de, 140, dh, 1, dflags), general(de, 140, dh, 1, dflags);
+                                for (size_t i = 0; i < fast.px.size(); i += de == 3 ? 4 : 1) {
+                                    const uint32_t r = v.next();
+                                    const uint32_t px = de == 1 ? (r % 3 == 0 ? 255 : r % 3 == 1 ? 0 : r & 0xFF)
+                                                                : (r % 3 == 0 ? kWhite : r % 3 == 1 ? 0 : r << 8);
+                                    std::memcpy(&fast.px[i], &px, de == 3 ? 4 : 1);
+                                }
+                                general.px = fast.px;
+                                const void* tab = t == 0 ? nullptr : de == 3 ? static_cast<const void*>(tables32[t])
+                                                                             : static_cast<const void*>(tables8[t]);
+                                const CLR sa{sx, 0, w, 3}, da{3, 0, w, dh};
+                                const CLR clip = geo.clip ? CLR{4, 1, w > 2 ? w - 2 : 1, 2} : da;
+                                ASSERT_EQ(blit(mask, fast, sa, da, clip, mode, geo.flags, const_cast<void*>(tab)), 0);
+                                {
+                                    GeneralPaths g;
+                                    ASSERT_EQ(blit(mask, general, sa, da, clip, mode, geo.flags, const_cast<void*>(tab)),
+                                              0);
+                                }
+                                const int at = first_difference(fast, general);
+                                ASSERT_EQ(at, -1) << int(de) << "-byte destination" << (dflags ? " inverted" : "")
+                                                  << ", table " << t << ", " << geo.name << ", width " << w
+                                                  << ", source x " << sx << ", mode " << mode << ": byte " << at;
+                            }
+}
+
 // ---- the built-in screen driver on device contexts ----
 
 // A memory device context of 32-bit pixels, white.
