@@ -107,13 +107,23 @@ private:
     Pt last_{};
 };
 
-int32_t scale(int32_t v, int32_t extent) { return sat16(mca_qmul(v, extent, kUnit)); }
+// mca_qmul(v, mul, kUnit) with the division seen as a shift: arcs take six a point.
+inline int32_t qmul_unit(int32_t v, int32_t mul)
+{
+    static_assert(kUnit == 1 << 14);
+    const uint32_t mag = v < 0 ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v);
+    const uint64_t p = uint64_t{mag} * static_cast<uint32_t>(mul) + kUnit / 2;
+    const uint32_t q = (p >> 32) >= uint32_t{kUnit} ? static_cast<uint32_t>(p) : static_cast<uint32_t>(p >> 14);
+    return static_cast<int32_t>(v < 0 ? 0u - q : q);
+}
+
+int32_t scale(int32_t v, int32_t extent) { return sat16(qmul_unit(v, extent)); }
 
 // One coordinate of an arc: c + r x f / 16384 scaled, the factor's sign taken apart so that
 // rounding is the same on both sides of the centre.
 int32_t arc_coord(int32_t c, int32_t r, int32_t f, int32_t extent, int sign)
 {
-    const int32_t m = mca_qmul(mca_qmul(r, f < 0 ? -f : f, kUnit), extent, kUnit);
+    const int32_t m = qmul_unit(qmul_unit(r, f < 0 ? -f : f), extent);
     return sat16(int64_t{scale(c, extent)} + ((f < 0) != (sign < 0) ? -int64_t{m} : int64_t{m}));
 }
 

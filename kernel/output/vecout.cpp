@@ -465,6 +465,17 @@ void pattern_cmd(Prog& p, int fore, int cfore, int cback, uint8_t wm, int16_t pm
     }
 }
 
+// Whether the colour's one pass paints every pixel of the polygon and nothing else: a solid
+// colour that is not paper on a 32-bit raster that is not inverted. Replacing then needs no
+// clearing to paper first.
+bool covers_own_area(const ORD* pord, bool pattern, int passes, const FMAP* fm)
+{
+    constexpr uint32_t kWhite = 0xFFFFFF00u;
+    return (pord->esize & 3) == 3 && !(pord->flags & ORD_INVERTED) && !pattern && passes == 1 && fm->valid &&
+           fm->solid == 1 && fm->intens != 255 && fm->ptlt == &fm->d && fm->d.ul[0] == kWhite &&
+           fm->d.ul[1] != kWhite;
+}
+
 // Writes the program that fills the polygon of proto into pord in colour rd; fr receives the fill
 // rasters (*pgot of them held, for the caller to release).
 int32_t vec_cmd(ORD* pord, RDEF rd, int16_t wrmode, int32_t xoff, FRAS* fr, int* pgot, FMAP** maps, Prog& p,
@@ -519,10 +530,10 @@ int32_t vec_cmd(ORD* pord, RDEF rd, int16_t wrmode, int32_t xoff, FRAS* fr, int*
         p.put({OUTP_DSTSIZE | 0, 1});
     if (palette)
         p.put({OUTP_DSTSIZE | 3, 1});
-    if (wrmode == RAS_WM_REPLACE && !hairline)
-        p.put({OUTP_FILL, kMask, 0, ST_COUT, kMask, kCoutFirst, ST_BLIT, kMask, OUTP_DST, kNone, 4, 0});
     int16_t n = 0, seq[3], pmd[3], idx[3];
     lout_ttplanes(pord, &fr[0].fore, &fr[multi ? 1 : 0].fore, &fr[multi ? 2 : 0].fore, &n, seq, pmd, idx);
+    if (wrmode == RAS_WM_REPLACE && !hairline && !covers_own_area(pord, pattern, n, maps[seq[0]]))
+        p.put({OUTP_FILL, kMask, 0, ST_COUT, kMask, kCoutFirst, ST_BLIT, kMask, OUTP_DST, kNone, 4, 0});
     for (int k = 0; k < n; ++k) {
         const FMAP* fm = maps[seq[k]];
         if (pattern) {

@@ -221,6 +221,41 @@ TEST_F(VectorOutput, ShapesIn1BitAnd32BitRasters)
     }
 }
 
+TEST_F(VectorOutput, ColoursReplaceJustTheirShapeIn32Bit)
+{
+    // Over a coloured ground a colour, paper white and black each cover exactly the pixels of the
+    // shape in black on 1 bit, with the values they take over white, and leave the ground around.
+    const uint32_t ground = 0x30609000u;
+    const RDEF colours[] = {RDEF{0, 0, 200, 40, 90}, RDEF{0, 0, 255, 255, 255}, black()};
+    for (const char* n : {"rectangle", "ellipse", "star_evenodd", "star_winding"})
+        for (const RDEF& c : colours) {
+            SCOPED_TRACE(std::string(n) + " colour " + std::to_string(c.red));
+            Object ob = named(n);
+            Raster bits(0, ORD_INVERTED), white(3, 0), coloured(3, 0);
+            for (size_t i = 0; i < coloured.px.size(); i += 4)
+                std::memcpy(&coloured.px[i], &ground, 4);
+            CLR clip{0, 0, kSize, kSize};
+            for (Raster* r : {&bits, &white, &coloured}) {
+                GOP g = gop_of(ob, &r->o, &clip);
+                if (r != &bits)
+                    g.ardef = c;
+                ASSERT_EQ(pol_draw(&g), 0);
+            }
+            int wrong = 0, inside = 0;
+            for (int y = 0; y < kSize; ++y)
+                for (int x = 0; x < kSize; ++x) {
+                    uint32_t w, v;
+                    std::memcpy(&w, &white.px[size_t(y) * white.o.swidth + size_t(x) * 4], 4);
+                    std::memcpy(&v, &coloured.px[size_t(y) * coloured.o.swidth + size_t(x) * 4], 4);
+                    const bool in = bits.px[size_t(y) * bits.o.swidth + size_t(x) / 8] & (0x80 >> (x % 8));
+                    inside += in;
+                    wrong += in ? v != w : v != ground;
+                }
+            EXPECT_GT(inside, 400);
+            EXPECT_EQ(wrong, 0);
+        }
+}
+
 // A pixel that differs is on an edge when the other picture has its value within a pixel.
 int off_edge(const std::function<bool(int, int)>& a, const std::function<bool(int, int)>& b)
 {
