@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -308,6 +309,24 @@ Figures read_figures() {
     return f;
 }
 
+// The figures as read at most a short while ago: reading them costs two files from /proc, and
+// drawing asks for them once per object.
+Figures recent_figures() {
+    using Clock = std::chrono::steady_clock;
+    static std::mutex mutex;
+    static Figures last;
+    static Clock::time_point when;
+    static bool have = false;
+    std::lock_guard lock(mutex);
+    const Clock::time_point now = Clock::now();
+    if (!have || now - when > std::chrono::milliseconds(50)) {
+        last = read_figures();
+        when = now;
+        have = true;
+    }
+    return last;
+}
+
 DWORD memory_load(uint64_t total, uint64_t avail) {
     return total == 0 ? 0 : static_cast<DWORD>((total - avail) * 100 / total);
 }
@@ -383,7 +402,7 @@ BOOL GlobalMemoryStatusEx(LPMEMORYSTATUSEX lpBuffer) {
             return TRUE;
         }
     }
-    const Figures f = read_figures();
+    const Figures f = recent_figures();
     lpBuffer->dwMemoryLoad = memory_load(f.total_phys, f.avail_phys);
     lpBuffer->ullTotalPhys = f.total_phys;
     lpBuffer->ullAvailPhys = f.avail_phys;
