@@ -167,6 +167,9 @@ namespace vxk_blit {
 // False makes the kernels take their general path everywhere, so that tests can compare the fast
 // paths with it.
 extern bool fast_paths;
+// The widest vectors, in bits, that the fast paths take where the processor has them (128: those
+// every x86-64 processor has).
+extern uint32_t widest_vectors;
 
 // The source offsets of every clip column and row of a scaling kernel, in bytes (bits for 1-bit
 // sources) from the source base: element (column k, row j) is at row[j] + col[k].

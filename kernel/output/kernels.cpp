@@ -414,6 +414,7 @@ inline uint8_t pattern8(const uint8_t* line, int64_t x, int64_t w)
 }  // namespace
 
 bool vxk_blit::fast_paths = true;
+uint32_t vxk_blit::widest_vectors = 512;
 
 bool vxk_blit::make_grid(const CLR& si, const CLR& di, const CLR& clip, uint8_t flags, int32_t smbx, int32_t smby,
                int64_t xunit, int64_t yunit, Grid* g)

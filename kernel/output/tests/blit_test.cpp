@@ -620,6 +620,48 @@ TEST(FastPaths, MasksAsTheGeneralPath)
                             }
 }
 
+TEST(FastPaths, DitheredRowsAsTheGeneralPath)
+{
+    // Rows of every width up to 17 and around the vectors' steps, at odd positions, through the
+    // identity and another table, with each width of vectors; each the same as the general path.
+    // The channels take values at the levels' edges as well as any.
+    Values v;
+    const uint32_t edges[] = {0, 1, 25, 26, 50, 51, 52, 101, 102, 152, 153, 204, 205, 229, 254, 255};
+    auto channel = [&] { const uint32_t r = v.next(); return r & 1 ? edges[(r >> 1) % 16] : (r >> 5) & 0xFF; };
+    Raster s(3, 140, 4);
+    for (uint32_t y = 0; y < 4; ++y)
+        for (uint32_t x = 0; x < 140; ++x)
+            s.set_l(x, y, rgb(channel(), channel(), channel()) | (v.next() & 0xFF));
+    uint8_t other[256];
+    for (int i = 0; i < 256; ++i)
+        other[i] = static_cast<uint8_t>(255 - i / 3);
+    std::vector<uint32_t> widths;
+    for (uint32_t w = 1; w <= 17; ++w)
+        widths.push_back(w);
+    for (uint32_t w : {31u, 32u, 33u, 63u, 64u, 65u, 127u, 128u, 129u})
+        widths.push_back(w);
+    for (uint32_t bits : {128u, 256u, 512u})
+        for (uint8_t* tab : {static_cast<uint8_t*>(nullptr), other})
+            for (uint32_t w : widths)
+                for (int32_t x : {0, 1, 3, 6, 7})
+                    for (int32_t sx : {0, 5}) {
+                        const CLR sa{sx, 1, w, 3}, da{x, x % 3, w, 3};
+                        Raster fast(1, 140, 8), general(1, 140, 8);
+                        std::memset(fast.px.data(), 0x5A, fast.px.size());
+                        general.px = fast.px;
+                        vxk_blit::widest_vectors = bits;
+                        ASSERT_EQ(blit(s, fast, sa, da, da, 3, 0, tab), 0);
+                        vxk_blit::widest_vectors = 512;
+                        {
+                            GeneralPaths g;
+                            ASSERT_EQ(blit(s, general, sa, da, da, 3, 0, tab), 0);
+                        }
+                        const int at = first_difference(fast, general);
+                        ASSERT_EQ(at, -1) << bits << "-bit vectors" << (tab ? ", table" : "") << ", width " << w
+                                          << " at " << x << " from " << sx << ": byte " << at;
+                    }
+}
+
 // ---- the built-in screen driver on device contexts ----
 
 // A memory device context of 32-bit pixels, white.
