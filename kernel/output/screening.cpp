@@ -260,6 +260,20 @@ void pack_row(const uint8_t* t, const uint8_t* l, uint8_t* out, uint32_t n)
         out[b] = pack8(t + 8 * b, l + 8 * b);
 }
 
+// The buffers of blt_bybi, reused from call to call.
+struct Scratch {
+    std::vector<int64_t> col, row;     // source offsets of the clip's columns and rows
+    std::vector<uint8_t> lim, made;    // threshold lines as limits, and which are made
+    std::vector<uint8_t> tones, out;   // a row's tones and its bits
+};
+
+// Out of line, so that the compiler keeps the address rather than looking it up again.
+[[gnu::noinline]] Scratch& scratch()
+{
+    thread_local Scratch s;
+    return s;
+}
+
 }  // namespace
 
 int32_t blt_bybi(const BLT_MAPD* srcm, const BLT_RECD* srcir, const BLT_MAPD* dstm, const BLT_RECD* dstir,
@@ -274,7 +288,10 @@ int32_t blt_bybi(const BLT_MAPD* srcm, const BLT_RECD* srcir, const BLT_MAPD* ds
         return r < 0 ? -1 : 0;
     const bool ex = (opt & RAS_EXCHANGE) != 0;
     const uint32_t cw = pb.x.pct, ch = pb.y.pct;
-    thread_local std::vector<int64_t> col, row;
+    // The thread's buffers, looked up once: in a shared library every use of a thread-local
+    // costs a call.
+    Scratch& sc = scratch();
+    std::vector<int64_t>&col = sc.col, &row = sc.row;
     walk_axis(pb.x, ex ? srcir->dy : srcir->dx, ex ? srcm->oy : srcm->ox, col);
     walk_axis(pb.y, ex ? srcir->dx : srcir->dy, ex ? srcm->ox : srcm->oy, row);
 
@@ -282,8 +299,7 @@ int32_t blt_bybi(const BLT_MAPD* srcm, const BLT_RECD* srcir, const BLT_MAPD* ds
     // out once along the whole clip, so that a destination row starts at any column of it.
     const auto tw = static_cast<uint32_t>(filter->width), tl = static_cast<uint32_t>(filter->lines);
     const size_t span = kLead + tw + cw + 8;
-    thread_local std::vector<uint8_t> lim;
-    thread_local std::vector<uint8_t> made;
+    std::vector<uint8_t>&lim = sc.lim, &made = sc.made;
     const bool keep_all = uint64_t{span} * tl <= (uint64_t{8} << 20);
     lim.assign(keep_all ? span * tl : span, 0);
     made.assign(keep_all ? tl : 1, 0);
@@ -304,7 +320,7 @@ int32_t blt_bybi(const BLT_MAPD* srcm, const BLT_RECD* srcir, const BLT_MAPD* ds
     const auto first = static_cast<uint8_t>(0xFF >> s);
     const uint32_t end = (s + cw) & 7;
     const auto last = static_cast<uint8_t>(end ? 0xFF << (8 - end) : 0xFF);
-    thread_local std::vector<uint8_t> tones, out;
+    std::vector<uint8_t>&tones = sc.tones, &out = sc.out;
     tones.assign(size_t{nbytes} * 8, 0);
     out.resize(nbytes);
 
