@@ -191,8 +191,19 @@ void mask_copy(const PB_BLIT& pb, const Grid& g, uint8_t* dfirst, const T* tab)
     const uint8_t* s = pb.smba;
     if (g.unit && vxk_blit::fast_paths) {
         const T v[2] = {tab[0], tab[1]};
-        for (uint32_t j = 0; j < g.h; ++j)
+        const bool writes = W::effect(v[0]).act != Act::Keep || W::effect(v[1]).act != Act::Keep;
+        // The rows of a page lie far apart, so the processor does not foresee the next ones: ask
+        // for them a little ahead of writing them.
+        constexpr uint32_t kAhead = 2;
+        const size_t bytes = size_t{g.w} * sizeof(T);
+        for (uint32_t j = 0; j < g.h; ++j) {
+            if (writes && j + kAhead < g.h) {
+                const uint8_t* ahead = dfirst + int64_t{j + kAhead} * pb.doy;
+                for (size_t o = 0; o < bytes + 63; o += 64)
+                    __builtin_prefetch(ahead + o, 1);
+            }
             mask_row<W>(s, g.row[j] + g.col[0], g.w, reinterpret_cast<T*>(dfirst + int64_t{j} * pb.doy), v);
+        }
         return;
     }
     walk(g, dfirst, pb.doy, sizeof(T), [=](uint8_t* d, int64_t o) {

@@ -141,10 +141,26 @@ int32_t arc_end(int32_t code, int32_t start, int32_t end)
     return start + d;
 }
 
+// sin_val and cos_val, here where arcs can have them inline.
+inline int16_t sine(const int16_t* sintab, int32_t a)
+{
+    a %= 360;
+    if (a < 0)
+        a += 360;
+    if (a <= 90)
+        return sintab[a];
+    if (a <= 180)
+        return sintab[180 - a];
+    if (a <= 270)
+        return static_cast<int16_t>(-sintab[a - 180]);
+    return static_cast<int16_t>(-sintab[360 - a]);
+}
+inline int16_t cosine(const int16_t* sintab, int32_t a) { return sine(sintab, a % 360 + 90); }
+
 Pt arc_point(const int16_t* sintab, int32_t a, const int16_t* op, int32_t width, int32_t height)
 {
-    return {arc_coord(op[0], op[2], cos_val(sintab, a), width, 1),
-            arc_coord(op[1], op[3], sin_val(sintab, a), height, -1)};
+    return {arc_coord(op[0], op[2], cosine(sintab, a), width, 1),
+            arc_coord(op[1], op[3], sine(sintab, a), height, -1)};
 }
 
 // The flattened Bezier P0..P3 as points, the first being P0; repeats are dropped.
@@ -387,21 +403,9 @@ int32_t flatten_path(int npts, const BYTE* types, const POINT* pts, WordWriter& 
 
 }  // namespace
 
-int16_t sin_val(const int16_t* sintab, int32_t a)
-{
-    a %= 360;
-    if (a < 0)
-        a += 360;
-    if (a <= 90)
-        return sintab[a];
-    if (a <= 180)
-        return sintab[180 - a];
-    if (a <= 270)
-        return static_cast<int16_t>(-sintab[a - 180]);
-    return static_cast<int16_t>(-sintab[360 - a]);
-}
+int16_t sin_val(const int16_t* sintab, int32_t a) { return sine(sintab, a); }
 
-int16_t cos_val(const int16_t* sintab, int32_t a) { return sin_val(sintab, a % 360 + 90); }
+int16_t cos_val(const int16_t* sintab, int32_t a) { return cosine(sintab, a); }
 
 int32_t create_poly(const int16_t* sintab, int16_t* minmax, uint32_t index, int32_t height, int32_t width,
                     const PGBUF& b)

@@ -178,14 +178,15 @@ public:
         x2 = std::min(x2, clx2_);
         if (x1 > x2 || y < cly1_ || y > cly2_)
             return;
-        int32_t prow = (ryoff_ + y) % hfilter_;
+        // Solid fills, the most of them, have a pattern of one row two bytes wide: no divisions.
+        int32_t prow = hfilter_ == 1 ? 0 : (ryoff_ + y) % hfilter_;
         if (prow < 0)
             prow += hfilter_;
         const uint8_t* pat = pbfilter_ + int64_t{prow} * wfilter_;
         uint8_t* row = base_ + int64_t{y} * swidth_;
         const int32_t b1 = x1 >> 3, b2 = x2 >> 3;
         auto merge = [&](int32_t b, uint8_t mask) {
-            const uint8_t v = pat[b % wfilter_];
+            const uint8_t v = pat[wfilter_ == 2 ? b & 1 : b % wfilter_];
             row[b] = static_cast<uint8_t>((v & mask) | (row[b] & ~mask));
         };
         if (b1 == b2) {
@@ -247,8 +248,8 @@ private:
         const int32_t off = static_cast<int32_t>(used_);
         LNHD* c = chain(off);
         CPNT* q = c->pts();
-        for (int32_t k = 0; k < n; ++k)
-            q[k] = pts[(from + k) % m];
+        for (int32_t k = 0, i = from % m; k < n; ++k, i = i + 1 == m ? 0 : i + 1)
+            q[k] = pts[i];
         if (dir > 0)
             std::reverse(q, q + n);
         c->cnt = static_cast<int16_t>(n);
@@ -268,7 +269,7 @@ private:
     int32_t split_polygon(const CPNT* pts, int32_t n)
     {
         const int32_t m = n - 1;  // distinct points, cyclic
-        auto y_at = [&](int32_t i) { return pts[i % m].y; };
+        auto y_at = [&](int32_t i) { return pts[i < m ? i : i - m].y; };  // i < 2m
         // The turning point: follow the first run of y from the first point.
         int32_t i = 0, dir = 0;
         for (int32_t k = 1; k <= m; ++k) {
