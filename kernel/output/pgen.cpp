@@ -119,12 +119,12 @@ inline int32_t qmul_unit(int32_t v, int32_t mul)
 
 int32_t scale(int32_t v, int32_t extent) { return sat16(qmul_unit(v, extent)); }
 
-// One coordinate of an arc: c + r x f / 16384 scaled, the factor's sign taken apart so that
-// rounding is the same on both sides of the centre.
+// One coordinate of an arc: the scaled centre c plus r x f / 16384 scaled, the factor's sign
+// taken apart so that rounding is the same on both sides of the centre.
 int32_t arc_coord(int32_t c, int32_t r, int32_t f, int32_t extent, int sign)
 {
     const int32_t m = qmul_unit(qmul_unit(r, f < 0 ? -f : f), extent);
-    return sat16(int64_t{scale(c, extent)} + ((f < 0) != (sign < 0) ? -int64_t{m} : int64_t{m}));
+    return sat16(int64_t{c} + ((f < 0) != (sign < 0) ? -int64_t{m} : int64_t{m}));
 }
 
 // The end angle brought within one turn of the start: code 3 start < end <= start + 360, code 4
@@ -157,11 +157,24 @@ inline int16_t sine(const int16_t* sintab, int32_t a)
 }
 inline int16_t cosine(const int16_t* sintab, int32_t a) { return sine(sintab, a % 360 + 90); }
 
-Pt arc_point(const int16_t* sintab, int32_t a, const int16_t* op, int32_t width, int32_t height)
-{
-    return {arc_coord(op[0], op[2], cosine(sintab, a), width, 1),
-            arc_coord(op[1], op[3], sine(sintab, a), height, -1)};
-}
+// The ellipse of an arc's operands (centre, radii) in an area of width x height: its points at
+// whole degrees.
+class ArcPoints {
+public:
+    ArcPoints(const int16_t* sintab, const int16_t* op, int32_t width, int32_t height)
+        : sintab_(sintab), cx_(scale(op[0], width)), cy_(scale(op[1], height)), rx_(op[2]), ry_(op[3]),
+          width_(width), height_(height)
+    {
+    }
+    Pt at(int32_t a) const
+    {
+        return {arc_coord(cx_, rx_, cosine(sintab_, a), width_, 1), arc_coord(cy_, ry_, sine(sintab_, a), height_, -1)};
+    }
+
+private:
+    const int16_t* sintab_;
+    int32_t cx_, cy_, rx_, ry_, width_, height_;
+};
 
 // The flattened Bezier P0..P3 as points, the first being P0; repeats are dropped.
 int convert_bezier(const Pt* pts, Pt* out)
@@ -346,7 +359,8 @@ int32_t play_path(HDC hdc, const int16_t* sintab, const PGBUF& b, uint32_t index
             const int32_t a0 = op[4], a1 = arc_end(code, op[4], op[5]);
             const int32_t cx = scale(op[0], width), cy = scale(op[1], height);
             const int32_t rx = scale(op[2], width), ry = scale(op[3], height);
-            const Pt p0 = arc_point(sintab, a0, op, width, height), p1 = arc_point(sintab, a1, op, width, height);
+            const ArcPoints e(sintab, op, width, height);
+            const Pt p0 = e.at(a0), p1 = e.at(a1);
             SetArcDirection(hdc, code == 3 ? AD_COUNTERCLOCKWISE : AD_CLOCKWISE);
             const int32_t ax = std::abs(rx), ay = std::abs(ry);
             ArcTo(hdc, cx - ax, cy - ay, cx + ax + 1, cy + ay + 1, p0.x, p0.y, p1.x, p1.y);
@@ -438,8 +452,9 @@ int32_t create_poly(const int16_t* sintab, int16_t* minmax, uint32_t index, int3
                 break;
             const int32_t a0 = op[4], a1 = arc_end(code, op[4], op[5]);
             const int32_t step = code == 3 ? 1 : -1;
+            const ArcPoints e(sintab, op, width, height);
             for (int32_t a = a0; ok; a += step) {
-                ok = poly.add_new(arc_point(sintab, a, op, width, height));
+                ok = poly.add_new(e.at(a));
                 if (a == a1)
                     break;
             }
