@@ -199,8 +199,9 @@ void mask_copy(const PB_BLIT& pb, const Grid& g, uint8_t* dfirst, const T* tab)
         for (uint32_t j = 0; j < g.h; ++j) {
             if (writes && j + kAhead < g.h) {
                 const uint8_t* ahead = dfirst + int64_t{j + kAhead} * pb.doy;
-                for (size_t o = 0; o < bytes + 63; o += 64)
+                for (size_t o = 0; o < bytes; o += 64)
                     __builtin_prefetch(ahead + o, 1);
+                __builtin_prefetch(ahead + bytes - 1, 1);
             }
             mask_row<W>(s, g.row[j] + g.col[0], g.w, reinterpret_cast<T*>(dfirst + int64_t{j} * pb.doy), v);
         }

@@ -121,7 +121,7 @@ int32_t scale(int32_t v, int32_t extent) { return sat16(qmul_unit(v, extent)); }
 
 // One coordinate of an arc: the scaled centre c plus r x f / 16384 scaled, the factor's sign
 // taken apart so that rounding is the same on both sides of the centre.
-int32_t arc_coord(int32_t c, int32_t r, int32_t f, int32_t extent, int sign)
+inline int32_t arc_coord(int32_t c, int32_t r, int32_t f, int32_t extent, int sign)
 {
     const int32_t m = qmul_unit(qmul_unit(r, f < 0 ? -f : f), extent);
     return sat16(int64_t{c} + ((f < 0) != (sign < 0) ? -int64_t{m} : int64_t{m}));
@@ -144,9 +144,11 @@ int32_t arc_end(int32_t code, int32_t start, int32_t end)
 // sin_val and cos_val, here where arcs can have them inline.
 inline int16_t sine(const int16_t* sintab, int32_t a)
 {
-    a %= 360;
-    if (a < 0)
-        a += 360;
+    if (a < 0 || a >= 360) {
+        a %= 360;
+        if (a < 0)
+            a += 360;
+    }
     if (a <= 90)
         return sintab[a];
     if (a <= 180)
