@@ -167,50 +167,37 @@ struct V512 {
     }
 };
 
-// Always inlined into the functions below, so that no vector crosses a call: the warning about
-// the calling convention of 256-bit vectors does not apply.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wpsabi"
-
-// The cube indexes of n steps of 4 vectors of pixels (p at the first pixel's red, pixels 4 bytes
-// apart) into d; reads 4 x step bytes a step.
-template <class S>
-[[gnu::always_inline]] inline void index_steps(const uint8_t* p, uint32_t n, const uint8_t* offs, uint8_t* d)
-{
-    constexpr uint32_t step = 4 * S::kPixels;
-    // The offsets of the vectors of a step, in every byte of their pixels: they alternate (4
-    // pixels a vector) or are all alike.
-    typename S::V o[2];
-    for (uint32_t v = 0; v < 2; ++v) {
-        alignas(64) uint32_t lanes[S::kPixels];
-        for (uint32_t i = 0; i < S::kPixels; ++i)
-            lanes[i] = offs[(v * S::kPixels + i) & 7] * 0x01010101u;
-        o[v] = S::load(lanes);
+// n steps of 4 vectors of pixels (p at the first pixel's red, pixels 4 bytes apart) into cube
+// indexes at d, with the vector struct S; a step reads 4 x 4 x S::kPixels bytes. Spelt once here
+// and written out in each function below: each must be compiled for its own instructions, which a
+// template shared by all would not be.
+#define VX_INDEX_STEPS(S)                                                                              \
+    {                                                                                                  \
+        constexpr uint32_t step = 4 * S::kPixels;                                                      \
+        /* The offsets of the vectors of a step, in every byte of their pixels: they alternate (4      \
+           pixels a vector) or are all alike. */                                                       \
+        S::V o[2];                                                                                     \
+        for (uint32_t v = 0; v < 2; ++v) {                                                             \
+            alignas(64) uint32_t lanes[S::kPixels];                                                    \
+            for (uint32_t i = 0; i < S::kPixels; ++i)                                                  \
+                lanes[i] = offs[(v * S::kPixels + i) & 7] * 0x01010101u;                               \
+            o[v] = S::load(lanes);                                                                     \
+        }                                                                                              \
+        for (uint32_t k = 0; k < n * step; k += step) {                                                \
+            S::V i[4];                                                                                 \
+            for (int g = 0; g < 4; ++g) {                                                              \
+                const S::V s = S::add(S::load(p + 4 * (size_t{k} + g * S::kPixels)), o[g & 1]);        \
+                i[g] = S::index(S::level(S::even(s)), S::level(S::odd(s)));                            \
+            }                                                                                          \
+            S::store(d + k, i[0], i[1], i[2], i[3]);                                                   \
+        }                                                                                              \
     }
-    for (uint32_t k = 0; k < n * step; k += step) {
-        typename S::V i[4];
-        for (int g = 0; g < 4; ++g) {
-            const typename S::V s = S::add(S::load(p + 4 * (size_t{k} + g * S::kPixels)), o[g & 1]);
-            i[g] = S::index(S::level(S::even(s)), S::level(S::odd(s)));
-        }
-        S::store(d + k, i[0], i[1], i[2], i[3]);
-    }
-}
 
-#pragma GCC diagnostic pop
+void index_steps_128(const uint8_t* p, uint32_t n, const uint8_t* offs, uint8_t* d) VX_INDEX_STEPS(V128)
+VX_AVX2 void index_steps_256(const uint8_t* p, uint32_t n, const uint8_t* offs, uint8_t* d) VX_INDEX_STEPS(V256)
+VX_AVX512 void index_steps_512(const uint8_t* p, uint32_t n, const uint8_t* offs, uint8_t* d) VX_INDEX_STEPS(V512)
 
-void index_steps_128(const uint8_t* p, uint32_t n, const uint8_t* offs, uint8_t* d)
-{
-    index_steps<V128>(p, n, offs, d);
-}
-VX_AVX2 void index_steps_256(const uint8_t* p, uint32_t n, const uint8_t* offs, uint8_t* d)
-{
-    index_steps<V256>(p, n, offs, d);
-}
-VX_AVX512 void index_steps_512(const uint8_t* p, uint32_t n, const uint8_t* offs, uint8_t* d)
-{
-    index_steps<V512>(p, n, offs, d);
-}
+#undef VX_INDEX_STEPS
 
 #endif
 
