@@ -1,0 +1,113 @@
+#pragma once
+// What the parts of the frame module share: its box registration and box data, the mirroring of
+// box states to and from the program parameters, and the commands behind the box items.
+
+#include <cstdint>
+
+#include "mstart.h"
+#include "vxk/boxitems.h"
+#include "vxk/geometry.h"
+
+struct CLIPTAB;
+struct DOFPB;
+struct FFPB;
+struct FRD;
+struct ORD;
+
+constexpr uint32_t FRAMES_ID = vx_fourcc("FRAM");
+
+// Box numbers.
+constexpr int16_t SM_TOOLS = 0;
+constexpr int16_t SM_SPECIAL = 2;
+constexpr int16_t SM_MISC = 4;
+constexpr int16_t SM_GUIDES = 6;
+constexpr int16_t SM_DISPLAY = 7;
+constexpr int16_t SM_TEXT = 8;
+constexpr int16_t SM_RASTER = 9;
+constexpr int16_t SM_VECTOR = 10;
+constexpr int16_t SM_TILE = 13;
+
+// The Miscellaneous box's data: its head, the name field and the angle field.
+struct ROTBOX {
+    MB_HD hd;
+    MB_BMPNAME name;
+    MB_TEDIT angle;
+};
+
+extern MBHAND mod_mbh;
+extern MB_HD mbox_tools, mbox_hlpln, mbox_vis, mbox_s_vtx, mbox_s_vrg, mbox_s_vvg, mbox_s_ppa;
+extern ROTBOX mbox_rotate;
+extern TED ted_fname, ted_angle;
+extern int16_t master_flag;
+extern int32_t rul_xoff, rul_yoff;
+
+// Box states into MMPB (then the update notice), and back (redraw: the box is drawn again when
+// it is the one shown); every box at once, stopping at the first error.
+int32_t par_update(int16_t nsub);
+int32_t mbox_update(int16_t nsub, int16_t redraw);
+int32_t mbox_upall(int16_t redraw);
+// Sets the bits of tmask in *target when any bit of smask is set in source, else clears them.
+void trans_flg(uint32_t source, uint32_t smask, uint32_t* target, uint32_t tmask);
+// Master-elements mode on or off; on < 0 reads it back from the current page.
+int32_t set_master(int16_t on);
+
+// The module's own alert n (32000 + n) with its arguments; the button pressed.
+template <class... Args>
+int16_t modf_alert(int n, Args... args)
+{
+    return mst_alert(n, args...);
+}
+
+// ---- common checks and redraws ----
+
+// 1 when a document is open, else alert 43 and 0.
+int16_t modf_docchk();
+// frd non-null: exactly one selected frame of mask on the current page, into *frd (alerts 43, 76,
+// 21); null: at least one (the iterator's alerts). 1 when usable.
+int16_t modf_selchk(FRD* frd, uint16_t mask);
+// Redraws one document window (a pgm_func callback).
+int32_t modf_rddocs(DOFPB* p);
+// Reports a status as its alert; -160 nothing selected and 160 (cancelled) are not reported.
+void modf_report(int32_t r);
+// Angle modulo 36000, never negative.
+uint16_t check_angle(int32_t a);
+
+// ---- tools (copy, group, stacking order, delete, protect) ----
+
+int32_t modf_fcopy();
+int32_t modf_group();
+int32_t modf_ungroup();
+int32_t modf_ffix();
+int32_t modf_prop();
+int32_t modf_fb(int16_t front, int16_t master);
+// 1 when frames were deleted.
+int16_t modf_fdel(int16_t query, int16_t master);
+int32_t modf_vosize();
+
+// ---- rotation, mirroring, write mode, names ----
+
+int32_t modf_rot(int16_t to_angle);
+int32_t modf_mir(uint16_t bits);
+int32_t modf_wrmode(int16_t mode);
+int32_t modf_fname(const char* name);
+int32_t modf_modinf();
+
+// ---- display switches ----
+
+// The Frame Display box's switches into MMPB.visible, and back.
+void vis_to_mmpb();
+void vis_from_mmpb();
+int32_t ev_mbox_vis(EVD* evd);
+
+// ---- guide lines ----
+
+int32_t hlp_edit(EVD* evd);
+int32_t modf_mch();
+int32_t modf_help();
+int32_t modf_delhlp();
+// Ends a move of a guide line in progress, as leaving the module does.
+void hlp_end();
+
+// ---- clipboard ----
+
+extern CLIPTAB ftab;

@@ -1,0 +1,183 @@
+#pragma once
+// The frame module as the kernel loads and calls it: a document open in its window, the module
+// loaded from the staged module folder and made the active module with its box window open, box
+// clicks and tab changes sent as the box window sends them, and the alerts recorded and answered.
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "runtime/modload.h"
+#include "runtime/tests/deskdoc.h"
+#include "vxk/boxitems.h"
+#include "vxk/events.h"
+#include "vxk/frames.h"
+#include "vxk/kcontrols.h"
+#include "vxk/mbox.h"
+#include "vxk/modules.h"
+#include "vxk/params.h"
+#include "vxk/records.h"
+#include "vxwin/testing.h"
+// After the kernel headers it relies on.
+#include "moduledesk.h"
+
+namespace frtest {
+
+constexpr uint32_t kFrames = vx_fourcc("FRAM");
+
+inline std::string module_path() { return std::string(VX_MODULE_DIR) + "/frames.vxm"; }
+
+class FrameModule : public deskdoc::DocWindowTest {
+protected:
+    void SetUp() override
+    {
+        DocWindowTest::SetUp();
+        static const bool registered = [] {
+            const HINSTANCE kernel = GetModuleHandleA("VXKERNEL.DLL");
+            RegisterButton(kernel);
+            RegisterVXText(kernel);
+            return registerMenuBox(kernel);
+        }();
+        ASSERT_TRUE(registered);
+        screen_.start();
+        ASSERT_EQ(xmd_init(), 0);
+        clip_.take();
+        ASSERT_EQ(load_mod(module_path().c_str(), 0, 0, 1, 0), 1);
+        vxk_seam::set_alert_hook(record);
+        shown.clear();
+        answers.clear();
+        mm = set_mmpb();
+        kept_ = *mm;
+        mm->flags |= MMPB_WARNINGS | MMPB_MESSAGES;
+        mm->visible |= 0x20FF;  // every kind of frame shown
+        doc = open_doc();
+        activate();
+    }
+    void TearDown() override
+    {
+        if (box_open_)
+            ie_mnb(0);
+        *mm = kept_;
+        clip_.release();
+        xmd_exit();
+        screen_.stop();
+        DocWindowTest::TearDown();
+    }
+
+    // Alerts as they were shown: kernel alerts as "#n", the module's own by their text. Each is
+    // answered with the next of `answers`, else its first button.
+    static int16_t record(const vxk_seam::AlertView& v)
+    {
+        shown.push_back(v.n >= 0 ? "#" + std::to_string(v.n) : v.text);
+        if (answers.empty())
+            return 1;
+        const int16_t a = answers.front();
+        answers.pop_front();
+        return a;
+    }
+    static std::vector<std::string> alerts_shown()
+    {
+        std::vector<std::string> s;
+        s.swap(shown);
+        return s;
+    }
+
+    static int module_number()
+    {
+        int16_t n = 0;
+        const MODSTR* mods = evn_mods(&n);
+        int num = -1;
+        for (int i = 0; mods && i < n; ++i)
+            if (mods[i].pmod && mods[i].id == kFrames)
+                num = i;
+        evn_release();
+        return num;
+    }
+    // The module made active, coming from the clipboard module.
+    static void activate()
+    {
+        for (int num : {int(MN_CLIP), module_number()}) {
+            EVD e{};
+            e.t = EVT{EV_MODCHG, 0, uint32_t(num), 0, uint32_t(num)};
+            evn_disp(-1, &e);
+        }
+    }
+    // A click on an item of box sub as the box window reports it: the item's kind and what its
+    // hit test gives (for icons the item number).
+    static void click(int sub, int item, int kind = MIT_ICON)
+    {
+        EVD e{};
+        e.t = EVT{EV_MBOX, uint32_t(sub), uint32_t(module_number()), uint32_t(kind), uint32_t(item)};
+        evn_disp(-1, &e);
+    }
+    // The tab of box sub pressed; the box shown afterwards.
+    static int tab(int sub)
+    {
+        EVD e{};
+        e.t = EVT{EV_SUBCHG, 0, uint32_t(module_number()), 0, uint32_t(sub)};
+        evn_disp(-1, &e);
+        return shown_box();
+    }
+    static int shown_box() { return evn_omp()->mb[0].sub; }
+    // The update notice other parts of the program send after changing MMPB.
+    static void notice()
+    {
+        EVD e{};
+        e.t = EVT{EV_INTERN, 0, uint32_t(module_number()), 9, 0};
+        evn_disp(-1, &e);
+    }
+
+    // The box window, opened as start-up opens it.
+    HWND box_window()
+    {
+        if (!box_open_) {
+            // Beside the MDI client, as the program's box windows are.
+            MoveWindow(desk::client, 0, 0, 690, 800, TRUE);
+            OMP* omp = evn_omp();
+            for (OMPE& e : omp->mb)
+                e = OMPE{};
+            omp->mb[0] = OMPE{kFrames, 0, 700, 10, 0, nullptr};
+            EXPECT_EQ(ie_mnb(1), 0);
+            box_open_ = true;
+            activate();
+            vxwin_run_until_idle();
+        }
+        return evn_omp()->mb[0].hwnd;
+    }
+    // Whether an item at (x, y) of the shown box looks pressed (its light face).
+    bool looks_pressed(int x, int y)
+    {
+        HWND h = box_window();
+        vxwin_run_until_idle();
+        HDC dc = GetDC(h);
+        const COLORREF c = GetPixel(dc, x + 3, y + 3 + GetSystemMetrics(SM_CYCAPTION));
+        ReleaseDC(h, dc);
+        return c == RGB(224, 224, 224);
+    }
+
+    // A frame on the current page: data kind `data` (0 none), stype the frame's own subtype.
+    int32_t frame(int32_t x, int32_t y, uint32_t w, uint32_t h, uint8_t data, bool sel = false, uint8_t stype = 1)
+    {
+        const int32_t f = vxt::make_frame(page_sub(), x, y, w, h, data, stype);
+        if (sel)
+            select(f);
+        return f;
+    }
+    static std::vector<int32_t> frames_of(int32_t list) { return vxt::inline_list(list); }
+
+    static inline std::vector<std::string> shown;
+    static inline std::deque<int16_t> answers;
+    MMPB* mm = nullptr;
+    int32_t doc = 0;
+
+private:
+    ScreenScratch screen_;
+    ClipSlot clip_;
+    MMPB kept_{};
+    bool box_open_ = false;
+};
+
+}  // namespace frtest

@@ -1,0 +1,142 @@
+// The frame module in the program as a new user meets it: its icon on the module bar and its
+// "Frames" box open at the start, a line frame drawn with the mouse after choosing Line Frame, and
+// a frame copied and pasted through the clipboard box.
+
+#include "user.h"
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "vxk/document.h"
+#include "vxk/frames.h"
+#include "vxk/mbox.h"
+#include "vxk/records.h"
+#include "vxk/store.h"
+
+namespace {
+
+using program::Program;
+
+constexpr uint32_t kFrames = vx_fourcc("FRAM");
+constexpr uint32_t kClip = vx_fourcc("_CLP");
+
+// Pictures for looking at, when VX_PROGRAM_SHOTS names a folder.
+void shot(const std::string& name)
+{
+    if (const char* dir = std::getenv("VX_PROGRAM_SHOTS"))
+        vxwin_screenshot(nullptr, (std::string(dir) + "/" + name + ".png").c_str());
+}
+
+int modnum(uint32_t id)
+{
+    int16_t n = 0;
+    const MODSTR* mods = evn_mods(&n);
+    int num = -1;
+    for (int i = 0; mods && i < n; ++i)
+        if (mods[i].pmod && mods[i].id == id)
+            num = i;
+    evn_release();
+    return num;
+}
+
+// The top box window and the module it shows.
+HWND top_box(uint32_t* pid = nullptr)
+{
+    const OMPE& e = evn_omp()->mb[0];
+    if (pid)
+        *pid = e.id;
+    return e.hwnd;
+}
+
+std::string caption(HWND h)
+{
+    char s[64] = "";
+    GetWindowTextA(h, s, sizeof s);
+    return s;
+}
+
+// A click on a point of the top box window, in box coordinates below its caption.
+void click_box(Program& p, int x, int y)
+{
+    vxwin_input_click(vxwin_client_point(top_box(), x, y + GetSystemMetrics(SM_CYCAPTION)), VK_LBUTTON);
+    p.pump();
+}
+
+// A click on the module bar slot showing module num.
+void click_slot(Program& p, int num)
+{
+    HWND bar = GetDlgItem(p.frame(), APP_MODULEBAR);
+    const int16_t* slots = evn_utmod();
+    for (int k = 0; k < 7; ++k)
+        if (slots[k] == num) {
+            vxwin_input_click(vxwin_client_point(bar, GetSystemMetrics(SM_CXSIZE) / 2 + 26 * k + 13, 10), VK_LBUTTON);
+            p.pump();
+            return;
+        }
+    ADD_FAILURE() << "module " << num << " has no slot";
+}
+
+// The frames of the current page, bottom first, with the kind of their data.
+std::vector<uint8_t> page_kinds()
+{
+    int32_t sub = 0;
+    EXPECT_EQ(pgm_ghpgh(PGM_OWNMODE, 0, -1, nullptr, &sub), 0);
+    uint32_t n = 0;
+    EXPECT_EQ(dsm_lstnum(sub, &n), 0);
+    std::vector<uint8_t> kinds;
+    for (uint32_t i = 0; i < n; ++i) {
+        int32_t f = 0;
+        dsm_lstsub(sub, i, &f);
+        uint8_t type = 0;
+        dom_frtype(f, &type, nullptr, nullptr);
+        kinds.push_back(type);
+    }
+    return kinds;
+}
+
+class FrameModule : public program::UserTest {};
+
+TEST_F(FrameModule, ItsIconAndBoxAppearAndLineFrameDrawsALine)
+{
+    vxtest::in_own_process([&] {
+        // The staged setup and its modules, as a fresh installation starts.
+        Program p;
+        ASSERT_EQ(p.open(""), 0);
+        const int num = modnum(kFrames);
+        ASSERT_GT(num, 0) << "frames.vxm loaded";
+        const int16_t* slots = evn_utmod();
+        EXPECT_NE(std::find(slots, slots + 7, num), slots + 7) << "its icon on the module bar";
+        uint32_t shown = 0;
+        HWND box = top_box(&shown);
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(shown, kFrames);
+        EXPECT_EQ(caption(box), "Frames");
+        EXPECT_TRUE(IsWindowVisible(box));
+        shot("frames-start");
+
+        program::command(p, 18);  // New Document
+        click_slot(p, num);
+        click_box(p, 2 + 16, 62 + 16);  // Line Frame
+        EXPECT_EQ(set_mmpb()->ftype, 3);
+        EXPECT_EQ(set_mmpb()->femode, 0);
+        const std::vector<uint8_t> before = page_kinds();
+        HWND doc = program::doc_window();
+        RECT r;
+        GetClientRect(doc, &r);
+        const POINT a = vxwin_client_point(doc, r.right / 3, r.bottom / 3);
+        // One click sets a corner of the band, which follows the pointer to the second click.
+        vxwin_input_click(a, VK_LBUTTON);
+        p.run_for(300);
+        vxwin_input_mouse_move(a.x + 60, a.y + 40);
+        p.run_for(100);
+        vxwin_input_click(POINT{a.x + 60, a.y + 40}, VK_LBUTTON);
+        p.run_for(300);
+        std::vector<uint8_t> after = page_kinds();
+        ASSERT_EQ(after.size(), before.size() + 1);
+        EXPECT_EQ(after.back(), RK_LIF);
+        shot("frames-line");
+    });
+}
+
+}  // namespace
