@@ -90,27 +90,6 @@ void o_set()
 
 // ---- deleting the selected frames ----
 
-// One selected frame: a master frame shown on the page is only deselected, any other frame
-// leaves its page and goes when nothing else owns it.
-int32_t del_frame(FFPB* p)
-{
-    if (p->d.mask & FRM_MASTER) {
-        fre_frsel(reinterpret_cast<HWND>(intptr_t(-1)), 0, p->d.hfrh, FRM_MASTER, FRS_UNSELECTED, nullptr);
-        const int32_t hpgh = *static_cast<int32_t*>(p->par);
-        GSH g{};
-        int32_t r = emm_get(hpgh, 0, sizeof g, &g);
-        if (r < 0)
-            return r;
-        g.sstat = uint8_t(g.sstat & ~0x40);
-        return emm_put(hpgh, 0, sizeof g, &g);
-    }
-    const int32_t r = dsm_isodel(dsm_unlink(p->d.hfrh, p->hpgh), p->d.hfrh);
-    if (r < 0)
-        return r;
-    p->d.hfrh = 0;
-    return 0;
-}
-
 void delete_frames()
 {
     int32_t r = fre_func(0, FFC_DOC | FFC_REPORT, FRM_ALL, FRS_SELECTED, reinterpret_cast<HWND>(intptr_t(-1)), nullptr,
@@ -124,7 +103,7 @@ void delete_frames()
     int32_t hpgh = 0;
     if ((r = pgm_wi(0, &wh, nullptr)) >= 0 && (r = pgm_ghpgh(PGM_OWNMODE, 0, -1, &hpgh, nullptr)) >= 0) {
         CLR area{};
-        r = fre_func(0, FFC_OWNAREA, 0xFF7F, FRS_SELECTED, wh, del_frame, &hpgh, &area);
+        r = fre_func(0, FFC_OWNAREA, 0xFF7F, FRS_SELECTED, wh, fre_delframe, &hpgh, &area);
         dem_redraw(wh, &area);
         pgo_rdmark(wh);
     }
@@ -436,4 +415,23 @@ int32_t pmo_rdraw(ORD* pord, MB_COLOR* color)
         r = draw_swatch(pord, 20, 51 + 8 * i, 10, 7, list_colour(uint32_t(entry)));
     }
     return fom_stat(r);
+}
+
+int32_t fre_delframe(FFPB* p)
+{
+    if (p->d.mask & FRM_MASTER) {
+        fre_frsel(reinterpret_cast<HWND>(intptr_t(-1)), 0, p->d.hfrh, FRM_MASTER, FRS_UNSELECTED, nullptr);
+        const int32_t hpgh = *static_cast<int32_t*>(p->par);
+        GSH g{};
+        int32_t r = emm_get(hpgh, 0, sizeof g, &g);
+        if (r < 0)
+            return r;
+        g.sstat = uint8_t(g.sstat & ~0x40);
+        return emm_put(hpgh, 0, sizeof g, &g);
+    }
+    const int32_t r = dsm_isodel(dsm_unlink(p->d.hfrh, p->hpgh), p->d.hfrh);
+    if (r < 0)
+        return r;
+    p->d.hfrh = 0;
+    return 0;
 }

@@ -139,4 +139,39 @@ TEST_F(FrameModule, ItsIconAndBoxAppearAndLineFrameDrawsALine)
     });
 }
 
+// A raster area drawn, copied with the clipboard box's Copy and put back with its Paste: the page
+// holds one frame more, of the same kind and place.
+TEST_F(FrameModule, CopyAndPasteOfAFrameAddOne)
+{
+    vxtest::in_own_process([&] {
+        Program p;
+        ASSERT_EQ(p.open(""), 0);
+        program::command(p, 18);  // New Document
+        click_slot(p, modnum(kFrames));
+        click_box(p, 39 + 16, 62 + 16);  // Raster Area Frame
+        HWND doc = program::doc_window();
+        RECT r;
+        GetClientRect(doc, &r);
+        const POINT a = vxwin_client_point(doc, r.right / 3, r.bottom / 3);
+        for (POINT at : {a, POINT{a.x + 80, a.y + 50}}) {
+            vxwin_input_click(at, VK_LBUTTON);
+            p.run_for(300);
+        }
+        const std::vector<uint8_t> drawn = page_kinds();
+        ASSERT_EQ(drawn.back(), RK_RAF);
+
+        click_slot(p, modnum(kClip));
+        uint32_t shown = 0;
+        top_box(&shown);
+        ASSERT_EQ(shown, kClip) << "the clipboard box";
+        click_box(p, 37 + 18, 208 + 18);  // Copy
+        EXPECT_EQ(page_kinds(), drawn);
+        click_box(p, 37 + 18, 245 + 18);  // Paste
+        const std::vector<uint8_t> pasted = page_kinds();
+        ASSERT_EQ(pasted.size(), drawn.size() + 1);
+        EXPECT_EQ(pasted.back(), RK_RAF);
+        shot("frames-pasted");
+    });
+}
+
 }  // namespace

@@ -111,6 +111,11 @@ int32_t fre_fndstat(int32_t hpgh, uint16_t mask, int16_t sstate, uint8_t gstat, 
 // subtype stype and module id (0 any for both). -160 when there is none.
 int32_t fre_xmd(int32_t hfrh, uint8_t stype, int32_t id, int32_t* pidx, XSD* pxsd);
 
+// The frame-deletion callback of fre_func for the selected frames of a page, par the page
+// (int32_t*): a master frame shown on the page is only deselected and the page shows its master
+// elements no more; any other frame leaves its page and goes when nothing else owns it.
+int32_t fre_delframe(FFPB* p);
+
 // Calls pf (may be null) for every frame of list hpgh (0: the current page) matching mask and
 // sstate, and gathers the screen area of the frames touched into *parea (may be null) in window
 // coordinates. wh null or -1: the current document window. A callback leaving d.hfrh below 0 keeps its

@@ -1,16 +1,13 @@
 // Commands of the box whose work is not there yet.
 
 #include "frames.h"
-#include "vxk/clipboard.h"
 
-int32_t ev_mbox_vis(EVD*) { return 0; }
 int32_t modf_fcopy() { return 0; }
 int32_t modf_group() { return 0; }
 int32_t modf_ungroup() { return 0; }
 int32_t modf_ffix() { return 0; }
 int32_t modf_prop() { return 0; }
 int32_t modf_fb(int16_t, int16_t) { return 0; }
-int16_t modf_fdel(int16_t, int16_t) { return 0; }
 int32_t modf_vosize() { return 0; }
 int32_t modf_rot(int16_t) { return 0; }
 int32_t modf_mir(uint16_t) { return 0; }
@@ -22,4 +19,3 @@ int32_t modf_mch() { return 0; }
 int32_t modf_help() { return 0; }
 int32_t modf_delhlp() { return 0; }
 void hlp_end() {}
-CLIPTAB ftab{};

@@ -1,7 +1,8 @@
 #pragma once
 // The frame module as the kernel loads and calls it: a document open in its window, the module
-// loaded from the staged module folder and made the active module with its box window open, box
-// clicks and tab changes sent as the box window sends them, and the alerts recorded and answered.
+// loaded from the staged module folder beside the kernel's clipboard module and made the active
+// module with its box window open, box clicks and tab changes sent as the box window sends them,
+// and the alerts recorded and answered.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,8 @@
 #include "runtime/modload.h"
 #include "runtime/tests/deskdoc.h"
 #include "vxk/boxitems.h"
+#include "vxk/clipboard.h"
+#include "vxk/document.h"
 #include "vxk/events.h"
 #include "vxk/frames.h"
 #include "vxk/kcontrols.h"
@@ -44,7 +47,7 @@ protected:
         ASSERT_TRUE(registered);
         screen_.start();
         ASSERT_EQ(xmd_init(), 0);
-        clip_.take();
+        ASSERT_EQ(mod_c_init(), 0);  // the kernel's clipboard module, number 0
         ASSERT_EQ(load_mod(module_path().c_str(), 0, 0, 1, 0), 1);
         vxk_seam::set_alert_hook(record);
         shown.clear();
@@ -61,7 +64,6 @@ protected:
         if (box_open_)
             ie_mnb(0);
         *mm = kept_;
-        clip_.release();
         xmd_exit();
         screen_.stop();
         DocWindowTest::TearDown();
@@ -166,7 +168,28 @@ protected:
             select(f);
         return f;
     }
+    // A text frame of the document's style on the current page.
+    int32_t text_frame(int32_t x, int32_t y, uint32_t w, uint32_t h, bool sel = false)
+    {
+        const int16_t kind = mm->ftype;
+        mm->ftype = 0;
+        int32_t f = 0;
+        EXPECT_EQ(dom_crframe(&f, x, y, int32_t(w), int32_t(h), nullptr), 0);
+        mm->ftype = kind;
+        vxt::link(f, page_sub());
+        if (sel)
+            select(f);
+        return f;
+    }
     static std::vector<int32_t> frames_of(int32_t list) { return vxt::inline_list(list); }
+    static bool selected(int32_t f) { return (vxt::frame(f).hd.gstat & FRH_SELECTED) != 0; }
+    // An icon of the clipboard module's box.
+    static void clip_icon(uint8_t cmd)
+    {
+        EVD e{};
+        e.t = EVT{EV_MBOX, 0, MN_CLIP, uint32_t(MIT_ICON), cmd};
+        evn_disp(-1, &e);
+    }
 
     static inline std::vector<std::string> shown;
     static inline std::deque<int16_t> answers;
@@ -175,7 +198,6 @@ protected:
 
 private:
     ScreenScratch screen_;
-    ClipSlot clip_;
     MMPB kept_{};
     bool box_open_ = false;
 };
