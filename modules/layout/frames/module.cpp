@@ -633,7 +633,11 @@ int32_t set_master(int16_t on_flag)
     if (doc && emm_get(hmpgh, 0, sizeof page, &page) < 0)
         page = GSH{};
     if (on_flag < 0) {
-        master_flag = found == 0 && (page.sstat & 0x40) ? 1 : 0;
+        // Every new layout page carries the flag, so only selected master frames mean the mode.
+        int32_t idx = -1;
+        FRD frd{};
+        const bool chosen = found == 0 && fre_next(hspgh, FRM_MASTER, FRS_SELECTED, &idx, &frd) == 0;
+        master_flag = chosen && (page.sstat & 0x40) ? 1 : 0;
         pmo_set(&mbox_tools, 9, master_flag, 1);
         return 0;
     }

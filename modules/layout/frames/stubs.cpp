@@ -2,13 +2,6 @@
 
 #include "frames.h"
 
-int32_t modf_fcopy() { return 0; }
-int32_t modf_group() { return 0; }
-int32_t modf_ungroup() { return 0; }
-int32_t modf_ffix() { return 0; }
-int32_t modf_prop() { return 0; }
-int32_t modf_fb(int16_t, int16_t) { return 0; }
-int32_t modf_vosize() { return 0; }
 int32_t modf_rot(int16_t) { return 0; }
 int32_t modf_mir(uint16_t) { return 0; }
 int32_t modf_wrmode(int16_t) { return 0; }
