@@ -69,6 +69,8 @@ int16_t modf_selchk(FRD* frd, uint16_t mask);
 int32_t modf_rddocs(DOFPB* p);
 // Reports a status as its alert; -160 nothing selected and 160 (cancelled) are not reported.
 void modf_report(int32_t r);
+// A frame's box moved by (dx, dy), its previous box along; the members of a group move with it.
+int32_t move_frame(int32_t hfrh, int32_t dx, int32_t dy);
 // Angle modulo 36000, never negative.
 uint16_t check_angle(int32_t a);
 

@@ -2,11 +2,6 @@
 
 #include "frames.h"
 
-int32_t modf_rot(int16_t) { return 0; }
-int32_t modf_mir(uint16_t) { return 0; }
-int32_t modf_wrmode(int16_t) { return 0; }
-int32_t modf_fname(const char*) { return 0; }
-int32_t modf_modinf() { return 0; }
 int32_t hlp_edit(EVD*) { return EV_NOTCONSUMED; }
 int32_t modf_mch() { return 0; }
 int32_t modf_help() { return 0; }

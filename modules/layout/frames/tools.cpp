@@ -48,7 +48,8 @@ int32_t current_page(Page* p)
     return r;
 }
 
-// A frame's box moved by (dx, dy), its previous box along; the members of a group move with it.
+}  // namespace
+
 int32_t move_frame(int32_t hfrh, int32_t dx, int32_t dy)
 {
     FRH f{};
@@ -68,6 +69,8 @@ int32_t move_frame(int32_t hfrh, int32_t dx, int32_t dy)
             return r;
     return r == FRE_NOFRAME ? 0 : r;
 }
+
+namespace {
 
 void set_selected(int32_t hfrh, bool on)
 {
