@@ -60,6 +60,9 @@ int16_t modf_alert(int n, Args... args)
 
 // ---- common checks and redraws ----
 
+// The module's dialog template id, for the form handler; null when it has none.
+const void* modf_template(int id);
+
 // 1 when a document is open, else alert 43 and 0.
 int16_t modf_docchk();
 // frd non-null: exactly one selected frame of mask on the current page, into *frd (alerts 43, 76,

@@ -669,6 +669,13 @@ int32_t set_master(int16_t on_flag)
     return 0;
 }
 
+const void* modf_template(int id)
+{
+    HRSRC res = FindResourceA(_hModule, MAKEINTRESOURCEA(id), RT_DIALOG);
+    HGLOBAL g = res ? LoadResource(_hModule, res) : nullptr;
+    return g ? LockResource(g) : nullptr;
+}
+
 int16_t modf_docchk()
 {
     if (pgm_gchdoc())

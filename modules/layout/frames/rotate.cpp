@@ -297,12 +297,10 @@ int32_t modf_modinf()
     if (r < 0)
         return r;
     // No module that draws Rirorozo frames is known: the list stays empty.
-    HRSRC res = FindResourceA(_hModule, MAKEINTRESOURCEA(IDD_MODINFO), RT_DIALOG);
-    HGLOBAL g = res ? LoadResource(_hModule, res) : nullptr;
     int16_t exits[] = {IDC_MI_USE, IDC_MI_INFO, -1};
     FHPB pb{};
     pb.tridx = -1;
-    pb.tree = g ? LockResource(g) : nullptr;
+    pb.tree = const_cast<void*>(modf_template(IDD_MODINFO));
     pb.defok = IDC_MI_USE;
     pb.defcancel = IDCANCEL;
     pb.defedobj = -1;

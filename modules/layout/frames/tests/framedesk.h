@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <deque>
 #include <functional>
 #include <string>
@@ -160,6 +161,15 @@ protected:
         return c == RGB(224, 224, 224);
     }
 
+    // The screen as <name>.png in the folder VX_FRAMES_SHOTS names, for looking at (none: no
+    // pictures).
+    static void shoot(const char* name)
+    {
+        if (const char* dir = std::getenv("VX_FRAMES_SHOTS")) {
+            vxwin_run_until_idle();
+            EXPECT_TRUE(vxwin_screenshot(nullptr, (std::string(dir) + "/" + name + ".png").c_str()));
+        }
+    }
     // A frame on the current page: data kind `data` (0 none), stype the frame's own subtype.
     int32_t frame(int32_t x, int32_t y, uint32_t w, uint32_t h, uint8_t data, bool sel = false, uint8_t stype = 1)
     {

@@ -105,6 +105,7 @@ TEST_F(Misc, GroupsTurnAndMirrorTheirMembersAboutTheirCentre)
     const int32_t g = frames_of(page_sub()).back();
     ASSERT_EQ(frames_of(g), (std::vector<int32_t>{a, b}));
     rotate_to(9000);
+    shoot("turned-group");
     EXPECT_EQ(centre(a), std::make_pair(40 * kMm, 40 * kMm));
     EXPECT_EQ(centre(b), std::make_pair(40 * kMm, -20 * kMm));
     EXPECT_EQ(vxt::frame(a).angle, 9000);
