@@ -247,6 +247,10 @@ TEST_F(GuideLines, DeletedAllAtOnce)
 TEST_F(GuideLines, ACountLargerThanTheDataHoldsNoLines)
 {
     set_guides({{px_y(100)}, {}}, 4);
+    vxtest::TempDir tmp;
+    const std::string file = (tmp / "counts.vdk").string();
+    ASSERT_EQ(dem_save(const_cast<char*>(file.c_str()), FT_DOCUMENT, doc, nullptr), 0);
+    ASSERT_NE(load_doc(tmp / "counts.vdk"), 0);
     click(6, 20);
     EXPECT_EQ(alerts_shown(), std::vector<std::string>{kNoLines});
     click(6, 0);
