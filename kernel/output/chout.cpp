@@ -596,9 +596,13 @@ int32_t pgo_chout(CHOPB* pp)
         return 0;
     c_spec = PSPEC{1, static_cast<int16_t>(pp->chr + 32), g.hdat, 0};
     g.ppspc = &c_spec;
-    if (r >= 0 && ((pp->flags & CHO_NOCACHE) || too_large_to_cache(g)))
-        r = kNoMemory;
     const bool ring = g.ldef.ftype <= 1;
+    // An outline ring is stamped glyph by glyph round an ellipse of its width: one wider than a
+    // cached glyph may be is drawn from the outline as well.
+    const bool wide_ring =
+        ring && mca_mu(g.lwidth, MEA_BASE, MEA_PIXEL, 0, std::max(g.pord->dpix, g.pord->dpiy)) > kMaxCachedGlyph;
+    if (r >= 0 && ((pp->flags & CHO_NOCACHE) || too_large_to_cache(g) || wide_ring))
+        r = kNoMemory;
     int32_t hg = 0, hr = 0;
     if (r >= 0 && (r = char_clist(pp, false)) >= 0)
         r = char_cache(pp, &hg);

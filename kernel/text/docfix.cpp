@@ -8,6 +8,7 @@
 #include "store/frames.h"
 #include "text/pagetexts.h"
 #include "vxk/chain.h"
+#include "vxk/container.h"
 #include "vxk/docman.h"
 #include "vxk/document.h"
 #include "vxk/format.h"
@@ -53,8 +54,11 @@ int32_t mark_unreadable_chain(int32_t hfrh)
     for (uint32_t n = 0; cur && n < 1u << 20; ++n) {
         int32_t hftx = 0;
         LDS head;
-        if (frame_ftx(cur, &hftx, nullptr) == 0 && frame_lines(cur, hftx, &head, [](const LNSEP&) {}) == TFM_EBADLINE)
-            return dom_mark(first);
+        if (frame_ftx(cur, &hftx, nullptr) == 0) {
+            const int32_t r = frame_lines(cur, hftx, &head, [](const LNSEP&) {});
+            if (r == TFM_EBADLINE || r == DSM_EFORMAT)
+                return dom_mark(first);
+        }
         if (pip_next(cur, &cur, nullptr) != 0)
             break;
     }
