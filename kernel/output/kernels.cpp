@@ -161,6 +161,9 @@ inline void fill(T* q, uint32_t n, T v)
 {
     for (; n && (reinterpret_cast<uintptr_t>(q) & 15); --n)
         *q++ = v;
+    // A row too short to reach the boundary is done: nothing may be assumed of where it ended.
+    if (!n)
+        return;
     T* const a = static_cast<T*>(__builtin_assume_aligned(q, 16));
     for (uint32_t i = 0; i < n; ++i)
         a[i] = v;
