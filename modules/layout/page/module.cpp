@@ -174,9 +174,9 @@ int32_t modp_prlist(uint16_t) { return launch("xPRL"); }
 
 using BOXFUNC = int32_t (*)(uint16_t shift);
 
-// Box 0 by item number from 6; the page commands of items 15..20 come with their own commands.
+// Box 0 by item number from 6.
 const BOXFUNC pfsb0[15] = {modp_rgen, nullptr, nullptr, modp_colsep, modp_prlist, modp_pgnum, modp_size,
-                           nullptr, modp_measure, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+                           nullptr, modp_measure, nullptr, modp_pgins, nullptr, nullptr, nullptr, nullptr};
 // Box 2 by item number from 15.
 const BOXFUNC pfsb2[6] = {modp_mplsr, modp_mpins, modp_mpcopy, modp_pg2mp, modp_mp2pg, modp_mpdel};
 

@@ -25,19 +25,6 @@
 #include "vxwin/dialogs.h"
 #include "vxwin/window.h"
 
-namespace {
-
-constexpr uint32_t kNameLen = 260;
-constexpr uint8_t kAssigned = 0x40;  // PGH sstat of a layout page whose master page was assigned
-
-// The current document and its lists; alert 43 without one.
-struct Doc {
-    int32_t h = 0;
-    DOC d{};
-    int16_t db = 0;
-    uint32_t step() const { return db ? 2 : 1; }
-};
-
 int32_t current_doc(Doc* doc)
 {
     doc->h = pgm_gchdoc();
@@ -50,7 +37,6 @@ int32_t current_doc(Doc* doc)
     return r;
 }
 
-// A command's end: a status reported as commands report it; a missing document was reported.
 int32_t done(int32_t r)
 {
     if (r != DSM_ENOTFOUND || pgm_gchdoc())
@@ -67,17 +53,9 @@ int32_t current_master(const Doc& doc, uint32_t* idx)
     return r;
 }
 
-// A change of the current document, told to the kernel; the document is shown anew afterwards.
-struct Change {
-    Change() { dem_chgdoc(0); }
-    ~Change()
-    {
-        dem_chgdoc(1);
-        pgm_display(0, 1, -1);
-    }
-    Change(const Change&) = delete;
-    Change& operator=(const Change&) = delete;
-};
+namespace {
+
+constexpr uint8_t kAssigned = 0x40;  // PGH sstat of a layout page whose master page was assigned
 
 // ---- the name form ----
 
@@ -139,6 +117,8 @@ int32_t append(const Doc& doc, std::initializer_list<int32_t> made)
 
 // ---- layout pages and their master pages ----
 
+}  // namespace
+
 int32_t layout_pages(const Doc& doc, std::vector<int32_t>* pages)
 {
     uint32_t n = 0;
@@ -150,6 +130,8 @@ int32_t layout_pages(const Doc& doc, std::vector<int32_t>* pages)
     }
     return r;
 }
+
+namespace {
 
 int32_t master_of(int32_t page, int32_t* hmpg)
 {
@@ -200,7 +182,8 @@ struct Assign {
     DialogOwner owner;
 };
 
-// A click on the master page's name lets the user choose another.
+}  // namespace
+
 void choose_into(SELMPGPB* sel, HWND dlg, int id)
 {
     FHSEL fs{};
@@ -208,6 +191,8 @@ void choose_into(SELMPGPB* sel, HWND dlg, int id)
     if (mpg_choose(&fs))
         SetDlgItemTextA(dlg, id, sel->pname);
 }
+
+namespace {
 
 INT_PTR CALLBACK dlg_pg2mp(HWND dlg, UINT msg, WPARAM wp, LPARAM lp)
 {
@@ -272,10 +257,14 @@ INT_PTR CALLBACK dlg_mpdel(HWND dlg, UINT msg, WPARAM wp, LPARAM lp)
     return TRUE;
 }
 
+}  // namespace
+
 INT_PTR run_dialog(int id, DLGPROC proc, void* par)
 {
     return DialogBoxParamA(_hModule, MAKEINTRESOURCEA(id), usi_gthwnd(), proc, reinterpret_cast<LPARAM>(par));
 }
+
+namespace {
 
 int32_t assign(const Doc& doc, Assign& a)
 {

@@ -30,7 +30,6 @@
 namespace {
 
 constexpr int16_t kBusy = 7, kArrow = 0;
-constexpr uint32_t kNameLen = 260;
 
 // ---- the list ----
 

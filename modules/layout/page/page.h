@@ -3,8 +3,14 @@
 // spread and range helpers, master-page names, and the commands of its two command groups.
 
 #include <cstdint>
+#include <vector>
 
+#include "vxk/docman.h"
+#include "vxk/document.h"
+#include "vxk/pages.h"
+#include "vxk/records.h"
 #include "vxk/types.h"
+#include "vxwin/dialogs.h"
 
 // Ids of the module and the extended id other modules call it by.
 constexpr uint32_t PAGE_ID = vx_fourcc("LAYO");
@@ -109,6 +115,42 @@ int32_t mpg_choose(FHSEL* sel);
 // A SELMPGPB of the current document describing its master page at list position idx.
 int32_t mpg_describe(int32_t idx, SELMPGPB* p);
 
+// ---- what the commands share (mpcmds.cpp) ----
+
+constexpr uint32_t kNameLen = 260;
+
+// The current document and its lists.
+struct Doc {
+    int32_t h = 0;
+    DOC d{};
+    int16_t db = 0;
+    uint32_t step() const { return db ? 2 : 1; }
+};
+// The current document; alert 43 without one.
+int32_t current_doc(Doc* doc);
+// A command's end: a status reported as commands report it; a missing document was reported.
+int32_t done(int32_t r);
+// The current master page as the position of its (left or single) entry.
+int32_t current_master(const Doc& doc, uint32_t* idx);
+// The document's layout pages in order.
+int32_t layout_pages(const Doc& doc, std::vector<int32_t>* pages);
+// A click on a master page's name (control id) lets the user choose another into sel.
+void choose_into(SELMPGPB* sel, HWND dlg, int id);
+// One of the module's dialogs run with its procedure over par.
+INT_PTR run_dialog(int id, DLGPROC proc, void* par);
+
+// A change of the current document, told to the kernel; the document is shown anew afterwards.
+struct Change {
+    Change() { dem_chgdoc(0); }
+    ~Change()
+    {
+        dem_chgdoc(1);
+        pgm_display(0, 1, -1);
+    }
+    Change(const Change&) = delete;
+    Change& operator=(const Change&) = delete;
+};
+
 int32_t modp_mplsr(uint16_t shift);
 int32_t modp_mpins(uint16_t shift);
 int32_t modp_mpcopy(uint16_t shift);
@@ -117,3 +159,7 @@ int32_t modp_mp2pg(uint16_t shift);
 int32_t modp_mpdel(uint16_t shift);
 // Renames master page impage (a list position) with the name form.
 int32_t modp_mpren(int32_t impage);
+
+// ---- layout pages (pgcmds.cpp) ----
+
+int32_t modp_pgins(uint16_t shift);

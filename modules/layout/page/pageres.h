@@ -45,6 +45,7 @@
 #define IDD_MEASURE 4
 #define IDD_MPHANDLING 9
 #define IDD_MPNAME 10
+#define IDD_PGINS 7
 #define IDD_PG2MP 11
 #define IDD_MPDEL 12
 
@@ -52,6 +53,8 @@
 #define ALERT_TOFACING 3
 #define ALERT_TOSINGLE 4
 #define ALERT_WRONGPARAM 5
+#define ALERT_SPREADS 6
+#define ALERT_CONFLICT 8
 #define ALERT_FATAL 9
 #define ALERT_NOPAGE 14
 #define ALERT_DUPNAME 15
@@ -133,3 +136,16 @@
 #define IDC_DEL_INUSE 5
 #define IDC_DEL_REPLABEL 6
 #define IDC_DEL_MASTER 7
+
+// Controls of "Insert Empty Pages".
+#define IDC_INS_COUNT 2
+#define IDC_INS_BEFORE 4
+#define IDC_INS_AFTER 5
+#define IDC_INS_PAGE 6
+#define IDC_INS_COPY 7
+#define IDC_INS_OK 8
+#define IDC_INS_CANCEL 9
+#define IDC_INS_FROM 11
+#define IDC_INS_TO 12
+#define IDC_INS_COPYFROM 13
+#define IDC_INS_MASTER 15

@@ -80,18 +80,6 @@ protected:
             out.push_back(name_of(m));
         return out;
     }
-    static int32_t master_at(int idx)
-    {
-        int32_t h = 0;
-        EXPECT_EQ(pgm_ghpgh(1, 0, idx, &h, nullptr), 0);
-        return h;
-    }
-    static int32_t page_at(int i)
-    {
-        int32_t p = 0;
-        EXPECT_EQ(pgm_ghpgh(0, 0, i, &p, nullptr), 0);
-        return p;
-    }
     // Layout pages up to n of a single-sided document, each on master page `master` (an index).
     static void add_pages(int n, int master = 0)
     {

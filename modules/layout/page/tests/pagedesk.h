@@ -212,6 +212,19 @@ protected:
             }
         }
     }
+    // The current document's master page entry idx and layout page i.
+    static int32_t master_at(int idx)
+    {
+        int32_t h = 0;
+        EXPECT_EQ(pgm_ghpgh(1, 0, idx, &h, nullptr), 0);
+        return h;
+    }
+    static int32_t page_at(int i)
+    {
+        int32_t p = 0;
+        EXPECT_EQ(pgm_ghpgh(0, 0, i, &p, nullptr), 0);
+        return p;
+    }
     static uint32_t current_master()
     {
         uint32_t i = 0;

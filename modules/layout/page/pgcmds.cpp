@@ -1,0 +1,349 @@
+// The layout-page group's page commands: inserting empty pages or copies of a range's layouts,
+// keeping left and right pages alternating and spreads whole in facing documents.
+
+#include <vector>
+
+#include "mstart.h"
+#include "page.h"
+#include "pagedlg.h"
+#include "pageres.h"
+#include "vxk/alert.h"
+#include "vxk/docman.h"
+#include "vxk/document.h"
+#include "vxk/memory.h"
+#include "vxk/pages.h"
+#include "vxk/params.h"
+#include "vxk/records.h"
+#include "vxk/screen.h"
+#include "vxk/spread.h"
+#include "vxk/store.h"
+#include "vxk/tree.h"
+#include "vxwin/controls.h"
+#include "vxwin/dialogs.h"
+#include "vxwin/window.h"
+
+namespace {
+
+constexpr int16_t kBusy = 7, kArrow = 0;
+constexpr int32_t kLeft = 0, kRight = 1;
+enum Conflict : int16_t { kModify = 1, kInsert = 2 };
+
+int32_t side_of(int32_t lpglst, int32_t idx)
+{
+    int32_t side = -1;
+    pgdb_pos(lpglst, idx, &side, nullptr);
+    return side;
+}
+
+int32_t first_sub(int32_t lpglst, int32_t idx, int32_t* sub)
+{
+    int32_t side = -1;
+    return pgdb_pos(lpglst, idx, &side, sub);
+}
+
+// ---- the insert dialog ----
+
+struct Insert {
+    int32_t lpglst = 0;
+    int16_t db = 0;
+    int32_t pages = 1;  // N
+    int32_t count = 1, page = 1, from = 1, to = 1;
+    bool after = true;
+    SELMPGPB sel{};
+    char name[kNameLen] = "";
+    DialogOwner owner;
+};
+
+bool copy_layout = false;  // kept from the last run
+
+// The values of the dialog corrected as its check at OK corrects them: 0 none needed, else the
+// module alert that tells of the correction.
+int check_insert(Insert& s)
+{
+    int alert = 0;
+    const int32_t n = s.pages;
+    if (s.count < 1) {
+        s.count = 1;
+        alert = ALERT_WRONGPARAM;
+    }
+    int32_t i = s.after ? s.page : s.page - 1;
+    if (i > n) {
+        s.page = n, s.after = true;
+        alert = ALERT_WRONGPARAM;
+    } else if (i < 0) {
+        s.page = 1, s.after = false;
+        alert = ALERT_WRONGPARAM;
+    }
+    i = s.after ? s.page : s.page - 1;
+    if (!copy_layout)
+        return alert;
+    if (!test_range(1, n, &s.from, &s.to))
+        alert = ALERT_WRONGPARAM;
+    if (s.from <= i && i < s.to) {
+        s.page = s.to, s.after = true;
+        alert = ALERT_WRONGPARAM;
+    }
+    if (!s.db)
+        return alert;
+    // Copies of whole spreads only.
+    const int32_t from = s.from, to = s.to;
+    if (side_of(s.lpglst, s.from - 1) != kLeft && --s.from < 1)
+        s.from = 2;
+    if (side_of(s.lpglst, s.to - 1) != kRight && ++s.to > n)
+        s.to = n - 1;
+    if (s.from >= s.to) {
+        if (n < s.from + 1) {
+            if (s.to < 2)
+                copy_layout = false;
+            else
+                s.from = 1;
+        } else {
+            s.to = s.from + 1;
+        }
+    }
+    if (from != s.from || to != s.to || !copy_layout)
+        alert = ALERT_SPREADS;
+    return alert;
+}
+
+void show_insert(HWND dlg, const Insert& s)
+{
+    SetDlgItemInt(dlg, IDC_INS_COUNT, UINT(s.count), TRUE);
+    SetDlgItemInt(dlg, IDC_INS_PAGE, UINT(s.page), TRUE);
+    CheckRadioButton(dlg, IDC_INS_BEFORE, IDC_INS_AFTER, s.after ? IDC_INS_AFTER : IDC_INS_BEFORE);
+    SetDlgItemInt(dlg, IDC_INS_FROM, UINT(s.from), TRUE);
+    SetDlgItemInt(dlg, IDC_INS_TO, UINT(s.to), TRUE);
+    CheckDlgButton(dlg, IDC_INS_COPY, copy_layout ? BST_CHECKED : BST_UNCHECKED);
+    ShowWindow(GetDlgItem(dlg, IDC_INS_MASTER), copy_layout ? SW_HIDE : SW_SHOW);
+    ShowWindow(GetDlgItem(dlg, IDC_INS_COPYFROM), copy_layout ? SW_SHOW : SW_HIDE);
+    EnableWindow(GetDlgItem(dlg, IDC_INS_FROM), copy_layout);
+    EnableWindow(GetDlgItem(dlg, IDC_INS_TO), copy_layout);
+}
+
+void read_insert(HWND dlg, Insert& s)
+{
+    s.count = int32_t(GetDlgItemInt(dlg, IDC_INS_COUNT, nullptr, TRUE));
+    s.page = int32_t(GetDlgItemInt(dlg, IDC_INS_PAGE, nullptr, TRUE));
+    s.after = IsDlgButtonChecked(dlg, IDC_INS_AFTER) == BST_CHECKED;
+    s.from = int32_t(GetDlgItemInt(dlg, IDC_INS_FROM, nullptr, TRUE));
+    s.to = int32_t(GetDlgItemInt(dlg, IDC_INS_TO, nullptr, TRUE));
+    copy_layout = IsDlgButtonChecked(dlg, IDC_INS_COPY) == BST_CHECKED;
+}
+
+INT_PTR CALLBACK dlg_pgins(HWND dlg, UINT msg, WPARAM wp, LPARAM lp)
+{
+    auto* s = dialog_state<Insert>(dlg, msg, lp);
+    if (msg == WM_INITDIALOG) {
+        SetDlgItemTextA(dlg, IDC_INS_MASTER, s->name);
+        show_insert(dlg, *s);
+        return TRUE;
+    }
+    if (!s || msg != WM_COMMAND)
+        return FALSE;
+    if (page_dismissed(msg, wp) || LOWORD(wp) == IDC_INS_CANCEL) {
+        s->owner.end(dlg, IDC_INS_CANCEL);
+    } else if (LOWORD(wp) == IDC_INS_MASTER && HIWORD(wp) == STN_CLICKED) {
+        choose_into(&s->sel, dlg, IDC_INS_MASTER);
+    } else if (LOWORD(wp) == IDC_INS_COPY) {
+        read_insert(dlg, *s);
+        show_insert(dlg, *s);
+    } else if (LOWORD(wp) == IDC_INS_OK) {
+        read_insert(dlg, *s);
+        if (const int alert = check_insert(*s)) {
+            // The corrected values are shown; a further OK takes them.
+            mst_alert(alert);
+            show_insert(dlg, *s);
+        } else {
+            s->owner.end(dlg, IDC_INS_OK);
+        }
+    } else {
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// ---- the insertion ----
+
+// New layout pages at index i of the list: made empty on master page sel, or copied in turn from
+// the source pages; in facing documents sides alternate from `side`, and a right page shares the
+// sub-page of the left one before it. subs: each new sub-page in order.
+struct Block {
+    int32_t lpglst = 0;
+    int16_t db = 0;
+    int32_t i = 0, n = 0, side = -1;
+    std::vector<int32_t> subs;
+};
+
+int32_t insert_empty(Block& b, const SELMPGPB& sel, int32_t pages)
+{
+    int32_t sub = 0, r = 0;
+    if (b.db && b.side == kRight && b.i > 0)
+        r = first_sub(b.lpglst, b.i - 1, &sub);
+    int32_t side = b.side;
+    for (int32_t k = 0; r >= 0 && k < b.n; ++k, side = b.db ? 1 - side : -1) {
+        if (side != kRight)
+            sub = 0;
+        // The block's last left page takes the sub-page of the right page behind it.
+        if (side == kLeft && k == b.n - 1 && b.i < pages && side_of(b.lpglst, b.i + k) == kRight &&
+            (r = first_sub(b.lpglst, b.i + k, &sub)) < 0)
+            break;
+        int32_t page = 0;
+        const int32_t master = side == kRight ? sel.mpage[1] : sel.mpage[0];
+        const bool fresh = sub == 0;
+        if ((r = dom_crpgh(0, side, &page, &sub, master, 0, nullptr, nullptr)) < 0)
+            break;
+        if ((r = dsm_glink(uint32_t(b.i + k), page, b.lpglst)) < 0) {
+            dsm_odelete(page);
+            break;
+        }
+        if (fresh)
+            b.subs.push_back(sub);
+    }
+    return r;
+}
+
+int32_t insert_copies(Block& b, const std::vector<int32_t>& sources)
+{
+    const int32_t spec = 5 | (b.db ? 0x10000 : 0);
+    const size_t first = b.db && b.side == kRight && sources.size() > 1 ? 1 : 0;
+    int32_t r = 0, pipes = 0, sub = 0, side = b.side;
+    for (int32_t k = 0; r >= 0 && k < b.n; ++k, side = b.db ? 1 - side : -1) {
+        const size_t at = (first + size_t(k)) % sources.size();
+        if (side != kRight || k == 0)
+            sub = 0;
+        const bool fresh = sub == 0;
+        int32_t page = 0, lplo = 0;
+        r = new_copypage(sources[at], &page, spec, &sub, &pipes, k == b.n - 1, &lplo, nullptr);
+        if (r >= 0 && (r = dsm_glink(uint32_t(b.i + k), page, b.lpglst)) < 0)
+            dsm_odelete(page);
+        if (r >= 0 && fresh)
+            b.subs.push_back(sub);
+        if (!b.db)
+            sub = 0;
+        // Chains within a cycle of copies are their own; the cycles are joined below.
+        if (at == sources.size() - 1 || k == b.n - 1) {
+            const int32_t piped = dsm_pipe(pipes);
+            pipes = 0;
+            if (r >= 0)
+                r = piped;
+        }
+    }
+    if (pipes)
+        dsm_pipe(pipes);
+    if (r < 0)
+        return r;
+    // The open chains run on from the page before the block through the new pages.
+    int32_t before = 0;
+    if (b.i > 0 && (r = first_sub(b.lpglst, b.i - 1, &before)) < 0)
+        return r;
+    int32_t prev = 0;
+    if (before && (r = pipe_dconnect(0, before, 0)) >= 0)
+        prev = before;
+    for (int32_t s : b.subs) {
+        if (r < 0 || s == prev)
+            continue;
+        r = pipe_dconnect(prev, s, 0);
+        prev = s;
+    }
+    return r;
+}
+
+int32_t insert_pages(const Doc& doc, Insert& s)
+{
+    Block b;
+    b.lpglst = doc.d.lpglst;
+    b.db = doc.db;
+    b.i = s.after ? s.page : s.page - 1;
+    b.n = s.count;
+    const int32_t i = b.i, n0 = s.pages;
+    uint32_t cur = 0;
+    int32_t r = pgm_gipgh(0, 0, 0, &cur);
+    if (r < 0)
+        return r;
+    bool cut = false, disturbed = false;
+    if (b.db) {
+        if (i == 0) {
+            const bool even = b.n % 2 == 0;
+            b.side = side_of(b.lpglst, 0) == kRight ? (even ? kRight : kLeft) : (even ? kLeft : kRight);
+        } else {
+            b.side = side_of(b.lpglst, i - 1) == kLeft ? kRight : kLeft;
+        }
+        cut = i > 0 && i < n0 && side_of(b.lpglst, i) == kRight && side_of(b.lpglst, i - 1) == kLeft;
+        disturbed = b.n % 2 == 1 && i > 0 && i < n0;
+    }
+    int16_t repair = 0;
+    if (disturbed) {
+        repair = mst_alert(ALERT_CONFLICT, long(i + 1), long(n0));
+        if (repair != kModify && repair != kInsert)
+            return 0;
+        if (repair == kInsert)
+            ++b.n;
+    }
+    std::vector<int32_t> sources;
+    if (copy_layout) {
+        std::vector<int32_t> pages;
+        if ((r = layout_pages(doc, &pages)) < 0)
+            return r;
+        sources.assign(pages.begin() + (s.from - 1), pages.begin() + s.to);
+    }
+    const int32_t c = int32_t(cur);
+    const bool bracket = copy_layout || (cut && (c == i - 1 || c == i)) || (repair == kModify && c >= i) ||
+                         c == i - 1 || c == i;
+    usi_mset(kBusy);
+    if (bracket)
+        dem_chgdoc(0);
+    if (cut)
+        r = pgm_dbcut(b.lpglst, i - 1, nullptr, nullptr);
+    if (r >= 0)
+        r = copy_layout ? insert_copies(b, sources) : insert_empty(b, s.sel, n0);
+    const int32_t total = n0 + b.n;
+    const int32_t last = i + b.n - 1;
+    const int32_t last_side = b.db ? side_of(b.lpglst, last) : -1;
+    if (r >= 0 && copy_layout && b.db) {
+        if (i > 0 && side_of(b.lpglst, i - 1) == kLeft)
+            r = pgm_dbpaste(b.lpglst, i - 1);
+        if (r >= 0 && last_side == kLeft && last + 1 < total && side_of(b.lpglst, last + 1) == kRight)
+            r = pgm_dbpaste(b.lpglst, last);
+    }
+    // Re-pairing starts at a left page: the block's last one when it ends on the left.
+    if (r >= 0 && repair == kModify)
+        r = pgm_sublshift(b.lpglst, doc.d.mpglst, last_side == kLeft ? last : last + 1, total - 1);
+    if (r >= 0 && !copy_layout)
+        r = pgm_sipgh(1, 0, s.sel.idx, nullptr, nullptr);
+    if (r >= 0 && c >= i)
+        r = pgm_sipgh(0, 0, c + b.n, nullptr, nullptr);
+    if (bracket)
+        dem_chgdoc(1);
+    pgm_display(0, 1, -1);
+    usi_mset(kArrow);
+    return r;
+}
+
+}  // namespace
+
+int32_t modp_pgins(uint16_t)
+{
+    Doc doc;
+    Insert s;
+    s.sel.pname = s.name;
+    uint32_t cur = 0, n = 0;
+    int32_t l = 0, rp = 0;
+    int32_t r = current_doc(&doc);
+    if (r < 0 || (r = current_master(doc, &cur)) < 0 || (r = mpg_describe(int32_t(cur), &s.sel)) < 0 ||
+        (r = get_doubpgs(&l, &rp)) < 0 || (r = pgm_npgh(0, 0, &n)) < 0)
+        return done(r);
+    s.lpglst = doc.d.lpglst;
+    s.db = doc.db;
+    s.pages = int32_t(n);
+    s.count = rp - l + 1;
+    s.page = rp;
+    s.from = l;
+    s.to = rp;
+    const bool alone = doc.db && l == rp;
+    s.after = !(alone && l == 1);
+    if (alone)
+        copy_layout = false;
+    if (run_dialog(IDD_PGINS, dlg_pgins, &s) != IDC_INS_OK)
+        return 0;
+    return done(insert_pages(doc, s));
+}

@@ -1,0 +1,245 @@
+// Layout pages as a user inserts them from the layout-page group: empty pages on a master page or
+// copies of a range's layouts, with left and right pages kept alternating in facing documents.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "../pageres.h"
+#include "page.h"
+#include "pagedesk.h"
+#include "store/tests/doc_fixture.h"
+#include "vxk/chain.h"
+#include "vxk/params.h"
+
+namespace {
+
+using pagetest::PageModule;
+
+constexpr int kInsertPages = 16;
+
+class Pages : public PageModule {
+protected:
+    static std::vector<int32_t> pages()
+    {
+        return vxt::elements(vxt::read_rec<DOC>(pgm_gchdoc()).lpglst);
+    }
+    // The facing document's default first (right) page followed by left and right pages up to n,
+    // each spread on one sub-page.
+    void facing_pages(int n)
+    {
+        open_facing();
+        const DOC d = vxt::read_rec<DOC>(pgm_gchdoc());
+        int32_t sub = 0;
+        for (int k = 1; k < n; ++k) {
+            const int side = k % 2 == 1 ? 0 : 1;
+            if (side == 0)
+                sub = 0;
+            int32_t p = 0;
+            ASSERT_EQ(dom_crpgh(0, side, &p, &sub, master_at(side), 0, nullptr, nullptr), 0);
+            vxt::link(p, d.lpglst);
+        }
+    }
+    // Single pages up to n.
+    void single_pages(int n)
+    {
+        open_doc();
+        const DOC d = vxt::read_rec<DOC>(pgm_gchdoc());
+        for (int have = int(pages().size()); have < n; ++have) {
+            int32_t p = 0;
+            ASSERT_EQ(dom_crpgh(0, -1, &p, nullptr, master_at(0), 0, nullptr, nullptr), 0);
+            vxt::link(p, d.lpglst);
+        }
+    }
+    // Sides of the layout pages, "R", "L" or "S", and the spreads as the page numbers sharing a
+    // sub-page ("2+3").
+    static std::string sides()
+    {
+        std::string s;
+        for (int32_t p : pages()) {
+            const int8_t side = vxt::page(p).mpidx;
+            s += side == 0 ? 'L' : side == 1 ? 'R' : 'S';
+        }
+        return s;
+    }
+    static std::string spreads()
+    {
+        const std::vector<int32_t> ps = pages();
+        std::string s;
+        for (size_t i = 0; i + 1 < ps.size(); ++i)
+            if (vxt::first_sub(ps[i]) == vxt::first_sub(ps[i + 1]))
+                s += (s.empty() ? "" : " ") + std::to_string(i + 1) + "+" + std::to_string(i + 2);
+        return s;
+    }
+    // Every right page refers to the right entry of a master pair, every left page to a left one.
+    static void masters_match_sides()
+    {
+        int i = 0;
+        for (int32_t p : pages()) {
+            const PGH pg = vxt::page(p);
+            uint32_t idx = 0;
+            ASSERT_EQ(pgm_gipgh(1, 0, pg.hmpg, &idx), 0);
+            EXPECT_EQ(int(idx % 2), int(pg.mpidx)) << "page " << i + 1;
+            ++i;
+        }
+    }
+    static std::string text_of(HWND d, int id)
+    {
+        char s[64] = "";
+        GetDlgItemTextA(d, id, s, sizeof s);
+        return s;
+    }
+    // The insert dialog filled in and confirmed; then checks against what it shows after a
+    // correction, confirmed again.
+    struct Fill {
+        int count = 1;
+        bool after = true;
+        int page = 1;
+        bool copy = false;
+        int from = 1, to = 1;
+    };
+    static void fill(HWND d, const Fill& f)
+    {
+        SetDlgItemInt(d, IDC_INS_COUNT, UINT(f.count), TRUE);
+        CheckRadioButton(d, IDC_INS_BEFORE, IDC_INS_AFTER, f.after ? IDC_INS_AFTER : IDC_INS_BEFORE);
+        SetDlgItemInt(d, IDC_INS_PAGE, UINT(f.page), TRUE);
+        CheckDlgButton(d, IDC_INS_COPY, f.copy ? BST_CHECKED : BST_UNCHECKED);
+        SetDlgItemInt(d, IDC_INS_FROM, UINT(f.from), TRUE);
+        SetDlgItemInt(d, IDC_INS_TO, UINT(f.to), TRUE);
+    }
+    static void ok(HWND d)
+    {
+        SendMessageA(d, WM_COMMAND, MAKEWPARAM(IDC_INS_OK, BN_CLICKED), LPARAM(GetDlgItem(d, IDC_INS_OK)));
+    }
+    void insert(const Fill& f, std::function<void(HWND)> after_ok = nullptr)
+    {
+        answer({[&](HWND d) {
+            EXPECT_EQ(caption(d), "Insert Empty Pages");
+            fill(d, f);
+            ok(d);
+            if (after_ok && IsWindow(d)) {
+                after_ok(d);
+                vxwin_dialog_press(d, IDC_INS_OK);
+            }
+        }});
+        box_event(0, 0, kInsertPages);
+        answered();
+    }
+};
+
+// One page after page 2 of a facing document breaks the flow behind it: the user is asked about
+// pages 3 to 6; Insert adds a second page, Modify re-pairs what follows, Cancel changes nothing.
+TEST_F(Pages, AnOddInsertionIntoAFacingDocumentAsksHowToKeepTheFlow)
+{
+    const struct {
+        int16_t answer;
+        const char* sides;
+        const char* spreads;
+    } cases[] = {
+        {2, "RLRLRLRL", "2+3 4+5 6+7"},
+        {1, "RLRLRLR", "2+3 4+5 6+7"},
+        {3, "RLRLRL", "2+3 4+5"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        facing_pages(6);
+        ASSERT_EQ(pgm_sipgh(0, 0, 1, nullptr, nullptr), 0);
+        alerted.clear();
+        answers = {c.answer};
+        insert({1, true, 2});
+        ASSERT_EQ(alerted.size(), 1u);
+        EXPECT_EQ(alerted[0].caption, "Facing Pages Conflict");
+        EXPECT_NE(alerted[0].text.find("pages 3 to 6 be modified"), std::string::npos) << alerted[0].text;
+        EXPECT_EQ(sides(), c.sides);
+        EXPECT_EQ(spreads(), c.spreads);
+        masters_match_sides();
+    }
+}
+
+// Two pages before a right first page: a right page and a left one that pairs with the old first
+// page, which stays on the right. The current page moves on with it.
+TEST_F(Pages, TwoPagesBeforeARightFirstPagePairWithIt)
+{
+    facing_pages(3);
+    const int32_t first = page_at(0);
+    insert({2, false, 1});
+    EXPECT_TRUE(alerted.empty());
+    EXPECT_EQ(sides(), "RLRLR");
+    EXPECT_EQ(spreads(), "2+3 4+5");
+    EXPECT_EQ(page_at(2), first);
+    masters_match_sides();
+    uint32_t cur = 9;
+    ASSERT_EQ(pgm_gipgh(0, 0, 0, &cur), 0);
+    EXPECT_EQ(cur, 2u);
+}
+
+// The dialog's corrections, each shown with its alert and taken by a second OK.
+TEST_F(Pages, TheDialogCorrectsCopyRanges)
+{
+    const struct {
+        bool facing;
+        Fill typed;
+        Fill shown;
+    } cases[] = {
+        // Inside the range: after its last page.
+        {false, {1, true, 3, true, 2, 5}, {1, true, 5, true, 2, 5}},
+        // Facing, first page right: whole spreads only.
+        {true, {2, true, 6, true, 2, 6}, {2, true, 6, true, 2, 5}},
+        {true, {2, true, 6, true, 1, 3}, {2, true, 6, true, 2, 3}},
+        // A reference page beyond the document.
+        {false, {1, true, 9, false, 1, 1}, {1, true, 6, false, 1, 1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed.page);
+        if (c.facing)
+            facing_pages(6);
+        else
+            single_pages(6);
+        alerted.clear();
+        insert(c.typed, [&](HWND d) {
+            EXPECT_EQ(text_of(d, IDC_INS_PAGE), std::to_string(c.shown.page));
+            EXPECT_EQ(IsDlgButtonChecked(d, IDC_INS_AFTER), c.shown.after ? BST_CHECKED : BST_UNCHECKED);
+            if (c.shown.copy) {
+                EXPECT_EQ(text_of(d, IDC_INS_FROM), std::to_string(c.shown.from));
+                EXPECT_EQ(text_of(d, IDC_INS_TO), std::to_string(c.shown.to));
+            }
+        });
+        EXPECT_EQ(captions(), std::vector<std::string>{"Wrong Parameters"});
+    }
+}
+
+// Three pages' layouts copied into five new pages: sources 1, 2, 3, 1, 2, and the open text chain
+// runs from page 3 through every new page.
+TEST_F(Pages, CopiedLayoutsRepeatAndTheirChainsRunOn)
+{
+    single_pages(3);
+    std::vector<int32_t> texts;
+    for (int i = 0; i < 3; ++i) {
+        mm()->ftype = 0;
+        int32_t f = 0;
+        ASSERT_EQ(dom_crframe(&f, 1000 * (i + 1), 0, 400000, 400000, nullptr), 0);
+        vxt::link(f, vxt::first_sub(page_at(i)));
+        vxt::edit<FTX>(vxt::data_of(f), [](FTX& t) { t.hd.sstat |= 0x60; });
+        texts.push_back(f);
+    }
+    insert({5, true, 3, true, 1, 3});
+    ASSERT_EQ(pages().size(), 8u);
+    std::vector<int32_t> xs, frames;
+    for (int i = 3; i < 8; ++i)
+        for (int32_t f : vxt::inline_list(vxt::first_sub(page_at(i))))
+            if (vxt::frame(f).xpos >= 1000 && vxt::frame(f).xpos <= 3000) {
+                xs.push_back(vxt::frame(f).xpos);
+                frames.push_back(f);
+            }
+    EXPECT_EQ(xs, (std::vector<int32_t>{1000, 2000, 3000, 1000, 2000}));
+    ASSERT_EQ(frames.size(), 5u);
+    int32_t at = texts[2];
+    for (int32_t want : frames) {
+        int32_t next = 0;
+        ASSERT_EQ(pip_next(at, &next, nullptr), 0);
+        EXPECT_EQ(next, want);
+        at = want;
+    }
+}
+
+}  // namespace
