@@ -506,12 +506,8 @@ int32_t modp_pgnum(uint16_t)
                               {-1, 0, 0}};
     FHPB pb = page_fhpb(IDC_NUM_FROM, IDC_NUM_OK, IDC_NUM_CANCEL, overlays);
     pb.rnglst = ranges;
-    const int16_t exit = page_form(pb, IDD_PGNUM, [&](int16_t) {
-        if (test_range(1, int32_t(n), &first.num, &to.num))
-            return false;
-        mst_alert(ALERT_WRONGPARAM);
-        return true;
-    });
+    const int16_t exit =
+        page_form(pb, IDD_PGNUM, [&](int16_t) { return range_corrected(int32_t(n), &first.num, &to.num); });
     if (exit != IDC_NUM_OK)
         return 0;
     begin_change(hdoc);

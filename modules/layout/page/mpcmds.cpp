@@ -259,6 +259,14 @@ INT_PTR CALLBACK dlg_mpdel(HWND dlg, UINT msg, WPARAM wp, LPARAM lp)
 
 }  // namespace
 
+bool range_corrected(int32_t n, int32_t* from, int32_t* to)
+{
+    if (test_range(1, n, from, to))
+        return false;
+    mst_alert(ALERT_WRONGPARAM);
+    return true;
+}
+
 INT_PTR run_dialog(int id, DLGPROC proc, void* par)
 {
     return DialogBoxParamA(_hModule, MAKEINTRESOURCEA(id), usi_gthwnd(), proc, reinterpret_cast<LPARAM>(par));

@@ -136,6 +136,9 @@ int32_t current_master(const Doc& doc, uint32_t* idx);
 int32_t layout_pages(const Doc& doc, std::vector<int32_t>* pages);
 // A click on a master page's name (control id) lets the user choose another into sel.
 void choose_into(SELMPGPB* sel, HWND dlg, int id);
+// A range of pages typed into a form clamped to 1..n; true when it was corrected, which the user is
+// told of (the form then shows the corrected range).
+bool range_corrected(int32_t n, int32_t* from, int32_t* to);
 // One of the module's dialogs run with its procedure over par.
 INT_PTR run_dialog(int id, DLGPROC proc, void* par);
 
@@ -163,3 +166,4 @@ int32_t modp_mpren(int32_t impage);
 // ---- layout pages (pgcmds.cpp) ----
 
 int32_t modp_pgins(uint16_t shift);
+int32_t modp_pgdel(uint16_t shift);

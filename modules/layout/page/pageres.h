@@ -46,6 +46,7 @@
 #define IDD_MPHANDLING 9
 #define IDD_MPNAME 10
 #define IDD_PGINS 7
+#define IDD_PGDEL 8
 #define IDD_PG2MP 11
 #define IDD_MPDEL 12
 
@@ -149,3 +150,9 @@
 #define IDC_INS_TO 12
 #define IDC_INS_COPYFROM 13
 #define IDC_INS_MASTER 15
+
+// Controls of "Delete Pages".
+#define IDC_PDL_FROM 3
+#define IDC_PDL_TO 4
+#define IDC_PDL_OK 5
+#define IDC_PDL_CANCEL 6

@@ -1,5 +1,5 @@
-// The layout-page group's page commands: inserting empty pages or copies of a range's layouts,
-// keeping left and right pages alternating and spreads whole in facing documents.
+// The layout-page group's page commands: inserting empty pages or copies of a range's layouts and
+// deleting pages, keeping left and right pages alternating and spreads whole in facing documents.
 
 #include <vector>
 
@@ -10,6 +10,7 @@
 #include "vxk/alert.h"
 #include "vxk/docman.h"
 #include "vxk/document.h"
+#include "vxk/form.h"
 #include "vxk/memory.h"
 #include "vxk/pages.h"
 #include "vxk/params.h"
@@ -39,6 +40,22 @@ int32_t first_sub(int32_t lpglst, int32_t idx, int32_t* sub)
 {
     int32_t side = -1;
     return pgdb_pos(lpglst, idx, &side, sub);
+}
+
+// The user's choice where the flow of left and right pages from page first to last (counted from
+// 1) breaks: kModify, kInsert, or 0 to cancel.
+int16_t ask_conflict(int32_t first, int32_t last)
+{
+    const int16_t a = mst_alert(ALERT_CONFLICT, long(first), long(last));
+    return a == kModify || a == kInsert ? a : 0;
+}
+
+// Whether pages idx and idx + 1 form a spread on one sub-page.
+bool is_spread(int32_t lpglst, int32_t idx)
+{
+    int32_t a = 0, b = 0;
+    return side_of(lpglst, idx) == kLeft && side_of(lpglst, idx + 1) == kRight && first_sub(lpglst, idx, &a) >= 0 &&
+           first_sub(lpglst, idx + 1, &b) >= 0 && a == b;
 }
 
 // ---- the insert dialog ----
@@ -273,8 +290,7 @@ int32_t insert_pages(const Doc& doc, Insert& s)
     }
     int16_t repair = 0;
     if (disturbed) {
-        repair = mst_alert(ALERT_CONFLICT, long(i + 1), long(n0));
-        if (repair != kModify && repair != kInsert)
+        if (!(repair = ask_conflict(i + 1, n0)))
             return 0;
         if (repair == kInsert)
             ++b.n;
@@ -319,7 +335,85 @@ int32_t insert_pages(const Doc& doc, Insert& s)
     return r;
 }
 
+// ---- deleting ----
+
+int32_t delete_pages(const Doc& doc, int32_t from, int32_t to)
+{
+    const int32_t lst = doc.d.lpglst;
+    uint32_t n = 0, cur = 0;
+    int32_t r = pgm_npgh(0, 0, &n);
+    if (r < 0 || (r = pgm_gipgh(0, 0, 0, &cur)) < 0)
+        return r;
+    const int32_t count = to - from + 1, c = int32_t(cur), total = int32_t(n);
+    const int32_t before = doc.db ? side_of(lst, from - 1) : -1, after = doc.db ? side_of(lst, to + 1) : -1;
+    int16_t repair = 0;
+    if (before >= 0 && before == after && !(repair = ask_conflict(to + 2, total)))
+        return 0;
+    const bool bracket = (c >= from && c <= to) || (c == from - 1 && before == kLeft) || (c == to + 1 && after == kRight);
+    int32_t next = c > to ? c - count : c >= from ? (to + 1 < total ? from : from - 1) : c;
+    std::vector<int32_t> pages;
+    if ((r = layout_pages(doc, &pages)) < 0)
+        return r;
+    usi_mset(kBusy);
+    if (bracket)
+        dem_chgdoc(0);
+    // The pages beside the range lose their partners.
+    const bool cut_before = from > 0 && is_spread(lst, from - 1), cut_after = to + 1 < total && is_spread(lst, to);
+    if (cut_before)
+        r = pgm_dbcut(lst, from - 1, nullptr, nullptr);
+    if (r >= 0 && cut_after)
+        r = pgm_dbcut(lst, to, nullptr, nullptr);
+    for (int32_t i = from; r >= 0 && i <= to; ++i)
+        r = dsm_isodel(dsm_unlink(pages[size_t(i)], lst), pages[size_t(i)]);
+    const int32_t left = total - count;
+    if (r >= 0 && repair == kModify) {
+        r = pgm_sublshift(lst, doc.d.mpglst, before == kRight ? from : from - 1, left - 1);
+    } else if (r >= 0 && repair == kInsert) {
+        const int32_t at = from + before - 1;
+        if ((r = pgm_inspgh(doc.h, at)) > 0 && next >= at)
+            ++next;
+    } else if (r >= 0 && before == kLeft && after == kRight) {
+        r = pgm_dbpaste(lst, from - 1);
+    }
+    // A document never stays without layout pages.
+    if (r >= 0 && left == 0) {
+        uint32_t m = 0;
+        int32_t master = 0, page = 0;
+        if ((r = current_master(doc, &m)) >= 0 && (r = dsm_lstsub(doc.d.mpglst, m + (doc.db ? 1 : 0), &master)) >= 0 &&
+            (r = dom_crpgh(0, doc.db ? kRight : -1, &page, nullptr, master, 0, nullptr, nullptr)) >= 0 &&
+            (r = dsm_link(page, lst)) < 0)
+            dsm_odelete(page);
+        next = 0;
+    }
+    if (r >= 0)
+        r = pgm_sipgh(0, 0, next, nullptr, nullptr);
+    if (bracket)
+        dem_chgdoc(1);
+    pgm_display(0, 1, -1);
+    usi_mset(kArrow);
+    return r < 0 ? r : 0;
+}
+
 }  // namespace
+
+int32_t modp_pgdel(uint16_t)
+{
+    Doc doc;
+    uint32_t n = 0;
+    int32_t l = 0, rp = 0;
+    int32_t r = current_doc(&doc);
+    if (r < 0 || (r = get_doubpgs(&l, &rp)) < 0 || (r = pgm_npgh(0, 0, &n)) < 0)
+        return done(r);
+    OVR_NUMBER from{OVT_NUMBER, IDC_PDL_FROM, l, 0, 1};
+    OVR_NUMBER to{OVT_NUMBER, IDC_PDL_TO, rp, 0, 1};
+    void* overlays[] = {&from, &to, nullptr};
+    FHPB pb = page_fhpb(IDC_PDL_FROM, IDC_PDL_OK, IDC_PDL_CANCEL, overlays);
+    const int16_t exit =
+        page_form(pb, IDD_PGDEL, [&](int16_t) { return range_corrected(int32_t(n), &from.num, &to.num); });
+    if (exit != IDC_PDL_OK)
+        return 0;
+    return done(delete_pages(doc, from.num - 1, to.num - 1));
+}
 
 int32_t modp_pgins(uint16_t)
 {

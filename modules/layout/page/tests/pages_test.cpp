@@ -16,7 +16,7 @@ namespace {
 
 using pagetest::PageModule;
 
-constexpr int kInsertPages = 16;
+constexpr int kInsertPages = 16, kDeletePages = 20;
 
 class Pages : public PageModule {
 protected:
@@ -39,6 +39,27 @@ protected:
             ASSERT_EQ(dom_crpgh(0, side, &p, &sub, master_at(side), 0, nullptr, nullptr), 0);
             vxt::link(p, d.lpglst);
         }
+    }
+    // A facing document whose layout pages have the sides given ("L", "R"), each right page
+    // sharing the sub-page of a left page just before it.
+    void facing_sides(const std::string& want)
+    {
+        open_facing();
+        const DOC d = vxt::read_rec<DOC>(pgm_gchdoc());
+        const int32_t old = page_at(0);
+        int32_t sub = 0;
+        char prev = 'R';
+        for (char c : want) {
+            const int side = c == 'L' ? 0 : 1;
+            if (side == 0 || prev != 'L')
+                sub = 0;
+            int32_t p = 0;
+            ASSERT_EQ(dom_crpgh(0, side, &p, &sub, master_at(side), 0, nullptr, nullptr), 0);
+            vxt::link(p, d.lpglst);
+            prev = c;
+        }
+        ASSERT_EQ(dsm_isodel(dsm_unlink(old, d.lpglst), old), 0);
+        ASSERT_EQ(pgm_sipgh(0, 0, 0, nullptr, nullptr), 0);
     }
     // Single pages up to n.
     void single_pages(int n)
@@ -110,6 +131,18 @@ protected:
     static void ok(HWND d)
     {
         SendMessageA(d, WM_COMMAND, MAKEWPARAM(IDC_INS_OK, BN_CLICKED), LPARAM(GetDlgItem(d, IDC_INS_OK)));
+    }
+    // Delete Pages answered with a range.
+    void remove(int from, int to)
+    {
+        answer({[=](HWND d) {
+            EXPECT_EQ(caption(d), "Delete Pages");
+            SetDlgItemInt(d, IDC_PDL_FROM, UINT(from), TRUE);
+            SetDlgItemInt(d, IDC_PDL_TO, UINT(to), TRUE);
+            vxwin_dialog_press(d, IDC_PDL_OK);
+        }});
+        box_event(0, 0, kDeletePages);
+        answered();
     }
     void insert(const Fill& f, std::function<void(HWND)> after_ok = nullptr)
     {
@@ -239,6 +272,61 @@ TEST_F(Pages, CopiedLayoutsRepeatAndTheirChainsRunOn)
         ASSERT_EQ(pip_next(at, &next, nullptr), 0);
         EXPECT_EQ(next, want);
         at = want;
+    }
+}
+
+// Deleting every page leaves one new empty right page on the current master page.
+TEST_F(Pages, DeletingEveryPageLeavesOneEmptyPage)
+{
+    facing_pages(4);
+    add_masters(2);
+    ASSERT_EQ(pgm_sipgh(1, 0, 2, nullptr, nullptr), 0);
+    const int32_t gone = page_at(1);
+    remove(1, 4);
+    ASSERT_EQ(pages().size(), 1u);
+    EXPECT_NE(page_at(0), gone);
+    EXPECT_EQ(sides(), "R");
+    EXPECT_EQ(vxt::page(page_at(0)).hmpg, master_at(3));
+    uint32_t cur = 9;
+    ASSERT_EQ(pgm_gipgh(0, 0, 0, &cur), 0);
+    EXPECT_EQ(cur, 0u);
+}
+
+// Deleting a whole spread keeps the flow; deleting between two right pages asks about the pages
+// behind the range: Modify re-pairs them, Insert gives the lone right page a left partner.
+TEST_F(Pages, DeletingKeepsLeftAndRightPagesAlternating)
+{
+    const struct {
+        const char* before;
+        int from, to;
+        int16_t answer;  // 0: no question
+        const char* sides;
+        const char* spreads;
+    } cases[] = {
+        {"RLRLRL", 2, 3, 0, "RLRL", "2+3"},
+        {"RLRLRL", 3, 3, 1, "RLRLR", "2+3 4+5"},
+        {"RLRLRL", 3, 3, 2, "RLRLRL", "2+3 4+5"},
+        {"RLRLRL", 3, 3, 3, "RLRLRL", "2+3 4+5"},
+        {"LRLRRL", 3, 4, 1, "LRLR", "1+2 3+4"},
+        {"LRLRRL", 3, 4, 2, "LRLRL", "1+2 3+4"},
+        {"RLRLRL", 6, 6, 0, "RLRLR", "2+3 4+5"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.before) + " " + std::to_string(c.from) + ".." + std::to_string(c.to));
+        facing_sides(c.before);
+        alerted.clear();
+        answers = {c.answer};
+        remove(c.from, c.to);
+        if (c.answer) {
+            ASSERT_EQ(alerted.size(), 1u);
+            const std::string want = "pages " + std::to_string(c.to + 1) + " to 6 be";
+            EXPECT_NE(alerted[0].text.find(want), std::string::npos) << alerted[0].text;
+        } else {
+            EXPECT_TRUE(alerted.empty());
+        }
+        EXPECT_EQ(sides(), c.sides);
+        EXPECT_EQ(spreads(), c.spreads);
+        masters_match_sides();
     }
 }
 
