@@ -167,3 +167,4 @@ int32_t modp_mpren(int32_t impage);
 
 int32_t modp_pgins(uint16_t shift);
 int32_t modp_pgdel(uint16_t shift);
+int32_t modp_pgcopy(uint16_t shift);

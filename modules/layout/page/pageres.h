@@ -46,6 +46,7 @@
 #define IDD_MPHANDLING 9
 #define IDD_MPNAME 10
 #define IDD_PGINS 7
+#define IDD_PGCOPY 15
 #define IDD_PGDEL 8
 #define IDD_PG2MP 11
 #define IDD_MPDEL 12
@@ -156,3 +157,12 @@
 #define IDC_PDL_TO 4
 #define IDC_PDL_OK 5
 #define IDC_PDL_CANCEL 6
+
+// Controls of "Copy Pages" and "Move Pages".
+#define IDC_PCP_FROM 3
+#define IDC_PCP_TO 5
+#define IDC_PCP_BEFORE 8
+#define IDC_PCP_AFTER 9
+#define IDC_PCP_PAGE 10
+#define IDC_PCP_OK 11
+#define IDC_PCP_CANCEL 12

@@ -335,6 +335,186 @@ int32_t insert_pages(const Doc& doc, Insert& s)
     return r;
 }
 
+// ---- the repair of a broken flow ----
+
+// What the copy and move tables decide: the disturbed range rs..re (none when !disturbed), a
+// spread to join before the repair (-1 none) and the join bits.
+struct Flow {
+    bool disturbed = false;
+    int32_t rs = 0, re = 0, join = -1;
+    int bits = 0;
+    void range(int32_t s, int32_t e) { disturbed = true, rs = s, re = e; }
+};
+
+// A position before which pages go lies between two spreads.
+bool at_boundary(int32_t lst, int32_t t, int32_t n)
+{
+    return (t > 0 && side_of(lst, t - 1) == kRight) || (t < n && side_of(lst, t) == kLeft);
+}
+
+// Pages idx and idx + 1 made one spread, unless they are one already or not a left and a right
+// page.
+int32_t join_at(int32_t lst, int32_t idx)
+{
+    int32_t a = 0, b = 0;
+    if (idx < 0 || side_of(lst, idx) != kLeft || side_of(lst, idx + 1) != kRight)
+        return 0;
+    if (first_sub(lst, idx, &a) >= 0 && first_sub(lst, idx + 1, &b) >= 0 && a == b)
+        return 0;
+    return pgm_dbpaste(lst, idx);
+}
+
+// A page of a facing document without the partner its side asks for.
+bool lone(int32_t lst, int32_t idx, int32_t n)
+{
+    const int32_t side = side_of(lst, idx);
+    if (side == kLeft)
+        return idx + 1 < n && !is_spread(lst, idx);
+    return side == kRight && idx > 0 && !is_spread(lst, idx - 1);
+}
+
+// The user's repair of the disturbed range: Modify re-pairs it, Insert gives the pages at its open
+// ends partners. The join of the table comes first.
+int32_t repair_flow(const Doc& doc, Flow& f, int16_t answer, int32_t n)
+{
+    const int32_t lst = doc.d.lpglst;
+    int32_t r = 0;
+    if (f.join >= 0 && f.join < n - 1 && (r = join_at(lst, f.join)) < 0)
+        return r;
+    if (!f.disturbed)
+        return 0;
+    if (answer == kModify)
+        return pgm_sublshift(lst, doc.d.mpglst, f.rs, f.re);
+    f.bits &= ~(0x01 | 0x04 | 0x10);
+    int32_t added = 0;
+    if (f.rs >= 0 && lone(lst, f.rs, n) && (r = pgm_inspgh(doc.h, f.rs)) > 0)
+        added = 1;
+    const int32_t e = f.re + added;
+    for (int32_t at : {e, e + 1}) {
+        if (r >= 0 && lone(lst, at, n + added)) {
+            r = pgm_inspgh(doc.h, at);
+            break;
+        }
+    }
+    return r;
+}
+
+// ---- copying ----
+
+// The copy table: how copies of pages with sides first and last inserted at t break the flow.
+Flow copy_flow(int32_t first, int32_t last, bool boundary, int32_t t, int32_t n, int32_t total)
+{
+    Flow f;
+    const int32_t end = total + n - 1;
+    if (first == kLeft && last == kRight) {
+        if (!boundary)
+            f.range(t - 1, t + n - 1), f.bits = 0x10;
+    } else if (first == kRight && last == kLeft) {
+        if (boundary)
+            f.range(t, t + n - 1);
+        else
+            f.bits = 0x28;
+    } else if (first == kRight) {
+        if (boundary && t != 0)
+            f.range(t, end);
+        else if (!boundary && t == 0)
+            f.range(0, n - 1), f.bits = 0x10;
+        else if (!boundary) {
+            if (t != total)
+                f.range(t + n, end);
+            f.bits = 0x08;
+        }
+    } else if (boundary) {
+        if (t == 0)
+            f.range(-1, n - 1);
+        else if (t != total)
+            f.range(t + n - 1, end);
+    } else if (t == 0) {
+        f.bits = 0x20;
+    } else {
+        f.range(t - 1, end);
+        if (t != total)
+            f.join = t + n - 1;
+    }
+    return f;
+}
+
+// The number of the first page the conflict question names.
+int32_t first_named(int32_t rs, int32_t side_at_t)
+{
+    return rs < 1 ? 1 : rs + 1 + (side_at_t < 0 ? 0 : side_at_t);
+}
+
+struct Placed {
+    int32_t from = 1, to = 1, page = 1;
+    int16_t after = 1;
+};
+
+// Copies of pages from..to (indexes) placed before index t; in facing documents a right copy
+// shares the sub-page of the left copy before it.
+int32_t place_copies(const Doc& doc, const std::vector<int32_t>& pages, int32_t from, int32_t to, int32_t t)
+{
+    const int32_t spec = (pmmpb->cpspec & 0xFFFF) | (doc.db ? 0x10000 : 0);
+    int32_t r = 0, pipes = 0, sub = 0, prev = -1;
+    for (int32_t k = 0; r >= 0 && k <= to - from; ++k) {
+        const int32_t src = pages[size_t(from + k)];
+        int32_t side = -1;
+        PGH pg;
+        if ((r = emm_get(src, 0, sizeof pg, &pg)) < 0)
+            break;
+        side = pg.mpidx;
+        if (!doc.db || side != kRight || prev != kLeft)
+            sub = 0;
+        int32_t copy = 0, lplo = 0;
+        if ((r = new_copypage(src, &copy, spec, &sub, &pipes, from + k == to, &lplo, nullptr)) >= 0 &&
+            (r = dsm_glink(uint32_t(t + k), copy, doc.d.lpglst)) < 0)
+            dsm_odelete(copy);
+        prev = side;
+    }
+    const int32_t piped = dsm_pipe(pipes);
+    return r < 0 ? r : piped;
+}
+
+int32_t copy_pages(const Doc& doc, const Placed& p)
+{
+    const int32_t lst = doc.d.lpglst;
+    std::vector<int32_t> pages;
+    uint32_t cur = 0;
+    int32_t r = layout_pages(doc, &pages);
+    if (r < 0 || (r = pgm_gipgh(0, 0, 0, &cur)) < 0)
+        return r;
+    const int32_t total = int32_t(pages.size()), from = p.from - 1, to = p.to - 1;
+    const int32_t n = to - from + 1, t = p.after ? p.page : p.page - 1;
+    const int32_t current = pages[cur];
+    Flow f;
+    int16_t answer = 0;
+    if (doc.db) {
+        f = copy_flow(side_of(lst, from), side_of(lst, to), at_boundary(lst, t, total), t, n, total);
+        if (f.disturbed && !(answer = ask_conflict(first_named(f.rs, side_of(lst, t)), f.re + 1)))
+            return 0;
+    }
+    usi_mset(kBusy);
+    Change change;
+    if (t > 0 && t < total && is_spread(lst, t - 1))
+        r = pgm_dbcut(lst, t - 1, nullptr, nullptr);
+    if (r >= 0)
+        r = place_copies(doc, pages, from, to, t);
+    uint32_t now = 0;
+    if (r >= 0 && doc.db && (r = dsm_lstnum(lst, &now)) >= 0)
+        r = repair_flow(doc, f, answer, int32_t(now));
+    if (r >= 0 && (r = dsm_lstnum(lst, &now)) >= 0) {
+        if (f.bits & 0x0c)
+            r = join_at(lst, t - 1);
+        if (r >= 0 && (f.bits & 0x30) && t + n - 1 < int32_t(now) - 1)
+            r = join_at(lst, t + n - 1);
+    }
+    uint32_t idx = 0;
+    if (r >= 0 && dsm_lstidx(lst, current, &idx) >= 0)
+        r = pgm_sipgh(0, 0, int32_t(idx), nullptr, nullptr);
+    usi_mset(kArrow);
+    return r;
+}
+
 // ---- deleting ----
 
 int32_t delete_pages(const Doc& doc, int32_t from, int32_t to)
@@ -394,25 +574,70 @@ int32_t delete_pages(const Doc& doc, int32_t from, int32_t to)
     return r < 0 ? r : 0;
 }
 
+// Where the range commands start: the current document, its number of layout pages and the
+// current spread as the range fields from_id and to_id propose it.
+struct Start {
+    Doc doc;
+    int32_t pages = 0;
+    OVR_NUMBER from{}, to{};
+};
+
+int32_t range_start(Start* s, int16_t from_id, int16_t to_id)
+{
+    uint32_t n = 0;
+    int32_t l = 1, rp = 1;
+    int32_t r = current_doc(&s->doc);
+    if (r >= 0 && (r = get_doubpgs(&l, &rp)) >= 0 && (r = pgm_npgh(0, 0, &n)) >= 0)
+        s->pages = int32_t(n);
+    s->from = OVR_NUMBER{OVT_NUMBER, from_id, l, 0, 1};
+    s->to = OVR_NUMBER{OVT_NUMBER, to_id, rp, 0, 1};
+    return r;
+}
+
 }  // namespace
 
 int32_t modp_pgdel(uint16_t)
 {
-    Doc doc;
-    uint32_t n = 0;
-    int32_t l = 0, rp = 0;
-    int32_t r = current_doc(&doc);
-    if (r < 0 || (r = get_doubpgs(&l, &rp)) < 0 || (r = pgm_npgh(0, 0, &n)) < 0)
+    Start st;
+    if (const int32_t r = range_start(&st, IDC_PDL_FROM, IDC_PDL_TO); r < 0)
         return done(r);
-    OVR_NUMBER from{OVT_NUMBER, IDC_PDL_FROM, l, 0, 1};
-    OVR_NUMBER to{OVT_NUMBER, IDC_PDL_TO, rp, 0, 1};
-    void* overlays[] = {&from, &to, nullptr};
+    void* overlays[] = {&st.from, &st.to, nullptr};
     FHPB pb = page_fhpb(IDC_PDL_FROM, IDC_PDL_OK, IDC_PDL_CANCEL, overlays);
     const int16_t exit =
-        page_form(pb, IDD_PGDEL, [&](int16_t) { return range_corrected(int32_t(n), &from.num, &to.num); });
+        page_form(pb, IDD_PGDEL, [&](int16_t) { return range_corrected(st.pages, &st.from.num, &st.to.num); });
     if (exit != IDC_PDL_OK)
         return 0;
-    return done(delete_pages(doc, from.num - 1, to.num - 1));
+    return done(delete_pages(st.doc, st.from.num - 1, st.to.num - 1));
+}
+
+int16_t place_objs[] = {IDC_PCP_BEFORE, IDC_PCP_AFTER, -1};
+
+int32_t modp_pgcopy(uint16_t)
+{
+    Start st;
+    if (const int32_t r = range_start(&st, IDC_PCP_FROM, IDC_PCP_TO); r < 0)
+        return done(r);
+    OVR_NUMBER &from = st.from, &to = st.to;
+    OVR_NUMBER page{OVT_NUMBER, IDC_PCP_PAGE, to.num, 0, 1};
+    OVR_RBUT where{OVT_RBUT, place_objs, 1};
+    void* overlays[] = {&from, &to, &where, &page, nullptr};
+    FHPB pb = page_fhpb(IDC_PCP_FROM, IDC_PCP_OK, IDC_PCP_CANCEL, overlays);
+    const int32_t total = st.pages;
+    const int16_t exit = page_form(pb, IDD_PGCOPY, [&](int16_t) {
+        bool kept = test_range(1, total, &from.num, &to.num);
+        const int32_t f = where.sel ? page.num : page.num - 1;
+        if (f > total) {
+            where.sel = 1, page.num = total, kept = false;
+        } else if ((from.num <= f && f < to.num) || f < 0) {
+            where.sel = 0, page.num = 1, kept = false;
+        }
+        if (!kept)
+            mst_alert(ALERT_WRONGPARAM);
+        return !kept;
+    });
+    if (exit != IDC_PCP_OK)
+        return 0;
+    return done(copy_pages(st.doc, Placed{from.num, to.num, page.num, where.sel}));
 }
 
 int32_t modp_pgins(uint16_t)

@@ -1,6 +1,7 @@
 // Layout pages as a user inserts them from the layout-page group: empty pages on a master page or
 // copies of a range's layouts, with left and right pages kept alternating in facing documents.
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -16,7 +17,7 @@ namespace {
 
 using pagetest::PageModule;
 
-constexpr int kInsertPages = 16, kDeletePages = 20;
+constexpr int kInsertPages = 16, kCopyPages = 17, kDeletePages = 20;
 
 class Pages : public PageModule {
 protected:
@@ -28,6 +29,7 @@ protected:
     // each spread on one sub-page.
     void facing_pages(int n)
     {
+        drop_doc();
         open_facing();
         const DOC d = vxt::read_rec<DOC>(pgm_gchdoc());
         int32_t sub = 0;
@@ -42,8 +44,17 @@ protected:
     }
     // A facing document whose layout pages have the sides given ("L", "R"), each right page
     // sharing the sub-page of a left page just before it.
+    // The document before, closed and deleted: the loops of cases open many.
+    static void drop_doc()
+    {
+        if (const int32_t h = pgm_gchdoc()) {
+            ASSERT_EQ(pgm_rel(h), 0);
+            dsm_odelete(h);
+        }
+    }
     void facing_sides(const std::string& want)
     {
+        drop_doc();
         open_facing();
         const DOC d = vxt::read_rec<DOC>(pgm_gchdoc());
         const int32_t old = page_at(0);
@@ -64,6 +75,7 @@ protected:
     // Single pages up to n.
     void single_pages(int n)
     {
+        drop_doc();
         open_doc();
         const DOC d = vxt::read_rec<DOC>(pgm_gchdoc());
         for (int have = int(pages().size()); have < n; ++have) {
@@ -131,6 +143,50 @@ protected:
     static void ok(HWND d)
     {
         SendMessageA(d, WM_COMMAND, MAKEWPARAM(IDC_INS_OK, BN_CLICKED), LPARAM(GetDlgItem(d, IDC_INS_OK)));
+    }
+    // Each page tagged by its number field with 100 + its index: copies carry the tag along.
+    static void tag_pages()
+    {
+        int i = 0;
+        for (int32_t p : pages())
+            vxt::edit<PGH>(p, [&](PGH& pg) { pg.number = 100 + i; }), ++i;
+    }
+    // The tags in page order, -1 for a page without one.
+    static std::vector<int> tags()
+    {
+        std::vector<int> out;
+        for (int32_t p : pages()) {
+            const int32_t n = vxt::page(p).number;
+            out.push_back(n >= 100 && n < 200 ? n - 100 : -1);
+        }
+        return out;
+    }
+    // Left and right pages alternate, each left page shares its sub-page with the right page
+    // behind it, and no other neighbours share one.
+    static void flow_kept()
+    {
+        const std::vector<int32_t> ps = pages();
+        for (size_t i = 0; i + 1 < ps.size(); ++i) {
+            const int8_t a = vxt::page(ps[i]).mpidx, b = vxt::page(ps[i + 1]).mpidx;
+            EXPECT_EQ(int(b), 1 - int(a)) << "pages " << i + 1 << " and " << i + 2 << ": " << sides();
+            EXPECT_EQ(vxt::first_sub(ps[i]) == vxt::first_sub(ps[i + 1]), a == 0) << "pages " << i + 1 << "+" << i + 2;
+        }
+        masters_match_sides();
+    }
+    // Copy Pages answered with a range and a position before which the copies go (index).
+    void copy(int from, int to, int t)
+    {
+        const int n = int(pages().size());
+        answer({[=](HWND d) {
+            EXPECT_EQ(caption(d), "Copy Pages");
+            SetDlgItemInt(d, IDC_PCP_FROM, UINT(from), TRUE);
+            SetDlgItemInt(d, IDC_PCP_TO, UINT(to), TRUE);
+            CheckRadioButton(d, IDC_PCP_BEFORE, IDC_PCP_AFTER, t < n ? IDC_PCP_BEFORE : IDC_PCP_AFTER);
+            SetDlgItemInt(d, IDC_PCP_PAGE, UINT(t < n ? t + 1 : n), TRUE);
+            vxwin_dialog_press(d, IDC_PCP_OK);
+        }});
+        box_event(0, 0, kCopyPages);
+        answered();
     }
     // Delete Pages answered with a range.
     void remove(int from, int to)
@@ -273,6 +329,65 @@ TEST_F(Pages, CopiedLayoutsRepeatAndTheirChainsRunOn)
         EXPECT_EQ(next, want);
         at = want;
     }
+}
+
+// Every range of a facing document of 6 pages (first page left, first page right) copied to every
+// place outside itself, the conflict question answered Modify, Insert and Cancel: the copies stand
+// where they were put, and the flow of left and right pages with its spreads and master pages is
+// kept, by re-pairing or by new partner pages; Cancel changes nothing.
+TEST_F(Pages, CopiesKeepTheFlowWhereverTheyGo)
+{
+    for (const char* doc : {"LRLRLR", "RLRLRL"})
+        for (int from = 0; from < 6; ++from)
+            for (int to = from; to < 6; ++to)
+                for (int t = 0; t <= 6; ++t) {
+                    if (t > from && t <= to)
+                        continue;
+                    std::vector<int> want = {0, 1, 2, 3, 4, 5};
+                    for (int k = to; k >= from; --k)
+                        want.insert(want.begin() + t, k);
+                    for (int16_t a : {1, 2, 3}) {
+                        SCOPED_TRACE(std::string(doc) + " pages " + std::to_string(from + 1) + ".." +
+                                     std::to_string(to + 1) + " at " + std::to_string(t) + " answer " + std::to_string(a));
+                        facing_sides(doc);
+                        tag_pages();
+                        alerted.clear();
+                        answers = {a};
+                        copy(from + 1, to + 1, t);
+                        const bool asked = !alerted.empty();
+                        if (asked && a == 3) {
+                            EXPECT_EQ(sides(), doc);
+                            EXPECT_EQ(tags(), (std::vector<int>{0, 1, 2, 3, 4, 5}));
+                            continue;
+                        }
+                        std::vector<int> got = tags();
+                        if (asked && a == 2)
+                            got.erase(std::remove(got.begin(), got.end(), -1), got.end());
+                        EXPECT_EQ(got, want);
+                        flow_kept();
+                        if (!asked)
+                            break;
+                    }
+                }
+}
+
+// A copy into the middle of its own range goes before page 1 once the user confirms.
+TEST_F(Pages, ACopyIntoItsOwnRangeGoesBeforeThePageOne)
+{
+    single_pages(6);
+    tag_pages();
+    answer({[](HWND d) {
+        SetDlgItemInt(d, IDC_PCP_FROM, 2, TRUE);
+        SetDlgItemInt(d, IDC_PCP_TO, 4, TRUE);
+        CheckRadioButton(d, IDC_PCP_BEFORE, IDC_PCP_AFTER, IDC_PCP_AFTER);
+        SetDlgItemInt(d, IDC_PCP_PAGE, 2, TRUE);
+        vxwin_dialog_press(d, IDC_PCP_OK);
+    }},
+           IDC_PCP_OK);
+    box_event(0, 0, kCopyPages);
+    answer({});
+    EXPECT_EQ(captions(), std::vector<std::string>{"Wrong Parameters"});
+    EXPECT_EQ(tags(), (std::vector<int>{1, 2, 3, 0, 1, 2, 3, 4, 5}));
 }
 
 // Deleting every page leaves one new empty right page on the current master page.
