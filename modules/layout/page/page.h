@@ -168,3 +168,7 @@ int32_t modp_mpren(int32_t impage);
 int32_t modp_pgins(uint16_t shift);
 int32_t modp_pgdel(uint16_t shift);
 int32_t modp_pgcopy(uint16_t shift);
+int32_t modp_pgmove(uint16_t shift);
+// Moves the size handles from index from of list hgsl so that they stand before the entry that
+// had index to (outside the moved block); the entries between shift by size.
+int32_t move_gslseg(int32_t hgsl, int32_t from, int32_t size, int32_t to);

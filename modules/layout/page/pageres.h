@@ -45,6 +45,7 @@
 #define IDD_MEASURE 4
 #define IDD_MPHANDLING 9
 #define IDD_MPNAME 10
+#define IDD_PGMOVE 6
 #define IDD_PGINS 7
 #define IDD_PGCOPY 15
 #define IDD_PGDEL 8

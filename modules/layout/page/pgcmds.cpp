@@ -343,7 +343,15 @@ struct Flow {
     bool disturbed = false;
     int32_t rs = 0, re = 0, join = -1;
     int bits = 0;
+    std::vector<int32_t> added;  // where partner pages went, in turn
     void range(int32_t s, int32_t e) { disturbed = true, rs = s, re = e; }
+    // Index idx of the list before partner pages went in, as it is now.
+    int32_t now(int32_t idx) const
+    {
+        for (int32_t a : added)
+            idx += a <= idx ? 1 : 0;
+        return idx;
+    }
 };
 
 // A position before which pages go lies between two spreads.
@@ -386,13 +394,20 @@ int32_t repair_flow(const Doc& doc, Flow& f, int16_t answer, int32_t n)
     if (answer == kModify)
         return pgm_sublshift(lst, doc.d.mpglst, f.rs, f.re);
     f.bits &= ~(0x01 | 0x04 | 0x10);
-    int32_t added = 0;
-    if (f.rs >= 0 && lone(lst, f.rs, n) && (r = pgm_inspgh(doc.h, f.rs)) > 0)
-        added = 1;
-    const int32_t e = f.re + added;
+    // A partner goes behind a left page and before a right one.
+    auto partner = [&](int32_t at) {
+        const int32_t side = side_of(lst, at);
+        const int32_t made = pgm_inspgh(doc.h, at);
+        if (made > 0)
+            f.added.push_back(side == kLeft ? at + 1 : at);
+        return made;
+    };
+    if (f.rs >= 0 && lone(lst, f.rs, n))
+        r = partner(f.rs);
+    const int32_t e = f.now(f.re);
     for (int32_t at : {e, e + 1}) {
-        if (r >= 0 && lone(lst, at, n + added)) {
-            r = pgm_inspgh(doc.h, at);
+        if (r >= 0 && lone(lst, at, n + int32_t(f.added.size()))) {
+            r = partner(at);
             break;
         }
     }
@@ -475,17 +490,33 @@ int32_t place_copies(const Doc& doc, const std::vector<int32_t>& pages, int32_t 
     return r < 0 ? r : piped;
 }
 
+// The layout pages and the current one, which a command finds again by its handle.
+struct Pages {
+    int32_t lst = 0;
+    std::vector<int32_t> list;
+    int32_t current = 0;
+};
+
+int32_t read_pages(const Doc& doc, Pages* p)
+{
+    uint32_t cur = 0;
+    p->lst = doc.d.lpglst;
+    int32_t r = layout_pages(doc, &p->list);
+    if (r >= 0 && (r = pgm_gipgh(0, 0, 0, &cur)) >= 0)
+        p->current = cur < p->list.size() ? p->list[cur] : 0;
+    return r;
+}
+
 int32_t copy_pages(const Doc& doc, const Placed& p)
 {
-    const int32_t lst = doc.d.lpglst;
-    std::vector<int32_t> pages;
-    uint32_t cur = 0;
-    int32_t r = layout_pages(doc, &pages);
-    if (r < 0 || (r = pgm_gipgh(0, 0, 0, &cur)) < 0)
+    Pages pg;
+    int32_t r = read_pages(doc, &pg);
+    if (r < 0)
         return r;
+    const int32_t lst = pg.lst, current = pg.current;
+    const std::vector<int32_t>& pages = pg.list;
     const int32_t total = int32_t(pages.size()), from = p.from - 1, to = p.to - 1;
     const int32_t n = to - from + 1, t = p.after ? p.page : p.page - 1;
-    const int32_t current = pages[cur];
     Flow f;
     int16_t answer = 0;
     if (doc.db) {
@@ -504,12 +535,118 @@ int32_t copy_pages(const Doc& doc, const Placed& p)
         r = repair_flow(doc, f, answer, int32_t(now));
     if (r >= 0 && (r = dsm_lstnum(lst, &now)) >= 0) {
         if (f.bits & 0x0c)
-            r = join_at(lst, t - 1);
-        if (r >= 0 && (f.bits & 0x30) && t + n - 1 < int32_t(now) - 1)
-            r = join_at(lst, t + n - 1);
+            r = join_at(lst, f.now(t - 1));
+        if (r >= 0 && (f.bits & 0x30) && f.now(t + n - 1) < int32_t(now) - 1)
+            r = join_at(lst, f.now(t + n - 1));
     }
     uint32_t idx = 0;
     if (r >= 0 && dsm_lstidx(lst, current, &idx) >= 0)
+        r = pgm_sipgh(0, 0, int32_t(idx), nullptr, nullptr);
+    usi_mset(kArrow);
+    return r;
+}
+
+// ---- moving ----
+
+// The move table: how pages from..to with sides first and last, moved before index t, break the
+// flow.
+Flow move_flow(int32_t first, int32_t last, bool boundary, int32_t t, int32_t from, int32_t to, int32_t total)
+{
+    Flow f;
+    const int32_t n = to - from + 1;
+    const bool ahead = t < from;
+    const bool whole_front = t == 0 && to == total - 1, whole_back = from == 0 && t == total;
+    if (first == kLeft && last == kRight) {
+        if (!boundary)
+            ahead ? f.range(t - 1, t + n - 1) : f.range(t - 1 - n, t - 1), f.bits = 0x10;
+    } else if (first == kRight && last == kLeft) {
+        if (boundary)
+            ahead ? f.range(t, t + n - 1) : f.range(t - n, t - 1), f.bits = 0x02;
+        else
+            f.bits = 0x2a;
+    } else if (first == kRight) {
+        if (boundary && ahead) {
+            if (!whole_front)
+                f.range(t, to);
+        } else if (boundary) {
+            if (whole_back)
+                f.range(t - n, total - 1);
+            else
+                f.range(from - 1, t - 1 - n), f.bits = 0x04;
+        } else if (ahead) {
+            if (whole_front)
+                f.range(0, n - 1), f.bits = 0x10;
+            else
+                f.range(t + n, to), f.bits = 0x08;
+        } else if (whole_back) {
+            f.bits = 0x04;
+        } else {
+            f.range(from - 1, t - 1), f.join = t - 1 - n, f.bits = 0x10;
+        }
+    } else if (boundary && ahead) {
+        if (whole_front)
+            f.range(-1, n - 1);
+        else
+            f.range(t - 1 + n, to), f.bits = 0x01;
+    } else if (boundary) {
+        if (!whole_back)
+            f.range(from, t - 1);
+    } else if (ahead) {
+        if (whole_front)
+            f.bits = 0x20;
+        else
+            f.range(t - 1, to), f.join = t - 1 + n, f.bits = 0x01;
+    } else if (whole_back) {
+        f.range(t - 1 - n, total - 1);
+    } else {
+        f.range(from, t - 1 - n), f.bits = 0x20;
+    }
+    return f;
+}
+
+int32_t move_pages(const Doc& doc, int32_t from, int32_t to, int32_t t)
+{
+    Pages pg;
+    int32_t r = read_pages(doc, &pg);
+    if (r < 0)
+        return r;
+    const int32_t lst = pg.lst, total = int32_t(pg.list.size()), n = to - from + 1;
+    const int32_t first = side_of(lst, from), last = side_of(lst, to);
+    Flow f;
+    int16_t answer = 0;
+    if (doc.db) {
+        f = move_flow(first, last, at_boundary(lst, t, total), t, from, to, total);
+        const int32_t before = t > 0 ? side_of(lst, t - 1) : -1;
+        const int32_t named = f.rs < 1 ? 1 : before < 0 ? f.rs + 1 : f.rs + 2 - before;
+        if (f.disturbed && !(answer = ask_conflict(named, f.re + 1)))
+            return 0;
+    }
+    usi_mset(kBusy);
+    Change change;
+    // The spreads the move cuts.
+    for (int32_t at : {first == kRight ? from - 1 : -1, last == kLeft && to + 1 < total ? to : -1,
+                       t > 0 && t < total ? t - 1 : -1}) {
+        if (r >= 0 && at >= 0 && is_spread(lst, at))
+            r = pgm_dbcut(lst, at, nullptr, nullptr);
+    }
+    if (r >= 0)
+        r = move_gslseg(lst, from, n, t);
+    if (r >= 0 && doc.db)
+        r = repair_flow(doc, f, answer, total);
+    uint32_t now = 0;
+    if (r >= 0 && (r = dsm_lstnum(lst, &now)) >= 0) {
+        const int32_t end = int32_t(now) - 1;
+        const int32_t j1 = f.now(t < from ? to : from - 1), j2 = f.now(t < from ? t - 1 : t - n - 1),
+                      j3 = f.now(t < from ? t + n - 1 : t - 1);
+        if ((f.bits & 0x03) && j1 < end)
+            r = join_at(lst, j1);
+        if (r >= 0 && (f.bits & 0x0c) && j2 >= 0)
+            r = join_at(lst, j2);
+        if (r >= 0 && (f.bits & 0x30) && j3 < end)
+            r = join_at(lst, j3);
+    }
+    uint32_t idx = 0;
+    if (r >= 0 && dsm_lstidx(lst, pg.current, &idx) >= 0)
         r = pgm_sipgh(0, 0, int32_t(idx), nullptr, nullptr);
     usi_mset(kArrow);
     return r;
@@ -612,32 +749,95 @@ int32_t modp_pgdel(uint16_t)
 
 int16_t place_objs[] = {IDC_PCP_BEFORE, IDC_PCP_AFTER, -1};
 
-int32_t modp_pgcopy(uint16_t)
+int32_t move_gslseg(int32_t hgsl, int32_t from, int32_t size, int32_t to)
 {
-    Start st;
+    std::vector<int32_t> moved(size_t(size > 0 ? size : 0));
+    int32_t r = 0;
+    for (int32_t k = 0; r >= 0 && k < size; ++k)
+        r = dsm_lstsub(hgsl, uint32_t(from + k), &moved[size_t(k)]);
+    if (r < 0)
+        return r;
+    // Out of the list and back in at the new place; unlinked pages live on meanwhile.
+    const int32_t at = to > from ? to - size : to;
+    for (int32_t h : moved)
+        if ((r = dsm_unlink(h, hgsl)) < 0)
+            return r;
+    for (int32_t k = 0; r >= 0 && k < size; ++k)
+        r = dsm_glink(uint32_t(at + k), moved[size_t(k)], hgsl);
+    return r;
+}
+
+// The copy and move form: the range and where the pages go, corrected (each correction told) by
+// `correct`, which answers whether it kept the place, until the user confirms them.
+// A negative status when the command cannot start; else the exit. page0 0: the spread's last page.
+template <class F>
+int32_t place_form(int id, int32_t page0, int16_t after0, Start& st, Placed* out, F correct)
+{
     if (const int32_t r = range_start(&st, IDC_PCP_FROM, IDC_PCP_TO); r < 0)
-        return done(r);
-    OVR_NUMBER &from = st.from, &to = st.to;
-    OVR_NUMBER page{OVT_NUMBER, IDC_PCP_PAGE, to.num, 0, 1};
-    OVR_RBUT where{OVT_RBUT, place_objs, 1};
-    void* overlays[] = {&from, &to, &where, &page, nullptr};
+        return r;
+    OVR_NUMBER page{OVT_NUMBER, IDC_PCP_PAGE, page0 ? page0 : st.to.num, 0, 1};
+    OVR_RBUT where{OVT_RBUT, place_objs, after0};
+    void* overlays[] = {&st.from, &st.to, &where, &page, nullptr};
     FHPB pb = page_fhpb(IDC_PCP_FROM, IDC_PCP_OK, IDC_PCP_CANCEL, overlays);
-    const int32_t total = st.pages;
-    const int16_t exit = page_form(pb, IDD_PGCOPY, [&](int16_t) {
-        bool kept = test_range(1, total, &from.num, &to.num);
-        const int32_t f = where.sel ? page.num : page.num - 1;
-        if (f > total) {
-            where.sel = 1, page.num = total, kept = false;
-        } else if ((from.num <= f && f < to.num) || f < 0) {
-            where.sel = 0, page.num = 1, kept = false;
-        }
+    const int16_t exit = page_form(pb, id, [&](int16_t) {
+        bool kept = test_range(1, st.pages, &st.from.num, &st.to.num);
+        kept = correct(st.from.num, st.to.num, &where.sel, &page.num) && kept;
         if (!kept)
             mst_alert(ALERT_WRONGPARAM);
         return !kept;
     });
+    *out = Placed{st.from.num, st.to.num, page.num, where.sel};
+    return exit;
+}
+
+// The last move's position, as the dialog shows it again.
+int16_t move_after = 0;
+int32_t move_page = 1;
+
+int32_t modp_pgmove(uint16_t)
+{
+    Start st;
+    Placed p;
+    const int32_t exit = place_form(IDD_PGMOVE, move_page, move_after, st, &p,
+                                    [&](int32_t from, int32_t to, int16_t* after, int32_t* page) {
+        const int32_t total = st.pages;
+        const int32_t k = *after ? *page + 1 : *page;
+        if (k > total + 1)
+            *after = 1, *page = total;
+        else if (k >= from && k <= to + 1)
+            *after = 1, *page = 1;
+        else if (k < 1)
+            *after = 0, *page = 1;
+        else
+            return true;
+        return false;
+    });
     if (exit != IDC_PCP_OK)
-        return 0;
-    return done(copy_pages(st.doc, Placed{from.num, to.num, page.num, where.sel}));
+        return exit < 0 ? done(exit) : 0;
+    move_after = p.after;
+    move_page = p.page;
+    const int32_t t = (p.after ? p.page + 1 : p.page) - 1;
+    return done(move_pages(st.doc, p.from - 1, p.to - 1, t));
+}
+
+int32_t modp_pgcopy(uint16_t)
+{
+    Start st;
+    Placed p;
+    const int32_t exit = place_form(IDD_PGCOPY, 0, 1, st, &p, [&](int32_t from, int32_t to, int16_t* after, int32_t* page) {
+        const int32_t total = st.pages;
+        const int32_t f = *after ? *page : *page - 1;
+        if (f > total)
+            *after = 1, *page = total;
+        else if ((from <= f && f < to) || f < 0)
+            *after = 0, *page = 1;
+        else
+            return true;
+        return false;
+    });
+    if (exit != IDC_PCP_OK)
+        return exit < 0 ? done(exit) : 0;
+    return done(copy_pages(st.doc, p));
 }
 
 int32_t modp_pgins(uint16_t)

@@ -17,7 +17,7 @@ namespace {
 
 using pagetest::PageModule;
 
-constexpr int kInsertPages = 16, kCopyPages = 17, kDeletePages = 20;
+constexpr int kInsertPages = 16, kCopyPages = 17, kMovePages = 19, kDeletePages = 20;
 
 class Pages : public PageModule {
 protected:
@@ -173,20 +173,67 @@ protected:
         }
         masters_match_sides();
     }
-    // Copy Pages answered with a range and a position before which the copies go (index).
-    void copy(int from, int to, int t)
+    // Copy Pages (or Move Pages) answered with a range and a position before which the pages go
+    // (index).
+    void copy(int from, int to, int t, int item = kCopyPages)
     {
         const int n = int(pages().size());
         answer({[=](HWND d) {
-            EXPECT_EQ(caption(d), "Copy Pages");
+            EXPECT_EQ(caption(d), item == kCopyPages ? "Copy Pages" : "Move Pages");
             SetDlgItemInt(d, IDC_PCP_FROM, UINT(from), TRUE);
             SetDlgItemInt(d, IDC_PCP_TO, UINT(to), TRUE);
             CheckRadioButton(d, IDC_PCP_BEFORE, IDC_PCP_AFTER, t < n ? IDC_PCP_BEFORE : IDC_PCP_AFTER);
             SetDlgItemInt(d, IDC_PCP_PAGE, UINT(t < n ? t + 1 : n), TRUE);
             vxwin_dialog_press(d, IDC_PCP_OK);
         }});
-        box_event(0, 0, kCopyPages);
+        box_event(0, 0, item);
         answered();
+    }
+    // Every range of both kinds of facing document of 6 pages copied (or moved) to every place
+    // the dialog takes, each question answered in turn.
+    void every_placement(int item)
+    {
+        const bool moving = item == kMovePages;
+        for (const char* doc : {"LRLRLR", "RLRLRL"})
+            for (int from = 0; from < 6; ++from)
+                for (int to = from; to < 6; ++to)
+                    for (int t = 0; t <= 6; ++t) {
+                        if (moving ? t >= from && t <= to + 1 : t > from && t <= to)
+                            continue;
+                        std::vector<int> want;
+                        for (int k = 0; k < 6; ++k)
+                            if (!moving || k < from || k > to)
+                                want.push_back(k);
+                        const int at = moving && t > to ? t - (to - from + 1) : t;
+                        for (int k = to; k >= from; --k)
+                            want.insert(want.begin() + at, k);
+                        placed(doc, from, to, t, item, want);
+                    }
+    }
+    void placed(const char* doc, int from, int to, int t, int item, const std::vector<int>& want)
+    {
+        for (int16_t a : {1, 2, 3}) {
+            SCOPED_TRACE(std::string(doc) + " pages " + std::to_string(from + 1) + ".." + std::to_string(to + 1) +
+                         " at " + std::to_string(t) + " answer " + std::to_string(a));
+            facing_sides(doc);
+            tag_pages();
+            alerted.clear();
+            answers = {a};
+            copy(from + 1, to + 1, t, item);
+            const bool asked = !alerted.empty();
+            if (asked && a == 3) {
+                EXPECT_EQ(sides(), doc);
+                EXPECT_EQ(tags(), (std::vector<int>{0, 1, 2, 3, 4, 5}));
+                continue;
+            }
+            std::vector<int> got = tags();
+            if (asked && a == 2)
+                got.erase(std::remove(got.begin(), got.end(), -1), got.end());
+            EXPECT_EQ(got, want);
+            flow_kept();
+            if (!asked)
+                break;
+        }
     }
     // Delete Pages answered with a range.
     void remove(int from, int to)
@@ -337,38 +384,36 @@ TEST_F(Pages, CopiedLayoutsRepeatAndTheirChainsRunOn)
 // kept, by re-pairing or by new partner pages; Cancel changes nothing.
 TEST_F(Pages, CopiesKeepTheFlowWhereverTheyGo)
 {
-    for (const char* doc : {"LRLRLR", "RLRLRL"})
-        for (int from = 0; from < 6; ++from)
-            for (int to = from; to < 6; ++to)
-                for (int t = 0; t <= 6; ++t) {
-                    if (t > from && t <= to)
-                        continue;
-                    std::vector<int> want = {0, 1, 2, 3, 4, 5};
-                    for (int k = to; k >= from; --k)
-                        want.insert(want.begin() + t, k);
-                    for (int16_t a : {1, 2, 3}) {
-                        SCOPED_TRACE(std::string(doc) + " pages " + std::to_string(from + 1) + ".." +
-                                     std::to_string(to + 1) + " at " + std::to_string(t) + " answer " + std::to_string(a));
-                        facing_sides(doc);
-                        tag_pages();
-                        alerted.clear();
-                        answers = {a};
-                        copy(from + 1, to + 1, t);
-                        const bool asked = !alerted.empty();
-                        if (asked && a == 3) {
-                            EXPECT_EQ(sides(), doc);
-                            EXPECT_EQ(tags(), (std::vector<int>{0, 1, 2, 3, 4, 5}));
-                            continue;
-                        }
-                        std::vector<int> got = tags();
-                        if (asked && a == 2)
-                            got.erase(std::remove(got.begin(), got.end(), -1), got.end());
-                        EXPECT_EQ(got, want);
-                        flow_kept();
-                        if (!asked)
-                            break;
-                    }
-                }
+    every_placement(kCopyPages);
+}
+
+// The same for every range moved to every place outside itself and not just behind it.
+TEST_F(Pages, MovedPagesKeepTheFlow)
+{
+    every_placement(kMovePages);
+}
+
+// A move into its own range or just behind it goes after page 1 once the user confirms.
+TEST_F(Pages, AMoveIntoItselfGoesAfterPageOne)
+{
+    for (int page : {4, 5}) {
+        SCOPED_TRACE(page);
+        single_pages(6);
+        tag_pages();
+        alerted.clear();
+        answer({[=](HWND d) {
+            SetDlgItemInt(d, IDC_PCP_FROM, 3, TRUE);
+            SetDlgItemInt(d, IDC_PCP_TO, 4, TRUE);
+            CheckRadioButton(d, IDC_PCP_BEFORE, IDC_PCP_AFTER, IDC_PCP_BEFORE);
+            SetDlgItemInt(d, IDC_PCP_PAGE, UINT(page), TRUE);
+            vxwin_dialog_press(d, IDC_PCP_OK);
+        }},
+               IDC_PCP_OK);
+        box_event(0, 0, kMovePages);
+        answer({});
+        EXPECT_EQ(captions(), std::vector<std::string>{"Wrong Parameters"});
+        EXPECT_EQ(tags(), (std::vector<int>{0, 2, 3, 1, 4, 5}));
+    }
 }
 
 // A copy into the middle of its own range goes before page 1 once the user confirms.
