@@ -176,7 +176,7 @@ using BOXFUNC = int32_t (*)(uint16_t shift);
 
 // Box 0 by item number from 6.
 const BOXFUNC pfsb0[15] = {modp_rgen, nullptr, nullptr, modp_colsep, modp_prlist, modp_pgnum, modp_size,
-                           nullptr, modp_measure, nullptr, modp_pgins, modp_pgcopy, nullptr, modp_pgmove, modp_pgdel};
+                           nullptr, modp_measure, modp_pgload, modp_pgins, modp_pgcopy, modp_pgsave, modp_pgmove, modp_pgdel};
 // Box 2 by item number from 15.
 const BOXFUNC pfsb2[6] = {modp_mplsr, modp_mpins, modp_mpcopy, modp_pg2mp, modp_mp2pg, modp_mpdel};
 

@@ -150,14 +150,52 @@ INT_PTR CALLBACK dlg_selmpg(HWND dlg, UINT msg, WPARAM wp, LPARAM lp)
 int32_t choose_file(uint16_t flags, char* path)
 {
     char name[FSEL_PATHLEN] = "";
+    return choose_typed(FT_LAYOUT, flags, name, path);
+}
+
+}  // namespace
+
+int32_t choose_typed(int16_t type, uint16_t flags, char* name, char* path)
+{
     IFSPB f{};
     f.flags = flags;
-    f.pidx = FT_LAYOUT;
+    f.pidx = type;
     f.pfname = name;
     f.pfspec = path;
     const int32_t r = fim_ifsel(&f);
     return r < 0 ? r : r == 0 ? 1 : 0;
 }
+
+namespace {
+
+}  // namespace
+
+int32_t save_swapped(int32_t hdoc, int32_t pages, int32_t masters, char* path, int16_t type)
+{
+    DOC before;
+    int32_t r = emm_get(hdoc, 0, sizeof before, &before);
+    if (r < 0)
+        return r;
+    bool pages_out = false, masters_out = false;
+    if (before.lpglst && (r = pages ? dsm_overlink(before.lpglst, pages, hdoc) : dsm_unlink(before.lpglst, hdoc)) >= 0)
+        pages_out = true;
+    if (r >= 0 && (r = dsm_overlink(before.mpglst, masters, hdoc)) >= 0)
+        masters_out = true;
+    if (r >= 0)
+        r = dem_save(path, type, hdoc, nullptr);
+    // Put back whatever was taken out, whatever happened.
+    bool back = true;
+    if (masters_out)
+        back = dsm_overlink(masters, before.mpglst, hdoc) >= 0;
+    if (pages_out)
+        back = (pages ? dsm_overlink(pages, before.lpglst, hdoc) : dsm_link(before.lpglst, hdoc)) >= 0 && back;
+    // Saving stamps the record (date, file mark); the document keeps its own.
+    if (back)
+        back = emm_put(hdoc, 0, sizeof before, &before) >= 0;
+    return back ? r : DSM_ECLEANUP;
+}
+
+namespace {
 
 int32_t mp_load(HWND dlg, MPGPB* pb)
 {
@@ -184,10 +222,9 @@ int32_t mp_load(HWND dlg, MPGPB* pb)
 // pages; afterwards it is put back as it was.
 int32_t save_reduced(MPGPB* pb, char* path)
 {
-    DOC before;
-    int32_t r = emm_get(pb->hdoc, 0, sizeof before, &before);
     GSH lg;
-    if (r < 0 || (r = emm_get(pb->mpglst, 0, sizeof lg, &lg)) < 0)
+    int32_t r = emm_get(pb->mpglst, 0, sizeof lg, &lg);
+    if (r < 0)
         return r;
     int32_t chosen = 0;
     if ((r = dsm_ocreate(RK_GSL, lg.stype, &chosen)) < 0)
@@ -199,24 +236,10 @@ int32_t save_reduced(MPGPB* pb, char* path)
     }
     if (r >= 0)
         r = mpg_desall(pb->mpglst, pb->db_mode);
-    bool pages_out = false, masters_out = false;
-    if (r >= 0 && pb->lpglst && (r = dsm_unlink(pb->lpglst, pb->hdoc)) >= 0)
-        pages_out = true;
-    if (r >= 0 && (r = dsm_overlink(pb->mpglst, chosen, pb->hdoc)) >= 0)
-        masters_out = true;
     if (r >= 0)
-        r = dem_save(path, FT_LAYOUT, pb->hdoc, nullptr);
-    // Put back whatever was taken out, whatever happened.
-    bool back = true;
-    if (masters_out)
-        back = dsm_overlink(chosen, pb->mpglst, pb->hdoc) >= 0;
-    if (pages_out)
-        back = dsm_link(pb->lpglst, pb->hdoc) >= 0 && back;
-    back = dsm_odelete(chosen) >= 0 && back;
-    // Saving stamps the record (date, file mark); the document keeps its own.
-    if (back)
-        back = emm_put(pb->hdoc, 0, sizeof before, &before) >= 0;
-    return back ? r : DSM_ECLEANUP;
+        r = save_swapped(pb->hdoc, 0, chosen, path, FT_LAYOUT);
+    const int32_t d = dsm_odelete(chosen);
+    return r == DSM_ECLEANUP || d >= 0 ? r : DSM_ECLEANUP;
 }
 
 int32_t mp_save(HWND dlg, MPGPB* pb)

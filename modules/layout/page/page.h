@@ -154,6 +154,13 @@ struct Change {
     Change& operator=(const Change&) = delete;
 };
 
+// The file selector for files of type `type` (flags IFS_*), name the name it proposes and keeps;
+// 1 when a file was chosen into path (FSEL_PATHLEN), 0 when not.
+int32_t choose_typed(int16_t type, uint16_t flags, char* name, char* path);
+// Document hdoc saved as file path of type `type` with its layout-page list exchanged for pages (0:
+// none) and its master list for masters; both are put back and the document keeps its record.
+int32_t save_swapped(int32_t hdoc, int32_t pages, int32_t masters, char* path, int16_t type);
+
 int32_t modp_mplsr(uint16_t shift);
 int32_t modp_mpins(uint16_t shift);
 int32_t modp_mpcopy(uint16_t shift);
@@ -169,6 +176,8 @@ int32_t modp_pgins(uint16_t shift);
 int32_t modp_pgdel(uint16_t shift);
 int32_t modp_pgcopy(uint16_t shift);
 int32_t modp_pgmove(uint16_t shift);
+int32_t modp_pgsave(uint16_t shift);
+int32_t modp_pgload(uint16_t shift);
 // Moves the size handles from index from of list hgsl so that they stand before the entry that
 // had index to (outside the moved block); the entries between shift by size.
 int32_t move_gslseg(int32_t hgsl, int32_t from, int32_t size, int32_t to);

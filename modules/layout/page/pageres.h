@@ -45,10 +45,12 @@
 #define IDD_MEASURE 4
 #define IDD_MPHANDLING 9
 #define IDD_MPNAME 10
+#define IDD_PGLOAD 5
 #define IDD_PGMOVE 6
 #define IDD_PGINS 7
 #define IDD_PGCOPY 15
 #define IDD_PGDEL 8
+#define IDD_PGSAVE 13
 #define IDD_PG2MP 11
 #define IDD_MPDEL 12
 
@@ -153,7 +155,7 @@
 #define IDC_INS_COPYFROM 13
 #define IDC_INS_MASTER 15
 
-// Controls of "Delete Pages".
+// Controls of "Delete Pages" and "Save Pages".
 #define IDC_PDL_FROM 3
 #define IDC_PDL_TO 4
 #define IDC_PDL_OK 5
@@ -167,3 +169,10 @@
 #define IDC_PCP_PAGE 10
 #define IDC_PCP_OK 11
 #define IDC_PCP_CANCEL 12
+
+// Controls of "Load Pages".
+#define IDC_PLD_BEFORE 3
+#define IDC_PLD_AFTER 4
+#define IDC_PLD_PAGE 5
+#define IDC_PLD_OK 6
+#define IDC_PLD_CANCEL 7

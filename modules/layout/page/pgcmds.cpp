@@ -1,6 +1,8 @@
-// The layout-page group's page commands: inserting empty pages or copies of a range's layouts and
-// deleting pages, keeping left and right pages alternating and spreads whole in facing documents.
+// The layout-page group's page commands: inserting empty pages or copies of a range's layouts,
+// copying, moving and deleting ranges of pages, saving them as a page file and loading page files,
+// keeping left and right pages alternating and spreads whole in facing documents.
 
+#include <algorithm>
 #include <vector>
 
 #include "mstart.h"
@@ -8,9 +10,12 @@
 #include "pagedlg.h"
 #include "pageres.h"
 #include "vxk/alert.h"
+#include "vxk/docfile.h"
 #include "vxk/docman.h"
 #include "vxk/document.h"
 #include "vxk/form.h"
+#include "vxk/fsel.h"
+#include "vxk/merge.h"
 #include "vxk/memory.h"
 #include "vxk/pages.h"
 #include "vxk/params.h"
@@ -467,9 +472,10 @@ struct Placed {
 
 // Copies of pages from..to (indexes) placed before index t; in facing documents a right copy
 // shares the sub-page of the left copy before it.
-int32_t place_copies(const Doc& doc, const std::vector<int32_t>& pages, int32_t from, int32_t to, int32_t t)
+int32_t place_copies(const Doc& doc, const std::vector<int32_t>& pages, int32_t from, int32_t to, int32_t t,
+                     int32_t lst, int32_t type)
 {
-    const int32_t spec = (pmmpb->cpspec & 0xFFFF) | (doc.db ? 0x10000 : 0);
+    const int32_t spec = (type & 0xFFFF) | (doc.db ? 0x10000 : 0);
     int32_t r = 0, pipes = 0, sub = 0, prev = -1;
     for (int32_t k = 0; r >= 0 && k <= to - from; ++k) {
         const int32_t src = pages[size_t(from + k)];
@@ -482,7 +488,7 @@ int32_t place_copies(const Doc& doc, const std::vector<int32_t>& pages, int32_t 
             sub = 0;
         int32_t copy = 0, lplo = 0;
         if ((r = new_copypage(src, &copy, spec, &sub, &pipes, from + k == to, &lplo, nullptr)) >= 0 &&
-            (r = dsm_glink(uint32_t(t + k), copy, doc.d.lpglst)) < 0)
+            (r = dsm_glink(uint32_t(t + k), copy, lst)) < 0)
             dsm_odelete(copy);
         prev = side;
     }
@@ -529,7 +535,7 @@ int32_t copy_pages(const Doc& doc, const Placed& p)
     if (t > 0 && t < total && is_spread(lst, t - 1))
         r = pgm_dbcut(lst, t - 1, nullptr, nullptr);
     if (r >= 0)
-        r = place_copies(doc, pages, from, to, t);
+        r = place_copies(doc, pages, from, to, t, lst, pmmpb->cpspec);
     uint32_t now = 0;
     if (r >= 0 && doc.db && (r = dsm_lstnum(lst, &now)) >= 0)
         r = repair_flow(doc, f, answer, int32_t(now));
@@ -652,6 +658,82 @@ int32_t move_pages(const Doc& doc, int32_t from, int32_t to, int32_t t)
     return r;
 }
 
+// ---- page files ----
+
+char page_file[FSEL_PATHLEN] = "";  // the name proposed for loading and saving
+
+// Pages from..to (indexes) saved as a page file: copies of them in a list of their own, with a
+// master list of exactly the master pages they use (both entries of a pair in facing documents).
+int32_t save_pages(const Doc& doc, int32_t from, int32_t to, char* path)
+{
+    Pages pg;
+    int32_t r = read_pages(doc, &pg);
+    GSH ml;
+    if (r < 0 || (r = emm_get(doc.d.mpglst, 0, sizeof ml, &ml)) < 0)
+        return r;
+    int32_t copies = 0, masters = 0;
+    if ((r = dsm_ocreate(RK_GSL, 3, &copies)) < 0)
+        return r;
+    if ((r = dsm_ocreate(RK_GSL, ml.stype, &masters)) < 0) {
+        dsm_odelete(copies);
+        return r;
+    }
+    r = place_copies(doc, pg.list, from, to, 0, copies, 0);
+    std::vector<uint32_t> used;
+    for (int32_t k = from; r >= 0 && k <= to; ++k) {
+        PGH p;
+        uint32_t idx = 0;
+        if ((r = emm_get(pg.list[size_t(k)], 0, sizeof p, &p)) < 0 || (r = dsm_lstidx(doc.d.mpglst, p.hmpg, &idx)) < 0)
+            break;
+        if (doc.db)
+            idx &= ~1u;
+        for (uint32_t e = idx; e <= idx + (doc.db ? 1 : 0); ++e)
+            if (std::find(used.begin(), used.end(), e) == used.end())
+                used.push_back(e);
+    }
+    std::sort(used.begin(), used.end());
+    for (uint32_t e : used) {
+        int32_t m = 0;
+        if (r >= 0 && (r = dsm_lstsub(doc.d.mpglst, e, &m)) >= 0)
+            r = dsm_link(m, masters);
+    }
+    usi_mset(kBusy);
+    if (r >= 0)
+        r = save_swapped(doc.h, copies, masters, path, FT_PAGE);
+    usi_mset(kArrow);
+    const int32_t a = dsm_odelete(masters), b = dsm_odelete(copies);
+    return r < 0 ? r : a < 0 ? a : b;
+}
+
+// A loaded page file that is not merged goes again; when even that fails the user is told to end
+// the program.
+void discard(int32_t loaded)
+{
+    if (dsm_odelete(loaded) < 0)
+        mst_alert(ALERT_FATAL);
+}
+
+int32_t load_pages(const Doc& doc, int32_t loaded, int32_t at)
+{
+    Pages pg;
+    int32_t r = read_pages(doc, &pg);
+    if (r < 0) {
+        discard(loaded);
+        return r;
+    }
+    uint32_t cur = 0;
+    pgm_gipgh(0, 0, 0, &cur);
+    usi_mset(kBusy);
+    Change change;
+    if ((r = mrg_doc(FT_PAGE, doc.h, loaded, 1, at)) < 0)
+        discard(loaded);
+    uint32_t idx = 0;
+    if (r >= 0 && int32_t(cur) >= at && dsm_lstidx(pg.lst, pg.current, &idx) >= 0)
+        r = pgm_sipgh(0, 0, int32_t(idx), nullptr, nullptr);
+    usi_mset(kArrow);
+    return r;
+}
+
 // ---- deleting ----
 
 int32_t delete_pages(const Doc& doc, int32_t from, int32_t to)
@@ -731,23 +813,71 @@ int32_t range_start(Start* s, int16_t from_id, int16_t to_id)
     return r;
 }
 
+// The range form of Delete Pages and Save Pages: a negative status when the command cannot start,
+// else the exit.
+int32_t range_form(int id, Start* st)
+{
+    if (const int32_t r = range_start(st, IDC_PDL_FROM, IDC_PDL_TO); r < 0)
+        return r;
+    void* overlays[] = {&st->from, &st->to, nullptr};
+    FHPB pb = page_fhpb(IDC_PDL_FROM, IDC_PDL_OK, IDC_PDL_CANCEL, overlays);
+    return page_form(pb, id, [&](int16_t) { return range_corrected(st->pages, &st->from.num, &st->to.num); });
+}
+
 }  // namespace
 
 int32_t modp_pgdel(uint16_t)
 {
     Start st;
-    if (const int32_t r = range_start(&st, IDC_PDL_FROM, IDC_PDL_TO); r < 0)
-        return done(r);
-    void* overlays[] = {&st.from, &st.to, nullptr};
-    FHPB pb = page_fhpb(IDC_PDL_FROM, IDC_PDL_OK, IDC_PDL_CANCEL, overlays);
-    const int16_t exit =
-        page_form(pb, IDD_PGDEL, [&](int16_t) { return range_corrected(st.pages, &st.from.num, &st.to.num); });
-    if (exit != IDC_PDL_OK)
-        return 0;
+    if (const int32_t exit = range_form(IDD_PGDEL, &st); exit != IDC_PDL_OK)
+        return exit < 0 ? done(exit) : 0;
     return done(delete_pages(st.doc, st.from.num - 1, st.to.num - 1));
 }
 
 int16_t place_objs[] = {IDC_PCP_BEFORE, IDC_PCP_AFTER, -1};
+int16_t load_objs[] = {IDC_PLD_BEFORE, IDC_PLD_AFTER, -1};
+
+int32_t modp_pgsave(uint16_t)
+{
+    Start st;
+    int32_t r = range_form(IDD_PGSAVE, &st);
+    char path[FSEL_PATHLEN] = "";
+    if (r != IDC_PDL_OK || (r = choose_typed(FT_PAGE, IFS_SAVE, page_file, path)) <= 0)
+        return done(r);
+    return done(save_pages(st.doc, st.from.num - 1, st.to.num - 1, path));
+}
+
+int32_t modp_pgload(uint16_t)
+{
+    Start st;
+    char path[FSEL_PATHLEN] = "";
+    int32_t r = range_start(&st, 0, 0), loaded = 0;
+    if (r < 0 || (r = choose_typed(FT_PAGE, 0, page_file, path)) <= 0)
+        return done(r);
+    if ((r = dem_load(path, FT_PAGE, 1, &loaded, nullptr)) < 0 || !loaded)
+        return done(r);
+    const int32_t total = st.pages;
+    OVR_NUMBER page{OVT_NUMBER, IDC_PLD_PAGE, st.to.num, 0, 1};
+    OVR_RBUT where{OVT_RBUT, load_objs, 1};
+    void* overlays[] = {&where, &page, nullptr};
+    FHPB pb = page_fhpb(IDC_PLD_PAGE, IDC_PLD_OK, IDC_PLD_CANCEL, overlays);
+    const int16_t exit = page_form(pb, IDD_PGLOAD, [&](int16_t) {
+        const int32_t at = where.sel ? page.num : page.num - 1;
+        if (at > total)
+            where.sel = 1, page.num = total;
+        else if (at < 0)
+            where.sel = 0, page.num = 1;
+        else
+            return false;
+        mst_alert(ALERT_WRONGPARAM);
+        return true;
+    });
+    if (exit != IDC_PLD_OK) {
+        discard(loaded);
+        return 0;
+    }
+    return done(load_pages(st.doc, loaded, where.sel ? page.num : page.num - 1));
+}
 
 int32_t move_gslseg(int32_t hgsl, int32_t from, int32_t size, int32_t to)
 {

@@ -11,12 +11,16 @@
 #include "pagedesk.h"
 #include "store/tests/doc_fixture.h"
 #include "vxk/chain.h"
+#include "vxk/docfile.h"
 #include "vxk/params.h"
+#include "vxtest/support.h"
 
 namespace {
 
 using pagetest::PageModule;
 
+constexpr int kFsEdit = 101;  // the file selector's name field
+constexpr int kLoadPages = 15, kSavePages = 18;
 constexpr int kInsertPages = 16, kCopyPages = 17, kMovePages = 19, kDeletePages = 20;
 
 class Pages : public PageModule {
@@ -488,6 +492,80 @@ TEST_F(Pages, DeletingKeepsLeftAndRightPagesAlternating)
         EXPECT_EQ(spreads(), c.spreads);
         masters_match_sides();
     }
+}
+
+// The frames of a sub-page that belong to one side (-1 both) as their boxes; master frames, whose
+// box the kernel fits to a sub-page of one page, only as their kind.
+std::vector<std::vector<int64_t>> boxes(int32_t sub, int side)
+{
+    std::vector<std::vector<int64_t>> out;
+    for (int32_t h : vxt::inline_list(sub)) {
+        const FRH f = vxt::frame(h);
+        const bool right = f.xpos + int64_t(f.width) / 2 >= 0;
+        if (f.hd.stype == 2)
+            out.push_back({f.hd.stype});
+        else if (side < 0 || right == (side == 1))
+            out.push_back({f.hd.stype, f.xpos, f.ypos, f.width, f.height});
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// Pages 2..4 (left, right, left) of a facing document saved as a page file: the file holds both
+// entries of each master page they use; loaded before page 1 of another document the three pages
+// come back frame by frame, the last one with its half of the spread it left.
+TEST_F(Pages, SavedPagesLoadIntoAnotherDocument)
+{
+    vxtest::TempDir tmp;
+    const std::string path = (tmp / "three.vpg").string();
+    facing_sides("RLRLRL");
+    add_masters(3);
+    ASSERT_GE(dsm_overlink(vxt::page(page_at(2)).hmpg, master_at(3), page_at(2)), 0);
+    const int32_t xs[] = {300000, -500000, 100000, -400000, 200000, -300000};
+    for (int i = 0; i < 6; ++i)
+        vxt::make_frame(vxt::first_sub(page_at(i)), xs[i], 1000 * i, 150000, 100000, RK_RAF);
+    std::vector<std::vector<std::vector<int64_t>>> want;
+    for (int i = 1; i < 4; ++i)
+        want.push_back(boxes(vxt::first_sub(page_at(i)), i == 3 ? 0 : -1));
+    auto choose = [path](HWND d) {
+        SetDlgItemTextA(d, kFsEdit, path.c_str());
+        vxwin_dialog_press(d, IDOK);
+    };
+    answer({[](HWND d) {
+                SetDlgItemInt(d, IDC_PDL_FROM, 2, TRUE);
+                SetDlgItemInt(d, IDC_PDL_TO, 4, TRUE);
+                vxwin_dialog_press(d, IDC_PDL_OK);
+            },
+            choose});
+    box_event(0, 0, kSavePages);
+    answered();
+    EXPECT_EQ(pages().size(), 6u) << "the document keeps its pages";
+
+    std::string spec = path;
+    spec.resize(260);
+    int32_t file = 0;
+    ASSERT_EQ(dem_load(spec.data(), FT_PAGE, 0, &file, nullptr), 0);
+    const DOC fd = vxt::read_rec<DOC>(file);
+    const std::vector<int32_t> fm = vxt::elements(fd.mpglst);
+    EXPECT_EQ(fm.size(), 4u) << "both entries of the two master pages used";
+    EXPECT_EQ(vxt::elements(fd.lpglst).size(), 3u);
+    dsm_odelete(file);
+
+    facing_sides("RL");
+    // A name both documents use would be a conflict the merge asks about.
+    ASSERT_EQ(mpg_chgname(master_at(0), "Own"), 0);
+    answer({choose, [](HWND d) {
+                CheckRadioButton(d, IDC_PLD_BEFORE, IDC_PLD_AFTER, IDC_PLD_BEFORE);
+                SetDlgItemInt(d, IDC_PLD_PAGE, 1, TRUE);
+                vxwin_dialog_press(d, IDC_PLD_OK);
+            }});
+    box_event(0, 0, kLoadPages);
+    answered();
+    ASSERT_EQ(pages().size(), 5u);
+    EXPECT_EQ(sides(), "LRLRL");
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(boxes(vxt::first_sub(page_at(i)), i == 2 ? 0 : -1), want[size_t(i)]) << "page " << i + 1;
+    EXPECT_EQ(vxt::elements(vxt::read_rec<DOC>(pgm_gchdoc()).mpglst).size(), 6u);
 }
 
 }  // namespace
