@@ -1,5 +1,5 @@
 // The page module as a new user meets it: its icon in the module bar opens its box, whose
-// master-page group lists the document's master pages.
+// master-page group lists the document's master pages and whose page commands change the pages.
 
 #include <algorithm>
 #include <filesystem>
@@ -15,6 +15,7 @@
 #include "vxk/pages.h"
 #include "vxk/params.h"
 #include "vxk/records.h"
+#include "vxk/status.h"
 #include "vxk/window.h"
 
 namespace {
@@ -157,6 +158,62 @@ TEST_F(Page, ANewMasterPageAppearsInTheList)
         shot("page-new-master");
         const int top = 1 + GetSystemMetrics(SM_CYCAPTION) + 25 + 2;
         kwin::expect_picture(box, "page_masters_new", {RECT{22, top, 107, top + 2 * 9}});
+    });
+}
+
+
+// The toolbar's page field.
+std::string page_field(Program& p)
+{
+    char text[16] = "";
+    GetWindowTextA(GetDlgItem(GetDlgItem(p.frame(), APP_TOOLBAR), TB_PAGENUM), text, sizeof text);
+    return text;
+}
+
+// A click on a toolbar control.
+void click_tool(Program& p, int id)
+{
+    vxwin_input_click(program::centre(GetDlgItem(GetDlgItem(p.frame(), APP_TOOLBAR), id)), VK_LBUTTON);
+    p.pump();
+}
+
+// "Insert Empty Pages" from the page-layout group of a facing document that starts on the right:
+// two pages typed over the count proposed go in after the first page and make the next spread,
+// which the toolbar's next-page button shows; "Delete Pages", proposing that spread, takes them out.
+TEST_F(Page, EmptyPagesGoInAndOutAgain)
+{
+    vxtest::in_own_process([&] {
+        Program p;
+        HWND box = start(p);
+        ASSERT_NE(box, nullptr);
+        Answers answers;
+        answers.then(program::all({program::click(24), program::click(27)}))  // Facing pages, OK
+            .then(program::press(2));                                          // the first page right
+        click_box(p, box, 18, 189);                                            // "Set the page format"
+        EXPECT_EQ(answers.seen().size(), 2u);
+        uint32_t n = 0;
+        ASSERT_EQ(pgm_npgh(0, 0, &n), 0);
+        ASSERT_EQ(n, 1u);
+
+        answers.then(program::all({[](HWND) { vxwin_input_text("2"); }, program::click(5), program::click(8)}));
+        click_box(p, box, 55, 226);  // "Insert empty pages": 2 pages after page 1
+        EXPECT_EQ(answers.seen(), std::vector<std::string>{"Insert Empty Pages"});
+        ASSERT_EQ(pgm_npgh(0, 0, &n), 0);
+        EXPECT_EQ(n, 3u);
+        EXPECT_EQ(page_field(p), "1");
+        click_tool(p, 9);  // the next page
+        click_tool(p, 1);  // the full page
+        EXPECT_EQ(page_field(p), "2");
+        shot("page-spread");
+        kwin::expect_picture(program::doc_window(), "page_spread", {RECT{22, 2, 200, 18}});
+
+        answers.then(program::click(5));  // OK to the range proposed
+        click_box(p, box, 92, 263);       // "Delete pages"
+        EXPECT_EQ(answers.seen(), std::vector<std::string>{"Delete Pages"});
+        ASSERT_EQ(pgm_npgh(0, 0, &n), 0);
+        EXPECT_EQ(n, 1u);
+        EXPECT_EQ(page_field(p), "1");
+        EXPECT_TRUE(answers.all_used());
     });
 }
 
