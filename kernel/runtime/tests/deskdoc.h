@@ -12,6 +12,9 @@
 #include "../seam.h"
 #include "desk.h"
 #include "vxk/alert.h"
+#include "vxk/curve.h"
+#include "vxk/kcontrols.h"
+#include "vxk/mbox.h"
 #include "vxk/docfile.h"
 #include "vxk/frames.h"
 #include "vxk/pages.h"
@@ -19,6 +22,19 @@
 #include "vxwin/path.h"
 
 namespace deskdoc {
+
+// The kernel's own controls that dialogs and module boxes use, registered once as start-up does.
+inline bool kernel_controls()
+{
+    static const bool registered = [] {
+        const HINSTANCE kernel = GetModuleHandleA("VXKERNEL.DLL");
+        register_curved(kernel);
+        RegisterButton(kernel);
+        RegisterVXText(kernel);
+        return registerMenuBox(kernel) != FALSE;
+    }();
+    return registered;
+}
 
 class DocWindowTest : public vxt::DefaultsTest {
 protected:

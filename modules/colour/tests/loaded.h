@@ -22,15 +22,7 @@ protected:
     void SetUp() override
     {
         DocWindowTest::SetUp();
-        // The kernel's controls the modules' dialogs use, as start-up registers them.
-        static const bool registered = [] {
-            const HINSTANCE kernel = GetModuleHandleA("VXKERNEL.DLL");
-            register_curved(kernel);
-            RegisterButton(kernel);
-            RegisterVXText(kernel);
-            return true;
-        }();
-        (void)registered;
+        ASSERT_TRUE(deskdoc::kernel_controls());
         SPB* spb = set_spb();
         saved_ = *spb;
         folder_ = std::filesystem::temp_directory_path() / ("vxcolour" + std::to_string(::getpid()));

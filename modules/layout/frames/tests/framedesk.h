@@ -39,13 +39,7 @@ protected:
     void SetUp() override
     {
         DocWindowTest::SetUp();
-        static const bool registered = [] {
-            const HINSTANCE kernel = GetModuleHandleA("VXKERNEL.DLL");
-            RegisterButton(kernel);
-            RegisterVXText(kernel);
-            return registerMenuBox(kernel);
-        }();
-        ASSERT_TRUE(registered);
+        ASSERT_TRUE(deskdoc::kernel_controls());
         screen_.start();
         ASSERT_EQ(xmd_init(), 0);
         ASSERT_EQ(mod_c_init(), 0);  // the kernel's clipboard module, number 0

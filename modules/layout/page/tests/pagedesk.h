@@ -41,13 +41,7 @@ protected:
     void SetUp() override
     {
         DocWindowTest::SetUp();
-        static const bool registered = [] {
-            const HINSTANCE kernel = GetModuleHandleA("VXKERNEL.DLL");
-            RegisterButton(kernel);
-            RegisterVXText(kernel);
-            return registerMenuBox(kernel);
-        }();
-        ASSERT_TRUE(registered);
+        ASSERT_TRUE(deskdoc::kernel_controls());
         screen_.start();
         ASSERT_EQ(xmd_init(), 0);
         clip_.take();
