@@ -307,8 +307,10 @@ TEST_F(PrivateCups, TheQueueIsListedPrintsAndPauses) {
     ASSERT_EQ(pdf.rfind("%PDF-", 0), 0u) << "the job did not reach the file";
     std::map<std::string, std::string> job;
     eventually([&] {
-        job = last_job("vxq");  // the file may be complete before the job is
-        return !job["job-id"].empty();
+        // The file may be complete before the job is, and a job just completed may be listed
+        // before its attributes are.
+        job = last_job("vxq");
+        return !job["job-id"].empty() && !job["job-name"].empty() && !job["media"].empty();
     });
     EXPECT_EQ(job["job-name"], "Two pages");
     EXPECT_EQ(job["media"], "iso_a4_210x297mm");
