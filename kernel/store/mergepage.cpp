@@ -180,6 +180,7 @@ struct Plan {
     int32_t to = kNone;
     uint32_t flags = 0;
     bool join_after = false;  // the last inserted page is joined with its successor
+    int32_t partner = kNone;  // the page that gets a partner when pages are inserted (from if kNone)
 };
 
 constexpr uint32_t kJoinBefore = 0x0C;  // pages ipos - 1 and ipos become a spread
@@ -223,8 +224,13 @@ Plan plan(int16_t F, int16_t L, int16_t B, int16_t A, int32_t ipos, int32_t n_ol
         if (start_left) {
             if (ipos == 0)
                 range(-1, n_new - 1);
-            else if (ipos != n_old)
+            else if (ipos != n_old) {
                 range(ipos - 1, last);
+                // The page before the block is a right page that has its partner; the lone one
+                // is the block's last left page (a partner for the page before would put three
+                // pages on one sub-page).
+                p.partner = ipos + n_new - 1;
+            }
         } else if (ipos == 0) {
             p.flags = 0x20;
         } else if (ipos == n_old) {
@@ -296,8 +302,9 @@ int32_t insert_pages(int32_t hdoc, int32_t hlst, int32_t ipos)
                 return r;
         } else {
             int32_t inserted = 0;
-            if (p.from >= 0) {
-                if ((r = pgm_inspgh(hdoc, p.from)) < 0)
+            const int32_t first = p.partner != kNone ? p.partner : p.from;
+            if (first >= 0) {
+                if ((r = pgm_inspgh(hdoc, first)) < 0)
                     return r;
                 inserted += r;
             }

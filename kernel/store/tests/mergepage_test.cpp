@@ -350,6 +350,7 @@ INSTANTIATE_TEST_SUITE_P(Merge, InsertionTable,
                              // first and last left
                              Insertion{"LRL", "LRL", 0, kModify, "RLRLRL"}, Insertion{"LRL", "LRL", 0, kInsert, "LRLRLRL"},
                              Insertion{"RLR", "LRL", 3, 0, "RLRLRL"}, Insertion{"RLR", "LRL", 1, kModify, "LRLRLR"},
+                             Insertion{"RLR", "LRL", 1, kInsert, "RLRLRLR"},
                              Insertion{"RLR", "LRL", 0, 0, "LRLRLR"}, Insertion{"LRL", "LRL", 3, kModify, "LRLRLR"},
                              Insertion{"RLR", "LRL", 2, kModify, "RLRLRL"}));
 
