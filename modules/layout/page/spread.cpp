@@ -140,35 +140,65 @@ int32_t half_subpage(int32_t sub, int32_t side, int16_t cptype, int32_t* piperef
     return 0;
 }
 
-// What new_copypage takes out of the source page and puts back afterwards.
+// What new_copypage hides from the copy in the source page and puts back afterwards. The links
+// are hidden in place (a zero handle in their slot, which a copy takes as "not copied") rather
+// than unlinked: unlinking dissolves a shared object's owner list, and linking it again would
+// need memory, so that a refused allocation could leave the source page without its sub-page or
+// master page. Writing the handles back never needs any.
 struct Detached {
     int32_t page = 0;
     int32_t master = 0;  // a layout page's master page
     int32_t loc = 0;     // a master page's reference layout
     int32_t sub = 0;     // the sub-page
 
-    int32_t take(int32_t h, int32_t* slot)
+    struct Slot {
+        uint32_t off;
+        int32_t stored;
+    };
+    Slot hidden[3]{};
+    int n = 0;
+
+    int32_t take(uint32_t off, int32_t h, int32_t* slot)
     {
-        const int32_t r = dsm_unlink(h, page);
-        if (r >= 0)
-            *slot = h;
-        return r;
+        int32_t stored = 0, zero = 0;
+        int32_t r = emm_get(page, off, 4, &stored);
+        if (r < 0 || (r = emm_put(page, off, 4, &zero)) < 0)
+            return r;
+        hidden[n++] = {off, stored};
+        *slot = h;
+        return 0;
     }
     // Everything back into the page; the first error.
     int32_t restore()
     {
         int32_t first = 0;
-        for (int32_t* h : {&sub, &loc, &master}) {
-            if (*h) {
-                const int32_t r = dsm_link(*h, page);
-                if (r < 0 && first == 0)
-                    first = r;
-                *h = 0;
-            }
+        while (n > 0) {
+            const Slot& s = hidden[--n];
+            const int32_t r = emm_put(page, s.off, 4, &s.stored);
+            if (r < 0 && first == 0)
+                first = r;
         }
+        master = loc = sub = 0;
         return first;
     }
 };
+
+// The zero a hidden sub-page left in the copy's list goes, so that the copy lists only its own.
+int32_t drop_hidden_sub(int32_t copy, uint32_t at)
+{
+    PGH pg;
+    int32_t r = read(copy, &pg), zero = -1;
+    if (r < 0)
+        return r;
+    if (at + 4 > sizeof(PGH) + 4 * uint64_t{pg.nsub} || (r = emm_get(copy, at, 4, &zero)) < 0)
+        return r < 0 ? r : EMM_ERANGE;
+    if (zero != 0)
+        return EMM_ERANGE;
+    if ((r = emm_del(copy, at, 4)) < 0)
+        return r;
+    --pg.nsub;
+    return emm_put(copy, offsetof(PGH, nsub), sizeof pg.nsub, &pg.nsub);
+}
 
 int32_t copy_page(int32_t src, int32_t* copypage, int32_t cpspec, int32_t* subpage, int32_t* piperef,
                   int16_t is_last, int32_t* lplo, const char* name, Detached& det)
@@ -180,9 +210,9 @@ int32_t copy_page(int32_t src, int32_t* copypage, int32_t cpspec, int32_t* subpa
     if (r < 0)
         return r;
     const bool master = pg.hd.sstat & kMaster;
-    if (!master && pg.hmpg && (r = det.take(pg.hmpg, &det.master)) < 0)
+    if (!master && pg.hmpg && (r = det.take(offsetof(PGH, hmpg), pg.hmpg, &det.master)) < 0)
         return r;
-    if (master && lplo && *lplo && pg.loc && (r = det.take(pg.loc, &det.loc)) < 0)
+    if (master && lplo && *lplo && pg.loc && (r = det.take(offsetof(PGH, loc), pg.loc, &det.loc)) < 0)
         return r;
 
     int32_t own = 0;  // the sub-page the copy gets in place of a copy of the source's
@@ -196,7 +226,7 @@ int32_t copy_page(int32_t src, int32_t* copypage, int32_t cpspec, int32_t* subpa
             if ((r = half_subpage(sub, pg.mpidx, cptype, piperef, &own)) < 0)
                 return r;
         }
-        if (own && sub && (r = det.take(sub, &det.sub)) < 0) {
+        if (own && sub && (r = det.take(sizeof(PGH), sub, &det.sub)) < 0) {
             if (own != *subpage)
                 dsm_odelete(own);
             return r;
@@ -214,6 +244,8 @@ int32_t copy_page(int32_t src, int32_t* copypage, int32_t cpspec, int32_t* subpa
         return e;
     };
     if (split) {
+        if (det.sub && (r = drop_hidden_sub(copy, sizeof(PGH))) < 0)
+            return fail(r);
         if (own && (r = dsm_link(own, copy)) < 0)
             return fail(r);
         if (master && det.loc && (r = dsm_link(*lplo, copy)) < 0)

@@ -10,6 +10,7 @@
 #include "page.h"
 #include "pagedesk.h"
 #include "store/tests/doc_fixture.h"
+#include "store/tests/fixture.h"
 #include "vxk/chain.h"
 #include "vxk/docfile.h"
 #include "vxk/params.h"
@@ -25,6 +26,30 @@ constexpr int kInsertPages = 16, kCopyPages = 17, kMovePages = 19, kDeletePages 
 
 class Pages : public PageModule {
 protected:
+    void TearDown() override
+    {
+        vxt::fail_allocation(0);
+        PageModule::TearDown();
+    }
+    // The block allocation to refuse once a command's dialog is confirmed (0: none).
+    static inline int fault_at = 0;
+    static void arm()
+    {
+        if (fault_at)
+            vxt::fail_allocation(fault_at);
+    }
+    // Save Pages of from..to, the file chosen by `choose`.
+    void save_pages(int from, int to, const std::function<void(HWND)>& choose)
+    {
+        answer({[&](HWND d) {
+                    SetDlgItemInt(d, IDC_PDL_FROM, UINT(from), TRUE);
+                    SetDlgItemInt(d, IDC_PDL_TO, UINT(to), TRUE);
+                    vxwin_dialog_press(d, IDC_PDL_OK);
+                },
+                choose});
+        box_event(0, 0, kSavePages);
+        answered();
+    }
     static std::vector<int32_t> pages()
     {
         return vxt::elements(vxt::read_rec<DOC>(pgm_gchdoc()).lpglst);
@@ -188,6 +213,7 @@ protected:
             SetDlgItemInt(d, IDC_PCP_TO, UINT(to), TRUE);
             CheckRadioButton(d, IDC_PCP_BEFORE, IDC_PCP_AFTER, t < n ? IDC_PCP_BEFORE : IDC_PCP_AFTER);
             SetDlgItemInt(d, IDC_PCP_PAGE, UINT(t < n ? t + 1 : n), TRUE);
+            arm();
             vxwin_dialog_press(d, IDC_PCP_OK);
         }});
         box_event(0, 0, item);
@@ -246,6 +272,7 @@ protected:
             EXPECT_EQ(caption(d), "Delete Pages");
             SetDlgItemInt(d, IDC_PDL_FROM, UINT(from), TRUE);
             SetDlgItemInt(d, IDC_PDL_TO, UINT(to), TRUE);
+            arm();
             vxwin_dialog_press(d, IDC_PDL_OK);
         }});
         box_event(0, 0, kDeletePages);
@@ -256,11 +283,15 @@ protected:
         answer({[&](HWND d) {
             EXPECT_EQ(caption(d), "Insert Empty Pages");
             fill(d, f);
+            arm();
             ok(d);
             if (after_ok && IsWindow(d)) {
                 after_ok(d);
                 vxwin_dialog_press(d, IDC_INS_OK);
             }
+            // A check that failed for want of memory leaves the dialog open.
+            if (fault_at && IsWindow(d))
+                vxwin_dialog_press(d, IDC_INS_CANCEL);
         }});
         box_event(0, 0, kInsertPages);
         answered();
@@ -531,14 +562,7 @@ TEST_F(Pages, SavedPagesLoadIntoAnotherDocument)
         SetDlgItemTextA(d, kFsEdit, path.c_str());
         vxwin_dialog_press(d, IDOK);
     };
-    answer({[](HWND d) {
-                SetDlgItemInt(d, IDC_PDL_FROM, 2, TRUE);
-                SetDlgItemInt(d, IDC_PDL_TO, 4, TRUE);
-                vxwin_dialog_press(d, IDC_PDL_OK);
-            },
-            choose});
-    box_event(0, 0, kSavePages);
-    answered();
+    save_pages(2, 4, choose);
     EXPECT_EQ(pages().size(), 6u) << "the document keeps its pages";
 
     std::string spec = path;
@@ -566,6 +590,93 @@ TEST_F(Pages, SavedPagesLoadIntoAnotherDocument)
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(boxes(vxt::first_sub(page_at(i)), i == 2 ? 0 : -1), want[size_t(i)]) << "page " << i + 1;
     EXPECT_EQ(vxt::elements(vxt::read_rec<DOC>(pgm_gchdoc()).mpglst).size(), 6u);
+}
+
+// A command refused a block allocation in its midst stops there and reports it, leaving a document
+// that saves, loads and draws: each page has its sub-page, and only a left page and the right page
+// behind it share one. Each allocation the command makes is refused in turn.
+TEST_F(Pages, ARefusedAllocationLeavesAValidDocument)
+{
+    vxtest::TempDir tmp;
+    std::string path = (tmp / "left.vdk").string();
+    path.resize(260);
+    const std::string pagefile = (tmp / "three.vpg").string();
+    auto choose = [pagefile](HWND d) {
+        SetDlgItemTextA(d, kFsEdit, pagefile.c_str());
+        vxwin_dialog_press(d, IDOK);
+    };
+    facing_sides("RLRLRL");
+    save_pages(2, 4, choose);
+    auto load = [&] {
+        // A name both documents use would be a conflict the merge asks about.
+        ASSERT_EQ(mpg_chgname(master_at(0), "Own"), 0);
+        answer({choose, [](HWND d) {
+                    CheckRadioButton(d, IDC_PLD_BEFORE, IDC_PLD_AFTER, IDC_PLD_AFTER);
+                    SetDlgItemInt(d, IDC_PLD_PAGE, 3, TRUE);
+                    arm();
+                    vxwin_dialog_press(d, IDC_PLD_OK);
+                }});
+        box_event(0, 0, kLoadPages);
+        answered();
+    };
+    // A move only relinks pages within lists that keep their room: it needs no allocation.
+    const struct {
+        const char* name;
+        std::function<void()> run;
+        int allocations;  // at least
+    } cases[] = {
+        {"insert", [this] { insert(Fill{3, true, 2}); }, 5},
+        {"insert copies", [this] { insert(Fill{3, true, 6, true, 2, 5}); }, 5},
+        {"copy", [this] { copy(2, 4, 5); }, 5},
+        {"move", [this] { copy(2, 3, 5, kMovePages); }, 0},
+        {"delete", [this] { remove(3, 3); }, 1},
+        {"load", load, 5},
+    };
+    for (const auto& c : cases) {
+        int reached = 0;
+        for (int n = 1;; ++n) {
+            SCOPED_TRACE(std::string(c.name) + ", allocation " + std::to_string(n) + " refused");
+            facing_sides("RLRLRL");
+            for (int i = 0; i < 6; ++i)
+                vxt::make_frame(vxt::first_sub(page_at(i)), 1000 * i, 1000, 150000, 100000, RK_RAF);
+            alerted.clear();
+            answers = {2, 1};  // Insert partner pages; the report of the failure
+            fault_at = n;
+            c.run();
+            fault_at = 0;
+            const bool hit = vxt::g_allocs >= n;
+            vxt::fail_allocation(0);
+            const std::vector<int32_t> ps = pages();
+            ASSERT_FALSE(ps.empty());
+            for (size_t i = 0; i < ps.size(); ++i) {
+                const int32_t sub = vxt::first_sub(ps[i]);
+                EXPECT_NE(sub, 0) << "page " << i + 1;
+                for (size_t k = i + 1; k < ps.size(); ++k) {
+                    const bool spread = k == i + 1 && vxt::page(ps[i]).mpidx == 0 && vxt::page(ps[k]).mpidx == 1;
+                    EXPECT_TRUE(vxt::first_sub(ps[k]) != sub || spread)
+                        << "pages " << i + 1 << " and " << k + 1 << " share a sub-page: " << sides();
+                }
+            }
+            masters_match_sides();
+            ASSERT_GE(dem_save(path.data(), FT_DOCUMENT, pgm_gchdoc(), nullptr), 0);
+            int32_t again = 0;
+            ASSERT_EQ(dem_load(path.data(), FT_DOCUMENT, 0, &again, nullptr), 0);
+            EXPECT_EQ(vxt::elements(vxt::read_rec<DOC>(again).lpglst).size(), ps.size());
+            dsm_odelete(again);
+            HWND wh = nullptr;
+            ASSERT_EQ(pgm_wi(0, &wh, nullptr), 0);
+            for (size_t i = 0; i < ps.size(); ++i) {
+                ASSERT_EQ(pgm_sipgh(0, 0, int32_t(i), nullptr, nullptr), 0);
+                pgm_display(0, 1, -1);
+                UpdateWindow(wh);
+            }
+            if (!hit)
+                break;
+            ++reached;
+        }
+        EXPECT_GE(reached, c.allocations) << c.name;
+        RecordProperty(c.name, reached);
+    }
 }
 
 }  // namespace
