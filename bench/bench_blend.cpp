@@ -3,6 +3,8 @@
 // gradients of the same size into an image surface.
 
 #include <benchmark/benchmark.h>
+
+#include "ratio.h"
 #include <cairo.h>
 
 #include <cmath>
@@ -74,3 +76,6 @@ BENCHMARK(BM_BlendLinearA4At300)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BlendCircularA4At300)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CairoLinearA4At300)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CairoRadialA4At300)->Unit(benchmark::kMillisecond);
+
+VX_BENCH_RATIO("BM_BlendLinearA4At300", "BM_CairoLinearA4At300", 0);
+VX_BENCH_RATIO("BM_BlendCircularA4At300", "BM_CairoRadialA4At300", 0);

@@ -15,6 +15,8 @@
 // (The 100 pages' line rasters, some 200 MB at 72 dpi, are more than the cache keeps.)
 
 #include <benchmark/benchmark.h>
+
+#include "ratio.h"
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_ADVANCES_H
@@ -594,5 +596,10 @@ void BM_CopyStoryRasterBytes(benchmark::State& state)
     state.counters["frames/s"] = benchmark::Counter(double(kFrames), benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_CopyStoryRasterBytes)->Unit(benchmark::kMillisecond);
+
+VX_BENCH_RATIO("BM_LineSetter", "BM_HarfBuzzGreedy", 0);
+VX_BENCH_RATIO("BM_ChainWhole", "BM_HarfBuzzStory", 1.0);
+VX_BENCH_RATIO("BM_ChainTypedCharacter", "BM_HarfBuzzChangedParagraph", 10);
+VX_BENCH_RATIO("BM_ChainTypedCharacterInFrames/1000/manual_time", "BM_ChainTypedCharacterInFrames/10/manual_time", 2);
 
 }  // namespace

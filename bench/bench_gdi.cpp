@@ -3,6 +3,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "ratio.h"
+
 #include <cstring>
 #include <vector>
 
@@ -80,5 +82,8 @@ void BM_StretchDIBits8To32(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kBytes));
 }
 BENCHMARK(BM_StretchDIBits8To32)->Unit(benchmark::kMillisecond);
+
+VX_BENCH_RATIO("BM_BitBltSrcCopy", "BM_Memcpy", 0);
+VX_BENCH_RATIO("BM_PatBltPatCopy", "BM_Memset", 0);
 
 }  // namespace

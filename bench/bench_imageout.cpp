@@ -4,6 +4,8 @@
 // the same glyphs.
 
 #include <benchmark/benchmark.h>
+
+#include "ratio.h"
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -169,3 +171,7 @@ BENCHMARK(BM_GlyphCache48);
 BENCHMARK(BM_FreeTypeRender48);
 BENCHMARK(BM_OutlineCache48Turned30);
 BENCHMARK(BM_FreeTypeRender48Turned30);
+
+VX_BENCH_RATIO("BM_ImageGrey8OntoBand", "BM_MemcpyImageBytes", 0);
+VX_BENCH_RATIO("BM_GlyphCache48", "BM_FreeTypeRender48", 0);
+VX_BENCH_RATIO("BM_OutlineCache48Turned30", "BM_FreeTypeRender48Turned30", 0);

@@ -2,6 +2,8 @@
 // 1000 x 750 1-bit band, beside cairo scaling the same pixels to the same size.
 
 #include <benchmark/benchmark.h>
+
+#include "ratio.h"
 #include <cairo.h>
 
 #include <cstdlib>
@@ -133,3 +135,6 @@ BENCHMARK(BM_PictureRgbInto32Bit)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PictureRgbScreenedInto1Bit)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CairoScaleFast)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CairoScaleGood)->Unit(benchmark::kMillisecond);
+
+VX_BENCH_RATIO("BM_PictureRgbInto32Bit", "BM_CairoScaleFast", 0);
+VX_BENCH_RATIO("BM_PictureRgbScreenedInto1Bit", "BM_CairoScaleFast", 0);

@@ -4,6 +4,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "ratio.h"
+
 #include <cstring>
 #include <vector>
 
@@ -116,3 +118,10 @@ BENCHMARK(BM_Memcpy)->Arg(4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Blit32To8Dithered)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScreenGrey8To1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TransparencyBlend)->Unit(benchmark::kMillisecond);
+
+VX_BENCH_RATIO("BM_Blit8To8", "BM_Memcpy/1", 0);
+VX_BENCH_RATIO("BM_Blit8To32", "BM_Memcpy/4", 0);
+VX_BENCH_RATIO("BM_Blit32To32", "BM_Memcpy/4", 0);
+VX_BENCH_RATIO("BM_Blit32To8Dithered", "BM_Memcpy/1", 3);
+VX_BENCH_RATIO("BM_ScreenGrey8To1", "BM_Memcpy/1", 0);
+VX_BENCH_RATIO("BM_TransparencyBlend", "BM_Memcpy/4", 0);

@@ -3,6 +3,8 @@
 // set of the same words.
 
 #include <benchmark/benchmark.h>
+
+#include "ratio.h"
 #include <hyphen.h>
 
 #include <algorithm>
@@ -101,5 +103,8 @@ void LookupHashSet(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(LookupHashSet);
+
+VX_BENCH_RATIO("LookupEngine", "LookupHashSet", 5);
+VX_BENCH_RATIO("HyphenateEngine", "HyphenateLibhyphen", 2);
 
 }  // namespace

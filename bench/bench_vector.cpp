@@ -3,6 +3,8 @@
 // filling the same shapes without antialiasing into surfaces of the same size.
 
 #include <benchmark/benchmark.h>
+
+#include "ratio.h"
 #include <cairo.h>
 
 #include <cmath>
@@ -208,3 +210,6 @@ BENCHMARK(BM_PageOfVectors1Bit)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CairoPage1Bit)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PageOfVectors32Bit)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CairoPage32Bit)->Unit(benchmark::kMillisecond);
+
+VX_BENCH_RATIO("BM_PageOfVectors1Bit", "BM_CairoPage1Bit", 0);
+VX_BENCH_RATIO("BM_PageOfVectors32Bit", "BM_CairoPage32Bit", 1.5);

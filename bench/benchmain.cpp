@@ -1,0 +1,84 @@
+// The benchmarks' main: runs them as Google Benchmark's own main does, then prints the ratio of
+// each pair a benchmark file named.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "ratio.h"
+
+namespace {
+
+struct Pair {
+    std::string name, reference;
+    double goal;
+};
+
+std::vector<Pair>& pairs()
+{
+    static std::vector<Pair> p;
+    return p;
+}
+
+// Keeps each benchmark's real time per iteration in seconds: the median when repetitions ran, else
+// the last run.
+class Collector : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> seconds;
+    std::map<std::string, bool> from_median;
+
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& r : runs) {
+            if (r.error_occurred)
+                continue;
+            const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+            if (r.run_type == Run::RT_Aggregate && !median)
+                continue;
+            const std::string name = r.run_name.str();
+            if (!median && from_median[name])
+                continue;
+            seconds[name] = r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
+            from_median[name] = median;
+        }
+    }
+};
+
+}  // namespace
+
+bool vxbench::ratio(const char* name, const char* reference, double goal)
+{
+    pairs().push_back({name, reference, goal});
+    return true;
+}
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    Collector c;
+    benchmark::RunSpecifiedBenchmarks(&c);
+    benchmark::Shutdown();
+    bool header = false;
+    for (const Pair& p : pairs()) {
+        const auto a = c.seconds.find(p.name), b = c.seconds.find(p.reference);
+        if (a == c.seconds.end() || b == c.seconds.end() || b->second <= 0)
+            continue;
+        if (!header) {
+            std::printf("\n%-52s %-36s %8s %8s\n", "benchmark", "reference", "ratio", "goal");
+            header = true;
+        }
+        const double r = a->second / b->second;
+        if (p.goal > 0)
+            std::printf("%-52s %-36s %8.2f %8.2f%s\n", p.name.c_str(), p.reference.c_str(), r, p.goal,
+                        r <= p.goal ? "" : "  (not met)");
+        else
+            std::printf("%-52s %-36s %8.2f %8s\n", p.name.c_str(), p.reference.c_str(), r, "-");
+    }
+    return 0;
+}

@@ -1,0 +1,16 @@
+// Every benchmark's worth lies in its ratio to a reference measured in the same run on the same
+// machine: a benchmark file names its pairs, and the shared main prints each ratio after the run.
+#pragma once
+
+namespace vxbench {
+
+// After the run, prints name's real time divided by reference's (full benchmark names as they are
+// listed, e.g. "BM_Memcpy/1"; the median when repetitions ran), with the goal when it is above 0.
+bool ratio(const char* name, const char* reference, double goal = 0);
+
+}  // namespace vxbench
+
+#define VX_BENCH_CAT2(a, b) a##b
+#define VX_BENCH_CAT(a, b) VX_BENCH_CAT2(a, b)
+#define VX_BENCH_RATIO(name, reference, goal) \
+    [[maybe_unused]] static const bool VX_BENCH_CAT(vx_bench_ratio_, __LINE__) = vxbench::ratio(name, reference, goal)
