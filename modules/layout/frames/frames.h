@@ -113,6 +113,42 @@ int32_t modf_delhlp();
 // Ends a move of a guide line in progress, as leaving the module does.
 void hlp_end();
 
+// ---- pictures ----
+
+// The selected pictures converted to 1-bit (icn 0), 8-bit grey (1) or given a lookup table (2).
+int32_t modf_depth(int16_t icn);
+// The picture drawn anew as its 1-bit (after asking) or 8-bit grey rendering; FRE_CANCEL when the
+// user kept it.
+int32_t conv_coltomono(int32_t hbmh);
+int32_t conv_coltogrey(int32_t hbmh);
+// A black-and-white (type 0) or grey (type 16) lookup table for a picture that has none.
+int32_t append_lut(int32_t hbmh, int16_t type);
+// The selected picture frames sized to one picture pixel a screen (icn 0) or printer (1) dot.
+int32_t modf_posize(int16_t icn);
+// The selected pictures made independent of their frames (0x80), centred (0x40), or neither.
+int32_t modf_pmag(uint8_t sstat);
+// The picture of frame pfrd drawn anew for rectangle prec of the page, which the frame becomes.
+int32_t modf_pcp(ORD* doc_ord, FRD* pfrd, CLR* prec);
+// The fill value of the whitest of the first nentry entries of a lookup table.
+int32_t fill_pattern(int32_t hlut, uint32_t nentry, int32_t* pfpat);
+
+// ---- gradation curves ----
+
+struct TTD;
+// The three channel tables of a 1-bit picture cut to the entries of its two colours (flag 0) or
+// widened back to 256 entries, all 0 but those two (flag 1).
+int32_t bit_tlt(int32_t hlut, TTD* pttd, int16_t flag);
+// The curve editor over the selected picture's channels.
+void modf_ttabWin();
+
+// ---- tiling frames ----
+
+int32_t modf_pstype();
+// 0 when tiles were created or deleted, 1 otherwise.
+int16_t modf_genpp();
+int32_t create_ppa(int32_t x, int32_t y, uint32_t w, uint32_t h, char free, char unrotated, int32_t hpgh);
+int32_t del_ppa(FFPB* p);
+
 // ---- clipboard ----
 
 extern CLIPTAB ftab;

@@ -17,6 +17,7 @@
 #define IDS_RASTERHELP 117  // 117..126
 #define IDS_VECTORHELP 127
 #define IDS_TILEHELP 128    // 128..131
+#define IDS_CURVETITLE 0
 
 // Bitmaps: each box's picture with its items up and pressed, then the module-bar icon.
 #define IDB_TOOLS 1
@@ -42,6 +43,7 @@
 #define IDD_MODINFO 1
 #define IDD_COLUMNS 2
 #define IDD_GRID 3
+#define IDD_TILING 5
 #define IDD_FNAME 10
 
 // Module information: its list and buttons.
@@ -85,3 +87,23 @@
 #define IDC_GR_MAGY 11
 #define IDC_GR_UNIT0 12  // 12..19: the unit beside each field
 #define IDC_GR_OK 24
+
+// Automatic tiling: sizes, the tile count, the exits, orientation, overlaps, pages, deleting.
+#define IDC_AT_PAGEW 3
+#define IDC_AT_PAGEH 5
+#define IDC_AT_PRINTW 7
+#define IDC_AT_PRINTH 9
+#define IDC_AT_TILES 12
+#define IDC_AT_CALC 13
+#define IDC_AT_UNROTATED 16
+#define IDC_AT_ROTATED 17
+#define IDC_AT_HOVER 18
+#define IDC_AT_VOVER 20
+#define IDC_AT_FIRST 22
+#define IDC_AT_LAST 23
+#define IDC_AT_DELYES 26
+#define IDC_AT_DELNO 27
+#define IDC_AT_CREATE 28
+#define IDC_AT_DELETE 29
+#define IDC_AT_CANCEL 30
+#define IDC_AT_UNIT0 40  // 40..45: the units of the four sizes and the two overlaps

@@ -362,7 +362,17 @@ int32_t ev_mbox_s_vrg(EVD* evd)
 {
     const int16_t item = int16_t(evd->t.spec2);
     MB_HD* box = &mbox_s_vrg;
-    if (item == 17) {
+    if (item <= 2) {
+        pmo_rbut(box, item, kSubtypes, 1);
+        report(par_update(SM_RASTER));
+        report(modf_depth(item));
+        return 0;
+    }
+    if (item == 12) {
+        pressed(box, 12, [] { modf_ttabWin(); });
+    } else if (item == 15 || item == 16) {
+        pressed(box, uint8_t(item), [&] { report(modf_posize(int16_t(item - 15))); });
+    } else if (item == 17) {
         pmo_toggle(box, item, 1);
     } else if (item == 18 || item == 19) {
         pmo_toggle(box, item, 0);
@@ -370,6 +380,9 @@ int32_t ev_mbox_s_vrg(EVD* evd)
         if (on(*box, 18) && !on(*box, 19))
             pmo_toggle(box, item == 18 ? 19 : 18, 0);
         DRAW_SM(box);
+        report(par_update(SM_RASTER));
+        report(modf_pmag(uint8_t((on(*box, 18) ? 0x40 : 0) | (on(*box, 19) ? 0x80 : 0))));
+        return 0;
     }
     report(par_update(SM_RASTER));
     return 0;
@@ -385,8 +398,14 @@ int32_t ev_mbox_s_vvg(EVD* evd)
 int32_t ev_mbox_s_ppa(EVD* evd)
 {
     const int16_t item = int16_t(evd->t.spec2);
-    if (item <= 2)
+    if (item <= 2) {
         pmo_rbut(&mbox_s_ppa, item, kSubtypes, 1);
+        report(par_update(SM_TILE));
+        report(modf_pstype());
+        return 0;
+    }
+    if (item == 18)
+        pressed(&mbox_s_ppa, 18, [] { modf_genpp(); });
     report(par_update(SM_TILE));
     return 0;
 }
