@@ -308,9 +308,12 @@ void on_ok(HWND dlg)
         chg_gamma(dlg, false);
     read_back(dlg);
     rotate(false);
+    // Tables written before a failure keep their new values; the failure is told.
     for (uint32_t i = 0; i < ed.pp->ntt; ++i)
-        if (record_to(ed.pp->pttd[i].htlt, ed.copies[i]) < 0)
+        if (const int32_t r = record_to(ed.pp->pttd[i].htlt, ed.copies[i]); r < 0) {
+            fom_stat(r);
             break;
+        }
     end(dlg, 1);
 }
 
@@ -386,6 +389,10 @@ void load_curves(HWND dlg)
     int32_t root = 0;
     int32_t r = dsm_xload(fspec, ed.pp->type, &root);
     if (r >= 0) {
+        // A set of fewer curves than the channels is of another kind of picture.
+        uint32_t n = 0;
+        if ((r = dsm_lstnum(root, &n)) >= 0 && n < ed.copies.size())
+            r = kWrongType;
         std::vector<CEPB> loaded(ed.copies.size());
         for (uint32_t i = 0; i < loaded.size() && r >= 0; ++i) {
             int32_t h = 0;
