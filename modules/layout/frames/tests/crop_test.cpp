@@ -142,3 +142,30 @@ TEST_F(Crop, ARotatedMirroredFrameBecomesUprightAndUnmirrored)
 }
 
 }  // namespace
+
+namespace {
+
+// A compressed 1-bit picture comes out compressed again, its border paper.
+TEST_F(Crop, ACompressedPictureStaysCompressed)
+{
+    const int32_t f = picture_frame([](int32_t b) {
+        set_pixels(b, 20, 10, 0, [](uint32_t x, uint32_t) { return x % 2; });
+        int32_t part = 0;
+        ASSERT_EQ(emm_get(b, sizeof(BMH), 4, &part), 0);
+        ASSERT_EQ(pic_comp(part, 32, 10, nullptr), 0);
+    });
+    const int32_t b = data_of(f);
+    ASSERT_EQ(crop(f, grown()), 0);
+    int32_t part = 0;
+    BMP head{};
+    ASSERT_EQ(emm_get(b, sizeof(BMH), 4, &part), 0);
+    ASSERT_EQ(emm_get(part, 0, sizeof head, &head), 0);
+    EXPECT_NE(head.ctype, 0);
+    const std::vector<uint32_t> px = look(b);
+    ASSERT_EQ(px.size(), 30u * 15u);
+    EXPECT_EQ(px[0], kWhite);
+    EXPECT_EQ(px[30 * 15 - 1], kWhite);
+    EXPECT_NE(px[7 * 30 + 10], px[7 * 30 + 11]) << "the stripes inside";
+}
+
+}  // namespace
