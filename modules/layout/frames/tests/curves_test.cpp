@@ -322,3 +322,23 @@ TEST_F(Curves, OkTellsOfATableItCouldNotWrite)
 }
 
 }  // namespace
+
+namespace {
+
+// A 1-bit picture's table of one colour cannot give the editor two: refused before it opens, the
+// tables untouched.
+TEST_F(Curves, AOneBitPictureWithAOneColourTableIsRefused)
+{
+    const int32_t b = picture([](int32_t h) {
+        mono(h);
+        set_lut(h, {kWhite});
+        identity_tables(h);
+    });
+    edit({});
+    EXPECT_TRUE(captions.empty());
+    EXPECT_EQ(alerts_shown(), std::vector<std::string>{"#2"});  // the kernel's alert for -25
+    EXPECT_EQ(table(b, 1).size(), 256u);
+    EXPECT_EQ(table(b, 1)[99], 99);
+}
+
+}  // namespace
