@@ -368,6 +368,7 @@ int32_t ev_modchg(EVD* evd)
 {
     if (evd->t.spec2 == mod_mbh.modnum) {
         evd->actsub = mod_mbh.actsub;
+        DRAW_SM(mod_mbh.pmbox[mod_mbh.actsub]);
         evn_update(0);
     }
     return 0;
