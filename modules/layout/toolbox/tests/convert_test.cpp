@@ -269,6 +269,14 @@ TEST_F(Convert, RefusalsCreateNothing)
     click(kToolbox, 2, 9);
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(added().size(), 3u);
+    EXPECT_TRUE(alerts_shown().empty());
+
+    // A raster larger than memory can hold.
+    answer("4000000", 103);
+    click(kToolbox, 2, 9);
+    EXPECT_EQ(alerts_shown().size(), 1u) << "reported";
+    EXPECT_EQ(added().size(), 3u);
+    EXPECT_TRUE(selected(dith));
 }
 
 TEST_F(Convert, InvalidResolutionKeepsTheDialogOpen)

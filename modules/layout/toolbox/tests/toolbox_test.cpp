@@ -196,6 +196,18 @@ TEST_F(Toolbox, ConvertingAsksForEveryFrame)
     EXPECT_EQ(mm->ftype, 3);
 }
 
+TEST_F(Toolbox, TextFramesNeedAStyle)
+{
+    const int32_t f = frame(0, 0, 10 * kMm, 10 * kMm, RK_RAF, true);
+    mm->selsty = -1;
+    mm->sflags &= ~MMPB_STY_AUTOCREATE;
+    mm->ftype = 4;
+    click(kToolbox, 2, 15);
+    EXPECT_EQ(alerts_shown(), (std::vector<std::string>{kConfirm, "#91"}));
+    EXPECT_EQ(vxt::read_rec<GSH>(vxt::data_of(f)).type, RK_RAF);
+    EXPECT_EQ(mm->ftype, 4);
+}
+
 TEST_F(Toolbox, GroupsAreNotConvertedWhateverTheFrameKind)
 {
     std::vector<int32_t> members;
