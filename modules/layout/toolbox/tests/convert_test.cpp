@@ -45,7 +45,6 @@ protected:
     {
         ModuleDesk::SetUp();
         mm->basem = mca_basem();
-        preset = frames_of(page_sub());
         activate(kToolbox);
     }
     // A selected raster area: a red ellipse with a black border.
@@ -69,14 +68,6 @@ protected:
             CheckRadioButton(d, 101, 104, type);
             vxwin_dialog_press(d, IDOK);
         };
-    }
-    std::vector<int32_t> added()
-    {
-        std::vector<int32_t> v;
-        for (int32_t f : frames_of(page_sub()))
-            if (std::find(preset.begin(), preset.end(), f) == preset.end())
-                v.push_back(f);
-        return v;
     }
     // The pixels page output draws for frame f at dpi into a raster of element size esize,
     // inverted or not, of plane `plane`, the frame's covered area at its origin.
@@ -141,7 +132,6 @@ protected:
         EXPECT_EQ(emm_get(part, sizeof(BMP), uint32_t(p.px.size()), p.px.data()), 0);
         return p;
     }
-    std::vector<int32_t> preset;
 };
 
 TEST_F(Convert, TrueColourEqualsPageOutput)

@@ -27,17 +27,7 @@ protected:
     {
         ModuleDesk::SetUp();
         mm->basem = mca_basem();
-        preset = frames_of(page_sub());
         activate(kToolbox);
-    }
-    // The page's frames the test made, bottom first.
-    std::vector<int32_t> page()
-    {
-        std::vector<int32_t> v;
-        for (int32_t f : frames_of(page_sub()))
-            if (std::find(preset.begin(), preset.end(), f) == preset.end())
-                v.push_back(f);
-        return v;
     }
     static CLR box(int32_t f)
     {
@@ -55,7 +45,6 @@ protected:
         }
         return g;
     }
-    std::vector<int32_t> preset;
 };
 
 TEST_F(Toolbox, AligningOneFrameLeavesIt)
@@ -126,19 +115,19 @@ TEST_F(Toolbox, StackingOrder)
     const int32_t b = frame(0, 0, 10 * kMm, 10 * kMm, RK_RAF, true);
     const int32_t c = frame(0, 0, 10 * kMm, 10 * kMm, RK_RAF, true);
     click(kToolbox, 0, 16);  // Backwards: the three keep their order
-    EXPECT_EQ(page(), (std::vector<int32_t>{a, b, c, back}));
+    EXPECT_EQ(added(), (std::vector<int32_t>{a, b, c, back}));
     click(kToolbox, 0, 17);  // Forwards: back where they were
-    EXPECT_EQ(page(), (std::vector<int32_t>{back, a, b, c}));
+    EXPECT_EQ(added(), (std::vector<int32_t>{back, a, b, c}));
 
     // The frontmost forwards, the backmost backwards: nothing.
     deselect_all();
     select(c);
     click(kToolbox, 0, 17);
-    EXPECT_EQ(page(), (std::vector<int32_t>{back, a, b, c}));
+    EXPECT_EQ(added(), (std::vector<int32_t>{back, a, b, c}));
     deselect_all();
     select(back);
     click(kToolbox, 0, 16);
-    EXPECT_EQ(page(), (std::vector<int32_t>{back, a, b, c}));
+    EXPECT_EQ(added(), (std::vector<int32_t>{back, a, b, c}));
     EXPECT_TRUE(alerts_shown().empty());
 }
 
@@ -151,14 +140,14 @@ TEST_F(Toolbox, FrameToTheMasterPageAndBack)
     click(kToolbox, 0, 15);
     std::vector<int32_t> on_master = frames_of(master);
     EXPECT_NE(std::find(on_master.begin(), on_master.end(), f), on_master.end());
-    EXPECT_TRUE(page().empty());
+    EXPECT_TRUE(added().empty());
 
     ASSERT_EQ(pgm_spmode(doc, 1), 0);
     click(kToolbox, 0, 15);
     ASSERT_EQ(pgm_spmode(doc, 0), 0);
     on_master = frames_of(master);
     EXPECT_EQ(std::find(on_master.begin(), on_master.end(), f), on_master.end());
-    EXPECT_EQ(page(), std::vector<int32_t>{f});
+    EXPECT_EQ(added(), std::vector<int32_t>{f});
     EXPECT_TRUE(alerts_shown().empty());
 }
 

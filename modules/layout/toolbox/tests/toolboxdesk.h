@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <deque>
 #include <functional>
@@ -53,6 +54,8 @@ protected:
         mm->flags |= MMPB_WARNINGS | MMPB_MESSAGES;
         mm->visible |= 0x20FF;  // every kind of frame shown
         doc = open_doc();
+        // A new document's own frames (its master frame) are left out of what the tests look at.
+        preset = frames_of(page_sub());
     }
     void TearDown() override
     {
@@ -151,6 +154,15 @@ protected:
         return f;
     }
     static std::vector<int32_t> frames_of(int32_t list) { return vxt::inline_list(list); }
+    // The page's frames the test made, bottom first.
+    std::vector<int32_t> added() const
+    {
+        std::vector<int32_t> v;
+        for (int32_t f : frames_of(page_sub()))
+            if (std::find(preset.begin(), preset.end(), f) == preset.end())
+                v.push_back(f);
+        return v;
+    }
     static bool selected(int32_t f) { return (vxt::frame(f).hd.gstat & FRH_SELECTED) != 0; }
     static void deselect_all()
     {
@@ -172,6 +184,7 @@ protected:
     static inline std::deque<int16_t> answers;
     MMPB* mm = nullptr;
     int32_t doc = 0;
+    std::vector<int32_t> preset;
 
 private:
     ScreenScratch screen_;
