@@ -91,9 +91,24 @@ public:
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
         started_ = true;
-        win_ = SDL_CreateWindow("Velmora", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, d_.width, d_.height,
+        // A desktop larger than the screen would put the menu bar out of reach: the window
+        // starts within the display's usable area, and the desktop takes that size.
+        int w = d_.width, h = d_.height;
+        SDL_Rect usable{};
+        if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
+            w = std::min(w, std::max(usable.w, kMinWidth));
+            h = std::min(h, std::max(usable.h, kMinHeight));
+        }
+        win_ = SDL_CreateWindow("Velmora", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
                                 SDL_WINDOW_RESIZABLE);
         if (!win_) return false;
+        if (w != d_.width || h != d_.height) {
+            InputEvent ev;
+            ev.kind = InputEvent::DisplaySize;
+            ev.x = w;
+            ev.y = h;
+            post_input(std::move(ev));
+        }
         SDL_SetWindowMinimumSize(win_, kMinWidth, kMinHeight);
         ren_ = SDL_CreateRenderer(win_, -1, 0);
         if (!ren_) ren_ = SDL_CreateRenderer(win_, -1, SDL_RENDERER_SOFTWARE);

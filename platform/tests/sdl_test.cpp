@@ -2,6 +2,7 @@
 // the keyboard, and its close button asks the program to close. Skipped where Xvfb is missing.
 #include "win_fixture.h"
 
+#include "vxtest/support.h"
 #include "vxtest/xvfb.h"
 
 #include <SDL.h>
@@ -181,6 +182,35 @@ TEST_F(SdlDisplay, RealWindowShowsTheDesktopAndTakesInput) {
     EXPECT_EQ(count(w, WM_CLOSE), 1);
 
     XCloseDisplay(d);
+}
+
+// A desktop asked larger than the screen (a laptop's, say) starts within the screen's usable area,
+// so that the program's menu bar stays in reach, and the desktop takes the window's size.
+TEST(SdlDisplayFit, ADesktopLargerThanTheScreenStartsWithinIt) {
+    if (vxtest::find_program("Xvfb").empty()) GTEST_SKIP() << "Xvfb is not installed";
+    vxtest::Xvfb server;  // 640 x 480
+    if (server.display().empty()) GTEST_SKIP() << "Xvfb did not start";
+    vxtest::in_own_process([&] {
+        setenv("DISPLAY", server.display().c_str(), 1);
+        setenv("VELMORA_DISPLAY", "sdl", 1);
+        setenv("VELMORA_SCREEN", "1280x1024", 1);
+        ASSERT_STREQ(vxwin_display_name(), "sdl");
+        EXPECT_TRUE(pump_until([] { return GetSystemMetrics(SM_CXSCREEN) == 640 && GetSystemMetrics(SM_CYSCREEN) == 480; }))
+            << GetSystemMetrics(SM_CXSCREEN) << " x " << GetSystemMetrics(SM_CYSCREEN);
+        Display* d = XOpenDisplay(server.display().c_str());
+        ASSERT_NE(d, nullptr);
+        Window xw = 0;
+        EXPECT_TRUE(pump_until([&] { return (xw = find_window(d, 640, 480)) != 0; })) << "the window fills the screen";
+        if (xw) {
+            int x = -1, y = -1;
+            Window child;
+            XTranslateCoordinates(d, xw, DefaultRootWindow(d), 0, 0, &x, &y, &child);
+            EXPECT_EQ(x, 0);
+            EXPECT_EQ(y, 0);
+        }
+        XCloseDisplay(d);
+        SDL_Quit();
+    });
 }
 
 }  // namespace
