@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "setupfix.h"
@@ -73,14 +74,21 @@ TEST(SetupDescription, TheDefaultTextIsTheGoldenTextWithoutTheKeysThatHaveNoDefa
 }
 
 // The program folder holds the default text as its setup file, but for the spelling dictionary
-// made with the program, which the built-in default leaves out.
+// made with the program and the modules built beside the default list, which the built-in default
+// leaves out.
 TEST(SetupDescription, TheStagedSetupFileIsTheDefaultText)
 {
     std::string want = vel_setup.pdef;
-    const std::string line = " SpellDictionary  = \"\"\r\n";
-    const size_t at = want.find(line);
-    ASSERT_NE(at, std::string::npos);
-    want.replace(at, line.size(), " SpellDictionary  = \"english-spelling.vwb\"\r\n");
+    const std::pair<std::string, std::string> staged[] = {
+        {" SpellDictionary  = \"\"\r\n", " SpellDictionary  = \"english-spelling.vwb\"\r\n"},
+        {"\"CONVERTER.VXM\"]\r\n", "\"CONVERTER.VXM\"\r\n                    \"MOUNT.VXM\"\r\n"
+                                   "                    \"PREVIEW.VXM\"]\r\n"},
+    };
+    for (const auto& [line, with] : staged) {
+        const size_t at = want.find(line);
+        ASSERT_NE(at, std::string::npos);
+        want.replace(at, line.size(), with);
+    }
     EXPECT_EQ(vxtest::read_file(std::string(VX_STAGE_DIR) + "/VELMORA.VSF"), want);
 }
 
