@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "layout.h"
 #include "mstart.h"
 #include "page.h"
 #include "pageres.h"
@@ -176,7 +177,7 @@ using BOXFUNC = int32_t (*)(uint16_t shift);
 
 // Box 0 by item number from 6.
 const BOXFUNC pfsb0[15] = {modp_rgen, nullptr, nullptr, modp_colsep, modp_prlist, modp_pgnum, modp_size,
-                           nullptr, modp_measure, modp_pgload, modp_pgins, modp_pgcopy, modp_pgsave, modp_pgmove, modp_pgdel};
+                           modp_warea, modp_measure, modp_pgload, modp_pgins, modp_pgcopy, modp_pgsave, modp_pgmove, modp_pgdel};
 // Box 2 by item number from 15.
 const BOXFUNC pfsb2[6] = {modp_mplsr, modp_mpins, modp_mpcopy, modp_pg2mp, modp_mp2pg, modp_mpdel};
 
@@ -361,10 +362,12 @@ int32_t mod_init(XM_EDIS* xm)
     mod_mbh.pmbox[2] = &mbox_mpg.hd;
     mod_mbh.nrmbmp = LoadBitmapA(_hModule, MAKEINTRESOURCEA(IDB_BAR));
     mod_mbh.selbmp = LoadBitmapA(_hModule, MAKEINTRESOURCEA(IDB_BARSEL));
+    register_layout(_hModule);
     // However the kernel refuses the place, the module reports it as short of memory.
     if (pmo_alloc(&mod_mbh, reinterpret_cast<intptr_t>(_hModule)) < 0) {
         fom_stat(XMD_ENOMEM);
         delete_bitmaps();
+        unregister_layout(_hModule);
         return -1;
     }
     return 0;
@@ -372,11 +375,21 @@ int32_t mod_init(XM_EDIS* xm)
 
 int32_t mod_exec(int16_t, XM_EDIS*) { return mst_activate(&mod_mbh); }
 
-int32_t mod_exit(XM_EDIS*) { return mst_exit(&mod_mbh); }
+int32_t mod_exit(XM_EDIS*)
+{
+    // The editor's class goes with the module, so that the module can be loaded again.
+    unregister_layout(_hModule);
+    return mst_exit(&mod_mbh);
+}
 
 int32_t mod_event(XM_EDIS*, EVD* evd) { return mst_event(pf, evd); }
 
-int32_t mod_xfunc(int16_t, XM_EDIS*, void*) { return 0; }
+int32_t mod_xfunc(int16_t fnc, XM_EDIS*, void*)
+{
+    if (fnc == 1)
+        modp_warea(0);
+    return 0;
+}
 
 int32_t mod_xmd(int16_t, XM_EDIS*, XMDPB*) { return 0; }
 

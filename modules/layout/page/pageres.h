@@ -176,3 +176,37 @@
 #define IDC_PLD_PAGE 5
 #define IDC_PLD_OK 6
 #define IDC_PLD_CANCEL 7
+
+// "Page Layout Settings", its marks editor and the editor's two dialogs.
+#define IDD_LAYOUT 14
+#define IDD_LAYPOS 16
+#define IDD_LAYLABEL 17
+#define ALERT_OUTSIDE 20
+#define IDS_LAY_FREE 5
+#define IDS_LAY_CORNER 6
+#define IDS_LAY_MIDDLE 7
+#define IDS_LAY_EDIT 8
+#define IDS_LAY_POSITION 9
+#define IDS_LOADLAYOUT 10
+#define IDS_SAVELAYOUT 11
+#define IDC_LAY_LOAD 8
+#define IDC_LAY_SAVE 9
+#define IDC_LAY_EDITOR 10
+#define IDC_LAY_LMARG 12
+#define IDC_LAY_RMARG 13
+#define IDC_LAY_TMARG 14
+#define IDC_LAY_BMARG 15
+#define IDC_LAY_OVERLAP 16
+#define IDC_LAY_LWIDTH 17
+#define IDC_LAY_REGSIZE 18
+#define IDC_LAY_OVERMARKS 19
+#define IDC_LAY_GRID 20
+#define IDC_LAY_GRIDX 21
+#define IDC_LAY_GRIDY 22
+#define IDC_LAY_PLANENAMES 24
+#define IDC_LAY_DEFAULTS 25
+#define IDC_POS_X 10
+#define IDC_POS_Y 11
+#define IDC_POS_XUNIT 15
+#define IDC_POS_YUNIT 16
+#define IDC_LBL_TEXT 10
