@@ -664,11 +664,8 @@ void position_object(HWND hwnd)
     if (DialogBoxParamA(_hModule, MAKEINTRESOURCEA(IDD_LAYPOS), hwnd, dlg_position, reinterpret_cast<LPARAM>(&typed)) !=
         IDOK)
         return;
-    int32_t x = 0, y = 0, ox = 0, oy = 0;
+    int32_t x = 0, y = 0;
     base_to_rast(laygeom, typed.xpos, typed.ypos, &x, &y);
-    icon_offset(typed, &ox, &oy);
-    x += ox;
-    y += oy;
     LAYITEM it = typed;
     get_icon(&it, x, y, true);
     const int16_t grid = laygrid.enable;

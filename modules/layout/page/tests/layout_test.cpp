@@ -13,6 +13,7 @@
 #include "pagedesk.h"
 #include "pageres.h"
 #include "vxk/frames.h"
+#include "vxk/measure.h"
 #include "vxk/printer.h"
 #include "vxtest/support.h"
 
@@ -314,3 +315,173 @@ TEST_F(Layout, WithADocumentTheMasterPageKeepsThePrintWindow)
 }
 
 }  // namespace
+
+// ---- the marks editor ----
+
+constexpr int32_t kBand = 100000;  // the default print window: 10 mm on every side of an A4 page
+
+// The editor's drawing places, as it computes them for its client area.
+LAYGEOM geometry(HWND editor, int32_t lm = kBand)
+{
+    LAYGEOM g;
+    g.lm = lm;
+    g.rm = g.tm = g.bm = kBand;
+    g.pw = 2100000;
+    g.ph = 2970000;
+    RECT cr{};
+    GetClientRect(editor, &cr);
+    lay_place(&g, cr.right, cr.bottom, 42);
+    return g;
+}
+
+// The centre of tool button b (0 crop marks, 1 registration marks, 2 labels, 3 colour bars, 4 the
+// waste bin).
+POINT tool(HWND editor, int b)
+{
+    RECT cr{};
+    GetClientRect(editor, &cr);
+    return POINT{b * 32 + (cr.right - 160) / 2 + 1 + 16, cr.bottom - 36 + 16};
+}
+
+void drag(HWND editor, POINT from, POINT to)
+{
+    SendMessageA(editor, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(from.x, from.y));
+    SendMessageA(editor, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM((from.x + to.x) / 2, (from.y + to.y) / 2));
+    SendMessageA(editor, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(to.x, to.y));
+    SendMessageA(editor, WM_LBUTTONUP, 0, MAKELPARAM(to.x, to.y));
+}
+
+// The icon centre of a stored mark.
+POINT centre(const LAYGEOM& g, const LAYITEM& it)
+{
+    int32_t x = 0, y = 0, dx = 0, dy = 0;
+    base_to_rast(g, it.xpos, it.ypos, &x, &y);
+    get_iconxy(lay_kind(it), uint32_t(it.flags), &dx, &dy);
+    return POINT{x + 16 - dx, y + 16 - dy};
+}
+
+TEST(LayoutGeometry, ZonesMapBothWaysAndGridStepsRoundHalvesAwayFromZero)
+{
+    MeasureSlotGuard base(MEA_BASE);
+    mca_mset(MEA_BASE, 1, 10000);  // 0.1 micrometre
+    for (int32_t margin : {0, 100000}) {
+        SCOPED_TRACE(margin);
+        LAYGEOM g;
+        g.lm = g.rm = g.tm = g.bm = margin;
+        g.pw = 2100000;
+        g.ph = 2970000;
+        lay_place(&g, 330, 300, 42);
+        ASSERT_GT(g.pplace.w, 0u);
+        if (margin == 0) {
+            EXPECT_EQ(g.pplace.x, g.tplace.x);
+            EXPECT_EQ(g.pplace.w, g.tplace.w);
+        } else {
+            EXPECT_GE(g.pplace.x - g.tplace.x, 20);
+        }
+        // Without margins every pixel inside the page maps to a position that maps back to it.
+        for (int32_t px = g.pplace.x + 1; margin == 0 && px < g.pplace.x + int32_t(g.pplace.w); ++px) {
+            int32_t bx = 0, by = 0, rx = 0, ry = 0;
+            const int32_t py = g.pplace.y + int32_t(g.pplace.h / 2);
+            rast_to_base(g, px, py, &bx, &by);
+            base_to_rast(g, bx, by, &rx, &ry);
+            ASSERT_EQ(rx, px) << bx;
+            ASSERT_EQ(ry, py) << by;
+        }
+        // The page's edges land on its rectangle.
+        int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        base_to_rast(g, 0, 0, &x0, &y0);
+        base_to_rast(g, g.pw, g.ph, &x1, &y1);
+        EXPECT_EQ(x0, g.pplace.x);
+        EXPECT_EQ(y0, g.pplace.y);
+        EXPECT_EQ(x1, g.pplace.x + int32_t(g.pplace.w));
+        EXPECT_EQ(y1, g.pplace.y + int32_t(g.pplace.h));
+        base_to_rast(g, -margin, -margin, &x0, &y0);
+        EXPECT_EQ(x0, g.tplace.x);
+        EXPECT_EQ(y0, g.tplace.y);
+    }
+    const struct {
+        int32_t v, step, want;
+    } cases[] = {{12700, 25400, 25400}, {-12700, 25400, -25400}, {12699, 25400, 0},
+                 {-12701, 25400, -25400}, {38100, 25400, 50800}, {7, 0, 7}};
+    for (const auto& c : cases)
+        EXPECT_EQ(lay_round(c.v, c.step), c.want) << c.v;
+}
+
+TEST_F(Layout, EditorMakesMovesAndDeletesMarksByDragging)
+{
+    const int32_t hdoc = open_doc();
+    settings({[](HWND d) {
+        HWND e = GetDlgItem(d, IDC_LAY_EDITOR);
+        const LAYGEOM g = geometry(e);
+        send(d, IDC_LAY_DEFAULTS);
+        // A click on a tool makes nothing.
+        SendMessageA(e, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(tool(e, 0).x, tool(e, 0).y));
+        SendMessageA(e, WM_LBUTTONUP, 0, MAKELPARAM(tool(e, 0).x, tool(e, 0).y));
+        // A crop mark dragged into the top-left corner of the band: its corner's placement.
+        drag(e, tool(e, 0), POINT{g.tplace.x + 4, g.tplace.y + 4});
+        // A label dropped on the border between the band and the page: in the band.
+        drag(e, tool(e, 2), POINT{g.pplace.x, g.pplace.y + int32_t(g.pplace.h / 2)});
+        // Dropped on the page: nothing.
+        drag(e, tool(e, 3), POINT{g.pplace.x + 30, g.pplace.y + 30});
+        // The first default mark dragged onto the waste bin.
+        int32_t x = 0, y = 0;
+        get_cutpos(g, LAY_REG, 0, &x, &y);
+        drag(e, POINT{x, y}, tool(e, 4));
+        vxwin_dialog_press(d, IDOK);
+    }});
+    const std::vector<LAYITEM> items = kept(hdoc);
+    ASSERT_EQ(items.size(), 9u);
+    EXPECT_EQ(items[0].flags, 1) << "the first registration mark went";
+    EXPECT_EQ(lay_kind(items[7]), LAY_CROP);
+    EXPECT_EQ(items[7].flags, 0);
+    EXPECT_EQ(lay_kind(items[8]), LAY_LABEL);
+    EXPECT_EQ(items[8].flags, 1) << "beside the page";
+    EXPECT_STREQ(items[8].label, "");
+}
+
+TEST_F(Layout, EditorRefusesATypedPositionInsideThePageAndTakesOneInTheBand)
+{
+    const int32_t hdoc = open_doc();
+    const std::vector<LAYITEM> marks = free_marks();
+    write(dir / "free.vpl", lay_image(marks.data(), int32_t(marks.size())));
+    const auto typed = [](const char* x, const char* y) {
+        return [x, y](HWND p) {
+            SetDlgItemTextA(p, IDC_POS_X, x);
+            SetDlgItemTextA(p, IDC_POS_Y, y);
+            vxwin_dialog_press(p, IDOK);
+        };
+    };
+    settings({[](HWND d) {
+                  send(d, IDC_LAY_LOAD);
+                  HWND e = GetDlgItem(d, IDC_LAY_EDITOR);
+                  const LAYGEOM g = geometry(e);
+                  for (int k = 0; k < 2; ++k) {
+                      // The label's menu, then "Position".
+                      const POINT c = centre(g, free_marks()[0]);
+                      SendMessageA(e, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(c.x, c.y));
+                      SendMessageA(e, WM_COMMAND, 54, 0);
+                  }
+                  vxwin_dialog_press(d, IDOK);
+              },
+              file((dir / "free.vpl").string()), typed("10", "10"), typed("-0.5", "12.345")});
+    const std::vector<LAYITEM> items = kept(hdoc);
+    ASSERT_EQ(items.size(), 4u);
+    EXPECT_EQ(items[0].xpos, -50000);
+    EXPECT_EQ(items[0].ypos, 1234500);
+    EXPECT_EQ(items[0].flags, 1) << "now beside the page";
+}
+
+TEST_F(Layout, AMarginOfNothingTakesTheMarksOfItsSide)
+{
+    const int32_t hdoc = open_doc();
+    settings({[](HWND d) {
+        SetDlgItemTextA(d, IDC_LAY_LMARG, "0");
+        send(d, IDC_LAY_LMARG, 0x200);
+        vxwin_dialog_press(d, IDOK);
+    }});
+    std::vector<uint32_t> left;
+    for (const LAYITEM& it : kept(hdoc))
+        left.push_back(uint32_t(it.type) << 8 | uint32_t(it.flags));
+    // Registration and crop marks at the right corners stay.
+    EXPECT_EQ(left, (std::vector<uint32_t>{0x101, 0x103, 0x201, 0x203}));
+}
