@@ -485,3 +485,59 @@ TEST_F(Layout, AMarginOfNothingTakesTheMarksOfItsSide)
     // Registration and crop marks at the right corners stay.
     EXPECT_EQ(left, (std::vector<uint32_t>{0x101, 0x103, 0x201, 0x203}));
 }
+
+// The middle of a mark's hit area, where a click takes it.
+POINT hit(const LAYGEOM& g, const LAYITEM& it)
+{
+    int32_t x = 0, y = 0;
+    base_to_rast(g, it.xpos, it.ypos, &x, &y);
+    const CLR s = get_iconspot(lay_kind(it), uint32_t(it.flags));
+    return POINT{x + s.x + int32_t(s.w / 2), y + s.y + int32_t(s.h / 2)};
+}
+
+void command(HWND editor, POINT at, int cmd)
+{
+    SendMessageA(editor, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(at.x, at.y));
+    SendMessageA(editor, WM_COMMAND, WPARAM(cmd), 0);
+}
+
+// The right button's menus: a crop mark to its corner and free again, a registration mark to the
+// middle of its band, a label's text, and the registration-mark style for new marks.
+TEST_F(Layout, EditorMenusAlignFreeAndRelabelMarks)
+{
+    const int32_t hdoc = open_doc();
+    const std::vector<LAYITEM> marks = free_marks();
+    write(dir / "free.vpl", lay_image(marks.data(), int32_t(marks.size())));
+    settings({[&](HWND d) {
+                  send(d, IDC_LAY_LOAD);
+                  HWND e = GetDlgItem(d, IDC_LAY_EDITOR);
+                  const LAYGEOM g = geometry(e);
+                  command(e, hit(g, marks[3]), 51);  // the crop mark: "Corner"
+                  command(e, hit(g, marks[2]), 52);  // the registration mark: "Middle"
+                  command(e, hit(g, marks[0]), 53);  // the label: "Edit"
+                  LAYITEM corner = marks[3];
+                  corner.flags = 0;
+                  int32_t x = 0, y = 0;
+                  get_cutpos(g, LAY_CROP, 0, &x, &y);
+                  rast_to_base(g, x - 5, y - 5, &corner.xpos, &corner.ypos);
+                  command(e, hit(g, corner), 50);    // then "Free"
+                  // The style menu of the registration-mark tool, then a new mark dragged in.
+                  command(e, tool(e, 1), 30);
+                  drag(e, tool(e, 1), POINT{g.pplace.x + int32_t(g.pplace.w / 2), g.tplace.y + 5});
+                  vxwin_dialog_press(d, IDOK);
+              },
+              file((dir / "free.vpl").string()), [](HWND l) {
+                  SetDlgItemTextA(l, IDC_LBL_TEXT, "Final");
+                  vxwin_dialog_press(l, IDOK);
+              }});
+    const std::vector<LAYITEM> items = kept(hdoc);
+    ASSERT_EQ(items.size(), 5u);
+    EXPECT_STREQ(items[0].label, "Final");
+    EXPECT_EQ(items[2].flags, 7) << "the middle of the bottom band";
+    EXPECT_EQ(items[3].flags, 5) << "free beside the page, where the corner put it";
+    EXPECT_LT(items[3].xpos, 0);
+    EXPECT_LT(items[3].ypos, 0);
+    EXPECT_EQ(lay_kind(items[4]), LAY_REG);
+    EXPECT_EQ(items[4].crop, 5);
+    EXPECT_EQ(items[4].flags, 4);
+}
