@@ -541,3 +541,29 @@ TEST_F(Layout, EditorMenusAlignFreeAndRelabelMarks)
     EXPECT_EQ(items[4].crop, 5);
     EXPECT_EQ(items[4].flags, 4);
 }
+
+// The module unloaded and loaded again, as the Modules dialog does it: its editor still opens.
+TEST_F(Layout, TheEditorOpensAfterTheModuleIsLoadedAgain)
+{
+    open_doc();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        settings({[](HWND d) {
+            HWND e = GetDlgItem(d, IDC_LAY_EDITOR);
+            EXPECT_NE(e, nullptr);
+            char cls[32] = "";
+            GetClassNameA(e, cls, sizeof cls);
+            EXPECT_STREQ(cls, "layoutwindow");
+            SendMessageA(e, WM_SIZE, 0, 0);
+            vxwin_dialog_press(d, IDCANCEL);
+        }});
+        ie_mnb(0);
+        clip_.release();
+        xmd_exit();
+        WNDCLASSA wc{};
+        EXPECT_FALSE(GetClassInfoA(nullptr, "layoutwindow", &wc)) << "the class went with the module";
+        ASSERT_EQ(xmd_init(), 0);
+        clip_.take();
+        ASSERT_EQ(load_mod((std::string(VX_MODULE_DIR) + "/page.vxm").c_str(), 0, 0, 1, 0), 1);
+    }
+}
