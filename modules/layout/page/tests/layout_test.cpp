@@ -23,6 +23,7 @@ using pagetest::PageModule;
 
 constexpr int kFsEdit = 101;  // the file selector's name field
 constexpr uint32_t kVel = vx_fourcc("_VEL");
+constexpr int32_t kBand = 100000;  // the default print window: 10 mm on every side of an A4 page
 
 class Layout : public PageModule {
 protected:
@@ -270,6 +271,10 @@ TEST_F(Layout, WithoutADocumentOkChangesOnlyTheProgramParameters)
     MMPB* mm = set_mmpb();
     const PLO before = vxt::read_rec<PLO>(mm->hplo);
     mm->pw_flags = 0x06;
+    mm->pw_lmarg = mm->pw_rmarg = mm->pw_tmarg = mm->pw_bmarg = kBand;
+    // Fields in centimetres, as the program's default page measure.
+    MeasureSlotGuard page(MEA_PAGE);
+    mca_mset(MEA_PAGE, 100000, 1);
     settings({[](HWND d) {
         SetDlgItemTextA(d, IDC_LAY_LMARG, "2.5");
         send(d, IDC_LAY_LMARG, 0x200);
@@ -318,7 +323,6 @@ TEST_F(Layout, WithADocumentTheMasterPageKeepsThePrintWindow)
 
 // ---- the marks editor ----
 
-constexpr int32_t kBand = 100000;  // the default print window: 10 mm on every side of an A4 page
 
 // The editor's drawing places, as it computes them for its client area.
 LAYGEOM geometry(HWND editor, int32_t lm = kBand)
