@@ -104,10 +104,12 @@ constexpr int kAdvanced = 2, kAllPages = 22, kLayoutBox = 62, kMountBox = 65;
 
 // File, Print Document of all pages to the PDF printer with the Advanced page's boxes ticked as
 // asked; the file's path.
-std::filesystem::path print_pdf(Program& p, const std::filesystem::path& pdf, bool mount, bool marks)
+std::filesystem::path print_pdf(Program& p, const std::filesystem::path& pdf, bool mount, bool marks,
+                                const std::vector<std::string>& seen = {"Print to PDF"})
 {
     Answers answers;
-    answers.then(program::type_name(vxwin::path_from_native(pdf.string())));
+    answers.then(seen.size() == 1 && seen[0] == "Print to PDF" ? program::type_name(vxwin::path_from_native(pdf.string()))
+                                                              : program::press(1));
     g_steps = {
         [](HWND dlg) {
             const HWND list = GetDlgItem(dlg, 10);
@@ -132,7 +134,7 @@ std::filesystem::path print_pdf(Program& p, const std::filesystem::path& pdf, bo
     SetWindowLongPtr(p.frame(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_frame_proc));
     p.pump();
     EXPECT_TRUE(g_steps.empty()) << g_steps.size() << " steps did not run";
-    EXPECT_EQ(answers.seen(), std::vector<std::string>{"Print to PDF"});
+    EXPECT_EQ(answers.seen(), seen);
     return pdf;
 }
 
@@ -311,6 +313,39 @@ TEST_F(PrintView, ABookletPrintsTwoPagesASheetInBookletOrder)
     }
     // Page 1 has no square; its place shows none.
     EXPECT_EQ(order, (std::vector<int>{8, 0, 2, 7, 6, 3, 4, 5}));
+    });
+}
+
+// Mount refuses pages of two sizes: the print command says the paper does not fit and prints
+// nothing.
+TEST_F(PrintView, MountRefusesPagesOfMixedSizes)
+{
+    vxtest::in_own_process([&] {
+        vxwin_set_printers(nullptr, 0, TRUE);
+        Program p;
+        HWND box = start(p, false);
+        ASSERT_NE(box, nullptr);
+        a5_pages(2);
+        // The second page on a master page of A4.
+        const int32_t hdoc = pgm_gchdoc();
+        DOC d{};
+        ASSERT_EQ(emm_get(hdoc, 0, sizeof d, &d), 0);
+        int32_t m = 0, sub = 0, hplo = 0, page = 0;
+        ASSERT_EQ(dom_crpgh(1, -1, &m, &sub, 0, 0, "Large", nullptr), 0);
+        ASSERT_GE(dsm_link(m, d.mpglst), 0);
+        ASSERT_EQ(pgm_hplo(m, &hplo, nullptr), 0);
+        PLO plo{};
+        ASSERT_EQ(emm_get(hplo, 0, sizeof plo, &plo), 0);
+        plo.format = 1;
+        ASSERT_EQ(emm_put(hplo, 0, sizeof plo, &plo), 0);
+        ASSERT_EQ(pgm_ghpgh(0, hdoc, 1, &page, nullptr), 0);
+        PGH pg{};
+        ASSERT_EQ(emm_get(page, 0, sizeof pg, &pg), 0);
+        pg.hmpg = m;
+        ASSERT_EQ(emm_put(page, 0, sizeof pg, &pg), 0);
+        const std::filesystem::path pdf =
+            print_pdf(p, dir / "mixed.pdf", true, false, std::vector<std::string>{"Incorrect Page Size"});
+        EXPECT_FALSE(std::filesystem::exists(pdf));
     });
 }
 

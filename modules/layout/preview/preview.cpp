@@ -357,6 +357,7 @@ int32_t mod_init(XM_EDIS* xm)
     glbhWnd = nullptr;
     hbmh = 0;
     cached_page = 0;
+    renders = 0;
     cur_wait = LoadCursorA(nullptr, IDC_WAIT);
     return 0;
 }

@@ -211,3 +211,29 @@ TEST_F(Preview, WithoutADocumentOrStartedOtherwiseItOnlyTellsTheUser)
 }
 
 }  // namespace
+
+namespace {
+
+// At actual size the image is the document window's page area, as far as the window holds it,
+// centred.
+TEST_F(Preview, AtActualSizeTheImageIsThePageAreaCut)
+{
+    open_doc();
+    ASSERT_EQ(pgm_sview(0, PGM_VACTUAL), 0);
+    vxwin_run_until_idle();
+    WID wid{};
+    ASSERT_EQ(pgm_ord(0, nullptr, &wid), 0);
+    show();
+    HWND w = window();
+    ASSERT_NE(w, nullptr);
+    MoveWindow(w, 0, 0, 300, 260, TRUE);
+    vxwin_run_until_idle();
+    RECT cr{};
+    GetClientRect(w, &cr);
+    const RECT img = outline(w);
+    EXPECT_EQ(img.right - img.left, std::min<LONG>(LONG(wid.page.w), cr.right));
+    EXPECT_EQ(img.bottom - img.top, std::min<LONG>(LONG(wid.page.h), cr.bottom));
+    EXPECT_EQ(renders(), 2);
+}
+
+}  // namespace
