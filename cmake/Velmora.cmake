@@ -16,15 +16,22 @@ function(vx_stage target)
     INSTALL_RPATH "$ORIGIN")
 endfunction()
 
-# vx_stage_file(target file [dest-name]): copy a data file into the program folder when target builds.
+# vx_stage_file(target file [dest-name]): copy a data file into the program folder when target
+# builds, and again whenever the file changes (not only when the target itself is rebuilt).
 function(vx_stage_file target file)
   if(ARGC GREATER 2)
     set(dest ${ARGV2})
   else()
     get_filename_component(dest ${file} NAME)
   endif()
-  add_custom_command(TARGET ${target} POST_BUILD
-    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${file} ${VX_STAGE_DIR}/${dest})
+  get_filename_component(dest_dir ${VX_STAGE_DIR}/${dest} DIRECTORY)
+  add_custom_command(OUTPUT ${VX_STAGE_DIR}/${dest}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${dest_dir}
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${file} ${VX_STAGE_DIR}/${dest}
+    DEPENDS ${file} VERBATIM)
+  string(MAKE_C_IDENTIFIER "stage_${target}_${dest}" staged)
+  add_custom_target(${staged} DEPENDS ${VX_STAGE_DIR}/${dest})
+  add_dependencies(${target} ${staged})
 endfunction()
 
 # vx_add_resources(target file.rc [INCLUDES dir...]): compile a resource script with our own

@@ -194,7 +194,7 @@ int32_t plf_mkdoqppl(void* pfnc, int16_t srcfrmt, CLR psize, uint16_t flag, int1
     uint16_t rot = flag == 0 ? PPD_TURNED | PPD_XMIRROR : 0;
     if (rot && (set_pmpb()->flags & kMirrorPage))
         rot |= PPD_YMIRROR;
-    const CLR area{0, 0, int32_t(w), int32_t(h)};
+    const CLR area{0, 0, w, h};
 
     std::vector<PPD> recs;
     try {
