@@ -1,0 +1,86 @@
+// Pixel and byte work shared by the raster drivers.
+
+#include "rascodec.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace ras {
+
+uint32_t calcWidth(uint32_t width, uint16_t bitsPerPel, WidthRule rule)
+{
+    switch (bitsPerPel) {
+    case 1: return rule == WidthRule::Bmp ? align4((width + 7) / 8) : (width + 7) / 8;
+    case 4:
+        switch (rule) {
+        case WidthRule::Tiff: return (width + 1) & ~1u;  // 4-bit data becomes a byte a pixel
+        case WidthRule::Bmp: return align4(width);
+        case WidthRule::Eps: return (width + 1) / 2;
+        }
+        return 0;
+    case 8: return rule == WidthRule::Bmp ? align4(width) : width;
+    case 24: return rule == WidthRule::Tiff ? 0 : rule == WidthRule::Bmp ? 4 * width : 3 * width;
+    case 32: return rule == WidthRule::Tiff ? 4 * width : 0;
+    default: return 0;
+    }
+}
+
+void packbits_encode(const uint8_t* src, size_t n, std::vector<uint8_t>& out, size_t limit)
+{
+    limit = std::clamp<size_t>(limit, 1, kPackLimitFull);
+    bool have_prev = false;
+    uint8_t prev_last = 0;
+    size_t i = 0;
+    while (i < n) {
+        // The first packet opens as a run; a later one as a run only where it repeats the byte
+        // the packet before ended with.
+        bool run = !have_prev || src[i] == prev_last;
+        const size_t start = i++;
+        size_t k = 1;
+        while (i < n && k < limit) {
+            const uint8_t b = src[i];
+            if (run) {
+                if (b != src[start])
+                    break;
+            } else if (b == src[i - 1]) {
+                if (k > 1)
+                    break;  // the repeated byte opens the next packet, a run
+                run = true;
+            }
+            ++k;
+            ++i;
+        }
+        if (run && k > 1) {
+            out.push_back(uint8_t(int8_t(1 - int(k))));
+            out.push_back(src[start]);
+        } else {
+            out.push_back(uint8_t(k - 1));
+            out.insert(out.end(), src + start, src + start + k);
+        }
+        prev_last = src[i - 1];
+        have_prev = true;
+    }
+}
+
+void flip_picture(uint8_t* rows, uint32_t byteWidth, uint32_t height)
+{
+    for (uint32_t i = 0; i < height / 2; ++i) {
+        uint8_t* a = rows + size_t(i) * byteWidth;
+        uint8_t* b = rows + size_t(height - 1 - i) * byteWidth;
+        std::swap_ranges(a, a + byteWidth, b);
+    }
+}
+
+void spread_rows(uint8_t* rows, uint32_t byteWidth, uint32_t alignWidth, uint32_t height)
+{
+    if (alignWidth == byteWidth || height == 0)
+        return;
+    for (uint32_t r = height; r-- > 0;) {
+        uint8_t* dst = rows + size_t(r) * alignWidth;
+        if (r)
+            std::memmove(dst, rows + size_t(r) * byteWidth, byteWidth);
+        std::memset(dst + byteWidth, 0, alignWidth - byteWidth);
+    }
+}
+
+}  // namespace ras

@@ -1,0 +1,75 @@
+#pragma once
+// What every raster driver does to pixels and file bytes without the kernel: numbers in either
+// byte order, the PackBits codec, row geometry and the moving of rows within a picture part.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace ras {
+
+// Numbers of a file in its byte order (big: most significant byte first).
+inline uint16_t rd16(const uint8_t* p, bool big)
+{
+    return big ? uint16_t(p[0] << 8 | p[1]) : uint16_t(p[1] << 8 | p[0]);
+}
+inline uint32_t rd32(const uint8_t* p, bool big)
+{
+    return big ? uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]
+               : uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+}
+inline void wr16(uint8_t* p, uint16_t v, bool big)
+{
+    p[big ? 0 : 1] = uint8_t(v >> 8);
+    p[big ? 1 : 0] = uint8_t(v);
+}
+inline void wr32(uint8_t* p, uint32_t v, bool big)
+{
+    for (int i = 0; i < 4; ++i)
+        p[big ? 3 - i : i] = uint8_t(v >> (8 * i));
+}
+
+// Rows of a part are padded to 4 bytes.
+constexpr uint32_t align4(uint32_t n) { return (n + 3) & ~3u; }
+
+// Row bytes for a pixel depth, by the driver's rule.
+enum class WidthRule { Tiff, Bmp, Eps };
+uint32_t calcWidth(uint32_t width, uint16_t bitsPerPel, WidthRule rule);
+
+// The largest packet PackBits writes: 125 keeps the headers within +-124 (TIFF, ESM, BMP), the
+// Photoshop writer uses the whole 127.
+constexpr size_t kPackLimit = 125;
+constexpr size_t kPackLimitFull = 127;
+// Appends the PackBits code of n bytes to out.
+void packbits_encode(const uint8_t* src, size_t n, std::vector<uint8_t>& out, size_t limit = kPackLimit);
+// The longest code of n bytes.
+constexpr size_t packbits_bound(size_t n, size_t limit = kPackLimit) { return n + (n + limit - 1) / limit + 1; }
+
+// Decodes PackBits packets from src[0..n) into sink, which takes put(byte) and answers through
+// full() when it wants no more. A packet cut off by the end of src gives what is there.
+template <class Sink>
+void packbits_decode(const uint8_t* src, size_t n, Sink& sink)
+{
+    size_t i = 0;
+    while (i < n && !sink.full()) {
+        const int h = int8_t(src[i++]);
+        if (h >= 0) {
+            const size_t k = std::min<size_t>(size_t(h) + 1, n - i);
+            sink.put_span(src + i, k);
+            i += k;
+        } else if (h != -128) {
+            if (i >= n)
+                break;
+            sink.put_run(src[i++], size_t(1 - h));
+        }
+    }
+}
+
+// Reverses the order of height rows of byteWidth bytes in place.
+void flip_picture(uint8_t* rows, uint32_t byteWidth, uint32_t height);
+// Moves height rows written back to back (byteWidth bytes each) to their padded places
+// (alignWidth bytes apart), the last first; the pad bytes become 0.
+void spread_rows(uint8_t* rows, uint32_t byteWidth, uint32_t alignWidth, uint32_t height);
+
+}  // namespace ras

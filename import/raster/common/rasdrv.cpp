@@ -1,0 +1,286 @@
+// The raster drivers' common frame: selector, status fields, failure exit, frame names, the
+// import and export skeletons, a picture read for writing, and files written beside the old one.
+
+#include "rasdrv.h"
+
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "mstart.h"
+#include "vxk/alert.h"
+#include "vxk/document.h"
+#include "vxk/drvdlg.h"
+#include "vxk/files.h"
+#include "vxk/fsel.h"
+#include "vxk/memory.h"
+#include "vxk/params.h"
+#include "vxk/picture.h"
+#include "vxk/raster.h"
+#include "vxk/records.h"
+#include "vxk/screen.h"
+#include "vxk/status.h"
+#include "vxk/store.h"
+#include "vxk/tree.h"
+#include "vxwin/files.h"
+#include "vxwin/path.h"
+#include "vxwin/resources.h"
+
+namespace ras {
+namespace {
+
+constexpr int kPicturePath = 6;   // the setup's picture folder and its sort mode
+constexpr uint16_t kPictureFrame = 0x0F02;
+constexpr uint8_t kNamed = 0x80;  // frame header sstat: a name follows the handles
+constexpr size_t kNameCut = 31;
+
+// The selector block and its buffers, as each driver keeps them while it is loaded.
+XFSPB fsel{};
+char filename[FSEL_PATHLEN] = {};
+char title[FSEL_PATHLEN] = {};
+char defext[4] = {};
+char exttab[1][FSEL_PATHLEN] = {};
+
+// An object deleted unless released: the part of a failed import.
+struct Owned {
+    int32_t h = 0;
+    ~Owned()
+    {
+        if (h)
+            dsm_odelete(h);
+    }
+};
+
+}  // namespace
+
+int32_t selectFile(int32_t headerID, char* lpstrFileSpec, const char* ext, bool save)
+{
+    SPB* spb = set_spb();
+    LoadStringA(_hModule, UINT(headerID), title, sizeof title);
+    std::snprintf(defext, sizeof defext, "%s", ext);
+    std::snprintf(exttab[0], sizeof exttab[0], "%s", ext);
+    fsel.flags = save ? IFS_SAVE | IFS_NOEXIST : 0;
+    fsel.pfname = filename;
+    fsel.npaths = 1;
+    fsel.ppath = &spb->paths[kPicturePath];
+    fsel.sort = spb->sort[kPicturePath];
+    fsel.pdefext = defext;
+    fsel.phd = title;
+    fsel.pfspec = lpstrFileSpec;
+    fsel.next = 1;
+    fsel.sext = 0;
+    fsel.pext = exttab;
+    if (fim_xfsel(&fsel) != 0)
+        return 1;
+    spb->sort[kPicturePath] = fsel.sort;
+    return 0;
+}
+
+const char* chosen_name() { return filename; }
+
+Status::Status(bool meter)
+{
+    if (meter && sta_alloc(STA_METER, 200, 1, &idMeter) < 0)
+        idMeter = -1;
+    if (sta_alloc(STA_TEXT, 100, 1, &idText) < 0)
+        idText = -1;
+}
+
+Status::~Status()
+{
+    if (idText >= 0)
+        sta_rel(idText);
+    if (idMeter >= 0)
+        sta_rel(idMeter);
+}
+
+int32_t Status::set_text(int16_t str_id)
+{
+    char s[129] = "";
+    LoadStringA(_hModule, UINT(str_id), s, sizeof s);
+    return idText >= 0 ? sta_text(idText, s) : 0;
+}
+
+int32_t Status::meter(int32_t pct) { return idMeter >= 0 ? sta_meter(idMeter, int16_t(pct)) : 0; }
+
+int32_t onError(int32_t stat, int fh, int32_t mh)
+{
+    usi_mset(USI_ARROW);
+    if (fh)
+        fim_fclose(fh);
+    if (mh)
+        dsm_odelete(mh);
+    fom_stat(stat ? stat : -1);
+    return -1;
+}
+
+int32_t set_frame_name(int32_t hfr, const char* lpstrFrameName, FrameName variant)
+{
+    std::string name = lpstrFrameName ? lpstrFrameName : "";
+    if (variant != FrameName::B)
+        name = std::string(vxwin::path_filename(name));
+    if (variant == FrameName::A && name.size() > kNameCut)
+        name.resize(kNameCut);  // a copy: the caller's string stays whole
+    FRH f{};
+    int32_t r = emm_get(hfr, 0, sizeof f, &f);
+    if (r < 0)
+        return r;
+    const uint64_t handles = sizeof(FRH) + uint64_t(f.nsub) * 4;
+    uint32_t size = 0;
+    if ((r = emm_size(hfr, &size)) < 0)
+        return r;
+    if (size < handles)
+        return DSM_EKIND;
+    if (name.empty()) {
+        f.hd.sstat &= uint8_t(~kNamed);
+        if ((r = emm_put(hfr, 0, sizeof f, &f)) < 0)
+            return r;
+        return size > handles ? emm_resz(hfr, uint32_t(handles), nullptr) : 0;
+    }
+    if ((r = emm_resz(hfr, uint32_t(handles + name.size() + 1), nullptr)) < 0)
+        return r;
+    if ((r = emm_put(hfr, uint32_t(handles), uint32_t(name.size() + 1), name.c_str())) < 0)
+        return r;
+    f.hd.sstat |= kNamed;
+    return emm_put(hfr, 0, sizeof f, &f);
+}
+
+int32_t import_picture(int32_t title_id, const char* ext, FrameName naming, const Reader& read)
+{
+    FRD frd{};
+    if (xmd_fframe(kPictureFrame, 0, &frd) != 0)
+        return 1;
+    char filespec[FSEL_PATHLEN] = "";
+    if (selectFile(title_id, filespec, ext, false) != 0)
+        return 1;
+    usi_mset(USI_BUSY);
+    NewPart part;
+    int32_t r = read(filespec, part);
+    if (r == 100) {
+        usi_mset(USI_ARROW);
+        return -1;
+    }
+    if (r < 0)
+        return onError(r, 0, 0);
+    if ((r = pic_set(frd.hdat, part.hbmp, part.width, part.height)) < 0) {
+        if (part.hlut)
+            dsm_odelete(part.hlut);
+        return onError(r, 0, part.hbmp);
+    }
+    if (part.hlut && (r = dsm_link(part.hlut, frd.hdat)) < 0)
+        return onError(r, 0, part.hlut);
+    if ((r = dom_mark(frd.hfrh)) < 0)
+        return onError(r, 0, 0);
+    if ((r = set_frame_name(frd.hfrh, chosen_name(), naming)) < 0)
+        return onError(r, 0, 0);
+    usi_mset(USI_ARROW);
+    return 0;
+}
+
+int32_t export_picture(int32_t title_id, const char* ext, int16_t xflag, const Check& check, const Writer& write)
+{
+    FRD frd{};
+    if (xmd_fframe(kPictureFrame, xflag, &frd) != 0)
+        return 1;
+    if (check) {
+        const int32_t r = check(frd);
+        if (r != 0)
+            return r;
+    }
+    char filespec[FSEL_PATHLEN] = "";
+    if (selectFile(title_id, filespec, ext, true) != 0)
+        return 1;
+    const int32_t r = write(frd, filespec);
+    usi_mset(USI_ARROW);
+    return r;
+}
+
+Picture::~Picture()
+{
+    if (rows)
+        emm_eread(hbmp);
+}
+
+int32_t Picture::open(int32_t hbmh)
+{
+    BMH h{};
+    int32_t r = emm_get(hbmh, 0, sizeof h, &h);
+    if (r < 0)
+        return r;
+    if (h.nparts == 0)
+        return PIC_EPART;
+    BMHD d{};
+    if ((r = emm_get(hbmh, uint32_t(sizeof h + uint64_t(h.nparts) * 4), sizeof d, &d)) < 0)
+        return r;
+    if (d.xoff < 0 || d.yoff < 0 || uint32_t(d.xoff) > d.width || uint32_t(d.yoff) > d.height)
+        return PIC_EPART;
+    width = d.width - uint32_t(d.xoff);
+    height = d.height - uint32_t(d.yoff);
+    if (h.hlut) {
+        uint32_t size = 0;
+        if ((r = emm_size(h.hlut, &size)) < 0)
+            return r;
+        if (size > sizeof(TLT)) {
+            lut.resize((size - sizeof(TLT)) / 4);
+            if (!lut.empty() && (r = emm_get(h.hlut, sizeof(TLT), uint32_t(lut.size() * 4), lut.data())) < 0)
+                return r;
+        }
+    }
+    const RTTB* lin = ras_lintt();
+    for (auto& t : tone)
+        std::memcpy(t, lin->pbase, 256);
+    if (h.hltlt) {
+        uint32_t n = 0;
+        if ((r = dsm_lstnum(h.hltlt, &n)) < 0)
+            return r;
+        for (uint32_t i = 0; i < n && i < 4; ++i) {
+            int32_t ht = 0;
+            if ((r = dsm_lstsub(h.hltlt, i, &ht)) < 0)
+                return r;
+            if (ht && (r = emm_get(ht, sizeof(TLT), 256, tone[i])) < 0)
+                return r;
+            has_tone = has_tone || ht;
+        }
+    }
+    if ((r = dsm_lstsub(hbmh, 0, &hbmp)) < 0)
+        return r;
+    void* p = nullptr;
+    uint32_t size = 0;
+    if ((r = emm_read(hbmp, &p, &size)) < 0)
+        return r;
+    rows = static_cast<const uint8_t*>(p) + sizeof(BMP);
+    const auto* b = static_cast<const BMP*>(p);
+    esize = b->esize;
+    ctype = b->ctype;
+    cmyk = (b->hd.sstat & 3) == 3;
+    const uint16_t bits = esize == 0 ? 1 : esize == 1 ? 8 : esize == 3 ? 32 : esize == 4 ? 4 : 16;
+    alignWidth = align4(bits == 4 ? (width + 1) / 2 : bits == 16 ? 2 * width : calcWidth(width, bits, WidthRule::Tiff));
+    if (size < sizeof(BMP) || uint64_t(alignWidth) * height > size - sizeof(BMP))
+        return PIC_EPART;
+    return 0;
+}
+
+int32_t write_beside(const char* path, const std::function<int32_t(int fh)>& fill)
+{
+    const std::string dir(vxwin::path_dirname(path));
+    char tmp[FIM_PATHLEN * 2];
+    if (!GetTempFileNameA(dir.empty() ? "." : dir.c_str(), "vx", 0, tmp))
+        return fim_status(-1);
+    int fh = -1;
+    int32_t r = fim_fcreate(tmp, 0, &fh);
+    if (r < 0) {
+        DeleteFileA(tmp);
+        return r;
+    }
+    r = fill(fh);
+    const int32_t c = fim_fclose(fh);
+    if (r == 0 && c < 0)
+        r = FIM_EFULL;
+    if (r == 0 && !MoveFileExA(tmp, path, MOVEFILE_REPLACE_EXISTING))
+        r = fim_status(-1);
+    if (r != 0)
+        DeleteFileA(tmp);
+    return r;
+}
+
+}  // namespace ras

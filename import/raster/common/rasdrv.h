@@ -1,0 +1,103 @@
+#pragma once
+// The frame every raster driver builds around its reader and writer: the file selector, the
+// status-bar fields, the failure exit, naming the frame after the file, the import and export
+// skeletons over the selected picture frame, reading a picture part with its colour and tone
+// tables for a writer, and writing a file beside the chosen one.
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "rascodec.h"
+#include "vxk/frames.h"
+#include "vxk/types.h"
+
+namespace ras {
+
+// The file selector over the setup's picture folder, with the driver's extension and the title
+// string headerID; lpstrFileSpec (260 characters) receives the path. 0 chosen, 1 not.
+int32_t selectFile(int32_t headerID, char* lpstrFileSpec, const char* ext, bool save);
+// The name of the file chosen last, without its folder.
+const char* chosen_name();
+
+// The status-bar fields of one operation, removed when it ends.
+class Status {
+public:
+    // A text field (100 pixels) and, with meter, a percentage meter (200 pixels) beside it.
+    explicit Status(bool meter = false);
+    ~Status();
+    Status(const Status&) = delete;
+    Status& operator=(const Status&) = delete;
+    // String str_id of the driver's resources in the text field.
+    int32_t set_text(int16_t str_id);
+    int32_t meter(int32_t pct);
+
+private:
+    int16_t idText = -1;
+    int16_t idMeter = -1;
+};
+
+// The common failure exit: arrow, the file closed and the object deleted when given, stat
+// reported (-1 when 0); answers -1.
+int32_t onError(int32_t stat, int fh, int32_t mh);
+
+// How a driver names its frame: A strips the folder and keeps 31 characters, B keeps the name as
+// given, C strips the folder only.
+enum class FrameName { A, B, C };
+int32_t set_frame_name(int32_t hfr, const char* lpstrFrameName, FrameName variant);
+
+// A new picture part from a reader: the part, its colour table (0 for none) and its size.
+struct NewPart {
+    int32_t hbmp = 0;
+    int32_t hlut = 0;
+    uint32_t width = 0;
+    uint32_t height = 0;
+};
+// A reader: 0 with the part made, 100 refused after its own alert, or a negative status (what it
+// made is deleted again).
+using Reader = std::function<int32_t(char* path, NewPart& part)>;
+// Import into the selected picture frame: the frame, the file, the reader, the part made the
+// frame's picture, the frame marked and named. 0, 1 cancelled, -1 failed and reported.
+int32_t import_picture(int32_t title, const char* ext, FrameName naming, const Reader& read);
+
+// A writer: 0 written, 1 stopped (nothing left behind), -1 failed and reported.
+using Writer = std::function<int32_t(const FRD& frd, const char* path)>;
+// A check before the file is chosen: 0 go on, else the answer of exec (reported).
+using Check = std::function<int32_t(const FRD& frd)>;
+// Export of the selected picture frame (xflag: it must hold data). 0, 1 cancelled, -1 failed.
+int32_t export_picture(int32_t title, const char* ext, int16_t xflag, const Check& check, const Writer& write);
+
+// A picture's first part as a writer reads it: the rows of the part (locked while this lives), its
+// element size and CMYK mark, the picture's size from its first placement record, its colour
+// table entries and four tone tables (the identity where the picture has none).
+class Picture {
+public:
+    Picture() = default;
+    ~Picture();
+    Picture(const Picture&) = delete;
+    Picture& operator=(const Picture&) = delete;
+    // 0, PIC_EPART for a picture without parts, or a status.
+    int32_t open(int32_t hbmh);
+
+    const uint8_t* row(uint32_t y) const { return rows + size_t(y) * alignWidth; }
+    uint8_t esize = 0;
+    uint8_t ctype = 0;
+    bool cmyk = false;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint32_t alignWidth = 0;
+    std::vector<RDEF> lut;
+    uint8_t tone[4][256] = {};
+    bool has_tone = false;
+
+private:
+    int32_t hbmp = 0;
+    const uint8_t* rows = nullptr;
+};
+
+// Writes a file through fill into a new file beside path and puts it in place of path when fill
+// answered 0 and closing succeeded; otherwise the new file is removed and path stays as it was.
+// Answers fill's answer or the file status.
+int32_t write_beside(const char* path, const std::function<int32_t(int fh)>& fill);
+
+}  // namespace ras

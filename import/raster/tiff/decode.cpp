@@ -1,0 +1,194 @@
+// The strip loop of the reader: every strip checked against the file and decoded into its own
+// rows, then the predictor, the CMYK pixel order, the padded rows and the inversion.
+
+#include <algorithm>
+
+#include "lzw.h"
+#include "rascodec.h"
+#include "tiffcore.h"
+#include "tiffstrip.h"
+
+namespace vxtiff {
+namespace {
+
+constexpr uint16_t kShort = 3;
+
+// Element idx of a strip array of size-byte elements, in the file's byte order.
+uint32_t get_offset(const TiffFile& f, const uint8_t* lst, uint16_t size, uint32_t idx)
+{
+    return size == 2 ? f.swap_uw(lst + 2 * size_t(idx)) : f.swap_ul(lst + 4 * size_t(idx));
+}
+
+// The elements of one strip array: from the raw value field when they fit in it.
+int32_t read_array(const TiffFile& f, const uint8_t* raw, uint16_t type, uint32_t count,
+                   std::vector<uint32_t>* out)
+{
+    const uint16_t size = type == kShort ? 2 : 4;
+    const uint64_t bytes = uint64_t(count) * size;
+    const uint8_t* lst = raw;
+    if (bytes > 4) {
+        const uint32_t off = f.swap_ul(raw);
+        if (!f.has(off, bytes))
+            return kInvalid;
+        lst = f.data + off;
+    }
+    out->resize(count);
+    for (uint32_t i = 0; i < count; ++i)
+        (*out)[i] = get_offset(f, lst, size, i);
+    return 0;
+}
+
+void predict(uint8_t* rows, uint32_t byteWidth, uint32_t height, int step, int from, int bytes)
+{
+    for (uint32_t y = 0; y < height; ++y) {
+        uint8_t* r = rows + size_t(y) * byteWidth;
+        for (uint32_t x = uint32_t(step); x + uint32_t(step) <= byteWidth; x += uint32_t(step))
+            for (int b = from; b < from + bytes; ++b)
+                r[x + uint32_t(b)] = uint8_t(r[x + uint32_t(b)] + r[x + uint32_t(b) - uint32_t(step)]);
+    }
+}
+
+// Decodes strips first .. first + count - 1 into place rows [0, height) with rps rows a strip
+// (0: each strip goes on where the one before ended).
+int32_t strips(const TiffFile& f, const INT_FORMAT& intf, const StripList& sl, uint32_t firstStrip,
+               uint32_t count, uint32_t rps, uint32_t height, uint32_t fileRow, Placer& pl, LzwDecoder& lzwd)
+{
+    uint32_t next = 0;
+    for (uint32_t j = 0; j < count; ++j) {
+        const uint32_t i = firstStrip + j;
+        const uint64_t first = rps ? uint64_t(j) * rps : next;
+        if (first >= height)
+            break;
+        const uint32_t end = rps ? uint32_t(std::min<uint64_t>(first + rps, height)) : height;
+        const uint32_t off = sl.off[i];
+        if (off > f.size)
+            return kInvalid;
+        uint64_t bytes = sl.bytes[i];
+        if (!intf.stp.byteCounts || bytes == 0) {
+            // Without a count, a strip runs to its rows' end, or for compressed data to the file's.
+            bytes = f.size - off;
+            if (intf.compression <= 1)
+                bytes = std::min<uint64_t>(bytes, uint64_t(end - first) * fileRow);
+        } else if (!f.has(off, bytes)) {
+            return kInvalid;
+        }
+        pl.start(uint32_t(first), end);
+        const uint8_t* p = f.data + off;
+        switch (intf.compression) {
+        case 5:
+            if (lzwd.run(p, size_t(bytes), pl) < 0)
+                return kInvalid;
+            break;
+        case 32773: ras::packbits_decode(p, size_t(bytes), pl); break;
+        default: pl.put_span(p, size_t(bytes)); break;
+        }
+        next = pl.next_row();
+    }
+    return 0;
+}
+
+}  // namespace
+
+int32_t build_stplist(const TiffFile& f, const INT_FORMAT& intf, StripList* list)
+{
+    const STRIP& s = intf.stp;
+    if (s.stpOffcount == 0 || s.stpOffcount > f.size)
+        return kInvalid;
+    int32_t r = read_array(f, s.stpOffset, s.stpOfftype, s.stpOffcount, &list->off);
+    if (r == 0 && s.byteCounts)
+        r = read_array(f, s.stpByteOffset, s.stpByteOfftype, s.stpOffcount, &list->bytes);
+    else
+        list->bytes.assign(s.stpOffcount, 0);
+    return r;
+}
+
+int32_t decode(const TiffFile& f, const INT_FORMAT& intf, const Geometry& g, uint8_t* pdst,
+               const std::function<void(int16_t)>& phase)
+{
+    StripList sl;
+    int32_t r = build_stplist(f, intf, &sl);
+    if (r)
+        return r;
+    if (phase)
+        phase(9);
+    const uint32_t w = intf.width, h = intf.height;
+    const uint32_t n = intf.stp.stpOffcount;
+    const uint32_t rps = intf.stp.rowsPrStp ? std::min(intf.stp.rowsPrStp, h) : 0;
+    const bool cmyk = intf.clrdef == 5;
+    const uint16_t keep = cmyk ? 4 : intf.clrdef == 2 ? 3 : 1;
+    const bool lzw_pred = intf.compression == 5 && intf.predictor == 2;
+    LzwDecoder lzwd;
+
+    if (intf.compression == 2) {
+        // Without RowsPerStrip the rows are shared out evenly, a single strip taking them all.
+        const uint32_t per = rps ? rps : (n == 1 ? h : std::max(1u, h / n));
+        for (uint32_t i = 0; i < n; ++i) {
+            const uint64_t first = uint64_t(i) * per;
+            if (first >= h)
+                break;
+            const uint32_t rows = uint32_t(std::min<uint64_t>(per, h - first));
+            const uint32_t off = sl.off[i];
+            uint64_t bytes = sl.bytes[i];
+            if (off > f.size || (bytes && !f.has(off, bytes)))
+                return kInvalid;
+            if (!bytes)
+                bytes = f.size - off;
+            if (ccitt_decode(f.data + off, size_t(bytes), w, rows, pdst + first * g.byteWidth) < 0)
+                return kInvalid;
+        }
+    } else if (intf.planar && intf.samplesprpixel > 1 && g.bits == 32) {
+        // Each plane is a grey picture of its own; the pixels are gathered from them.
+        const uint32_t spp = intf.samplesprpixel;
+        const uint32_t per = rps ? (h + rps - 1) / rps : std::max(1u, n / spp);
+        std::vector<uint8_t> plane(size_t(w) * h);
+        for (uint32_t p = 0; p < keep; ++p) {
+            std::fill(plane.begin(), plane.end(), 0);
+            if (uint64_t(p) * per >= n)
+                break;
+            Placer pl(plane.data(), w, w, Placer::Mode::Copy);
+            const uint32_t count = std::min<uint32_t>(per, n - p * per);
+            if ((r = strips(f, intf, sl, p * per, count, rps, h, w, pl, lzwd)))
+                return r;
+            if (lzw_pred)
+                predict(plane.data(), w, h, 1, 0, 1);
+            const uint32_t at = cmyk ? p : p + 1;
+            for (size_t k = 0; k < plane.size(); ++k)
+                pdst[4 * k + at] = plane[k];
+        }
+    } else {
+        Placer::Mode mode = g.sample == 4 ? Placer::Mode::Nibbles
+                            : g.bits == 32 || intf.samplesprpixel > 1 ? Placer::Mode::Samples
+                                                                      : Placer::Mode::Copy;
+        Placer pl(pdst, g.byteWidth, g.fileRow, mode);
+        pl.samples(intf.samplesprpixel, keep, intf.clrdef == 2, intf.clrdef <= 1);
+        if ((r = strips(f, intf, sl, 0, n, rps, h, g.fileRow, pl, lzwd)))
+            return r;
+        if (lzw_pred && g.bits == 32)
+            predict(pdst, g.byteWidth, h, 4, cmyk ? 0 : 1, cmyk ? 4 : 3);
+        else if (lzw_pred && g.sample == 8)
+            predict(pdst, g.byteWidth, h, 1, 0, 1);
+    }
+
+    if (cmyk || intf.clrdef == 0 || (intf.clrdef == 1 && intf.compression == 2)) {
+        if (phase)
+            phase(10);
+    }
+    if (cmyk) {
+        for (size_t k = 0; k < size_t(w) * h; ++k) {
+            uint8_t* px = pdst + 4 * k;
+            const uint8_t c = px[0], m = px[1], y = px[2], kk = px[3];
+            px[0] = uint8_t(~kk);
+            px[1] = uint8_t(~c);
+            px[2] = uint8_t(~y);
+            px[3] = uint8_t(~m);
+        }
+    }
+    ras::spread_rows(pdst, g.byteWidth, g.alignWidth, h);
+    if (intf.clrdef == 0 || (intf.clrdef == 1 && intf.compression == 2)) {
+        for (size_t k = 0; k < size_t(g.alignWidth) * h; ++k)
+            pdst[k] = uint8_t(~pdst[k]);
+    }
+    return 0;
+}
+
+}  // namespace vxtiff
