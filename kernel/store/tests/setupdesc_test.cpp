@@ -74,15 +74,16 @@ TEST(SetupDescription, TheDefaultTextIsTheGoldenTextWithoutTheKeysThatHaveNoDefa
 }
 
 // The program folder holds the default text as its setup file, but for the spelling dictionary
-// made with the program and the modules built beside the default list, which the built-in default
-// leaves out.
+// made with the program and the modules and drivers built beside the default list, which the
+// built-in default leaves out.
 TEST(SetupDescription, TheStagedSetupFileIsTheDefaultText)
 {
     std::string want = vel_setup.pdef;
     const std::pair<std::string, std::string> staged[] = {
         {" SpellDictionary  = \"\"\r\n", " SpellDictionary  = \"english-spelling.vwb\"\r\n"},
         {"\"CONVERTER.VXM\"]\r\n", "\"CONVERTER.VXM\"\r\n                    \"MOUNT.VXM\"\r\n"
-                                   "                    \"PREVIEW.VXM\"]\r\n"},
+                                   "                    \"PREVIEW.VXM\"\r\n"
+                                   "                    \"TIFF.VXR\"]\r\n"},
     };
     for (const auto& [line, with] : staged) {
         const size_t at = want.find(line);

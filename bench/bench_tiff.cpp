@@ -1,0 +1,165 @@
+// TIFF strips of a 4000 x 3000 picture decoded by our reader (LZW with the predictor, Modified
+// Huffman, PackBits) beside libtiff decoding the same strips from memory; after the report each
+// of ours as a multiple of libtiff's time.
+
+#include <benchmark/benchmark.h>
+#include <tiffio.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tiffcore.h"
+
+namespace {
+
+constexpr uint32_t kW = 4000, kH = 3000;
+
+struct Case {
+    const char* name;
+    uint16_t bits, spp, photometric, compression, predictor;
+};
+constexpr Case kCases[] = {
+    {"Lzw", 8, 3, PHOTOMETRIC_RGB, COMPRESSION_LZW, PREDICTOR_HORIZONTAL},
+    {"Ccitt", 1, 1, PHOTOMETRIC_MINISWHITE, COMPRESSION_CCITTRLE, 0},
+    {"PackBits", 8, 1, PHOTOMETRIC_MINISBLACK, COMPRESSION_PACKBITS, 0},
+};
+
+// A picture of soft gradients with some noise and sharp shapes, as libtiff writes it.
+std::vector<uint8_t> make_file(const Case& c)
+{
+    TIFFSetWarningHandler(nullptr);
+    const auto path = std::filesystem::temp_directory_path() / ("vxbench_tiff" + std::to_string(::getpid()) + ".tif");
+    TIFF* t = TIFFOpen(path.c_str(), "w");
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, kW);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, kH);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, c.bits);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, c.spp);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, c.photometric);
+    TIFFSetField(t, TIFFTAG_COMPRESSION, c.compression);
+    if (c.predictor)
+        TIFFSetField(t, TIFFTAG_PREDICTOR, c.predictor);
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(t, 0));
+    std::vector<uint8_t> row(TIFFScanlineSize(t));
+    uint32_t noise = 1;
+    for (uint32_t y = 0; y < kH; ++y) {
+        for (size_t x = 0; x < row.size(); ++x) {
+            noise = noise * 1103515245u + 12345u;
+            const bool shape = ((x / 97) + (y / 61)) % 5 == 0;
+            row[x] = c.bits == 1 ? (shape ? 0xFF : ((y / 3) % 7 == 0 ? 0x0F : 0))
+                                 : uint8_t(shape ? 255 : (x / 16 + y / 12) + (noise >> 30));
+        }
+        TIFFWriteScanline(t, row.data(), y, 0);
+    }
+    TIFFClose(t);
+    std::ifstream in(path, std::ios::binary);
+    std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+    std::filesystem::remove(path);
+    return bytes;
+}
+
+const std::vector<uint8_t>& file_of(const Case& c)
+{
+    static std::map<std::string, std::vector<uint8_t>> files;
+    auto& f = files[c.name];
+    if (f.empty())
+        f = make_file(c);
+    return f;
+}
+
+// libtiff on a file in memory.
+struct Memory {
+    const std::vector<uint8_t>* data;
+    toff_t pos = 0;
+};
+tsize_t mem_read(thandle_t h, tdata_t buf, tsize_t n)
+{
+    auto* m = static_cast<Memory*>(h);
+    const toff_t k = std::min<toff_t>(toff_t(n), m->data->size() - std::min<toff_t>(m->pos, m->data->size()));
+    std::memcpy(buf, m->data->data() + m->pos, k);
+    m->pos += k;
+    return tsize_t(k);
+}
+tsize_t mem_write(thandle_t, tdata_t, tsize_t) { return -1; }
+toff_t mem_seek(thandle_t h, toff_t off, int whence)
+{
+    auto* m = static_cast<Memory*>(h);
+    m->pos = whence == SEEK_SET ? off : whence == SEEK_CUR ? m->pos + off : m->data->size() + off;
+    return m->pos;
+}
+int mem_close(thandle_t) { return 0; }
+toff_t mem_size(thandle_t h) { return static_cast<Memory*>(h)->data->size(); }
+int mem_map(thandle_t, tdata_t*, toff_t*) { return 0; }
+void mem_unmap(thandle_t, tdata_t, toff_t) {}
+
+void BM_Ours(benchmark::State& state, const Case& c)
+{
+    const auto& file = file_of(c);
+    for (auto _ : state) {
+        vxtiff::Image img;
+        if (vxtiff::read_image(file, &img, [] { return true; }) != 0)
+            state.SkipWithError("not read");
+        benchmark::DoNotOptimize(img.rows.data());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kW * kH);
+}
+
+void BM_Libtiff(benchmark::State& state, const Case& c)
+{
+    const auto& file = file_of(c);
+    for (auto _ : state) {
+        Memory m{&file};
+        TIFF* t = TIFFClientOpen("memory", "rm", &m, mem_read, mem_write, mem_seek, mem_close, mem_size, mem_map, mem_unmap);
+        std::vector<uint8_t> out(size_t(TIFFStripSize(t)) * TIFFNumberOfStrips(t));
+        for (tstrip_t s = 0; s < TIFFNumberOfStrips(t); ++s)
+            TIFFReadEncodedStrip(t, s, out.data() + size_t(s) * TIFFStripSize(t), -1);
+        benchmark::DoNotOptimize(out.data());
+        TIFFClose(t);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kW * kH);
+}
+
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& r : runs)
+            if (r.run_type == Run::RT_Iteration)
+                times_[r.benchmark_name()] = r.GetAdjustedCPUTime();
+    }
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        std::printf("%-12s %8s\n", "ours/libtiff", "cpu");
+        for (const Case& c : kCases) {
+            const auto o = times_.find(std::string("BM_Ours/") + c.name);
+            const auto l = times_.find(std::string("BM_Libtiff/") + c.name);
+            if (o != times_.end() && l != times_.end() && l->second > 0)
+                std::printf("%-12s %7.2fx\n", c.name, o->second / l->second);
+        }
+    }
+
+private:
+    std::map<std::string, double> times_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    for (const Case& c : kCases) {
+        benchmark::RegisterBenchmark((std::string("BM_Ours/") + c.name).c_str(), BM_Ours, c)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((std::string("BM_Libtiff/") + c.name).c_str(), BM_Libtiff, c)->Unit(benchmark::kMillisecond);
+    }
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
