@@ -253,8 +253,10 @@ int32_t Picture::open(int32_t hbmh)
     esize = b->esize;
     ctype = b->ctype;
     cmyk = (b->hd.sstat & 3) == 3;
-    const uint16_t bits = esize == 0 ? 1 : esize == 1 ? 8 : esize == 3 ? 32 : esize == 4 ? 4 : 16;
-    alignWidth = align4(bits == 4 ? (width + 1) / 2 : bits == 16 ? 2 * width : calcWidth(width, bits, WidthRule::Tiff));
+    // Rows of other sizes are no writer's: they are told by esize before any row is read.
+    if (esize != 0 && esize != 1 && esize != 3)
+        return 0;
+    alignWidth = align4(calcWidth(width, esize == 0 ? 1 : esize == 1 ? 8 : 32, WidthRule::Tiff));
     if (size < sizeof(BMP) || uint64_t(alignWidth) * height > size - sizeof(BMP))
         return PIC_EPART;
     return 0;

@@ -76,7 +76,8 @@ public:
     ~Picture();
     Picture(const Picture&) = delete;
     Picture& operator=(const Picture&) = delete;
-    // 0, PIC_EPART for a picture without parts, or a status.
+    // 0, PIC_EPART for a picture without parts or rows short of its size, or a status. A part of
+    // another element size than 0, 1 and 3 gives only esize, ctype and cmyk.
     int32_t open(int32_t hbmh);
 
     const uint8_t* row(uint32_t y) const { return rows + size_t(y) * alignWidth; }
