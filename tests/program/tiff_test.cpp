@@ -1,0 +1,156 @@
+// A TIFF picture brought into a picture frame as a user does it: a picture frame drawn with the
+// Frames box, File > Import, "TIFF 6.0" chosen from the drivers listed for it, the file named in
+// the file selector; the picture then shows in its frame.
+
+#include <png.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "interact/tests/appwin.h"
+#include "rascodec.h"
+#include "user.h"
+#include "vxk/events.h"
+#include "vxk/mbox.h"
+
+namespace {
+
+using program::Answers;
+using program::Program;
+
+constexpr uint32_t kFrames = vx_fourcc("FRAM");
+constexpr int kModList = 3, kModExecute = 27;
+
+// VX_SHOTS=folder keeps a screenshot of the program at the moment given.
+void shot(const char* name)
+{
+    if (const char* shots = std::getenv("VX_SHOTS"))
+        vxwin_screenshot(nullptr, (std::string(shots) + "/" + name + ".png").c_str());
+}
+
+// A little-endian uncompressed RGB file of four coloured quarters and a diagonal, laid out as
+// the format says: header, directory, the two resolutions, the strip.
+std::string rgb_tiff(uint32_t w, uint32_t h)
+{
+    std::vector<uint8_t> f(8);
+    f[0] = f[1] = 'I';
+    ras::wr16(&f[2], 42, false);
+    ras::wr32(&f[4], 8, false);
+    const uint16_t tags[][3] = {{256, 4, 0}, {257, 4, 1}, {258, 3, 2}, {259, 3, 3}, {262, 3, 4},
+                                {273, 4, 5}, {277, 3, 6}, {278, 4, 7}, {279, 4, 8}};
+    const uint32_t n = sizeof tags / sizeof tags[0];
+    const uint32_t bpsAt = 8 + 2 + 12 * n + 4, data = bpsAt + 6;
+    const uint32_t values[] = {w, h, bpsAt, 1, 2, data, 3, h, 3 * w * h};
+    f.resize(data + 3 * size_t(w) * h);
+    ras::wr16(&f[8], uint16_t(n), false);
+    for (uint32_t i = 0; i < n; ++i) {
+        uint8_t* e = &f[10 + 12 * i];
+        ras::wr16(e, tags[i][0], false);
+        ras::wr16(e + 2, tags[i][1], false);
+        ras::wr32(e + 4, tags[i][0] == 258 ? 3 : 1, false);
+        if (tags[i][1] == 3 && tags[i][0] != 258)
+            ras::wr16(e + 8, uint16_t(values[tags[i][2]]), false);
+        else
+            ras::wr32(e + 8, values[tags[i][2]], false);
+    }
+    for (int i = 0; i < 3; ++i)
+        ras::wr16(&f[bpsAt + 2 * size_t(i)], 8, false);
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x) {
+            uint8_t* p = &f[data + 3 * (size_t(y) * w + x)];
+            const bool left = x < w / 2, top = y < h / 2;
+            const uint8_t rgb[4][3] = {{220, 30, 30}, {30, 160, 40}, {40, 60, 210}, {240, 200, 20}};
+            const uint8_t* c = rgb[(top ? 0 : 2) + (left ? 0 : 1)];
+            const bool diagonal = x * h / w == y;
+            for (int k = 0; k < 3; ++k)
+                p[k] = diagonal ? 0 : c[k];
+        }
+    return std::string(f.begin(), f.end());
+}
+
+int modnum(uint32_t id)
+{
+    int16_t n = 0;
+    const MODSTR* mods = evn_mods(&n);
+    int num = -1;
+    for (int i = 0; mods && i < n; ++i)
+        if (mods[i].pmod && mods[i].id == id)
+            num = i;
+    evn_release();
+    return num;
+}
+
+// A click on a point of the top box window, in box coordinates below its caption.
+void click_box(Program& p, int x, int y)
+{
+    vxwin_input_click(vxwin_client_point(evn_omp()->mb[0].hwnd, x, y + GetSystemMetrics(SM_CYCAPTION)), VK_LBUTTON);
+    p.pump();
+}
+
+void click_slot(Program& p, int num)
+{
+    HWND bar = GetDlgItem(p.frame(), APP_MODULEBAR);
+    const int16_t* slots = evn_utmod();
+    for (int k = 0; k < 7; ++k)
+        if (slots[k] == num) {
+            vxwin_input_click(vxwin_client_point(bar, GetSystemMetrics(SM_CXSIZE) / 2 + 26 * k + 13, 10), VK_LBUTTON);
+            p.pump();
+            return;
+        }
+    ADD_FAILURE() << "module " << num << " has no slot";
+}
+
+class TiffImport : public program::UserTest {};
+
+TEST_F(TiffImport, ImportListsTiffAndThePictureShowsInItsFrame)
+{
+    vxtest::in_own_process([&] {
+        vxtest::write_file(dir / "quarters.tif", rgb_tiff(48, 32));
+        Program p;
+        ASSERT_EQ(p.open(""), 0);
+        program::command(p, 18);  // New Document
+        click_slot(p, modnum(kFrames));
+        click_box(p, 39 + 16, 25 + 16);  // Picture Frame
+        EXPECT_EQ(set_mmpb()->ftype, 1);
+        HWND doc = program::doc_window();
+        RECT r;
+        GetClientRect(doc, &r);
+        const POINT a = vxwin_client_point(doc, r.right / 3, r.bottom / 3);
+        for (POINT at : {a, POINT{a.x + 120, a.y + 80}}) {
+            vxwin_input_click(at, VK_LBUTTON);
+            p.run_for(300);
+        }
+
+        std::vector<std::string> listed;
+        Answers answers;
+        answers
+            .then([&](HWND dlg) {
+                HWND list = GetDlgItem(dlg, kModList);
+                const int n = int(SendMessageA(list, LB_GETCOUNT, 0, 0));
+                for (int i = 0; i < n; ++i) {
+                    char s[128] = "";
+                    SendMessageA(list, LB_GETTEXT, WPARAM(i), LPARAM(s));
+                    listed.push_back(s);
+                    if (listed.back().find("TIFF 6.0") != std::string::npos) {
+                        SendMessageA(list, LB_SETSEL, TRUE, LPARAM(i));
+                        SendMessageA(list, LB_SETCURSEL, WPARAM(i), 0);
+                    }
+                }
+                vxwin_dialog_press(dlg, kModExecute);
+            })
+            .then(program::type_name((dir / "quarters.tif").string()));
+        program::command(p, 31);  // Import
+        p.run_for(300);
+        EXPECT_TRUE(answers.all_used());
+        EXPECT_EQ(answers.seen(), (std::vector<std::string>{"Import Raster Graphic", "Import TIFF 6.0 Image"}));
+        EXPECT_NE(std::find_if(listed.begin(), listed.end(),
+                               [](const std::string& s) { return s.find("TIFF 6.0") != std::string::npos; }),
+                  listed.end());
+        shot("tiff-imported");
+        // The caption's text is the font renderer's.
+        kwin::expect_picture(doc, "tiff_imported", {RECT{20, 3, 300, 20}});
+    });
+}
+
+}  // namespace
