@@ -195,6 +195,24 @@ int32_t export_picture(int32_t title_id, const char* ext, int16_t xflag, const C
     return r;
 }
 
+int32_t make_colour_table(const std::vector<RDEF>& entries, int32_t* phtlt)
+{
+    void* p = nullptr;
+    *phtlt = 0;
+    int32_t r = dsm_ocreate(RK_TLT, 0, phtlt);
+    if (r >= 0 && (r = emm_resz(*phtlt, uint32_t(sizeof(TLT) + 4 * entries.size()), &p)) >= 0) {
+        static_cast<TLT*>(p)->esize = 3;
+        if (!entries.empty())
+            std::memcpy(static_cast<uint8_t*>(p) + sizeof(TLT), entries.data(), 4 * entries.size());
+        r = emm_ewrite(*phtlt);
+    }
+    if (r < 0 && *phtlt) {
+        dsm_odelete(*phtlt);
+        *phtlt = 0;
+    }
+    return r;
+}
+
 Picture::~Picture()
 {
     if (rows)

@@ -67,6 +67,10 @@ using Check = std::function<int32_t(const FRD& frd)>;
 // Export of the selected picture frame (xflag: it must hold data). 0, 1 cancelled, -1 failed.
 int32_t export_picture(int32_t title, const char* ext, int16_t xflag, const Check& check, const Writer& write);
 
+// A new colour table object (32-bit entries) holding entries: 0 with its handle, or a status
+// with nothing made.
+int32_t make_colour_table(const std::vector<RDEF>& entries, int32_t* phtlt);
+
 // A picture's first part as a writer reads it: the rows of the part (locked while this lives), its
 // element size and CMYK mark, the picture's size from its first placement record, its colour
 // table entries and four tone tables (the identity where the picture has none).

@@ -87,6 +87,88 @@ int32_t strips(const TiffFile& f, const INT_FORMAT& intf, const StripList& sl, u
     return 0;
 }
 
+// What every decoder of a picture works with.
+struct Job {
+    const TiffFile& f;
+    const INT_FORMAT& intf;
+    const Geometry& g;
+    const StripList& sl;
+    uint8_t* pdst;
+    uint32_t rps;  // 0: no RowsPerStrip
+    LzwDecoder lzwd;
+};
+
+// Modified Huffman strips; without RowsPerStrip the rows are shared out evenly, a single strip
+// taking them all.
+int32_t convCCITT(Job& j)
+{
+    const uint32_t w = j.intf.width, h = j.intf.height, n = j.intf.stp.stpOffcount;
+    const uint32_t per = j.rps ? j.rps : (n == 1 ? h : std::max(1u, h / n));
+    for (uint32_t i = 0; i < n; ++i) {
+        const uint64_t first = uint64_t(i) * per;
+        if (first >= h)
+            break;
+        const uint32_t rows = uint32_t(std::min<uint64_t>(per, h - first));
+        const uint32_t off = j.sl.off[i];
+        uint64_t bytes = j.sl.bytes[i];
+        if (off > j.f.size || (bytes && !j.f.has(off, bytes)))
+            return kInvalid;
+        if (!bytes)
+            bytes = j.f.size - off;
+        if (ccitt_decode(j.f.data + off, size_t(bytes), w, rows, j.pdst + first * j.g.byteWidth) < 0)
+            return kInvalid;
+    }
+    return 0;
+}
+
+// Planar colour: each plane is a grey picture of its own, in any compression; the pixels are
+// gathered from them.
+int32_t convPlanes(Job& j)
+{
+    const uint32_t w = j.intf.width, h = j.intf.height, n = j.intf.stp.stpOffcount;
+    const uint32_t spp = j.intf.samplesprpixel;
+    const bool cmyk = j.intf.clrdef == 5;
+    const uint32_t per = j.rps ? (h + j.rps - 1) / j.rps : std::max(1u, n / spp);
+    std::vector<uint8_t> plane(size_t(w) * h);
+    for (uint32_t p = 0; p < (cmyk ? 4u : 3u) && uint64_t(p) * per < n; ++p) {
+        std::fill(plane.begin(), plane.end(), 0);
+        Placer pl(plane.data(), w, w, Placer::Mode::Copy);
+        const uint32_t count = std::min<uint32_t>(per, n - p * per);
+        if (int32_t r = strips(j.f, j.intf, j.sl, p * per, count, j.rps, h, w, pl, j.lzwd))
+            return r;
+        if (j.intf.compression == 5 && j.intf.predictor == 2)
+            predict(plane.data(), w, h, 1, 0, 1);
+        const uint32_t at = cmyk ? p : p + 1;
+        for (size_t k = 0; k < plane.size(); ++k)
+            j.pdst[4 * k + at] = plane[k];
+    }
+    return 0;
+}
+
+// Chunky pixels, the decoders differing only in how a strip's bytes come: as they stand (the
+// uncompressed and CMYK strips), as PackBits packets or as LZW codes (also CMYK), then the
+// predictor.
+int32_t convChunky(Job& j)
+{
+    const INT_FORMAT& intf = j.intf;
+    const Geometry& g = j.g;
+    const bool cmyk = intf.clrdef == 5;
+    const Placer::Mode mode = g.sample == 4                                ? Placer::Mode::Nibbles
+                              : g.bits == 32 || intf.samplesprpixel > 1 ? Placer::Mode::Samples
+                                                                         : Placer::Mode::Copy;
+    Placer pl(j.pdst, g.byteWidth, g.fileRow, mode);
+    pl.samples(intf.samplesprpixel, cmyk ? 4 : intf.clrdef == 2 ? 3 : 1, intf.clrdef == 2, intf.clrdef <= 1);
+    if (int32_t r = strips(j.f, intf, j.sl, 0, intf.stp.stpOffcount, j.rps, intf.height, g.fileRow, pl, j.lzwd))
+        return r;
+    if (intf.compression == 5 && intf.predictor == 2) {
+        if (g.bits == 32)
+            predict(j.pdst, g.byteWidth, intf.height, 4, cmyk ? 0 : 1, cmyk ? 4 : 3);
+        else if (g.sample == 8)
+            predict(j.pdst, g.byteWidth, intf.height, 1, 0, 1);
+    }
+    return 0;
+}
+
 }  // namespace
 
 int32_t build_stplist(const TiffFile& f, const INT_FORMAT& intf, StripList* list)
@@ -112,67 +194,21 @@ int32_t decode(const TiffFile& f, const INT_FORMAT& intf, const Geometry& g, uin
     if (phase)
         phase(9);
     const uint32_t w = intf.width, h = intf.height;
-    const uint32_t n = intf.stp.stpOffcount;
-    const uint32_t rps = intf.stp.rowsPrStp ? std::min(intf.stp.rowsPrStp, h) : 0;
     const bool cmyk = intf.clrdef == 5;
-    const uint16_t keep = cmyk ? 4 : intf.clrdef == 2 ? 3 : 1;
-    const bool lzw_pred = intf.compression == 5 && intf.predictor == 2;
-    LzwDecoder lzwd;
+    Job job{f, intf, g, sl, pdst, intf.stp.rowsPrStp ? std::min(intf.stp.rowsPrStp, h) : 0, {}};
+    if (intf.compression == 2)
+        r = convCCITT(job);
+    else if (intf.planar && intf.samplesprpixel > 1 && g.bits == 32)
+        r = convPlanes(job);
+    else
+        r = convChunky(job);
+    if (r)
+        return r;
 
-    if (intf.compression == 2) {
-        // Without RowsPerStrip the rows are shared out evenly, a single strip taking them all.
-        const uint32_t per = rps ? rps : (n == 1 ? h : std::max(1u, h / n));
-        for (uint32_t i = 0; i < n; ++i) {
-            const uint64_t first = uint64_t(i) * per;
-            if (first >= h)
-                break;
-            const uint32_t rows = uint32_t(std::min<uint64_t>(per, h - first));
-            const uint32_t off = sl.off[i];
-            uint64_t bytes = sl.bytes[i];
-            if (off > f.size || (bytes && !f.has(off, bytes)))
-                return kInvalid;
-            if (!bytes)
-                bytes = f.size - off;
-            if (ccitt_decode(f.data + off, size_t(bytes), w, rows, pdst + first * g.byteWidth) < 0)
-                return kInvalid;
-        }
-    } else if (intf.planar && intf.samplesprpixel > 1 && g.bits == 32) {
-        // Each plane is a grey picture of its own; the pixels are gathered from them.
-        const uint32_t spp = intf.samplesprpixel;
-        const uint32_t per = rps ? (h + rps - 1) / rps : std::max(1u, n / spp);
-        std::vector<uint8_t> plane(size_t(w) * h);
-        for (uint32_t p = 0; p < keep; ++p) {
-            std::fill(plane.begin(), plane.end(), 0);
-            if (uint64_t(p) * per >= n)
-                break;
-            Placer pl(plane.data(), w, w, Placer::Mode::Copy);
-            const uint32_t count = std::min<uint32_t>(per, n - p * per);
-            if ((r = strips(f, intf, sl, p * per, count, rps, h, w, pl, lzwd)))
-                return r;
-            if (lzw_pred)
-                predict(plane.data(), w, h, 1, 0, 1);
-            const uint32_t at = cmyk ? p : p + 1;
-            for (size_t k = 0; k < plane.size(); ++k)
-                pdst[4 * k + at] = plane[k];
-        }
-    } else {
-        Placer::Mode mode = g.sample == 4 ? Placer::Mode::Nibbles
-                            : g.bits == 32 || intf.samplesprpixel > 1 ? Placer::Mode::Samples
-                                                                      : Placer::Mode::Copy;
-        Placer pl(pdst, g.byteWidth, g.fileRow, mode);
-        pl.samples(intf.samplesprpixel, keep, intf.clrdef == 2, intf.clrdef <= 1);
-        if ((r = strips(f, intf, sl, 0, n, rps, h, g.fileRow, pl, lzwd)))
-            return r;
-        if (lzw_pred && g.bits == 32)
-            predict(pdst, g.byteWidth, h, 4, cmyk ? 0 : 1, cmyk ? 4 : 3);
-        else if (lzw_pred && g.sample == 8)
-            predict(pdst, g.byteWidth, h, 1, 0, 1);
-    }
-
-    if (cmyk || intf.clrdef == 0 || (intf.clrdef == 1 && intf.compression == 2)) {
-        if (phase)
-            phase(10);
-    }
+    // WhiteIsZero, and Modified Huffman whose codes set black bits, become 1 = white.
+    const bool invert = intf.clrdef == 0 || (intf.clrdef == 1 && intf.compression == 2);
+    if ((cmyk || invert) && phase)
+        phase(10);
     if (cmyk) {
         for (size_t k = 0; k < size_t(w) * h; ++k) {
             uint8_t* px = pdst + 4 * k;
@@ -184,7 +220,7 @@ int32_t decode(const TiffFile& f, const INT_FORMAT& intf, const Geometry& g, uin
         }
     }
     ras::spread_rows(pdst, g.byteWidth, g.alignWidth, h);
-    if (intf.clrdef == 0 || (intf.clrdef == 1 && intf.compression == 2)) {
+    if (invert) {
         for (size_t k = 0; k < size_t(g.alignWidth) * h; ++k)
             pdst[k] = uint8_t(~pdst[k]);
     }

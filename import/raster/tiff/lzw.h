@@ -36,7 +36,7 @@ public:
             if (prev < 0) {
                 if (c > 255)
                     return -1;
-            } else if (c <= last_) {
+            } else if (IsInTable(c)) {
                 if (!AddStringToTable(uint32_t(prev), store_[off_[c]]))
                     return -1;
             } else if (c == last_ + 1) {
@@ -55,6 +55,7 @@ public:
 private:
     static constexpr uint32_t kMaxCode = 4095;
     void InitializeTable();
+    bool IsInTable(uint32_t code) const { return code <= last_; }
     bool AddStringToTable(uint32_t prev, uint8_t byte);
     // The next code of the current width, -1 at the end of the data.
     int32_t GetNextCode()

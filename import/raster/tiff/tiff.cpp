@@ -88,22 +88,6 @@ int32_t refuse(int32_t alert)
     return 100;
 }
 
-int32_t createLUT(const std::vector<RDEF>& entries, int32_t* phtlt)
-{
-    void* p = nullptr;
-    int32_t r = dsm_ocreate(RK_TLT, 0, phtlt);
-    if (r >= 0 && (r = emm_resz(*phtlt, uint32_t(sizeof(TLT) + 4 * entries.size()), &p)) >= 0) {
-        static_cast<TLT*>(p)->esize = 3;
-        std::memcpy(static_cast<uint8_t*>(p) + sizeof(TLT), entries.data(), 4 * entries.size());
-        r = emm_ewrite(*phtlt);
-    }
-    if (r < 0 && *phtlt) {
-        dsm_odelete(*phtlt);
-        *phtlt = 0;
-    }
-    return r;
-}
-
 // The whole file in memory: 0 or the file status.
 int32_t load(char* path, std::vector<uint8_t>& data)
 {
@@ -178,7 +162,7 @@ int32_t importTIFF(char* path, ras::NewPart& part)
         dsm_odelete(hbmp);
         return refuse(vxtiff::kInvalid);
     }
-    if (!lut.empty() && (r = createLUT(lut, &part.hlut)) < 0) {
+    if (!lut.empty() && (r = ras::make_colour_table(lut, &part.hlut)) < 0) {
         dsm_odelete(hbmp);
         return r;
     }

@@ -246,6 +246,14 @@ TEST_F(TiffDriver, CmykAsksWithoutTheSeparationModule)
     const Shown sh = shown();
     EXPECT_EQ(sh.part_bytes[offsetof(GSH, sstat)] & 3, 3);  // marked CMYK
     EXPECT_EQ(sh.part_bytes[offsetof(BMP, esize)], 3);
+
+    // With the colour separation module loaded nothing is asked.
+    ASSERT_EQ(load_mod((std::string(VX_MODULE_DIR) + "/separation.vxm").c_str(), 0, 0, 1, 0), 1);
+    ASSERT_NE(evn_mfind(vx_fourcc("xCOL"), nullptr), 0);
+    captions.clear();
+    answer_selector(file);
+    EXPECT_EQ(exec(0), 0);
+    EXPECT_TRUE(captions.empty());
 }
 
 TEST_F(TiffDriver, ExportWritesTheChosenCompressionAndByteOrderAndCancelLeavesNoFile)
