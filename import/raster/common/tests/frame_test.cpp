@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "module_stubs.h"  // the frame links the module dispatcher
 #include "rasdrv.h"
 #include "runtime/tests/deskdoc.h"
 #include "vxk/files.h"
@@ -14,16 +15,6 @@
 #include "vxk/records.h"
 #include "vxk/store.h"
 #include "vxtest/support.h"
-
-// The module entry functions that the dispatcher linked with the frame calls; these tests call
-// the frame directly.
-int32_t mod_init(XM_EDIS*) { return 0; }
-int32_t mod_exec(int16_t, XM_EDIS*) { return 0; }
-int32_t mod_exit(XM_EDIS*) { return 0; }
-int32_t mod_event(XM_EDIS*, EVD*) { return 0; }
-int32_t mod_xfunc(int16_t, XM_EDIS*, void*) { return 0; }
-int32_t mod_xmd(int16_t, XM_EDIS*, XMDPB*) { return 0; }
-int32_t mod_name(int16_t, XM_EDIS*, char*) { return 0; }
 
 namespace {
 
