@@ -54,6 +54,7 @@ int32_t strips(const TiffFile& f, const INT_FORMAT& intf, const StripList& sl, u
                uint32_t count, uint32_t rps, uint32_t height, uint32_t fileRow, Placer& pl, LzwDecoder& lzwd)
 {
     uint32_t next = 0;
+    std::vector<uint8_t> buf;
     for (uint32_t j = 0; j < count; ++j) {
         const uint32_t i = firstStrip + j;
         const uint64_t first = rps ? uint64_t(j) * rps : next;
@@ -75,10 +76,15 @@ int32_t strips(const TiffFile& f, const INT_FORMAT& intf, const StripList& sl, u
         pl.start(uint32_t(first), end);
         const uint8_t* p = f.data + off;
         switch (intf.compression) {
-        case 5:
-            if (lzwd.run(p, size_t(bytes), pl) < 0)
+        case 5: {
+            // Whole strips to the placer: its row loop is the fast one.
+            VectorSink sink{buf, size_t(end - first) * fileRow};
+            buf.clear();
+            if (lzwd.run(p, size_t(bytes), sink) < 0)
                 return kInvalid;
+            pl.put_span(buf.data(), buf.size());
             break;
+        }
         case 32773: ras::packbits_decode(p, size_t(bytes), pl); break;
         default: pl.put_span(p, size_t(bytes)); break;
         }

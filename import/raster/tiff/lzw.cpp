@@ -39,13 +39,6 @@ bool LzwDecoder::AddStringToTable(uint32_t prev, uint8_t byte)
 
 namespace {
 
-struct VectorSink {
-    std::vector<uint8_t>& out;
-    size_t limit;
-    bool full() const { return out.size() >= limit; }
-    void put_span(const uint8_t* p, size_t n) { out.insert(out.end(), p, p + std::min(n, limit - out.size())); }
-};
-
 int width_after(uint32_t last) { return last > 2046 ? 12 : last > 1022 ? 11 : last > 510 ? 10 : 9; }
 
 }  // namespace

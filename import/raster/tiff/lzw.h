@@ -9,6 +9,14 @@
 
 namespace vxtiff {
 
+// Decoded bytes gathered in a vector, up to limit.
+struct VectorSink {
+    std::vector<uint8_t>& out;
+    size_t limit;
+    bool full() const { return out.size() >= limit; }
+    void put_span(const uint8_t* p, size_t n) { out.insert(out.end(), p, p + std::min(n, limit - out.size())); }
+};
+
 class LzwDecoder {
 public:
     LzwDecoder() : off_(kMaxCode + 1), len_(kMaxCode + 1) { store_.reserve(4096); }

@@ -82,6 +82,39 @@ public:
     }
     void put_span(const uint8_t* p, size_t n)
     {
+        if (mode_ == Mode::Samples) {
+            // A row's samples at a time: the tight loop of colour pictures.
+            while (n && !full()) {
+                const size_t k = std::min<size_t>(n, fileRow_ - in_);
+                size_t i = 0;
+                if (s_ == 0 && keep_ == spp_ && (lead_ ? keep_ == 3 : keep_ == 4)) {
+                    // Whole RGB or CMYK pixels straight into 32-bit ones.
+                    for (; i + keep_ <= k && out_ + 4 <= byteWidth_; i += keep_, out_ += 4) {
+                        uint8_t* d = dst_ + out_;
+                        d[0] = lead_ ? 0 : p[i];
+                        d[1] = p[i + (lead_ ? 0 : 1)];
+                        d[2] = p[i + (lead_ ? 1 : 2)];
+                        d[3] = p[i + (lead_ ? 2 : 3)];
+                    }
+                }
+                for (; i < k; ++i) {
+                    if (s_ < keep_) {
+                        if (s_ == 0 && lead_ && out_ < byteWidth_)
+                            dst_[out_++] = 0;
+                        if (out_ < byteWidth_)
+                            dst_[out_++] = p[i];
+                    }
+                    if (++s_ == spp_)
+                        s_ = 0;
+                }
+                in_ += uint32_t(k);
+                p += k;
+                n -= k;
+                if (in_ == fileRow_)
+                    newline();
+            }
+            return;
+        }
         if (mode_ != Mode::Copy) {
             while (n-- && !full())
                 put(*p++);
