@@ -59,7 +59,7 @@ int32_t selectFile(int32_t headerID, char* lpstrFileSpec, const char* ext, bool 
     LoadStringA(_hModule, UINT(headerID), title, sizeof title);
     std::snprintf(defext, sizeof defext, "%s", ext);
     std::snprintf(exttab[0], sizeof exttab[0], "%s", ext);
-    fsel.flags = save ? IFS_SAVE | IFS_NOEXIST : 0;
+    fsel.flags = save ? IFS_SAVE : 0;
     fsel.pfname = filename;
     fsel.npaths = 1;
     fsel.ppath = &spb->paths[kPicturePath];
