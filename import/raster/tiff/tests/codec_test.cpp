@@ -244,6 +244,10 @@ TEST(TiffReaderEdges, PixelsComeOutInThePartsConventions)
         {"rgb 3 pixels", image(3, 1, {8, 8, 8}, 2, 1, {1, 2, 3, 4, 5, 6, 7, 8, 9}), {0, 1, 2, 3, 0, 4, 5, 6, 0, 7, 8, 9}},
         {"rgb packbits", image(2, 1, {8, 8, 8}, 2, 32773, {0xFB, 7}), {0, 7, 7, 7, 0, 7, 7, 7}},
         {"palette", image(1, 1, {8}, 3, 1, {0}, 0, map), {0, 0, 0, 0}},
+        // White 3, black 5: Modified Huffman comes out the same whatever the photometric says.
+        {"mh white is zero", image(8, 1, {1}, 0, 2, {0x83}), {0xE0, 0xFF, 0xFF, 0xFF}},
+        {"mh black is zero", image(8, 1, {1}, 1, 2, {0x83}), {0xE0, 0xFF, 0xFF, 0xFF}},
+        {"bilevel black is zero", image(8, 1, {1}, 1, 1, {0x1F}), {0x1F, 0, 0, 0}},
     };
     for (const auto& c : cases) {
         vxtiff::Image img;
