@@ -1,0 +1,75 @@
+#pragma once
+// Reading the module's memory blocks: a read lock held for a scope, and the entries of the
+// use-counted tables.
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "vxk/memory.h"
+
+namespace ltx {
+
+// A block locked for reading while the object lives.
+class Locked {
+public:
+    explicit Locked(int32_t h) : h_(h) { r_ = h ? emm_read(h, &p_, &n_) : EMM_ENULL; }
+    ~Locked()
+    {
+        if (r_ >= 0)
+            emm_eread(h_);
+    }
+    Locked(const Locked&) = delete;
+    Locked& operator=(const Locked&) = delete;
+    int32_t status() const { return r_ < 0 ? r_ : 0; }
+    const uint8_t* data() const { return static_cast<const uint8_t*>(p_); }
+    uint32_t size() const { return n_; }
+    // Whether n bytes from off lie inside the block.
+    bool has(uint64_t off, uint64_t n) const { return r_ >= 0 && off + n <= n_; }
+    template <class T>
+    T at(uint32_t off) const
+    {
+        T v;
+        std::memcpy(&v, data() + off, sizeof v);
+        return v;
+    }
+
+private:
+    int32_t h_;
+    int32_t r_;
+    void* p_ = nullptr;
+    uint32_t n_ = 0;
+};
+
+// Number of entries of a use-counted table of esize-byte entries.
+inline int32_t entries(int32_t h, uint32_t esize, uint32_t* pn)
+{
+    uint32_t size = 0;
+    const int32_t r = emm_size(h, &size);
+    if (r < 0)
+        return r;
+    if (size < 4)
+        return -22;
+    *pn = (size - 4) / esize;
+    return 0;
+}
+
+template <class E>
+int32_t entry(int32_t h, uint32_t idx, E* pe)
+{
+    return emm_get(h, idx * uint32_t(sizeof(E)), sizeof(E), pe);
+}
+
+// Every entry of a table.
+template <class E>
+int32_t all(int32_t h, std::vector<E>* out)
+{
+    uint32_t n = 0;
+    int32_t r = entries(h, sizeof(E), &n);
+    out->assign(r < 0 ? 0 : n, E{});
+    for (uint32_t i = 0; r >= 0 && i < n; ++i)
+        r = entry(h, i, &(*out)[i]);
+    return r < 0 ? r : 0;
+}
+
+}  // namespace ltx

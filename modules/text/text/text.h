@@ -1,0 +1,272 @@
+#pragma once
+// The text module's editing state and the functions its parts share: positions in a chain with
+// their line and cell tables, change records, the cursor, the edited frame with its chain and the
+// update after a change. Everything here lives in memory only.
+
+#include <cstdint>
+
+#include "vxk/events.h"
+#include "vxk/geometry.h"
+#include "vxk/mbox.h"
+#include "vxk/text.h"
+#include "vxwin/types.h"
+
+struct ORD;
+struct WID;
+struct WFPB;
+struct XM_EDIS;
+
+constexpr uint32_t TEXT_ID = vx_fourcc("TEXT");
+constexpr uint32_t TEXT_XID = vx_fourcc("xLTE");
+
+// Internal statuses, never shown.
+constexpr int32_t LT_EOUTSIDE = -800;  // the position lies outside the chain
+constexpr int32_t LT_ENOLINE = -801;   // the frame holds no formatted line
+// Statuses shown as the module's alerts.
+constexpr int32_t LT_ENOTEXT = -803;   // 32023 "No Text"
+constexpr int32_t LT_EGROUPED = -804;  // 32035 "Grouped Frame"
+constexpr int32_t LT_ESCALED = -805;   // 32036 "Scaled Frame"
+constexpr int32_t LT_ECLEANUP = -16;
+
+// Frame header bits the module uses: the edit flag (gstat), the mirror bits and scaled text (sstat).
+constexpr uint8_t FRH_EDITED = 0x02;
+constexpr uint8_t FRH_MIRRORS = 0x06;
+constexpr uint8_t FRH_SCALED = 0x40;
+constexpr uint16_t TEXT_FRAMES = 0xF01;  // text frames of every subtype
+
+// ---- positions (line and cell tables) ----
+
+struct D_FRAME {
+    int32_t hmpgh;
+    int32_t hfrh;    // -1: after the visible chain
+    int32_t hftx;
+    int32_t htxt;
+    int32_t hlds;
+    int32_t hfntlst;
+    int32_t hloff;   // line table, 0 without lines
+    uint16_t angle;  // before editing
+    uint8_t mir;
+};
+struct D_LINE {
+    uint32_t num;
+    uint32_t off;  // of the line record in the LDS block
+    CLR size;
+    int32_t hcoff;  // cell table
+};
+struct D_CELL {
+    uint32_t num;
+};
+struct D_POS {
+    D_FRAME f;
+    D_LINE l;
+    D_CELL c;
+};
+
+struct E_LINE {
+    uint32_t off;
+    CLR size;
+};
+struct E_CELL {
+    int32_t x;
+    int32_t y;  // relative to the line box's y
+    int32_t w;
+    int32_t h;
+    int32_t toff;
+    int32_t soff;  // style code in force, -1 none
+    int16_t rev;   // right to left
+    uint32_t size;
+};
+
+// ---- the editing state ----
+
+struct D_CURSOR {
+    int16_t valid;  // 0 none, 1 placed, -1 placed and hidden (ruler mode)
+    int16_t blink;  // -1 shown without timer, 1 shown, 0 blinked away
+    uint32_t timer;
+    D_POS pos;
+    int16_t snap_valid;
+    int32_t snap_x;
+    int32_t prvpos;
+    int32_t hkern;
+    int32_t vkern;
+    int32_t xoff;
+    int32_t yoff;
+};
+struct D_BLOCK {
+    int16_t valid;
+    D_POS start;
+    D_POS end;
+};
+struct D_RULSEL {
+    int16_t valid;
+    int16_t change;
+    D_POS pos;
+};
+
+struct D_TED {
+    int16_t state;
+    int16_t dstate;
+    int16_t sleep;
+    uint32_t tsize;
+    uint32_t tboff;
+    int32_t hrullst;
+    int32_t hpiplst;
+    uint32_t pidx;  // 1-based
+    D_FRAME f;
+    D_BLOCK b;
+    D_CURSOR c;
+    D_RULSEL r;
+};
+
+// Editing states.
+constexpr int16_t TS_IDLE = 0;
+constexpr int16_t TS_OVERFLOW = 1;
+constexpr int16_t TS_TEXT = 2;
+constexpr int16_t TS_BLOCKDRAG = 3;
+constexpr int16_t TS_RULER = 4;
+constexpr int16_t TS_EMPTY = 5;
+constexpr int16_t TS_TEXTDRAG = 6;
+
+// The change record: the layout of MXFP_LE_CHANGE.
+struct TMD {
+    int32_t toff;  // negative: empty
+    uint32_t sold;
+    uint32_t snew;
+    uint32_t chgflags;
+};
+static_assert(sizeof(TMD) == sizeof(MXFP_LE_CHANGE));
+
+// Reformat flags.
+constexpr uint32_t CHG_STYLE = 0x03;
+constexpr uint32_t CHG_RULER = 0x0C;
+constexpr uint32_t CHG_YMOVE = 0x04;
+constexpr uint32_t CHG_BREAK = 0x08;
+constexpr uint32_t CHG_RULREP = 0x20;
+
+struct E_PIPE {
+    int32_t hfrh;
+    int32_t hflow;
+    int16_t pvis;
+    int16_t anchored;
+};
+
+// ---- module globals ----
+
+extern MBHAND mod_mbh;
+extern int32_t h_doc;
+extern HWND wh_doc;
+extern ORD o_doc;
+extern WID w_d;
+extern int32_t h_mpgh, h_spgh;
+extern int32_t pgrul_xoff, pgrul_yoff;
+extern HCURSOR mf_txtmove, mf_txtcopy, mf_nodrop;
+extern int16_t ed_mode;
+extern int32_t h_cur_rul;
+extern int32_t editor_id;
+
+D_TED* lg_d();
+
+// ---- entry and state ----
+
+int32_t llg_access(int32_t handle, int32_t delta);
+void llg_defout(ORD** ppord, CLR** ppclip);
+int32_t lg_stat(int32_t status);
+int32_t update_par();
+void find_editor();
+int32_t lg_activate(EVD* evd);
+int32_t lg_deactivate(int16_t rflag);
+int32_t lg_intern(EVD* evd);
+int32_t ev_intern(EVD* evd);
+int32_t ev_modchg(EVD* evd);
+// The module's box layout and its data blocks, registered by mod_init.
+void lg_boxes();
+// Makes a table block of n entries of esize bytes with use count 1.
+int32_t llg_table(uint32_t n, uint32_t esize, const void* entries, int32_t* ph);
+
+// ---- information interface ----
+
+int32_t llp_extern(int16_t valid, const D_POS* pos, LE_POS* pe);
+// The answers of 'xLTE': 0 the edited text with its marks, 1 a change to it; -21 for others.
+int32_t lg_xfunc(int16_t sfnc, void* pp);
+int32_t lb_getmark(int32_t* phtxt, int32_t* pstart, int32_t* pend);
+
+// ---- positions ----
+
+int32_t llp_creline(int32_t hlds, int32_t* phtab);
+int32_t llp_crecell(const D_FRAME* pf, uint32_t loff, int32_t* phtab);
+int32_t llp_crdframe(int32_t hmpgh, int32_t hfrh, D_FRAME* pf, D_TED* pdt, int16_t oflag);
+int32_t llp_crpos(int32_t hfrh, int32_t* ptoff, D_TED* pdt, D_POS* pos, int16_t blf);
+void llp_initpos(D_POS* pos, const D_FRAME* pf);
+void llp_copypos(D_POS* dst, const D_POS* src);
+int32_t llp_delpos(D_POS* pos);
+void llp_swappos(D_POS* p1, D_POS* p2);
+int32_t llp_xypos(int32_t x, int32_t y, D_POS* pos);
+int32_t llp_fnxcell(int32_t x, D_POS* pos);
+int32_t llp_xywh(const D_POS* pos, int32_t* px, int32_t* py, int32_t* pw, int32_t* ph, int16_t cflag);
+int32_t llp_nline(int32_t hloff, uint32_t* pn);
+int32_t llp_ncell(int32_t hcoff, uint32_t* pn);
+int32_t lp_cinfo(int32_t hcoff, int32_t idx, int32_t* ptoff, uint32_t* psize);
+int32_t llp_fnchar(const D_POS* pos, uint8_t chr, int16_t dir, int32_t* pidx);
+int32_t llp_cmppos(const D_POS* p1, const D_POS* p2, int32_t hpiplst, int16_t* pflg);
+// Entry idx of a table (line or cell).
+int32_t llp_line(int32_t hloff, uint32_t idx, E_LINE* pe);
+int32_t llp_cell(int32_t hcoff, uint32_t idx, E_CELL* pe);
+// The line record at off of an LDS block.
+int32_t llp_ldsd(int32_t hlds, uint32_t off, LDSD* pd);
+// Builds the cell table of pos's line into pos->l.hcoff (releasing the old one).
+int32_t llp_setline(D_POS* pos, uint32_t num);
+
+// ---- change records ----
+
+int32_t lt_del(int32_t htxt, int32_t from, int32_t to, TMD* pm, uint16_t flags);
+int32_t lt_ins(int32_t hdtxt, int32_t pos, int32_t hstxt, TMD* pm, uint16_t flags);
+int32_t lt_sins(int32_t hdtxt, int32_t pos, const uint8_t* bytes, uint32_t len, TMD* pm);
+int32_t lt_copy(int32_t htxt, int32_t from, int32_t to, int32_t* phdtxt, TMD* pm, uint16_t flags);
+int32_t lt_chgflags(int32_t htxt, int32_t toff, int32_t size, uint32_t* pflags);
+int32_t adjust_tmd(int32_t htxt, uint32_t old_size, TMD* pm);
+void lt_tadjust(int32_t* ptoff, const TMD* pm);
+void lt_merge(TMD* a, const TMD* b);
+void lt_r_flags(const uint8_t* old_rul, const uint8_t* new_rul, uint32_t* pflags);
+
+// ---- the cursor ----
+
+int32_t llc_setpos(D_TED* pdt, D_CURSOR* pc, D_POS* pnew, int32_t xoff, int32_t yoff, int16_t xmode, int16_t ymode,
+                   int16_t dflag);
+int32_t llc_txtpos(D_TED* pdt, int32_t toff);
+int32_t llc_mclick(D_TED* pdt, int32_t mx, int32_t my);
+int32_t llc_move(D_TED* pdt, int32_t toff);
+int32_t llc_update(int32_t cstat, D_TED* pdt, const TMD* pm);
+void llc_draw(ORD* pord, CLR* pclip, D_CURSOR* pc);
+int32_t llc_delete(ORD* pord, CLR* pclip, D_CURSOR* pc, int16_t rflag);
+void llc_blink(D_CURSOR* pc, int16_t mode);
+int32_t llc_vcheck(D_TED* pdt, int16_t iflag);
+int32_t llc_findkern(const D_CURSOR* pc, int32_t* phkern, int32_t* pvkern, int32_t* ptoff, uint32_t* pbase);
+int32_t llc_koff(D_CURSOR* pc);
+constexpr uint32_t LLC_PERIOD = 100;  // ticks between blinks
+
+// ---- the edited frame and its chain ----
+
+int32_t llf_fnframe(int32_t hmpgh, int32_t hfrh, D_TED* pdt, int16_t dflag);
+int32_t set_ted(int32_t hmpgh, int32_t hfrh, D_TED* pdt);
+int32_t llf_new(int32_t hmpgh, int32_t hfrh, D_TED* pdt, int16_t dflag, int16_t sflag);
+int32_t llf_delted(ORD* pord, CLR* pclip, D_TED* pdt, int16_t rflag);
+int32_t llf_fcheck(D_TED* pdt, int16_t dflag);
+int32_t llf_reformat(int32_t hfrh);
+int32_t llf_rotation(D_FRAME* pf, int16_t getset, int16_t dflag);
+int32_t llf_piplst(int32_t hfrh, int32_t* phlst, uint32_t* ppidx);
+int32_t llf_fprev(D_TED* pdt, D_FRAME* pf);
+int32_t llf_fnext(D_TED* pdt, D_FRAME* pf);
+int32_t llf_txtse(int32_t hfrh, int32_t* phftx, int32_t* pstart, int32_t* pend);
+int32_t fn_xoffsets(int32_t hfrh, int32_t* phftx, int32_t* pstart, int32_t* pend, int32_t* proff, int32_t* psoff);
+int32_t fn_frmtoff(int32_t toff, int32_t hfrh, int32_t* phfrh);
+int32_t find_last_vis(int32_t hpiplst, int32_t hfrh, int32_t* phlast);
+int32_t lf_pfind(int32_t hpiplst, int32_t hfrh, int16_t* pflg, E_PIPE* pe);
+int32_t llf_xywh(ORD* pord, int32_t hfrh, int32_t* px, int32_t* py, int32_t* pw, int32_t* ph);
+void llf_drall(ORD* pord, CLR* pclip, D_TED* pdt);
+int32_t llf_drall_w(WFPB* pp);
+int32_t drall_w_r(WFPB* pp);
+int32_t lf_newpage(uint32_t idx, int32_t hfrh);
+int32_t ev_pgnum(EVD* evd);
+int32_t lf_update(D_TED* pdt, const TMD* pm, int32_t resvd);
+// The empty-frame test: state 5 when the frame's text starts at the text's end, else 1.
+int16_t llf_emptystate(const D_FRAME* pf);
