@@ -581,7 +581,8 @@ int32_t lf_newpage(uint32_t idx, int32_t hfrh)
 namespace {
 char pg_text[5] = "    ", pg_tmplt[5] = "____", pg_valid[2] = "9";
 }
-TED dpg_ted{pg_text, pg_tmplt, pg_valid, 0, 0, 0, 0, 0, 0, 4, 4, 0};
+// A whole number of up to four digits.
+TED dpg_ted{pg_text, pg_tmplt, pg_valid, 0, 0, 0, 0, int16_t(0x8000 | 4 << 8), 0, 4, 4, 0};
 
 int32_t ev_pgnum(EVD* evd)
 {
@@ -610,10 +611,9 @@ int32_t ev_pgnum(EVD* evd)
     }
     case 5: {
         dpg_ted.n = int32_t(cur + 1);
-        mca_ltoa(dpg_ted.n, &dpg_ted);
         if (pmo_edit(&dpg_ted, -1) != 1)
             break;
-        int64_t want = mca_atol(&dpg_ted);
+        int64_t want = dpg_ted.n;
         want = std::clamp<int64_t>(want, 1, std::max<uint32_t>(n, 1));
         if (uint32_t(want - 1) != cur)
             r = lf_newpage(uint32_t(want - 1), 0);
