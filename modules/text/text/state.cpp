@@ -297,8 +297,8 @@ int32_t lg_intern(EVD* evd)
         r = update_par();
     } else {
         switch (evd->t.spec1) {
-        case 0:  // rulers in the frame come with ruler editing
-            r = llf_fcheck(pdt, 0) == 1 ? 0 : 0;
+        case 0:  // the rulers in the frame, drawn again there, come with ruler editing
+            llf_fcheck(pdt, 0);
             break;
         case 1:
         case 2:
