@@ -1,0 +1,193 @@
+// The text module as a user meets it: the sample document open, its first text frame selected and
+// the module's icon clicked; the frame is entered and the cursor stands at its first character.
+// The cursor's picture (what it changes in the window) is compared with a checked-in PNG.
+
+#include <png.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "interact/tests/appwin.h"
+#include "user.h"
+#include "vxk/chain.h"
+#include "vxk/document.h"
+#include "vxk/events.h"
+#include "vxk/mbox.h"
+#include "vxk/memory.h"
+#include "vxk/records.h"
+#include "vxk/store.h"
+#include "vxk/text.h"
+#include "vxk/window.h"
+
+#ifndef VX_SANS_REGULAR
+#define VX_SANS_REGULAR ""
+#endif
+
+namespace {
+
+using program::Program;
+
+constexpr uint32_t kText = vx_fourcc("TEXT");
+
+int modnum(uint32_t id)
+{
+    int16_t n = 0;
+    const MODSTR* mods = evn_mods(&n);
+    int num = -1;
+    for (int i = 0; mods && i < n; ++i)
+        if (mods[i].pmod && mods[i].id == id)
+            num = i;
+    evn_release();
+    return num;
+}
+
+void click_slot(Program& p, int num)
+{
+    HWND bar = GetDlgItem(p.frame(), APP_MODULEBAR);
+    const int16_t* slots = evn_utmod();
+    for (int k = 0; k < 7; ++k)
+        if (slots[k] == num) {
+            vxwin_input_click(vxwin_client_point(bar, GetSystemMetrics(SM_CXSIZE) / 2 + 26 * k + 13, 10), VK_LBUTTON);
+            p.pump();
+            return;
+        }
+    ADD_FAILURE() << "module " << num << " has no slot";
+}
+
+// The first frame of the current page's text chain.
+int32_t chain_start()
+{
+    int32_t sub = 0;
+    EXPECT_EQ(pgm_ghpgh(PGM_OWNMODE, 0, -1, nullptr, &sub), 0);
+    uint32_t n = 0;
+    EXPECT_EQ(dsm_lstnum(sub, &n), 0);
+    for (uint32_t i = 0; i < n; ++i) {
+        int32_t f = 0, prev = 0;
+        uint8_t type = 0;
+        dsm_lstsub(sub, i, &f);
+        dom_frtype(f, &type, nullptr, nullptr);
+        if (type == RK_FTX && pip_prev(f, &prev, nullptr) < 0)
+            return f;
+    }
+    return 0;
+}
+
+std::vector<COLORREF> client_pixels(HWND wh, int w, int h)
+{
+    HDC dc = GetDC(wh);
+    std::vector<COLORREF> v;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            v.push_back(GetPixel(dc, x, y));
+    ReleaseDC(wh, dc);
+    return v;
+}
+
+bool write_png(const std::string& path, int w, int h, const std::vector<uint32_t>& px)
+{
+    FILE* fp = std::fopen(path.c_str(), "wb");
+    if (!fp)
+        return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(fp);
+        return false;
+    }
+    png_init_io(png, fp);
+    png_set_IHDR(png, info, png_uint_32(w), png_uint_32(h), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    std::vector<png_byte> row(size_t(w) * 3);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const uint32_t c = px[size_t(y) * size_t(w) + size_t(x)];
+            row[size_t(x) * 3] = png_byte(c >> 16);
+            row[size_t(x) * 3 + 1] = png_byte(c >> 8);
+            row[size_t(x) * 3 + 2] = png_byte(c);
+        }
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    std::fclose(fp);
+    return true;
+}
+
+class TextModule : public program::UserTest {};
+
+TEST_F(TextModule, ChosenOnATextFrameOfTheSampleDocumentItShowsTheCursor)
+{
+    if (std::string(VX_SANS_REGULAR).empty())
+        GTEST_SKIP() << "the program's font is not installed (scripts/setup installs it)";
+    std::filesystem::create_directories(dir / "FONTS");
+    std::filesystem::copy_file(VX_SANS_REGULAR, dir / "FONTS" / "ARIAL.TTF");
+    program::write_setup(dir / "sample.vsf", {"TEXT.VXM"}, {"ARIAL.TTF"});
+    std::filesystem::create_directory_symlink(std::string(VX_STAGE_DIR) + "/MODULES", dir / "MODULES");
+    std::filesystem::copy_file(std::string(VX_STAGE_DIR) + "/SAMPLE.VDK", dir / "SAMPLE.VDK");
+    vxtest::in_own_process([&] {
+        Program p;
+        ASSERT_EQ(p.open("sample.vsf SAMPLE.VDK"), 0);
+        const int num = modnum(kText);
+        ASSERT_GT(num, 0) << "text.vxm loaded";
+        const int32_t first = chain_start();
+        ASSERT_NE(first, 0);
+        FRH h{};
+        ASSERT_EQ(emm_get(first, 0, sizeof h, &h), 0);
+        h.hd.gstat |= 0x20;  // selected, as a click with the frame module leaves it
+        ASSERT_EQ(emm_put(first, 0, sizeof h, &h), 0);
+        HWND wh = program::doc_window();
+        InvalidateRect(wh, nullptr, TRUE);
+        p.pump();
+        RECT rc;
+        GetClientRect(wh, &rc);
+        const std::vector<COLORREF> before = client_pixels(wh, rc.right, rc.bottom);
+
+        click_slot(p, num);
+        MXFP_LE_INFO info{};
+        ASSERT_EQ(txt_einfo(&info), 0);
+        ASSERT_NE(info.htxt, 0);
+        EXPECT_EQ(info.cursor.hfrh, first);
+        const std::vector<COLORREF> after = client_pixels(wh, rc.right, rc.bottom);
+
+        // What the module drew: the cursor and nothing else, inside the frame near its top left.
+        int x0 = rc.right, y0 = rc.bottom, x1 = -1, y1 = -1;
+        for (int y = 0; y < rc.bottom; ++y)
+            for (int x = 0; x < rc.right; ++x)
+                if (before[size_t(y) * size_t(rc.right) + size_t(x)] != after[size_t(y) * size_t(rc.right) + size_t(x)]) {
+                    x0 = std::min(x0, x);
+                    y0 = std::min(y0, y);
+                    x1 = std::max(x1, x);
+                    y1 = std::max(y1, y);
+                }
+        ASSERT_GE(x1, 0) << "the cursor is drawn";
+        EXPECT_LT(x1 - x0, 8);
+        EXPECT_LT(y1 - y0, 40);
+        const int w = x1 - x0 + 5, hgt = y1 - y0 + 5;
+        std::vector<uint32_t> mask(size_t(w) * size_t(hgt), 0xFFFFFF);
+        for (int y = 0; y < hgt; ++y)
+            for (int x = 0; x < w; ++x) {
+                const int sx = x0 - 2 + x, sy = y0 - 2 + y;
+                if (sx >= 0 && sy >= 0 && sx < rc.right && sy < rc.bottom &&
+                    before[size_t(sy) * size_t(rc.right) + size_t(sx)] != after[size_t(sy) * size_t(rc.right) + size_t(sx)])
+                    mask[size_t(y) * size_t(w) + size_t(x)] = 0;
+            }
+        const std::string reference = std::string(VX_TEST_DATA_DIR) + "/text_cursor.png";
+        if (std::getenv("VX_UPDATE_PICTURES")) {
+            ASSERT_TRUE(write_png(reference, w, hgt, mask));
+        }
+        int rw = 0, rh = 0;
+        std::vector<uint32_t> want;
+        ASSERT_TRUE(kwin::read_png(reference, rw, rh, want)) << reference;
+        ASSERT_EQ(rw, w);
+        ASSERT_EQ(rh, hgt);
+        for (size_t i = 0; i < want.size(); ++i)
+            EXPECT_EQ(want[i] & 0xFFFFFF, mask[i]) << "pixel " << i % size_t(w) << ", " << i / size_t(w);
+    });
+}
+
+}  // namespace
