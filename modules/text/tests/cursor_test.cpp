@@ -200,4 +200,34 @@ TEST_F(Cursor, BlinksEveryHundredTicksAndShowsAtOnceAfterAMove)
     EXPECT_TRUE(drawn());
 }
 
+TEST_F(Cursor, KerningInFrontOfTheCursor)
+{
+    // No kerning code in front: both offsets 0, so the dotted and the solid marks coincide.
+    ASSERT_EQ(enter(0), 0);
+    ed_mode = 1;
+    ASSERT_EQ(llc_txtpos(pdt, first_char + 2), 0);
+    EXPECT_EQ(pdt->c.hkern, 0);
+    EXPECT_EQ(pdt->c.vkern, 0);
+    // A kerning code between the cell before and the cursor's cell.
+    llf_delted(nullptr, nullptr, pdt, 0);
+    TMD m{};
+    const string k = tx::kern(0, 1500, -300);
+    ASSERT_EQ(lt_sins(htxt, first_char + 2, tx::u8(k), uint32_t(k.size()), &m), 0);
+    ASSERT_GE(tfm_format(nullptr, f[0], 0, -1, -1, -1, 0, nullptr, nullptr, nullptr), 0);
+    ASSERT_EQ(enter(0), 0);
+    ASSERT_EQ(llc_txtpos(pdt, first_char + 2 + int32_t(k.size())), 0);
+    EXPECT_EQ(pdt->c.hkern, 1500);
+    EXPECT_EQ(pdt->c.vkern, -300);
+    int32_t h = 0, v = 0, toff = 0;
+    ASSERT_EQ(llc_findkern(&pdt->c, &h, &v, &toff, nullptr), 0);
+    EXPECT_EQ(toff, first_char + 2);
+    // Drawing twice leaves the window as it was.
+    vxwin_run_until_idle();
+    const bool before = drawn();
+    llc_draw(nullptr, nullptr, &pdt->c);
+    llc_draw(nullptr, nullptr, &pdt->c);
+    EXPECT_EQ(drawn(), before);
+    ed_mode = 0;
+}
+
 }  // namespace

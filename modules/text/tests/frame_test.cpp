@@ -224,4 +224,33 @@ TEST_F(EditedFrame, PageButtonsAndThePageNumberPopup)
     EXPECT_EQ(button(4), EV_NOTCONSUMED);
 }
 
+TEST_F(EditedFrame, WithoutABlockTheWholeTextIsOfferedForABoxCommand)
+{
+    ASSERT_EQ(enter(0), 0);
+    int32_t t = 0, from = -1, to = -1;
+    EXPECT_EQ(lb_getmark(&t, &from, &to), 1);
+    EXPECT_EQ(alerts_text, std::vector<string>{"No Text Block Marked"});
+    EXPECT_EQ(t, htxt);
+    EXPECT_EQ(from, 0);
+    EXPECT_EQ(to, int32_t(text.size()));
+}
+
+TEST_F(EditedFrame, AMouseEventWhileAnAnchorToolWaitsReleasesIt)
+{
+    MB_HD* tools = mod_mbh.pmbox[1];
+    ASSERT_NE(tools, nullptr);
+    tools->icmask = 1u << 15;
+    EVD e{};
+    e.t = EVT{EV_MPOS, 0, 1, 0, 0};
+    EXPECT_EQ(mod_event(nullptr, &e), EV_NOTCONSUMED);
+    EXPECT_EQ(tools->icmask & (3u << 15), 0u);
+    // While the module waits for the frame to anchor, the tool stays pressed.
+    ASSERT_EQ(enter(0), 0);
+    pdt->sleep = 1;
+    tools->icmask = 1u << 16;
+    EXPECT_EQ(mod_event(nullptr, &e), EV_NOTCONSUMED);
+    EXPECT_EQ(tools->icmask, 1u << 16);
+    pdt->sleep = 0;
+}
+
 }  // namespace

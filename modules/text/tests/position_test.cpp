@@ -214,4 +214,50 @@ TEST_F(Positions, ALineRecordRunningPastItsBlockMakesTheFrameSetAgain)
     EXPECT_EQ(cursor_toff(), first_char);
 }
 
+TEST_F(Positions, DamagedPlacementStreamsAreRefusedNeverReadPast)
+{
+    // Every line record of frame 2 with bytes of its placement stream changed: each cell table is
+    // built or refused, and nothing is read outside the block (the sanitizer build checks).
+    const int32_t lds = vxt::read_rec<FTX>(vxt::data_of(f[1])).lds;
+    const std::string good = vxt::bytes_of(lds);
+    D_FRAME fr{};
+    fr.hfrh = f[1];
+    fr.hlds = lds;
+    fr.htxt = htxt;
+    fr.hfntlst = fonts;
+    uint32_t seed = 12345;
+    auto rnd = [&seed] { return seed = seed * 1103515245u + 12345u, seed >> 8; };
+    int refused = 0, built = 0;
+    for (int round = 0; round < 300; ++round) {
+        std::string b = good;
+        for (int k = 0; k < 4; ++k) {
+            const size_t at = sizeof(LDS) + rnd() % (b.size() - sizeof(LDS));
+            b[at] = char(rnd() % 4 == 0 ? 0xFF : rnd());
+        }
+        ASSERT_EQ(emm_put(lds, 0, uint32_t(b.size()), b.data()), 0);
+        int32_t hl = 0;
+        if (llp_creline(lds, &hl) < 0) {
+            ++refused;
+            continue;
+        }
+        std::vector<E_LINE> ls;
+        ASSERT_EQ(ltx::all(hl, &ls), 0);
+        for (const E_LINE& l : ls) {
+            int32_t hc = 0;
+            const int32_t r = llp_crecell(&fr, l.off, &hc);
+            if (r < 0) {
+                EXPECT_EQ(r, TFM_EBADLINE);
+                ++refused;
+            } else {
+                ++built;
+                llg_access(hc, -1);
+            }
+        }
+        llg_access(hl, -1);
+    }
+    ASSERT_EQ(emm_put(lds, 0, uint32_t(good.size()), good.data()), 0);
+    EXPECT_GT(refused, 0);
+    EXPECT_GT(built, 0);
+}
+
 }  // namespace
