@@ -96,6 +96,23 @@ TEST_F(EditedFrame, OneCharacterTypedSetsTheChainOnlyToTheLastFrameShownAndDraws
     }
 }
 
+TEST_F(EditedFrame, TextPushingTheCursorIntoTheNextFrameEntersThatFrame)
+{
+    // The cursor at the end of frame 1's last line; a long word typed there moves it on.
+    ASSERT_EQ(enter(0), 0);
+    const int32_t at = range(0).second - 1;
+    ASSERT_EQ(llc_txtpos(pdt, at), 0);
+    const string word(12, 'm');
+    TMD m{};
+    ASSERT_EQ(lt_sins(htxt, at, tx::u8(word), uint32_t(word.size()), &m), 0);
+    ASSERT_EQ(lf_update(pdt, &m, 0), 0);
+    EXPECT_EQ(pdt->f.hfrh, f[1]);
+    EXPECT_EQ(pdt->c.pos.f.hfrh, f[1]);
+    EXPECT_EQ(cursor_toff(), at + int32_t(word.size()));
+    EXPECT_EQ(gstat(f[0]) & (FRH_EDITED | FRH_SELECTED), 0);
+    EXPECT_EQ(gstat(f[1]) & (FRH_EDITED | FRH_SELECTED), FRH_EDITED | FRH_SELECTED);
+}
+
 TEST_F(EditedFrame, AChangeFromOutsideThroughTheInformationInterface)
 {
     ASSERT_EQ(enter(0), 0);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "tables.h"
 #include "text.h"
 #include "vxk/memory.h"
 #include "vxk/records.h"
@@ -39,11 +40,11 @@ constexpr uint16_t RUL_HPBFLAG = 0x1000;
 int32_t lt_chgflags(int32_t htxt, int32_t toff, int32_t size, uint32_t* pflags)
 {
     *pflags = 0;
-    uint8_t* pt = nullptr;
-    uint32_t tsize = 0;
-    int32_t r = x_txtinfo(htxt, &pt, &tsize, nullptr, 0);
-    if (r < 0)
-        return r;
+    const ltx::TextLock t(htxt);
+    if (t.status() < 0)
+        return t.status();
+    const uint8_t* pt = t.data();
+    const uint32_t tsize = t.size();
     const uint32_t from = uint32_t(std::clamp<int64_t>(toff, 0, tsize));
     const uint32_t to = size < 0 ? tsize : uint32_t(std::min<int64_t>(int64_t(from) + size, tsize));
     for (uint32_t at = from; at < to;) {
@@ -57,7 +58,6 @@ int32_t lt_chgflags(int32_t htxt, int32_t toff, int32_t size, uint32_t* pflags)
             break;
         at += uint32_t(n);
     }
-    emm_eread(htxt);
     return 0;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "mstart.h"
+#include "tables.h"
 #include "text.h"
 #include "vxk/keycode.h"
 #include "vxk/memory.h"
@@ -423,12 +424,13 @@ int32_t llc_findkern(const D_CURSOR* pc, int32_t* phkern, int32_t* pvkern, int32
             return r;
         from = lds.txtstart + d.tindex;
     }
-    uint8_t* pt = nullptr;
-    uint32_t size = 0, off = 0;
-    if ((r = x_txtinfo(pc->pos.f.htxt, &pt, &size, &off, 0)) < 0)
-        return r;
+    const ltx::TextLock t(pc->pos.f.htxt);
+    if (t.status() < 0)
+        return t.status();
+    const uint8_t* pt = t.data();
+    const uint32_t size = t.size();
     if (pbase)
-        *pbase = off;
+        *pbase = t.offset();
     const uint32_t to = uint32_t(std::clamp<int64_t>(c.toff, 0, size));
     for (uint32_t at = uint32_t(std::clamp<int64_t>(from, 0, size)); at < to;) {
         if (pt[at] == CC_MANKERN && at + sizeof(CCS_MANKERN) <= size) {
@@ -438,7 +440,6 @@ int32_t llc_findkern(const D_CURSOR* pc, int32_t* phkern, int32_t* pvkern, int32
         }
         at += pt[at] < 32 ? uint32_t(std::max(txt_fskip(pt + at), 1)) : 1;
     }
-    emm_eread(pc->pos.f.htxt);
     return 0;
 }
 

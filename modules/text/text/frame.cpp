@@ -673,20 +673,9 @@ int32_t lf_update(D_TED* pdt, const TMD* pm, int32_t)
         if (drawn)
             wim_func(wh_doc, drall_w_r, &area, pdt);
         if (r >= 0 && pdt->c.valid && pdt->c.pos.f.hfrh > 0 && !same(pdt->c.pos.f.hfrh, pdt->f.hfrh)) {
+            // The change pushed the cursor into another frame: that frame is edited now.
             llc_draw(nullptr, nullptr, &pdt->c);
-            D_CURSOR moved = pdt->c;
-            llp_copypos(&moved.pos, &pdt->c.pos);
-            r = llf_new(moved.pos.f.hmpgh, moved.pos.f.hfrh, pdt, 1, 1);
-            if (r >= 0 && pdt->c.valid) {
-                int32_t toff = 0;
-                E_CELL c;
-                if (llp_cell(moved.pos.l.hcoff, moved.pos.c.num, &c) >= 0)
-                    toff = c.toff;
-                llc_draw(nullptr, nullptr, &pdt->c);
-                llc_txtpos(pdt, toff);
-                llc_draw(nullptr, nullptr, &pdt->c);
-            }
-            llp_delpos(&moved.pos);
+            r = llf_new(pdt->c.pos.f.hmpgh, pdt->c.pos.f.hfrh, pdt, 1, 1);
         }
         if (cstat == LT_ENOLINE)
             pdt->state = llf_emptystate(&pdt->f);

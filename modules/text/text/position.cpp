@@ -234,15 +234,13 @@ int32_t llp_crecell(const D_FRAME* pf, uint32_t loff, int32_t* phtab)
         }
     const bool rtl_line = (d.flags & LF_RTL) != 0;
 
-    uint8_t* pt = nullptr;
-    uint32_t tsize = 0;
-    int32_t r = x_txtinfo(pf->htxt, &pt, &tsize, nullptr, 0);
-    if (r < 0)
-        return r;
-    if (tstart < 0 || tend < tstart || tend > tsize) {
-        emm_eread(pf->htxt);
+    const ltx::TextLock tl(pf->htxt);
+    if (tl.status() < 0)
+        return tl.status();
+    const uint8_t* pt = tl.data();
+    const uint32_t tsize = tl.size();
+    if (tstart < 0 || tend < tstart || tend > tsize)
         return TFM_EBADLINE;
-    }
     std::vector<E_CELL> cells;
     std::vector<char> after_cap;  // the cell follows a drop-capital command
     int64_t cap_h = -1;
@@ -253,10 +251,7 @@ int32_t llp_crecell(const D_FRAME* pf, uint32_t loff, int32_t* phtab)
         int32_t x = 0, y = 0;
         int64_t soff = d.sindex >= 0 ? base + d.sindex : -1;
         uint32_t pos = uint32_t(tstart);
-        const auto bad = [&] {
-            emm_eread(pf->htxt);
-            return TFM_EBADLINE;
-        };
+        const auto bad = [] { return TFM_EBADLINE; };
         // The next advance, with the commands in front of it.
         auto next = [&](int32_t* pdx) -> bool {
             while (run_left == 0) {
@@ -442,7 +437,6 @@ int32_t llp_crecell(const D_FRAME* pf, uint32_t loff, int32_t* phtab)
                 c.x += left;
         }
     }
-    emm_eread(pf->htxt);
 
     const bool rev_order = cells.size() > 1 && cells[0].rev;
     std::stable_sort(cells.begin(), cells.begin() + ptrdiff_t(last), [rev_order](const E_CELL& a, const E_CELL& b) {
@@ -760,10 +754,11 @@ int32_t llp_fnchar(const D_POS* pos, uint8_t chr, int16_t dir, int32_t* pidx)
     int32_t r = llp_ncell(pos->l.hcoff, &n);
     if (r < 0)
         return r;
-    uint8_t* pt = nullptr;
-    uint32_t tsize = 0;
-    if ((r = x_txtinfo(pos->f.htxt, &pt, &tsize, nullptr, 0)) < 0)
-        return r;
+    const ltx::TextLock t(pos->f.htxt);
+    if (t.status() < 0)
+        return t.status();
+    const uint8_t* pt = t.data();
+    const uint32_t tsize = t.size();
     for (int64_t i = pos->c.num; i >= 0 && i + 1 < int64_t(n); i += dir) {
         E_CELL c;
         if (llp_cell(pos->l.hcoff, uint32_t(i), &c) < 0)
@@ -773,7 +768,6 @@ int32_t llp_fnchar(const D_POS* pos, uint8_t chr, int16_t dir, int32_t* pidx)
             break;
         }
     }
-    emm_eread(pos->f.htxt);
     return 0;
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "vxk/memory.h"
+#include "vxk/text.h"
 
 namespace ltx {
 
@@ -39,6 +40,29 @@ private:
     int32_t r_;
     void* p_ = nullptr;
     uint32_t n_ = 0;
+};
+
+// A text's stream locked for reading while the object lives.
+class TextLock {
+public:
+    explicit TextLock(int32_t htxt) : h_(htxt) { r_ = x_txtinfo(htxt, &p_, &n_, &off_, 0); }
+    ~TextLock()
+    {
+        if (r_ >= 0)
+            emm_eread(h_);
+    }
+    TextLock(const TextLock&) = delete;
+    TextLock& operator=(const TextLock&) = delete;
+    int32_t status() const { return r_ < 0 ? r_ : 0; }
+    const uint8_t* data() const { return p_; }
+    uint32_t size() const { return n_; }
+    uint32_t offset() const { return off_; }
+
+private:
+    int32_t h_;
+    int32_t r_;
+    uint8_t* p_ = nullptr;
+    uint32_t n_ = 0, off_ = 0;
 };
 
 // Number of entries of a use-counted table of esize-byte entries.
