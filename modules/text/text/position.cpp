@@ -3,6 +3,7 @@
 // hit tests of points and the order of two positions.
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <vector>
 
@@ -22,6 +23,9 @@ namespace {
 
 constexpr uint32_t kCodeEnds[] = {CC_HYPHEOL, CC_PARA, CC_PIPE, CC_SEOL, CC_HEOL, CC_VPARA};
 constexpr int32_t kChainEnd = -176;
+
+// Sums of placement values saturate: damaged records must not overflow.
+int32_t sat_add(int32_t a, int64_t b) { return int32_t(std::clamp<int64_t>(int64_t(a) + b, INT32_MIN, INT32_MAX)); }
 
 bool line_ending(uint8_t c) { return std::find(std::begin(kCodeEnds), std::end(kCodeEnds), c) != std::end(kCodeEnds); }
 
@@ -268,7 +272,7 @@ int32_t llp_crecell(const D_FRAME* pf, uint32_t loff, int32_t* phtab)
                 case 0:
                     if (!w.word(&a))
                         return false;
-                    y += a;
+                    y = sat_add(y, a);
                     break;
                 case 1:
                     if (!w.word(&a) || a < 0)
@@ -325,7 +329,7 @@ int32_t llp_crecell(const D_FRAME* pf, uint32_t loff, int32_t* phtab)
             int32_t dx;
             if (!next(&dx))
                 return bad();
-            x += dx;
+            x = sat_add(x, dx);
             ++used;
             if (ins_left > 0) {
                 // Characters the formatter put in: a group in place of text characters takes one cell.
@@ -363,18 +367,18 @@ int32_t llp_crecell(const D_FRAME* pf, uint32_t loff, int32_t* phtab)
             for (uint32_t k = 1; k < size && used < d.nchars; ++k, ++used) {
                 if (!next(&dx))
                     return bad();
-                x += dx;
+                x = sat_add(x, dx);
             }
             pos += uint32_t(std::max(txt_fskip(pt + pos), 1));
         }
         // The line end: behind the last character.
         int32_t dx = 0;
         if (next(&dx))
-            x += dx;
-        int32_t ex = x, ew = std::max<int32_t>(int32_t(d.lsize.w) - x, 0);
+            x = sat_add(x, dx);
+        int32_t ex = x, ew = int32_t(std::clamp<int64_t>(int64_t(d.lsize.w) - x, 0, INT32_MAX));
         if (rtl_line) {
             ex = std::min(x, 0);
-            ew = x - ex;
+            ew = sat_add(x, -int64_t(ex));
         }
         int64_t etoff = -1, ihyph = -1;
         uint32_t esize = 0;
@@ -419,9 +423,9 @@ int32_t llp_crecell(const D_FRAME* pf, uint32_t loff, int32_t* phtab)
         c.rev = (sc.lf.s.flags & STF_RTL) ? 1 : 0;
         if (after_cap[i] && cap_h > 0)
             c.h = int32_t(cap_h);
-        c.y += sc.topline();
+        c.y = sat_add(c.y, sc.topline());
         if (last == 0)
-            c.y -= sc.topline();  // an empty line's end stands at y 0
+            c.y = sat_add(c.y, -int64_t(sc.topline()));  // an empty line's end stands at y 0
         if (i == last)
             continue;
         uint8_t shown = 0;
@@ -434,7 +438,7 @@ int32_t llp_crecell(const D_FRAME* pf, uint32_t loff, int32_t* phtab)
             FKD k{int16_t(shown - 32), sc.lf.s.hfnt, sc.lf.s.width, sc.lf.s.height, sc.lf.s.itoff};
             int32_t left = 0, right = 0;
             if (fnt_chwidth(&k, &left, &right, nullptr, 0) >= 0)
-                c.x += left;
+                c.x = sat_add(c.x, left);
         }
     }
 
@@ -445,7 +449,7 @@ int32_t llp_crecell(const D_FRAME* pf, uint32_t loff, int32_t* phtab)
         return rev_order ? a.toff > b.toff : a.toff < b.toff;
     });
     for (size_t i = 0; i < last; ++i)
-        cells[i].w = cells[i + 1].x - cells[i].x + 1;
+        cells[i].w = sat_add(sat_add(cells[i + 1].x, -int64_t(cells[i].x)), 1);
     return make_table(cells.data(), uint32_t(cells.size()), sizeof(E_CELL), phtab);
 }
 
@@ -715,8 +719,8 @@ int32_t llp_xywh(const D_POS* pos, int32_t* px, int32_t* py, int32_t* pw, int32_
         return r;
     int32_t x = c.x, w = c.w;
     if (c.rev) {
-        x = x + w - 1;
-        w = -w;
+        x = sat_add(x, int64_t(w) - 1);
+        w = w == INT32_MIN ? INT32_MAX : -w;
     }
     if (px)
         *px = x;
