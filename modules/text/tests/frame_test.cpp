@@ -62,6 +62,9 @@ TEST_F(EditedFrame, OneCharacterTypedSetsTheChainOnlyToTheLastFrameShownAndDraws
         SCOPED_TRACE(cache ? "CachedFrames" : "no cache");
         mm->flags = (mm->flags & ~MMPB_CACHE_TEXT) | cache;
         const std::vector<COLORREF> before = repainted();
+        if (cache) {
+            ASSERT_NE(vxt::read_rec<FRH>(f[1]).hcache, 0) << "the frame is kept in the cache";
+        }
         ASSERT_EQ(enter(1), 0);
         const int32_t at = range(1).first + 40;
         ASSERT_EQ(llc_txtpos(pdt, at), 0);

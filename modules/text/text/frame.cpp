@@ -393,11 +393,14 @@ int32_t llf_delted(ORD* pord, CLR* pclip, D_TED* pdt, int16_t rflag)
 {
     if (pdt->state == TS_IDLE)
         return 0;
-    int32_t r = llf_rotation(&pdt->f, 1, rflag);
+    // Whether another party set the frame meanwhile, before turning it back sets it here.
     bool was = true;
-    const int32_t e = edit_flag(pdt->f.hfrh, false, &was);
+    int32_t e = edit_flag(pdt->f.hfrh, true, &was);
     if (!was)
         pdt->r.change = 0;
+    int32_t r = llf_rotation(&pdt->f, 1, rflag);
+    if (e >= 0)
+        e = edit_flag(pdt->f.hfrh, false);
     const int32_t c = llc_delete(pord, pclip, &pdt->c, rflag);
     if (pdt->b.valid) {
         llp_delpos(&pdt->b.start);
