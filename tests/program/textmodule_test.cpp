@@ -153,6 +153,10 @@ TEST_F(TextModule, ChosenOnATextFrameOfTheSampleDocumentItShowsTheCursor)
         ASSERT_NE(info.htxt, 0);
         EXPECT_EQ(info.cursor.hfrh, first);
         const std::vector<COLORREF> after = client_pixels(wh, rc.right, rc.bottom);
+        // A repaint of the window keeps it.
+        InvalidateRect(wh, nullptr, TRUE);
+        p.pump();
+        EXPECT_TRUE(client_pixels(wh, rc.right, rc.bottom) == after);
 
         // What the module drew: the cursor and nothing else, inside the frame near its top left.
         int x0 = rc.right, y0 = rc.bottom, x1 = -1, y1 = -1;
