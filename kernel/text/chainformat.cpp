@@ -774,6 +774,27 @@ int32_t format_chain(Run& run, int32_t hfrom, int32_t hto, int32_t idx, int32_t 
                 emm_put(hl, 0, sizeof(GSH), &pl.hd);
             }
         }
+        if (res >= 0 && !last && hto && same_handle(cur, hto)) {
+            // The frames behind hto are set when they are shown: the next one is marked when the
+            // text no longer meets it as it was set, or the lines moved out of hto would show in
+            // no frame until that one was edited.
+            // (A frame never set is set when shown anyway.)
+            bool same = false;
+            int32_t hl = 0;
+            LDS nl{};
+            r = frame_lds(next, &hl, &nl);
+            if (r < 0 && r != TFM_EBADLINE && r != DSM_EKIND)
+                return r;
+            const bool set = r == 0 && hl && !lds_unset(nl);
+            if (set && (r = starts_as_set(run, next, &same)) < 0)
+                return r;
+            const bool empty_behind = res == TFM_TEXTEND && nl.txtstart == pp->foffset && nl.txtsize == 0;
+            if (set && !same && !empty_behind && !(nl.hd.sstat & kLinesMarked)) {
+                nl.hd.sstat |= kLinesMarked;
+                if ((r = emm_put(hl, 0, sizeof(GSH), &nl.hd)) < 0)
+                    return r;
+            }
+        }
         if (res < 0 || last || (hto && same_handle(cur, hto)))
             break;
         ++at;
@@ -809,6 +830,17 @@ int32_t txt_nlines(int32_t hlds, uint32_t* pnlines)
     });
 }
 
+namespace {
+
+// Without a handler of the caller's, a word longer than the line is cut where it no longer fits:
+// left whole it could be set in no frame, and the rest of the chain would stay hidden behind it.
+int32_t cut_long_words(CCHPB* pb)
+{
+    return pb->cond == TFM_ENOROOM ? TFM_GOON : pb->cond;
+}
+
+}  // namespace
+
 int32_t tfm_format(LFPB* pp, int32_t hfrom, int32_t hto, int32_t idx, int32_t osize, int32_t nsize, uint32_t flags,
                    FCD* pfcd, CCHFUNC critic, void* par)
 {
@@ -820,7 +852,7 @@ int32_t tfm_format(LFPB* pp, int32_t hfrom, int32_t hto, int32_t idx, int32_t os
     run.may_stop = pp == nullptr;
     run.tmd.chgflags = flags;
     run.pfcd = pfcd;
-    run.critic = critic;
+    run.critic = critic ? critic : cut_long_words;
     run.par = par;
     run.cms.change_time = nkc_timer() + (pfcd ? kBusyDelay : 0);
     int32_t r = vxk_store::guarded([&] { return format_chain(run, hfrom, hto, idx, osize, nsize); });

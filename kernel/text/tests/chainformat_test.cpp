@@ -351,6 +351,62 @@ TEST_F(Story, LinesPushedIntoAnUnsetFrameGo)
     EXPECT_FALSE(vxt::alive(img[7]));
 }
 
+// A chain set only up to a frame, as an editor sets the frames it shows: when lines move out of
+// that frame, the next one is marked, so that it is set before it is shown; a change that moves no
+// line leaves it as it stands.
+TEST_F(Story, AFrameBehindTheLastOneSetIsMarkedWhenLinesMoveIntoIt)
+{
+    // Room in the last frame: paragraph 9 loses a line.
+    edit_text(htxt, para_at(9), 9, "");
+    ASSERT_GE(tfm_format(nullptr, fs[2], 0, int32_t(para_at(9)), 9, 0, 0, nullptr, nullptr, nullptr), 0);
+    auto marked = [&](int32_t* first) {
+        int16_t before = 0;
+        EXPECT_EQ(tfm_findmod(fs[2], first, &before), 0);
+        return before != 0;
+    };
+    const struct {
+        const char* what;
+        string ins;
+        bool moves;
+    } edits[] = {{"a letter moves no line", "A", false}, {"a line of words moves one on", " AB AB AB", true}};
+    for (const auto& e : edits) {
+        SCOPED_TRACE(e.what);
+        const uint32_t at = para_at(4) + 9 + 4;
+        edit_text(htxt, at, 0, e.ins);
+        ASSERT_GE(tfm_format(nullptr, fs[1], fs[1], int32_t(at), 0, int32_t(e.ins.size()), 0, nullptr, nullptr, nullptr),
+                  0);
+        int32_t first = 0;
+        EXPECT_EQ(marked(&first), e.moves);
+        if (first) {
+            EXPECT_TRUE(vxt::same(first, fs[2]));
+            // Set when it is shown, it comes out as the text set afresh.
+            ASSERT_GE(tfm_format(nullptr, first, fs[2], -1, -1, -1, 0, nullptr, nullptr, nullptr), 0);
+        }
+        expect_as_fresh();
+    }
+}
+
+// A word longer than the line is cut where it no longer fits, in every frame it reaches, so that
+// the text behind it is still set.
+TEST_F(Story, AWordLongerThanTheLineIsCut)
+{
+    // In place of paragraph 2, so that the story still fills the chain.
+    const string word(20, 'B');
+    const uint32_t at = para_at(2), del = uint32_t(para(7).size());
+    edit_text(htxt, at, del, word + code(CC_PARA));
+    ASSERT_GE(tfm_format(nullptr, fs[0], 0, int32_t(at), int32_t(del), int32_t(word.size() + 1), 0, nullptr, nullptr,
+                         nullptr),
+              0);
+    expect_as_fresh();
+    int32_t in_lines = 0;
+    for (int32_t f : fs)
+        for (const Line& l : lines(f))
+            in_lines += l.start <= int32_t(at) && int32_t(at + word.size()) <= l.start + l.d.txtsize;
+    EXPECT_EQ(in_lines, 0) << "the word is not set whole in one line";
+    const LDS last = lds(fs[2]);
+    EXPECT_GT(last.txtsize, 0) << "the text behind the word is set";
+}
+
 TEST_F(Story, OverflowIsMarkedOnTheLastFrameUntilOneIsAdded)
 {
     FRH fr = vxt::read_rec<FRH>(fs[2]);
@@ -554,6 +610,8 @@ TEST_F(Typing, EditsGiveTheRecordsOfTheTextSetWhole)
         // The next frame starts where it did, in another state.
         {"the paragraph end that ends a frame made a hard line end", kFrameEnd, 1, 0, string(1, char(CC_HEOL)), 0},
         {"a style code put in a frame's last line, unflagged", kLetter, 1, 0.97, style(0), 0, false, false},
+        {"a word longer than a line typed into a frame's last line", kLetter, 1, 0.97, string(40, 'B'), 0},
+        {"a word longer than a line typed into a middle line", kLetter, 1, 0.5, string(40, 'B'), 0},
     };
     for (bool base_lines : {false, true})
     for (const Edit& e : edits) {
