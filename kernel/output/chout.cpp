@@ -131,7 +131,7 @@ int32_t chr_cmd(ORD* pord, const RDEF* prdef, int16_t wrmode, int32_t xoff)
 
     // A glyph never overwrites the pixels around it.
     const int cwm = wrmode == RAS_WM_REPLACE ? RAS_WM_OR : wrmode;
-    const int clearwm = pord->esize == 1 && !palette ? 1 : 4;
+    const int clearwm = lout_clearwm(*pord);
     const bool replace = wrmode == RAS_WM_REPLACE;
     int16_t n = 0, seq[3], pmd[3], idx[3];
     lout_ttplanes(pord, &ras[0].fore, &ras[multi ? 1 : 0].fore, &ras[multi ? 2 : 0].fore, &n, seq, pmd, idx);
@@ -503,7 +503,7 @@ int32_t blit_char(int32_t hcache, CHOPB* pp, bool oflag)
         for (int k = 0; k < simple_nblt && r >= 0; ++k) {
             const int16_t i = idx_simple[k];
             PANIC p{&c_ord, g.pord, &clip, &sa, &da, wrm_simple[k], 0, i == kNoMap ? nullptr : pmap[i]->ptlt};
-            r = lout_do_blit(&p, pmd_simple[k]);
+            r = lout_paint(&p, pmd_simple[k]);
         }
     } else {
         CLR meet = clip;

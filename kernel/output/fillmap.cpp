@@ -117,11 +117,79 @@ int32_t lout_do_blit(PANIC* pp, int16_t pmode)
     return r;
 }
 
+namespace {
+
+constexpr int kKeep = -1, kDepends = -2;
+
+// What the byte kernel's write mode does to a pixel under source value v: kKeep, the value
+// written, or kDepends when that depends on the pixel.
+int effect(int16_t mode, uint8_t v)
+{
+    switch (mode) {
+    case 0:
+    case 3: return v;
+    case 1: return v == 255 ? 255 : kKeep;
+    case 2: return v == 0 ? 0 : kKeep;
+    case 4: return v != 255 ? 255 : kKeep;
+    case 6: return kDepends;
+    default: return v != 255 ? v : kKeep;
+    }
+}
+
+bool inverted_bytes(const PANIC& p)
+{
+    const ORD& d = *p.dst;
+    return p.src->esize == 0 && d.esize == 1 && d.nplanes <= 1 && (d.flags & ORD_INVERTED) &&
+           (d.flags & ORD_PALETTE) != ORD_PALETTE;
+}
+
+}  // namespace
+
+int32_t lout_paint(PANIC* pp, int16_t pmode)
+{
+    if (!inverted_bytes(*pp))
+        return lout_do_blit(pp, pmode);
+    // The byte kernel takes 255 for paper, which an inverted raster has as 0. The request is
+    // worked out on the complement, where fills' tables hold a plain raster's values, and each
+    // mask value's outcome written back by a mode that reaches it.
+    const auto* t = static_cast<const uint8_t*>(pp->ptlt);
+    int to[2];
+    for (int b = 0; b < 2; ++b) {
+        const auto v = static_cast<uint8_t>(t ? 255 - t[b] : 255 * b);
+        const int e = effect(static_cast<int16_t>(pp->dstwm & 15), v);
+        if (e == kDepends)
+            return lout_do_blit(pp, pmode);
+        to[b] = e == kKeep ? kKeep : 255 - e;
+    }
+    uint8_t tab[2];
+    const int16_t wm = pp->dstwm;
+    if (to[0] != kKeep && to[1] != kKeep) {
+        pp->dstwm = RAS_WM_REPLACE;
+        tab[0] = static_cast<uint8_t>(to[0]);
+        tab[1] = static_cast<uint8_t>(to[1]);
+    } else {
+        const int b = to[1] != kKeep ? 1 : 0;
+        if (to[b] == kKeep)
+            return 0;
+        // Or writes any value but 255 and keeps the pixels under 255; and writes only 255.
+        const bool full = to[b] == 255;
+        pp->dstwm = full ? 1 : RAS_WM_OR;
+        tab[b] = static_cast<uint8_t>(to[b]);
+        tab[1 - b] = full ? 0 : 255;
+    }
+    void* kept = pp->ptlt;
+    pp->ptlt = tab;
+    const int32_t r = lout_do_blit(pp, pmode);
+    pp->ptlt = kept;
+    pp->dstwm = wm;
+    return r;
+}
+
 int32_t lout_c_blit(OFPB* pp)
 {
     const auto* m = static_cast<const FMAP*>(pp->pblk[0]);
     PANIC p{pp->pbuf[0], pp->pbuf[1], &pp->clip, &pp->sarea, &pp->darea, pp->itab[0], 0, m ? m->ptlt : nullptr};
-    return lout_do_blit(&p, pp->itab[1]);
+    return lout_paint(&p, pp->itab[1]);
 }
 
 int32_t lout_c_dblit(OFPB* pp)

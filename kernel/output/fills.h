@@ -122,3 +122,14 @@ int32_t lout_c_blit(OFPB* pp);
 int32_t lout_c_dblit(OFPB* pp);
 // A blit onto the planes of pmode only (0: the target as it is, at most three planes).
 int32_t lout_do_blit(PANIC* pp, int16_t pmode);
+// Paints a 1-bit mask through a fill's table (none: the standard one) as lout_do_blit does. On an
+// inverted byte raster the write modes and the standard table keep the meaning they have on a
+// plain one, where 255 is paper: the result is the complement of the plain raster's.
+int32_t lout_paint(PANIC* pp, int16_t pmode);
+
+// The write mode that clears a target to paper under a mask: 1 on byte rasters other than palette
+// screens, whose standard table from 1 bit makes set mask pixels 255; 4 elsewhere.
+inline int16_t lout_clearwm(const ORD& o)
+{
+    return o.esize == 1 && (o.flags & ORD_PALETTE) != ORD_PALETTE ? 1 : 4;
+}

@@ -533,7 +533,8 @@ int32_t vec_cmd(ORD* pord, RDEF rd, int16_t wrmode, int32_t xoff, FRAS* fr, int*
     int16_t n = 0, seq[3], pmd[3], idx[3];
     lout_ttplanes(pord, &fr[0].fore, &fr[multi ? 1 : 0].fore, &fr[multi ? 2 : 0].fore, &n, seq, pmd, idx);
     if (wrmode == RAS_WM_REPLACE && !hairline && !covers_own_area(pord, pattern, n, maps[seq[0]]))
-        p.put({OUTP_FILL, kMask, 0, ST_COUT, kMask, kCoutFirst, ST_BLIT, kMask, OUTP_DST, kNone, 4, 0});
+        p.put({OUTP_FILL, kMask, 0, ST_COUT, kMask, kCoutFirst, ST_BLIT, kMask, OUTP_DST, kNone,
+               lout_clearwm(*pord), 0});
     for (int k = 0; k < n; ++k) {
         const FMAP* fm = maps[seq[k]];
         if (pattern) {
@@ -547,7 +548,7 @@ int32_t vec_cmd(ORD* pord, RDEF rd, int16_t wrmode, int32_t xoff, FRAS* fr, int*
             continue;
         p.put({OUTP_FILL, kMask, 0, ST_COUT, kMask, cpar(fm)});
         if (first_hair)
-            p.put({ST_BLIT, kMask, OUTP_DST, kNone, pord->esize == 1 && !palette ? 1 : 4, pmd[k]});
+            p.put({ST_BLIT, kMask, OUTP_DST, kNone, lout_clearwm(*pord), pmd[k]});
         if (palette && fm->solid != 2) {
             p.put({ST_BLIT, kMask, b32, seq[k], RAS_WM_REPLACE, 0});
             p.put({ST_BLIT, b32, OUTP_DST, kNone, swm, 0});

@@ -288,6 +288,38 @@ TEST_F(CharOut, OutlineRingAtLeastOnePixel)
     EXPECT_GT(black, 40);
 }
 
+TEST_F(CharOut, InvertedByteRasterIsTheComplementOfAPlainOne)
+{
+    // A black glyph, and a grey one in a white ring, over pixels that are neither paper nor ink.
+    const struct {
+        RDEF glyph, ring;
+        uint8_t ink;
+    } cases[] = {{rgb(0, 0, 0), none(), 0}, {rgb(90, 90, 90), rgb(255, 255, 255), 90}};
+    for (const auto& c : cases) {
+        std::vector<uint8_t> drawn[2];
+        for (int inverted = 0; inverted < 2; ++inverted) {
+            Raster r(60, 60, 1, inverted ? ORD_INVERTED : 0);
+            auto* px = reinterpret_cast<uint8_t*>(r.px.data());
+            const size_t n = size_t(r.o.swidth) * r.o.height;
+            std::fill(px, px + n, inverted ? 155 : 100);
+            CHOPB p = chop(r, 'H', 32, 4, 4);
+            p.gop.ardef = c.glyph;
+            p.gop.lrdef = c.ring;
+            p.gop.ldef.ftype = c.ring.spec == 2 ? 4 : 1;
+            p.gop.lwidth = 20000;
+            ASSERT_EQ(pgo_chout(&p), 0);
+            end_run(p);
+            drawn[inverted].assign(px, px + n);
+            if (inverted)
+                for (uint8_t& b : drawn[inverted])
+                    b = uint8_t(255 - b);
+        }
+        EXPECT_GT(std::count(drawn[0].begin(), drawn[0].end(), c.ink), 40);
+        EXPECT_GT(std::count(drawn[0].begin(), drawn[0].end(), 100), 1000) << "untouched round the glyph";
+        EXPECT_TRUE(drawn[0] == drawn[1]) << int(c.ink);
+    }
+}
+
 TEST_F(CharOut, TransparentRingLeftOutOnSilhouettes)
 {
     Raster r(60, 60), s(60, 60, 3, ORD_SILHOUETTE);

@@ -27,7 +27,9 @@
 #include "vxk/raster.h"
 #include "vxk/records.h"
 #include "vxk/store.h"
+#include "listink.h"
 #include "loaded.h"
+#include "output/tests/memraster.h"
 #include "moduledesk.h"
 #include "shots.h"
 #include "vxwin/testing.h"
@@ -408,6 +410,98 @@ TEST_F(SingleColours, LinearisationTablesReachThePlates)
     EXPECT_EQ(v, 0);
     EXPECT_EQ(value(colour(0, cd(0, 0, 0, 0), vxt::rdef(0, 0, 250, 100)), 3, 1, &v, 8), 0);
     EXPECT_EQ(v, tabs[1][255 - (155 - 5)]);  // yellow of RGB (0, 250, 100): 155 less the black 5
+}
+
+// ---- fills drawn on plates ----
+
+// A raster-area frame drawn alone by page output onto a plate of the document's planes.
+class PlateFills : public SingleColours {
+protected:
+    void SetUp() override
+    {
+        SingleColours::SetUp();
+        ofx::start_scratch(scratch, 1 << 20);
+        ASSERT_EQ(ras_update(), 0);
+        ASSERT_EQ(pgm_ghpgh(PGM_OWNMODE, 0, -1, &page, nullptr), 0);
+    }
+    void TearDown() override
+    {
+        ofx::end_scratch();
+        SingleColours::TearDown();
+    }
+    // An ellipse 2 mm in from the raster's corner; fill and border colours, border 2 mm wide.
+    static int32_t ellipse(RDEF fill, RDEF border)
+    {
+        const int32_t f = vxt::make_frame(page_sub(), 20000, 20000, kW * 10000, kH * 10000, RK_RAF);
+        ofx::paint_area(vxt::data_of(f), fill, 20000, 8);
+        vxt::edit<RAF>(vxt::data_of(f), [&](RAF& a) { a.lrast = border; });
+        return f;
+    }
+    // Plate `plate` (mode 3) of frame f drawn on a raster of element size esize whose pixels all
+    // held `under` (each channel): one byte a pixel, the red one of 32-bit pixels.
+    std::vector<uint8_t> drawn(int32_t f, int plate, uint8_t esize, bool inverted, uint8_t under)
+    {
+        ofx::Raster r(kPxW, kPxH, kDpi, esize, inverted ? ORD_INVERTED : 0);
+        r.o.mode = 3;
+        r.o.docplane = plate;
+        auto* bytes = reinterpret_cast<uint8_t*>(r.px.data());
+        for (size_t i = 0; i < r.px.size() * 4; ++i)
+            bytes[i] = esize == 3 && i % 4 == 0 ? 0 : under;
+        CLR clip{0, 0, uint32_t(kPxW), uint32_t(kPxH)};
+        POPB pb{};
+        pb.pord = &r.o;
+        pb.pclr = &clip;
+        pb.hdoc = doc;
+        pb.hpgh = page;
+        pb.vflags = 0x20FF;
+        EXPECT_EQ(pgo_frame(f, &pb), 0);
+        std::vector<uint8_t> px;
+        for (int y = 0; y < kPxH; ++y)
+            for (int x = 0; x < kPxW; ++x)
+                px.push_back(esize == 3 ? uint8_t(r.at(x, y) >> 8) : bytes[size_t(y) * r.o.swidth + size_t(x)]);
+        return px;
+    }
+    static uint8_t at(const std::vector<uint8_t>& px, int x, int y) { return px[size_t(y) * kPxW + size_t(x)]; }
+
+    static constexpr uint32_t kW = 30, kH = 16, kDpi = 72000;  // mm; dots per 1000 inches
+    static constexpr int kPxW = int((kW + 4) * 72 / 25.4), kPxH = int((kH + 4) * 72 / 25.4);
+    std::vector<uint8_t> scratch;
+    int32_t page = 0;
+};
+
+TEST_F(PlateFills, ByteRastersShowEachPlatesShareOfFillAndBorder)
+{
+    const RDEF ink = listink::cymk("ink", 255, 0, 128, 0);
+    const RDEF none{0, 2, 0, 0, 0}, red = vxt::rdef(0, 255, 0, 0);
+    // Plates: cyan, yellow, magenta, black; 255 is no ink.
+    const struct {
+        const char* name;
+        RDEF fill, border;
+        uint8_t centre[4];
+    } cases[] = {
+        {"RGB fill", red, none, {255, 0, 0, 255}},
+        {"list fill", ink, none, {0, 255, 127, 255}},
+        {"RGB fill, list border", red, ink, {255, 0, 0, 255}},
+        {"list fill, RGB border", ink, red, {0, 255, 127, 255}},
+    };
+    constexpr uint8_t kUnder = 100;
+    const int cx = kPxW / 2, cy = kPxH / 2;
+    for (const auto& k : cases) {
+        const int32_t f = ellipse(k.fill, k.border);
+        for (int plate = 0; plate < 4; ++plate) {
+            SCOPED_TRACE(std::string(k.name) + ", plate " + std::to_string(plate));
+            const std::vector<uint8_t> bytes = drawn(f, plate, 1, false, kUnder);
+            EXPECT_EQ(at(bytes, cx, cy), k.centre[plate]);
+            EXPECT_EQ(at(bytes, 8, 8), kUnder) << "the box's corner is outside the ellipse";
+            // As a 32-bit raster shows the plate; on an inverted raster the complement.
+            EXPECT_TRUE(bytes == drawn(f, plate, 3, false, kUnder));
+            std::vector<uint8_t> inverted = drawn(f, plate, 1, true, 255 - kUnder);
+            for (uint8_t& b : inverted)
+                b = uint8_t(255 - b);
+            EXPECT_TRUE(bytes == inverted);
+        }
+        ASSERT_GE(dsm_unlink(f, page_sub()), 0);
+    }
 }
 
 // ---- settings ----
