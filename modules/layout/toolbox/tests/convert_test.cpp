@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "listink.h"
 #include "resparse.h"
 #include "toolboxdesk.h"
 #include "vxk/memory.h"
@@ -190,17 +191,9 @@ TEST_F(Convert, CmykPartCarriesTheFourPlanes)
     for (const char* m : {"separation.vxm", "halftone.vxm"})
         ASSERT_EQ(load_mod((std::string(VX_MODULE_DIR) + "/" + m).c_str(), 0, 0, 1, 0), 1) << m;
     const int32_t f = area();
-    // Bordered with full cyan and half magenta of the colour list.
-    NEWCOL c{};
-    c.fg.system = 3;
-    c.fg.cd.bytes[1] = 255;
-    c.fg.cd.bytes[3] = 128;
-    RDEF ink{};
-    ASSERT_EQ(dom_colfind(&c, "ink", 0, &ink), 0);
-    vxt::edit<RAF>(vxt::data_of(f), [&](RAF& a) {
-        a.lrast = ink;
-        a.lwidth = 2 * kMm;
-    });
+    // Filled with full cyan and half magenta of the colour list.
+    const RDEF ink = listink::cymk("ink", 255, 0, 128, 0);
+    vxt::edit<RAF>(vxt::data_of(f), [&](RAF& a) { a.arast = ink; });
     answer("50", 104);
     click(kToolbox, 2, 9);
     EXPECT_TRUE(alerts_shown().empty());
@@ -226,6 +219,12 @@ TEST_F(Convert, CmykPartCarriesTheFourPlanes)
     EXPECT_NE(planes[0], planes[2]);
     EXPECT_NE(planes[0], planes[3]);
     EXPECT_NE(planes[2], planes[3]);
+    // Inside the fill each plate holds its value of the colour (255 no ink): cyan, yellow,
+    // magenta, black.
+    const uint8_t inside[4] = {0, 255, 127, 255};
+    const size_t centre = size_t(p.h / 2) * p.w * 4 + size_t(p.w / 2) * 4;
+    for (int plane = 0; plane < 4; ++plane)
+        EXPECT_EQ(p.px[centre + byte_of[plane]], inside[plane]) << "plane " << plane;
 }
 
 TEST_F(Convert, RefusalsCreateNothing)
