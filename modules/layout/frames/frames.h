@@ -6,6 +6,7 @@
 
 #include "mstart.h"
 #include "vxk/boxitems.h"
+#include "vxk/form.h"
 #include "vxk/geometry.h"
 
 struct CLIPTAB;
@@ -62,6 +63,9 @@ int16_t modf_alert(int n, Args... args)
 
 // The module's dialog template id, for the form handler; null when it has none.
 const void* modf_template(int id);
+// A form of the module's dialog id with its OK (-1 none), Cancel and first edited object; its
+// tree is null when the module has no such dialog.
+FHPB modf_form(int id, int16_t ok, int16_t cancel, int16_t edobj);
 
 // 1 when a document is open, else alert 43 and 0.
 int16_t modf_docchk();
@@ -148,6 +152,57 @@ int32_t modf_pstype();
 int16_t modf_genpp();
 int32_t create_ppa(int32_t x, int32_t y, uint32_t w, uint32_t h, char free, char unrotated, int32_t hpgh);
 int32_t del_ppa(FFPB* p);
+
+// ---- text frames: kinds, chains, scaling ----
+
+constexpr uint16_t kTextFrames = 0xF01;       // text frames of every subtype
+constexpr uint32_t kPipeItems = 0x47C00;      // submenu 8 items 10..14 and 18: piping and flow modes
+
+// The subtype of MMPB.tstype for the selected text frames.
+void modf_tstype();
+// Checks the one selected text frame for a chain operation started from htst (0 none): its first
+// frame (sflag), the end of its chain (eflag), shared text allowed (vflag), of subtype stype (0
+// any). 1 accepted (*phfrh, *phpgh, *pstype), 0 refused with its reason shown, -1 htst itself.
+int16_t modf_fpipe(int16_t sflag, int16_t eflag, int16_t vflag, uint8_t stype, int32_t htst, int32_t* phpgh,
+                   int32_t* phfrh, uint8_t* pstype);
+// The footnote and index chains of master's text, and which text slave's chain serves (*pback,
+// master itself when it is master's) as footnotes (*pt 0) or index (1); either frame may be 0.
+int32_t modf_chktl(int32_t master, int32_t slave, int32_t* pfnote, int32_t* pindex, int32_t* pback, int16_t* pt);
+// Piping from the previous page (icn 0) or to the next page (1) toggled on the selected frame.
+void modf_dpipe(int16_t icn);
+void modf_pdel();
+void modf_pcut();
+void modf_txtscale(int16_t scale);
+
+// ---- mouse modes: piping, text flow, cropping ----
+
+extern int16_t pipe_mode, frcheck_flag, cut_mode;
+extern uint8_t tfrm_stype;
+int32_t ev_mouse(EVD* evd);
+// A piping or flow item of submenu 8 pressed.
+void pipe_item(int16_t item);
+// 1 in a text-flow mode.
+int16_t f_pipe();
+void end_pipe();
+// Crop or Add pressed: armed, or ended when it was.
+int32_t modf_cutitem();
+void end_pcut();
+// The crop mode's mouse and window events.
+int32_t cut_and_paste(EVD* evd);
+
+// ---- text flow around frames ----
+
+// The outline of text frame MMPB.pipe_frh built from the selected frames: text on both sides
+// (icn 0), only to their right (1) or left (-1).
+void modf_flow(int16_t icn);
+void modf_showpol();
+void modf_rmflow();
+void modf_foff();
+
+// ---- numbering ----
+
+void modf_chnum();
+void modf_fnnum();
 
 // ---- clipboard ----
 

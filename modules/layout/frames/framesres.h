@@ -12,6 +12,7 @@
 #define IDS_MISCHELP 56     // 56..65: items of the Miscellaneous box, then the name and angle field
 #define IDS_GUIDEHELP 67    // 67..69, then 132, 133, then 70..79
 #define IDS_GUIDEMOVEHELP 132
+#define IDS_SCALEHELP 134
 #define IDS_DISPHELP 80     // 80..97
 #define IDS_TEXTHELP 98     // 98..116
 #define IDS_RASTERHELP 117  // 117..126
@@ -45,6 +46,30 @@
 #define IDD_GRID 3
 #define IDD_TILING 5
 #define IDD_FNAME 10
+#define IDD_FLOWOFF 6
+#define IDD_FNNUM 8
+#define IDD_CHNUM 9
+#define IDD_PDEL 11
+
+// Text flow offset: the value, its unit, the exits.
+#define IDC_FO_VALUE 2
+#define IDC_FO_UNIT 3
+#define IDC_FO_OK 4
+#define IDC_FO_CANCEL 5
+
+// Numbering: the styles, the chapter levels' start numbers and buttons, the footnotes' start.
+#define IDC_NUM_STYLE0 5  // 5..9
+#define IDC_FN_START 16
+#define IDC_CH_START0 19  // 19..25
+#define IDC_CH_LEVEL0 26  // 26..32
+#define IDC_NUM_OK 33
+#define IDC_NUM_CANCEL 34
+
+// Delete from Piping Chain: what to cut.
+#define IDC_PD_CHAIN 2
+#define IDC_PD_FNOTE 4
+#define IDC_PD_INDEX 6
+#define IDC_PD_CANCEL 8
 
 // Module information: its list and buttons.
 #define IDC_MI_LIST 102

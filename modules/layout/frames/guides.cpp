@@ -465,12 +465,7 @@ bool run_form(int id, int16_t ok, const std::vector<Field>& fields, std::vector<
     ranges.push_back(FHRANGE{-1, 0, 0});
     units.push_back(-1);
     FHM labels[] = {{MEA_PAGE, units.data()}, {-1, nullptr}};
-    FHPB pb{};
-    pb.tridx = -1;
-    pb.tree = const_cast<void*>(modf_template(id));
-    pb.defok = ok;
-    pb.defcancel = IDCANCEL;
-    pb.defedobj = -1;
+    FHPB pb = modf_form(id, ok, IDCANCEL, -1);
     pb.ovrlst = ovr.data();
     pb.mslst = labels;
     pb.rnglst = ranges.data();

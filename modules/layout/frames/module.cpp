@@ -29,7 +29,7 @@ namespace {
 
 // ---- the box definition ----
 
-constexpr int kTools = 18, kMisc = 10, kGuides = 15, kDisplay = 18, kText = 19, kRaster = 10, kVector = 1, kTile = 4;
+constexpr int kTools = 18, kMisc = 10, kGuides = 15, kDisplay = 18, kText = 20, kRaster = 10, kVector = 1, kTile = 4;
 
 VX_MBOX_PACKED_BEGIN
 struct FMENU {
@@ -111,7 +111,7 @@ const FMENU MODUL1DS = {
      low(16, D + 13), low(17, D + 14), low(18, D + 15), low(19, D + 16), low(20, D + 17)},
     next(kText),
     {icon(0, 2, 25, 32, T), icon(1, 39, 25, 32, T + 1), icon(2, 76, 25, 32, T + 2), icon(3, 0, 60, 36, T + 3),
-     icon(4, 37, 60, 36, T + 4), icon(6, 0, 97, 36, T + 5), icon(7, 37, 97, 36, T + 6), icon(9, 0, 134, 36, T + 7),
+     icon(4, 37, 60, 36, T + 4), icon(5, 74, 60, 36, IDS_SCALEHELP), icon(6, 0, 97, 36, T + 5), icon(7, 37, 97, 36, T + 6), icon(9, 0, 134, 36, T + 7),
      icon(10, 37, 134, 36, T + 8), icon(11, 74, 134, 36, T + 9), icon(12, 2, 171, 36, T + 10),
      icon(13, 39, 171, 36, T + 11), icon(14, 74, 171, 36, T + 12), low(15, T + 13), low(16, T + 14),
      low(17, T + 15), low(18, T + 16), low(19, T + 17), low(20, T + 18)},
@@ -149,6 +149,7 @@ constexpr uint32_t guide_snaps[6] = {MMPB_SNAP_HELPY, MMPB_SNAP_GRIDY, MMPB_SNAP
                                      MMPB_SNAP_HELPX, MMPB_SNAP_GRIDX, MMPB_SNAP_FRAMEX};
 
 constexpr uint32_t kPiping = 0x40;            // MMPB.flags: a piping mode is active
+constexpr uint32_t kScaledClicked = 0x20;     // MMPB.xflags: the text frame clicked last is scaled
 constexpr uint32_t kOptFactor = 0x20;         // MMPB.flags of the raster specials
 constexpr uint32_t kShowChain = 0x10000000;   // MMPB.visible: the piping chain shown
 
@@ -342,17 +343,44 @@ int32_t ev_mbox_hlpln(EVD* evd)
     return 0;
 }
 
+using TEXTCMD = void (*)();
+// Submenu 8's one-shot commands, shown pressed while they run.
+constexpr TEXTCMD text_cmds[21] = {nullptr,      nullptr,      nullptr,    modf_chnum, modf_fnnum, nullptr,   modf_showpol,
+                                   modf_foff,    nullptr,      nullptr,    nullptr,    nullptr,    nullptr,   nullptr,
+                                   nullptr,      [] { modf_dpipe(0); }, [] { modf_dpipe(1); }, nullptr, nullptr,
+                                   modf_pdel,    modf_pcut};
+
 int32_t ev_mbox_s_vtx(EVD* evd)
 {
     const int16_t item = int16_t(evd->t.spec2);
     MB_HD* box = &mbox_s_vtx;
+    if (item < 0 || item > 20)
+        return 0;
     if (item <= 2) {
         pmo_rbut(box, item, kSubtypes, 1);
-    } else if (item == 17) {
+        report(par_update(SM_TEXT));
+        modf_tstype();
+        return 0;
+    }
+    if (item == 5) {
+        const int16_t state = pmo_toggle(box, item, 1);
+        report(par_update(SM_TEXT));
+        modf_txtscale(state);
+        return 0;
+    }
+    if (item == 17) {
         pmo_toggle(box, item, 1);
         report(par_update(SM_TEXT));
         report(pgo_redraw(nullptr));
         return 0;
+    }
+    if (kPipeItems & bit(item)) {
+        pipe_item(item);
+    } else if (item == 9) {
+        pressed(box, 9, [] { modf_rmflow(); });
+        end_pipe();
+    } else if (text_cmds[item]) {
+        pressed(box, uint8_t(item), text_cmds[item]);
     }
     report(par_update(SM_TEXT));
     return 0;
@@ -374,6 +402,9 @@ int32_t ev_mbox_s_vrg(EVD* evd)
         pressed(box, uint8_t(item), [&] { report(modf_posize(int16_t(item - 15))); });
     } else if (item == 17) {
         pmo_toggle(box, item, 1);
+    } else if (item == 20) {
+        report(modf_cutitem());
+        return 0;
     } else if (item == 18 || item == 19) {
         pmo_toggle(box, item, 0);
         // A centred image is always independent; a dependent one cannot stay centred.
@@ -425,13 +456,6 @@ int32_t ev_mbox(EVD* evd)
 
 // ---- events ----
 
-int32_t ev_mouse(EVD* evd)
-{
-    if (pmmpb->hemode != 0 && evd->actmod == mod_mbh.modnum && evd->actsub == SM_GUIDES)
-        return hlp_edit(evd);
-    return EV_NOTCONSUMED;
-}
-
 int32_t ev_clip(EVD* evd) { return clp_event(evd, &ftab, 0); }
 
 int32_t ev_key(EVD* evd)
@@ -452,12 +476,23 @@ void read_rulers()
     }
 }
 
+// A piping mode ends when something else cleared its mark in MMPB.
+void check_piping()
+{
+    if (pipe_mode && !f_pipe() && !(pmmpb->flags & kPiping))
+        end_pipe();
+}
+
 int32_t ev_intern(EVD* evd)
 {
     read_rulers();
-    if (evd->t.spec1 != 9)
+    const uint32_t spec = evd->t.spec1;
+    if (spec == 1 || spec == 2 || spec == 5)
+        return cut_mode ? cut_and_paste(evd) : EV_NOTCONSUMED;
+    if (spec != 9)
         return EV_NOTCONSUMED;
     report(mbox_upall(1));
+    check_piping();
     return 0;
 }
 
@@ -466,9 +501,11 @@ int32_t ev_modchg(EVD* evd)
     if (evd->t.spec2 == mod_mbh.modnum) {
         evd->actsub = mod_mbh.actsub;
         report(mbox_upall(1));
+        check_piping();
         set_master(-1);
     } else {
         hlp_end();
+        end_pcut();
     }
     return 0;
 }
@@ -494,6 +531,7 @@ int32_t ev_subchg(EVD* evd)
     mod_mbh.actsub = uint8_t(sub);
     evd->actsub = uint8_t(sub);
     DRAW_SM(mod_mbh.pmbox[sub]);
+    end_pcut();
     return 0;
 }
 
@@ -560,6 +598,7 @@ int32_t par_update(int16_t nsub)
         if (t >= 0)
             m->tstype = t;
         trans_flg(mbox_s_vtx.icmask, bit(17), &m->visible, kShowChain);
+        trans_flg(mbox_s_vtx.icmask, bit(5), &m->xflags, kScaledClicked);
         break;
     }
     case SM_RASTER:
@@ -609,6 +648,7 @@ int32_t mbox_update(int16_t nsub, int16_t redraw)
     case SM_TEXT:
         pmo_rbut(box, std::clamp<int16_t>(m->tstype, 0, 2), kSubtypes, 0);
         set_item(*box, 17, m->visible & kShowChain);
+        set_item(*box, 5, m->xflags & kScaledClicked);
         break;
     case SM_RASTER:
         pmo_rbut(box, m->pitype == 0 ? 0 : m->pitype == 16 ? 1 : 2, kSubtypes, 0);
@@ -695,6 +735,17 @@ const void* modf_template(int id)
     return g ? LockResource(g) : nullptr;
 }
 
+FHPB modf_form(int id, int16_t ok, int16_t cancel, int16_t edobj)
+{
+    FHPB pb{};
+    pb.tridx = -1;
+    pb.tree = const_cast<void*>(modf_template(id));
+    pb.defok = ok;
+    pb.defcancel = cancel;
+    pb.defedobj = edobj;
+    return pb;
+}
+
 int16_t modf_docchk()
 {
     if (pgm_gchdoc())
@@ -720,6 +771,7 @@ int32_t mod_init(XM_EDIS* xm)
     if (mst_version(xm) < 0)
         return XMD_EVERSION;
     master_flag = 0;
+    pipe_mode = cut_mode = 0;
     rul_xoff = rul_yoff = 0;
     mod_mbh = MBHAND{};
     mod_mbh.id = FRAMES_ID;
@@ -745,12 +797,16 @@ int32_t mod_init(XM_EDIS* xm)
 int32_t mod_exec(int16_t, XM_EDIS*)
 {
     hlp_end();
+    end_pipe();
+    end_pcut();
     return mst_activate(&mod_mbh);
 }
 
 int32_t mod_exit(XM_EDIS*)
 {
     hlp_end();
+    end_pipe();
+    end_pcut();
     set_master(0);
     return mst_exit(&mod_mbh);
 }

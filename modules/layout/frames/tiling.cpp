@@ -228,12 +228,7 @@ int16_t modf_genpp()
     void* ovr[] = {&mypb.hover, &mypb.vover, &mypb.pagew, &mypb.pageh, &mypb.printw, &mypb.printh, &mypb.orient,
                    &mypb.del, &mypb.tiles, &mypb.first, &mypb.last, nullptr};
     FHM labels[] = {{MEA_PAGE, units}, {-1, nullptr}};
-    FHPB pb{};
-    pb.tridx = -1;
-    pb.tree = const_cast<void*>(modf_template(IDD_TILING));
-    pb.defok = -1;
-    pb.defcancel = IDC_AT_CANCEL;
-    pb.defedobj = -1;
+    FHPB pb = modf_form(IDD_TILING, -1, IDC_AT_CANCEL, -1);
     pb.ovrlst = ovr;
     pb.mslst = labels;
     pb.exlst = exits;

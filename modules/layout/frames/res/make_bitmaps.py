@@ -473,6 +473,12 @@ def flow(left, right, cross=False, offset=False):
     return draw
 
 
+def scale_text(p):
+    p.box(2, 2, 20, 20, BLACK, WHITE)
+    p.text(5, 6, 'A', NAVY, 2)
+    p.arrow(13, 17, 21, 21, RED)
+
+
 def show_flow(p):
     p.box(8, 7, 8, 10, BLACK, LIGHT)
     p.poly([(5, 4), (19, 4), (21, 12), (19, 20), (5, 20), (3, 12)], RED)
@@ -622,7 +628,7 @@ GUIDES = {0: vguide, 1: hguide, 2: delguide, 3: movev, 4: moveh, 6: zero,
 DISPLAY = {**{i: KINDS[i] for i in range(8)}, 9: master, 12: border, 13: hidden, 14: kindinfo, 15: guides,
            16: grid, 17: magborder, 18: crosshair, 19: ruler, 20: pin}
 TEXT = {0: subtype('T'), 1: subtype('F'), 2: subtype('I'), 3: numbering('C'), 4: numbering('F'),
-        6: show_flow, 7: flow(True, True, offset=True), 9: flow(True, True, cross=True),
+        5: scale_text, 6: show_flow, 7: flow(True, True, offset=True), 9: flow(True, True, cross=True),
         10: flow(True, True), 11: chain(), 12: flow(False, True), 13: flow(True, False), 14: chain(mark='1'),
         15: pipepage(False), 16: pipepage(True), 17: chain('line'), 18: chain(mark='+'), 19: chain(mark='x'),
         20: chain('cut')}
@@ -654,7 +660,7 @@ TOOLS_AT = places(TOOLS)
 MISC_AT = places(MISC, {0: (2, 25, 32), 1: (39, 25, 32), 2: (76, 25, 32)})
 GUIDES_AT = places(GUIDES, {3: (2, 62, 32), 4: (39, 62, 32), 6: (2, 99, 32)})
 DISPLAY_AT = places(DISPLAY)
-TEXT_AT = places(TEXT, {0: (2, 25, 32), 1: (39, 25, 32), 2: (76, 25, 32), 3: (0, 60, 36), 4: (37, 60, 36),
+TEXT_AT = places(TEXT, {0: (2, 25, 32), 1: (39, 25, 32), 2: (76, 25, 32), 3: (0, 60, 36), 4: (37, 60, 36), 5: (74, 60, 36),
                         6: (0, 97, 36), 7: (37, 97, 36), 9: (0, 134, 36), 10: (37, 134, 36),
                         11: (74, 134, 36), 12: (2, 171, 36), 13: (39, 171, 36), 14: (74, 171, 36)})
 RASTER_AT = places(RASTER, {0: (0, 25, 36), 1: (37, 25, 36), 2: (74, 25, 36)})

@@ -1,0 +1,655 @@
+// The text-flow outline's shapes: paths and copied vector objects appended to the flow group,
+// fitted to its box, their arcs made into Bezier curves and turned with their frames.
+//
+// The objects come from documents (vector frames), so every walk checks each object's size, its
+// group lists and its path end against the range it lies in and refuses damage with -25. Each step
+// works on a copy of its range and writes it back only when it succeeded.
+
+#include "outline.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <new>
+#include <stdexcept>
+#include <vector>
+
+#include "vxk/measure.h"
+#include "vxk/memory.h"
+#include "vxk/records.h"
+#include "vxk/vector.h"
+
+const int16_t rec_path[16] = {0, 0, 0, 1, 16384, 0, 1, 16384, 16384, 1, 0, 16384, 1, 0, 0, 15};
+const RDEF rdef_black{0, 0, 0, 0, 0};
+const RDEF rdef_trans{0, 2, 0, 0, 0};
+const LDEF line_def{0, 0, 0, 0, 0, 1};
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+constexpr int32_t kFull = 16384;
+constexpr int kMaxDepth = 64;
+constexpr uint32_t kElement = 14;  // a Bezier or arc element: its code and six words
+constexpr uint32_t kRectSize = sizeof(VOH) + sizeof rec_path;
+constexpr double kPi = 3.14159265;
+
+template <class T>
+T ld(const Bytes& b, size_t o)
+{
+    T v;
+    std::memcpy(&v, b.data() + o, sizeof v);
+    return v;
+}
+template <class T>
+void st(Bytes& b, size_t o, T v)
+{
+    std::memcpy(b.data() + o, &v, sizeof v);
+}
+
+// Values written back into the 16-bit form are held at its limits, never wrapped.
+int16_t sat16(int64_t v) { return int16_t(std::clamp<int64_t>(v, INT16_MIN, INT16_MAX)); }
+uint16_t satu16(int64_t v) { return uint16_t(std::clamp<int64_t>(v, 0, UINT16_MAX)); }
+
+int32_t qmul(int64_t v, int64_t m, int64_t d)
+{
+    return mca_qmul(int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)), int32_t(std::clamp<int64_t>(m, INT32_MIN, INT32_MAX)),
+                    int32_t(std::clamp<int64_t>(d, INT32_MIN, INT32_MAX)));
+}
+
+// Bytes of the path at p up to its end code inside [p, end); -1 when it has none there.
+int64_t path_bytes(const Bytes& b, uint32_t p, uint32_t end)
+{
+    for (uint32_t q = p;;) {
+        if (uint64_t{q} + 2 > end)
+            return -1;
+        const int16_t code = ld<int16_t>(b, q);
+        if (code < 0 || code > 4)
+            return q + 2 - p;
+        q += code <= 1 ? 6 : kElement;
+    }
+}
+
+// One object of a list, checked against the list's end.
+struct Obj {
+    uint8_t kind = VO_END;
+    uint32_t size = 0;
+};
+
+int32_t read_obj(const Bytes& b, uint32_t off, uint32_t end, Obj* o)
+{
+    if (uint64_t{off} + 2 > end)
+        return OGR_EDAMAGED;
+    o->kind = uint8_t(ld<int16_t>(b, off));
+    if (o->kind == VO_END)
+        return 0;
+    const uint32_t head = o->kind <= VO_LASTDRAWN ? sizeof(VOH) : sizeof(GVOH);
+    if (uint64_t{off} + head > end)
+        return OGR_EDAMAGED;
+    o->size = ld<uint32_t>(b, off + offsetof(VOH, nxtoff));
+    if (o->size < head || o->size > end - off)
+        return OGR_EDAMAGED;
+    if (o->kind <= VO_LASTDRAWN)
+        return path_bytes(b, off + sizeof(VOH), off + o->size) < 0 ? OGR_EDAMAGED : 0;
+    if (o->kind > VO_SUBOBJECT) {
+        const uint32_t vis = ld<uint32_t>(b, off + offsetof(GVOH, visoff));
+        const int32_t inv = ld<int32_t>(b, off + offsetof(GVOH, invoff));
+        if (vis != 0 && (vis < head || vis > o->size))
+            return OGR_EDAMAGED;
+        if (inv != 0 && (inv < int32_t(head) || uint32_t(inv) > (vis ? vis : o->size)))
+            return OGR_EDAMAGED;
+    }
+    return 0;
+}
+
+// Runs fn(start, end&) over the lists of the group at g, the invisible one first (it lies before
+// the visible one); what a list grew by moves the visible list and the group's end. *grown the
+// group's growth.
+template <class F>
+int32_t group_lists(Bytes& b, uint32_t g, int64_t* grown, F&& fn)
+{
+    int64_t size = ld<uint32_t>(b, g + offsetof(GVOH, nxtoff));
+    int64_t vis = ld<uint32_t>(b, g + offsetof(GVOH, visoff));
+    const int32_t inv = ld<int32_t>(b, g + offsetof(GVOH, invoff));
+    *grown = 0;
+    // One list [from, to) of the group; its growth into *d.
+    auto run = [&](int64_t from, int64_t to, int64_t* d) {
+        uint32_t end = uint32_t(g + to);
+        const int32_t r = fn(uint32_t(g + from), end);
+        *d = int64_t{end} - (g + to);
+        return r;
+    };
+    int64_t d = 0;
+    int32_t r = 0;
+    if (inv) {
+        if ((r = run(inv, vis ? vis : size, &d)) < 0)
+            return r;
+        if (vis)
+            vis += d;
+        size += d;
+        *grown += d;
+    }
+    if (vis) {
+        if ((r = run(vis, size, &d)) < 0)
+            return r;
+        size += d;
+        *grown += d;
+    }
+    if (size > UINT32_MAX)
+        return OGR_EDAMAGED;
+    st(b, g + offsetof(GVOH, nxtoff), uint32_t(size));
+    st(b, g + offsetof(GVOH, visoff), uint32_t(vis));
+    return 0;
+}
+
+// ---- the arcs ----
+
+// The end angle brought within one turn of the start, as vector output draws arcs: rising ends in
+// (start, start + 360], falling in [start - 360, start).
+int32_t arc_end(int32_t code, int32_t start, int32_t end)
+{
+    int32_t d = (end - start) % 360;
+    if (code == 3) {
+        if (d <= 0)
+            d += 360;
+    } else if (d >= 0) {
+        d -= 360;
+    }
+    return start + d;
+}
+
+int32_t floor_div(int32_t a, int32_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+
+using MAKEARC = void (*)(double, double, double, double, double, double, int16_t*);
+
+int16_t arc_pieces(int16_t* pdst, const int16_t* psrc, bool rising)
+{
+    const int32_t cx = psrc[1], cy = psrc[2], rx = psrc[3], ry = psrc[4], a1 = psrc[5];
+    if (rx <= 0 || ry <= 0)
+        return 0;
+    const int32_t a2 = arc_end(rising ? 3 : 4, a1, psrc[6]);
+    const MAKEARC make = rising ? MakeArc : MakeArcN;
+    int16_t n = 0;
+    for (int32_t cur = a1;;) {
+        // The next multiple of 90 beyond cur in the arc's direction.
+        const int32_t next = rising ? (floor_div(cur, 90) + 1) * 90 : -(floor_div(-cur, 90) + 1) * 90;
+        const bool last = rising ? a2 <= next : a2 >= next;
+        int16_t* e = pdst + kElement / 2 * n++;
+        e[0] = 2;
+        make(cx, cy, rx, ry, cur, last ? a2 : next, e);
+        if (last)
+            return n;
+        cur = next;
+    }
+}
+
+void make_piece(double x, double y, double rx, double ry, double a1, double a2, int16_t* pdst, int turn)
+{
+    const double r1 = a1 * kPi / 180, r2 = a2 * kPi / 180, q = turn * kPi / 2;
+    auto point = [&](double a, double* px, double* py) {
+        *px = x + rx * std::cos(a);
+        *py = y - ry * std::sin(a);
+    };
+    const double t1x = std::cos(r1 + q), t1y = -std::sin(r1 + q);
+    const double t2x = std::cos(r2 - q), t2y = -std::sin(r2 - q);
+    double p0x, p0y, p3x, p3y, mx, my;
+    point(r1, &p0x, &p0y);
+    point(r2, &p3x, &p3y);
+    point((r1 + r2) / 2, &mx, &my);
+    const double den = 0.375 * (t1x + t2x);
+    const double d = std::fabs(den) < 1e-12 ? 0 : (mx - 0.5 * p0x - 0.5 * p3x) / den;
+    const double v[6] = {p0x + d * t1x, p0y + d * t1y, p3x + d * t2x, p3y + d * t2y, p3x, p3y};
+    for (int i = 0; i < 6; ++i)
+        pdst[1 + i] = sat16(std::llround(v[i]));
+}
+
+// Runs each(off, o) over the objects of list [off, end); an object that grew or shrank (o.size
+// changed by each) moves the list's end.
+template <class F>
+int32_t walk_list(Bytes& b, uint32_t off, uint32_t& end, int depth, F&& each)
+{
+    if (depth > kMaxDepth)
+        return OGR_EDAMAGED;
+    while (off < end) {
+        Obj o;
+        int32_t r = read_obj(b, off, end, &o);
+        if (r < 0)
+            return r;
+        if (o.kind == VO_END)
+            break;
+        const uint32_t before = o.size;
+        if ((r = each(off, o)) < 0)
+            return r;
+        end = uint32_t(int64_t{end} + o.size - before);
+        off += o.size;
+    }
+    return 0;
+}
+
+// The lists of the group object at off walked with list(start, end&); o.size follows them.
+template <class F>
+int32_t into_group(Bytes& b, uint32_t off, Obj& o, F&& list)
+{
+    int64_t grown = 0;
+    const int32_t r = group_lists(b, off, &grown, list);
+    o.size = uint32_t(o.size + grown);
+    return r;
+}
+
+int32_t arcs_list(Bytes& b, uint32_t off, uint32_t& end, int depth)
+{
+    return walk_list(b, off, end, depth, [&](uint32_t at, Obj& o) -> int32_t {
+        if (o.kind > VO_SUBOBJECT)
+            return into_group(b, at, o, [&](uint32_t s, uint32_t& e) { return arcs_list(b, s, e, depth + 1); });
+        if (o.kind == VO_SUBOBJECT)
+            return 0;
+        for (uint32_t p = at + sizeof(VOH);;) {
+            const int16_t code = ld<int16_t>(b, p);
+            if (code < 0 || code > 4)
+                return 0;
+            if (code < 3) {
+                p += code < 2 ? 6 : kElement;
+                continue;
+            }
+            int16_t el[7], pieces[7 * kMaxArcPieces];
+            std::memcpy(el, b.data() + p, sizeof el);
+            const int16_t n = code == 3 ? arc_countclock(pieces, el) : arc_clock(pieces, el);
+            if (n == 0)
+                return -1;
+            const uint32_t add = (uint32_t(n) - 1) * kElement;
+            if (uint64_t{o.size} + add > UINT32_MAX)
+                return OGR_EDAMAGED;
+            b.insert(b.begin() + p + kElement, add, 0);
+            std::memcpy(b.data() + p, pieces, size_t(n) * kElement);
+            o.size += add;
+            st(b, at + offsetof(VOH, nxtoff), o.size);
+            p += uint32_t(n) * kElement;
+        }
+    });
+}
+
+// ---- fitting copied objects ----
+
+int32_t fix_list(Bytes& b, uint32_t off, uint32_t& end, const CLR& prec, const CLR* pf, int depth)
+{
+    return walk_list(b, off, end, depth, [&](uint32_t at, Obj& o) -> int32_t {
+        if (o.kind == VO_SUBOBJECT) {
+            // Its content stays with the frame it came from: the copy shows its box filled.
+            if (o.size < kRectSize)
+                b.insert(b.begin() + at + o.size, kRectSize - o.size, 0);
+            else
+                b.erase(b.begin() + at + kRectSize, b.begin() + at + o.size);
+            st(b, at, int16_t((ld<int16_t>(b, at) & 0xFF00) | 2));
+            st(b, at + offsetof(VOH, nxtoff), kRectSize);
+            st(b, at + offsetof(VOH, ardef), rdef_black);
+            st(b, at + offsetof(VOH, lrdef), rdef_trans);
+            st(b, at + offsetof(VOH, ldef), line_def);
+            std::memcpy(b.data() + at + sizeof(VOH), rec_path, sizeof rec_path);
+            o = Obj{2, kRectSize};
+        }
+        if (pf) {
+            const int16_t x = ld<int16_t>(b, at + offsetof(VOH, xpos)), y = ld<int16_t>(b, at + offsetof(VOH, ypos));
+            const uint16_t w = ld<uint16_t>(b, at + offsetof(VOH, width)), h = ld<uint16_t>(b, at + offsetof(VOH, height));
+            st(b, at + offsetof(VOH, xpos), sat16(qmul(pf->x + int64_t{qmul(x, pf->w, kFull)}, kFull, prec.w)));
+            st(b, at + offsetof(VOH, ypos), sat16(qmul(pf->y + int64_t{qmul(y, pf->h, kFull)}, kFull, prec.h)));
+            st(b, at + offsetof(VOH, width), satu16(qmul(w, pf->w, prec.w)));
+            st(b, at + offsetof(VOH, height), satu16(qmul(h, pf->h, prec.h)));
+        }
+        if (o.kind <= VO_SUBOBJECT)
+            return 0;
+        // Members measured in the frame's box move with it; the others keep their group's.
+        const CLR* inner = (ld<int16_t>(b, at) & VO_FRAMEBOX) ? pf : nullptr;
+        return into_group(b, at, o, [&](uint32_t s, uint32_t& e) { return fix_list(b, s, e, prec, inner, depth + 1); });
+    });
+}
+
+// ---- turning ----
+
+// The working form: boxes and points in 32 bits, in page coordinates while being turned.
+struct LObj {
+    uint32_t off = 0;
+    uint8_t kind = 0;
+    int32_t x = 0, y = 0, w = 0, h = 0;
+    std::vector<uint32_t> ppos;  // where each point lies in the stored path
+    std::vector<int64_t> pts;    // x, y of each point
+    std::vector<LObj> members;
+};
+
+int32_t make_large(Bytes& b, uint32_t off, uint32_t end, std::vector<LObj>& out, int depth)
+{
+    return walk_list(b, off, end, depth, [&](uint32_t at, Obj& o) -> int32_t {
+        LObj l;
+        l.off = at;
+        l.kind = o.kind;
+        l.x = ld<int16_t>(b, at + offsetof(VOH, xpos));
+        l.y = ld<int16_t>(b, at + offsetof(VOH, ypos));
+        l.w = ld<uint16_t>(b, at + offsetof(VOH, width));
+        l.h = ld<uint16_t>(b, at + offsetof(VOH, height));
+        if (o.kind < VO_SUBOBJECT) {
+            for (uint32_t p = at + sizeof(VOH);;) {
+                const int16_t code = ld<int16_t>(b, p);
+                if (code < 0 || code > 4)
+                    break;
+                // Arcs are gone by now; one left behind is not turned.
+                const int points = code <= 1 ? 1 : code == 2 ? 3 : 0;
+                for (int k = 0; k < points; ++k) {
+                    l.ppos.push_back(p + 2 + 4 * uint32_t(k));
+                    l.pts.push_back(ld<int16_t>(b, p + 2 + 4 * k));
+                    l.pts.push_back(ld<int16_t>(b, p + 4 + 4 * k));
+                }
+                p += code <= 1 ? 6 : kElement;
+            }
+        } else if (o.kind > VO_SUBOBJECT) {
+            const uint32_t vis = ld<uint32_t>(b, at + offsetof(GVOH, visoff));
+            const int32_t r = vis ? make_large(b, at + vis, at + o.size, l.members, depth + 1) : 0;
+            if (r < 0)
+                return r;
+        }
+        out.push_back(std::move(l));
+        return 0;
+    });
+}
+
+void make_small(Bytes& b, const std::vector<LObj>& list)
+{
+    for (const LObj& l : list) {
+        st(b, l.off + offsetof(VOH, xpos), sat16(l.x));
+        st(b, l.off + offsetof(VOH, ypos), sat16(l.y));
+        st(b, l.off + offsetof(VOH, width), satu16(l.w));
+        st(b, l.off + offsetof(VOH, height), satu16(l.h));
+        for (size_t k = 0; k < l.ppos.size(); ++k) {
+            st(b, l.ppos[k], sat16(l.pts[2 * k]));
+            st(b, l.ppos[k] + 2, sat16(l.pts[2 * k + 1]));
+        }
+        make_small(b, l.members);
+    }
+}
+
+struct RMATRIX {
+    double eM11, eM12, eM21, eM22, eDx, eDy;
+};
+
+void object_rotation(LObj& o, int32_t angle, int64_t xb, int64_t yb, const CLR& area)
+{
+    if (o.pts.empty())
+        return;
+    const double t = angle / 100.0 * kPi / 180, s = std::sin(-t), c = std::cos(-t);
+    const RMATRIX m{c, s, -s, c, (1 - c) * double(xb) + s * double(yb), (1 - c) * double(yb) - s * double(xb)};
+    int64_t x0 = INT64_MAX, y0 = INT64_MAX, x1 = INT64_MIN, y1 = INT64_MIN;
+    for (size_t k = 0; k < o.pts.size(); k += 2) {
+        const double X = area.x + double(qmul(o.x + int64_t{qmul(o.pts[k], o.w, kFull)}, area.w, kFull));
+        const double Y = area.y + double(qmul(o.y + int64_t{qmul(o.pts[k + 1], o.h, kFull)}, area.h, kFull));
+        const int64_t x = std::llround(m.eM11 * X + m.eM21 * Y + m.eDx);
+        const int64_t y = std::llround(m.eM12 * X + m.eM22 * Y + m.eDy);
+        o.pts[k] = x;
+        o.pts[k + 1] = y;
+        x0 = std::min(x0, x);
+        y0 = std::min(y0, y);
+        x1 = std::max(x1, x);
+        y1 = std::max(y1, y);
+    }
+    o.x = qmul(x0 - area.x, kFull, area.w);
+    o.y = qmul(y0 - area.y, kFull, area.h);
+    o.w = qmul(x1 - area.x, kFull, area.w) - o.x;
+    o.h = qmul(y1 - area.y, kFull, area.h) - o.y;
+    if (o.w == 0)
+        o.w = 1;
+    if (o.h == 0)
+        o.h = 1;
+    for (size_t k = 0; k < o.pts.size(); k += 2) {
+        o.pts[k] = qmul(qmul(o.pts[k] - area.x, kFull, area.w) - int64_t{o.x}, kFull, o.w);
+        o.pts[k + 1] = qmul(qmul(o.pts[k + 1] - area.y, kFull, area.h) - int64_t{o.y}, kFull, o.h);
+    }
+}
+
+// A box in fractions of area turned into page coordinates, and back.
+CLR to_page(const LObj& o, const CLR& area)
+{
+    return CLR{int32_t(area.x + int64_t{qmul(o.x, area.w, kFull)}), int32_t(area.y + int64_t{qmul(o.y, area.h, kFull)}),
+               uint32_t(qmul(o.w, area.w, kFull)), uint32_t(qmul(o.h, area.h, kFull))};
+}
+void from_page(LObj& o, const CLR& p, const CLR& area)
+{
+    o.x = qmul(int64_t{p.x} - area.x, kFull, area.w);
+    o.y = qmul(int64_t{p.y} - area.y, kFull, area.h);
+    o.w = qmul(int32_t(p.w), kFull, area.w);
+    o.h = qmul(int32_t(p.h), kFull, area.h);
+}
+
+void group_rotation(LObj& g, int32_t angle, int64_t xb, int64_t yb, const CLR& marea, const CLR& rec)
+{
+    const CLR G = to_page(g, marea);
+    int64_t bx0 = 2000000, by0 = 2000000, bx1 = -2000000, by1 = -2000000;
+    for (LObj& m : g.members) {
+        if (m.kind > VO_SUBOBJECT) {
+            group_rotation(m, angle, xb, yb, G, rec);
+        } else if (m.kind < VO_SUBOBJECT) {
+            from_page(m, to_page(m, G), rec);
+            object_rotation(m, angle, xb, yb, rec);
+            from_page(m, to_page(m, rec), G);
+        }
+        bx0 = std::min<int64_t>(bx0, m.x);
+        by0 = std::min<int64_t>(by0, m.y);
+        bx1 = std::max<int64_t>(bx1, int64_t{m.x} + m.w);
+        by1 = std::max<int64_t>(by1, int64_t{m.y} + m.h);
+    }
+    if (g.members.empty())
+        return;
+    const int64_t c0x = G.x + int64_t{qmul(bx0, G.w, kFull)}, c0y = G.y + int64_t{qmul(by0, G.h, kFull)};
+    const int64_t c1x = G.x + int64_t{qmul(bx1, G.w, kFull)}, c1y = G.y + int64_t{qmul(by1, G.h, kFull)};
+    g.x = qmul(c0x - marea.x, kFull, marea.w);
+    g.y = qmul(c0y - marea.y, kFull, marea.h);
+    g.w = qmul(c1x - marea.x, kFull, marea.w) - g.x;
+    g.h = qmul(c1y - marea.y, kFull, marea.h) - g.y;
+    const CLR N = to_page(g, marea);
+    if (N.w == 0 || N.h == 0)
+        return;
+    for (LObj& m : g.members) {
+        m.x = qmul(G.x + int64_t{qmul(m.x, G.w, kFull)} - N.x, kFull, N.w);
+        m.y = qmul(G.y + int64_t{qmul(m.y, G.h, kFull)} - N.y, kFull, N.h);
+        m.w = qmul(m.w, G.w, N.w);
+        m.h = qmul(m.h, G.h, N.h);
+    }
+}
+
+int32_t rotate_bytes(Bytes& b, uint32_t off, uint32_t end, const CLR& area, int32_t angle)
+{
+    std::vector<LObj> list;
+    const int32_t r = make_large(b, off, end, list, 0);
+    if (r < 0 || list.empty())
+        return r;
+    const LObj& first = list.front();
+    const int64_t xb = area.x + int64_t{qmul(first.x + int64_t{qmul(8192, first.w, kFull)}, area.w, kFull)};
+    const int64_t yb = area.y + int64_t{qmul(first.y + int64_t{qmul(8192, first.h, kFull)}, area.h, kFull)};
+    for (LObj& l : list) {
+        if (l.kind > VO_SUBOBJECT)
+            group_rotation(l, angle, xb, yb, area, area);
+        else if (l.kind < VO_SUBOBJECT)
+            object_rotation(l, angle, xb, yb, area);
+    }
+    make_small(b, list);
+    return 0;
+}
+
+// ---- ranges of a block ----
+
+int32_t get_range(int32_t h, uint32_t off, uint32_t size, Bytes& b)
+{
+    uint32_t total = 0;
+    int32_t r = emm_size(h, &total);
+    if (r < 0)
+        return r;
+    if (uint64_t{off} + size > total)
+        return OGR_EDAMAGED;
+    b.assign(size, 0);
+    return size ? emm_get(h, off, size, b.data()) : 0;
+}
+
+// The range written back over its old size old_size.
+int32_t put_range(int32_t h, uint32_t off, uint32_t old_size, const Bytes& b)
+{
+    const int64_t d = int64_t(b.size()) - old_size;
+    int32_t r = 0;
+    if (d > INT32_MAX || d < INT32_MIN)
+        return OGR_EDAMAGED;
+    if (d > 0)
+        r = emm_indel(h, off + old_size, int32_t(d), nullptr);
+    else if (d < 0)
+        r = emm_indel(h, off + uint32_t(b.size()), int32_t(d), nullptr);
+    if (r < 0)
+        return r;
+    return b.empty() ? 0 : emm_put(h, off, uint32_t(b.size()), b.data());
+}
+
+// Arcs to curves and the turn of the objects in b, as an appended shape gets them.
+int32_t turn(Bytes& b, const CLR& area, int32_t angle)
+{
+    if (!angle)
+        return 0;
+    uint32_t end = uint32_t(b.size());
+    int32_t r = arcs_list(b, 0, end, 0);
+    return r < 0 ? r : rotate_bytes(b, 0, end, area, angle);
+}
+
+template <class F>
+int32_t guarded(F&& f)
+{
+    try {
+        return f();
+    } catch (const std::bad_alloc&) {
+        return EMM_ENOMEM;
+    } catch (const std::length_error&) {
+        return EMM_ENOMEM;
+    }
+}
+
+}  // namespace
+
+void MakeArc(double x, double y, double rx, double ry, double Ang1, double Ang2, int16_t* pdst)
+{
+    make_piece(x, y, rx, ry, Ang1, Ang2, pdst, 1);
+}
+
+void MakeArcN(double x, double y, double rx, double ry, double Ang1, double Ang2, int16_t* pdst)
+{
+    make_piece(x, y, rx, ry, Ang1, Ang2, pdst, -1);
+}
+
+int16_t arc_countclock(int16_t* pdst, const int16_t* psrc) { return arc_pieces(pdst, psrc, true); }
+
+int16_t arc_clock(int16_t* pdst, const int16_t* psrc) { return arc_pieces(pdst, psrc, false); }
+
+int32_t conv_arctobez(int32_t hogr, uint32_t off, uint32_t size, uint32_t* soff)
+{
+    return guarded([&] {
+        *soff = 0;
+        Bytes b;
+        int32_t r = get_range(hogr, off, size, b);
+        uint32_t end = size;
+        if (r >= 0 && (r = arcs_list(b, 0, end, 0)) >= 0 && (r = put_range(hogr, off, size, b)) >= 0)
+            *soff = end - size;
+        return r;
+    });
+}
+
+int32_t rotate_path(int32_t hpol, uint32_t off, uint32_t size, const CLR* area, int32_t angle)
+{
+    return guarded([&] {
+        Bytes b;
+        int32_t r = get_range(hpol, off, size, b);
+        if (r >= 0 && (r = rotate_bytes(b, 0, size, *area, angle)) >= 0)
+            r = put_range(hpol, off, size, b);
+        return r;
+    });
+}
+
+int32_t ogrfix(int32_t hpol, uint32_t offset, int32_t* size, const CLR* prec, const CLR* pf)
+{
+    return guarded([&] {
+        Bytes b;
+        if (*size < 0)
+            return OGR_EDAMAGED;
+        int32_t r = get_range(hpol, offset, uint32_t(*size), b);
+        uint32_t end = uint32_t(*size);
+        if (r >= 0 && (r = fix_list(b, 0, end, *prec, pf, 0)) >= 0 && (r = put_range(hpol, offset, uint32_t(*size), b)) >= 0)
+            *size = int32_t(b.size());
+        return r;
+    });
+}
+
+int32_t app_path(FLOWPB* pb, const int16_t* ppath, RDEF ardef, RDEF lrdef, LDEF ldef, int32_t lwidth, const CLR* pf,
+                 int32_t angle)
+{
+    return guarded([&] {
+        const CLR& rec = pb->rec;
+        // The line width in the group's units; a box of no area has no width to scale by.
+        const double s = std::floor(std::sqrt(double(rec.w) * double(rec.h)));
+        ldef.width = s >= 1 ? uint16_t(std::min<int64_t>(qmul(lwidth, kFull, int64_t(std::min(s, 2e9))), kFull)) : 0;
+        uint32_t words = 0;
+        for (;;) {
+            if (words > 65536)
+                return OGR_EDAMAGED;
+            const int16_t code = ppath[words];
+            if (code < 0 || code > 4)
+                break;
+            words += code <= 1 ? 3 : 7;
+        }
+        const uint32_t n = (words + 1) * 2;
+        Bytes b(sizeof(VOH) + n);
+        VOH v{};
+        v.type = 4;
+        v.nxtoff = uint32_t(b.size());
+        v.xpos = sat16(qmul(pf->x, kFull, rec.w));
+        v.ypos = sat16(qmul(pf->y, kFull, rec.h));
+        v.width = satu16(mca_uqmul(pf->w, kFull, int32_t(rec.w)));
+        v.height = satu16(mca_uqmul(pf->h, kFull, int32_t(rec.h)));
+        v.ardef = ardef;
+        v.lrdef = lrdef;
+        v.ldef = ldef;
+        std::memcpy(b.data(), &v, sizeof v);
+        std::memcpy(b.data() + sizeof v, ppath, n);
+        int32_t r = turn(b, rec, angle);
+        if (r >= 0 && (r = emm_ins(pb->hpol, pb->datoff, uint32_t(b.size()), nullptr)) >= 0 &&
+            (r = emm_put(pb->hpol, pb->datoff, uint32_t(b.size()), b.data())) >= 0)
+            pb->datoff += uint32_t(b.size());
+        return r;
+    });
+}
+
+int32_t app_vec(FLOWPB* pb, int32_t hogr, const CLR* pf, int32_t angle)
+{
+    return guarded([&] {
+        uint32_t total = 0;
+        int32_t r = emm_size(hogr, &total);
+        if (r < 0)
+            return r;
+        if (total < sizeof(OGR) + 2)
+            return OGR_EDAMAGED;
+        uint32_t nsub = 0;
+        if ((r = emm_get(hogr, offsetof(OGR, nsub), 4, &nsub)) < 0)
+            return r;
+        const uint64_t start = sizeof(OGR) + 8 * uint64_t{nsub};
+        if (start + 2 > total)
+            return OGR_EDAMAGED;
+        Bytes b;
+        if ((r = get_range(hogr, uint32_t(start), uint32_t(total - start - 2), b)) < 0)
+            return r;
+        // Only what lies before the list's end is taken.
+        uint32_t n = 0;
+        for (Obj o; n < b.size(); n += o.size) {
+            if ((r = read_obj(b, n, uint32_t(b.size()), &o)) < 0)
+                return r;
+            if (o.kind == VO_END)
+                break;
+        }
+        b.resize(n);
+        uint32_t end = n;
+        if ((r = fix_list(b, 0, end, pb->rec, pf, 0)) < 0 || (r = turn(b, pb->rec, angle)) < 0 || b.empty())
+            return r;
+        if ((r = emm_ins(pb->hpol, pb->datoff, uint32_t(b.size()), nullptr)) >= 0 &&
+            (r = emm_put(pb->hpol, pb->datoff, uint32_t(b.size()), b.data())) >= 0)
+            pb->datoff += uint32_t(b.size());
+        return r;
+    });
+}
