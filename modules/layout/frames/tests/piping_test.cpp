@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "chaindesk.h"
+#include "picdesk.h"
 #include "vxk/document.h"
 #include "vxk/store.h"
 
@@ -207,6 +208,33 @@ TEST_F(Piping, CropModeNeedsOnePictureFrame)
     deselect_all();
     click(9, 20);
     EXPECT_EQ(alerts_shown(), Alerts{"#22"});
+}
+
+TEST_F(Piping, CropToADraggedRectangle)
+{
+    const int32_t f = frame(100000, 100000, 200000, 100000, RK_BMH, true);
+    picdesk::set_pixels(vxt::data_of(f), 20, 10, 1, [](uint32_t, uint32_t) { return 40u; });
+    mm->ftype = 1;
+    ASSERT_EQ(tab(2), 9);  // the picture functions shown: another box ends the mode
+    click(9, 20);  // Crop or Add
+    EXPECT_TRUE(alerts_shown().empty());
+    mouse(EV_CLICK, wx(150000), wy(120000));
+    mouse(EV_MPOS, wx(250000), wy(180000), 0);
+    mouse(EV_CLICK, wx(250000), wy(180000));
+    EXPECT_TRUE(alerts_shown().empty());
+    const FRH r = vxt::frame(f);
+    // Within two window pixels of where the mouse was.
+    const int32_t pixel = 2 * mca_m(1, MEA_PIXEL, MEA_BASE, std::min(ord.dpix, ord.dpiy), 0);
+    EXPECT_NEAR(r.xpos, 150000, pixel);
+    EXPECT_NEAR(r.ypos, 120000, pixel);
+    EXPECT_NEAR(double(r.width), 100000, pixel);
+    EXPECT_NEAR(double(r.height), 60000, pixel);
+    EXPECT_EQ(picdesk::info(vxt::data_of(f)).w, 10u) << "half the picture's width";
+
+    // The mode has ended: clicks are the frame editor's again.
+    mouse(EV_CLICK, wx(400000), wy(400000));
+    mouse(EV_CLICK, wx(450000), wy(450000));
+    EXPECT_NEAR(vxt::frame(f).xpos, 150000, pixel);
 }
 
 }  // namespace
