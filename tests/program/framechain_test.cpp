@@ -1,0 +1,291 @@
+// Text frames in the program as a new user works with them: a frame on each of two pages, the first
+// joined to the second with Text Piping by two clicks, its text continuing in the second; and a
+// text frame whose text flows around a turned raster area, the lines kept clear of it.
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "interact/tests/appwin.h"
+#include "user.h"
+#include "vxk/chain.h"
+#include "vxk/document.h"
+#include "vxk/format.h"
+#include "vxk/mbox.h"
+#include "vxk/output.h"
+#include "vxk/measure.h"
+#include "vxk/memory.h"
+#include "vxk/pages.h"
+#include "vxk/records.h"
+#include "vxk/window.h"
+#include "vxk/status.h"
+#include "vxk/store.h"
+#include "vxk/text.h"
+
+namespace {
+
+using program::Answers;
+using program::Program;
+
+void shot(const char* name)
+{
+    if (const char* shots = std::getenv("VX_SHOTS"))
+        vxwin_screenshot(nullptr, (std::string(shots) + "/" + name + ".png").c_str());
+}
+
+HWND box() { return evn_omp()->mb[0].hwnd; }
+
+// The module-bar slot of the module with this id.
+int slot_of(uint32_t id)
+{
+    int16_t n = 0;
+    const MODSTR* mods = evn_mods(&n);
+    int num = -1;
+    for (int i = 0; mods && i < n; ++i)
+        if (mods[i].pmod && mods[i].id == id)
+            num = i;
+    evn_release();
+    const int16_t* slots = evn_utmod();
+    for (int k = 0; num >= 0 && k < VIS_MAX; ++k)
+        if (slots[k] == num)
+            return k;
+    return -1;
+}
+
+void open_module(Program& p, uint32_t id)
+{
+    const int k = slot_of(id);
+    ASSERT_GE(k, 0);
+    HWND bar = GetDlgItem(p.frame(), APP_MODULEBAR);
+    vxwin_input_click(vxwin_client_point(bar, GetSystemMetrics(SM_CXSIZE) / 2 + 26 * k + 13, 10), VK_LBUTTON);
+    p.pump();
+}
+
+// A click at a point of the box, below its caption.
+void in_box(Program& p, int x, int y)
+{
+    p.run_for(300);
+    vxwin_input_click(vxwin_client_point(box(), x, y + GetSystemMetrics(SM_CYCAPTION)), VK_LBUTTON);
+    p.pump();
+}
+
+void tool(Program& p, int id)
+{
+    vxwin_input_click(program::centre(GetDlgItem(GetDlgItem(p.frame(), APP_TOOLBAR), id)), VK_LBUTTON);
+    p.pump();
+}
+
+// The window point of a point of the page, in millimetres from its corner.
+POINT mm(int x, int y)
+{
+    ORD o{};
+    WID w{};
+    EXPECT_EQ(pgm_ord(0, &o, &w), 0);
+    return POINT{w.cox + w.rxoff + mca_m(x * 10000, MEA_BASE, MEA_PIXEL, 0, o.dpix),
+                 w.coy + w.ryoff + mca_m(y * 10000, MEA_BASE, MEA_PIXEL, 0, o.dpiy)};
+}
+RECT mm(int x0, int y0, int x1, int y1)
+{
+    const POINT a = mm(x0, y0), b = mm(x1, y1);
+    return RECT{a.x, a.y, b.x, b.y};
+}
+
+// A click in the document window at a point of the page; the mouse rests there a while.
+void at(Program& p, int x, int y)
+{
+    const POINT w = mm(x, y);
+    vxwin_input_click(vxwin_client_point(program::doc_window(), w.x, w.y), VK_LBUTTON);
+    p.run_for(300);
+}
+
+// A frame drawn with two clicks (millimetres on the page); the topmost frame of the current page
+// afterwards.
+int32_t draw(Program& p, int x, int y, int w, int h)
+{
+    at(p, x, y);
+    at(p, x + w, y + h);
+    int32_t sub = 0, f = 0;
+    uint32_t n = 0;
+    EXPECT_EQ(pgm_ghpgh(PGM_OWNMODE, 0, -1, nullptr, &sub), 0);
+    EXPECT_EQ(dsm_lstnum(sub, &n), 0);
+    EXPECT_EQ(dsm_lstsub(sub, n - 1, &f), 0);
+    return f;
+}
+
+// Paragraphs put into the frame's text, as typing them would.
+void put_text(int32_t f, const std::string& words)
+{
+    int32_t hftx = 0;
+    ASSERT_EQ(dom_frdata(f, &hftx), 0);
+    FTX x{};
+    ASSERT_EQ(emm_get(hftx, 0, sizeof x, &x), 0);
+    uint32_t size = 0, off = 0;
+    ASSERT_EQ(txt_info(x.text, &size, &off), 0);
+    ASSERT_GE(emm_ins(x.text, off + size, uint32_t(words.size()), nullptr), 0);
+    ASSERT_EQ(emm_put(x.text, off + size, uint32_t(words.size()), words.data()), 0);
+    ASSERT_GE(dom_touch(f), 0);
+}
+
+std::string many_words(int n)
+{
+    static const char* const w[] = {"text ", "flows ", "from ", "frame ", "to ", "frame ", "along ", "its ", "chain "};
+    std::string s;
+    for (int i = 0; i < n; ++i)
+        s += w[i % 9];
+    return s;
+}
+
+// The document window's pixels inside rectangle r (window coordinates), drawn anew.
+std::vector<COLORREF> pixels(Program& p, RECT r)
+{
+    HWND doc = program::doc_window();
+    RedrawWindow(doc, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
+    p.run_for(300);
+    HDC dc = GetDC(doc);
+    std::vector<COLORREF> v;
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x)
+            v.push_back(GetPixel(dc, x, y));
+    ReleaseDC(doc, dc);
+    return v;
+}
+
+// Pixels of the document window darker than mid grey inside rectangle r (window coordinates).
+int dark_pixels(Program& p, RECT r)
+{
+    int n = 0;
+    for (COLORREF c : pixels(p, r))
+        n += GetRValue(c) + GetGValue(c) + GetBValue(c) < 200;
+    return n;
+}
+
+// The lines of the text frame that run over the turned raster area: each line's band from its top
+// to its base line (the part the formatter keeps clear) against the area turned about its middle,
+// counter-clockwise on the page; points within 0.3 mm of its edge count as clear.
+int lines_over_area(int32_t text, int32_t area)
+{
+    int32_t hftx = 0;
+    EXPECT_EQ(dom_frdata(text, &hftx), 0);
+    FTX x{};
+    FRH t{}, a{};
+    EXPECT_EQ(emm_get(hftx, 0, sizeof x, &x), 0);
+    EXPECT_EQ(emm_get(text, 0, sizeof t, &t), 0);
+    EXPECT_EQ(emm_get(area, 0, sizeof a, &a), 0);
+    uint32_t size = 0;
+    EXPECT_EQ(emm_size(x.lds, &size), 0);
+    const double cx = a.xpos + a.width / 2.0 - t.xpos, cy = a.ypos + a.height / 2.0 - t.ypos;
+    const double th = a.angle / 100.0 * 3.14159265 / 180, c = std::cos(th), s = std::sin(th);
+    auto inside = [&](double px, double py) {
+        // Turned back into the area's own axes (y grows downwards on the page).
+        const double u = (px - cx) * c - (py - cy) * s, v = (px - cx) * s + (py - cy) * c;
+        return std::abs(u) < a.width / 2.0 - 3000 && std::abs(v) < a.height / 2.0 - 3000;
+    };
+    int over = 0;
+    for (uint32_t off = sizeof(LDS); off + sizeof(LDSD) <= size;) {
+        LDSD d{};
+        EXPECT_EQ(emm_get(x.lds, off, sizeof d, &d), 0);
+        if (d.offset < sizeof d)
+            break;
+        off += d.offset;
+        bool hit = false;
+        for (double px = d.lsize.x; d.nchars && px <= d.lsize.x + double(d.lsize.w); px += 2000)
+            for (double py = d.lsize.y; py <= d.lsize.y + double(d.baseline); py += 2000)
+                hit |= inside(px, py);
+        over += hit;
+    }
+    return over;
+}
+
+class FrameChain : public program::UserTest {};
+
+TEST_F(FrameChain, TextPipedToTheNextPage)
+{
+    vxtest::in_own_process([&] {
+        Program p;
+        ASSERT_EQ(p.open(""), 0);
+        program::command(p, 18);  // New Document
+
+        // One empty page after the first, from the page module's box.
+        open_module(p, vx_fourcc("LAYO"));
+        Answers answers;
+        answers.then(program::all({[](HWND) { vxwin_input_text("1"); }, program::click(5), program::click(8)}));
+        in_box(p, 55, 226);  // "Insert empty pages"
+        uint32_t n = 0;
+        ASSERT_EQ(pgm_npgh(0, 0, &n), 0);
+        ASSERT_EQ(n, 2u);
+
+        open_module(p, vx_fourcc("FRAM"));
+        in_box(p, 18, 41);  // Text Frame
+        const int32_t first = draw(p, 20, 30, 120, 50);
+        put_text(first, many_words(160));
+        tool(p, 9);  // the next page
+        const int32_t second = draw(p, 20, 30, 120, 90);
+        tool(p, 8);  // back to the first page
+        in_box(p, 55, 226);  // Modify Frame
+        at(p, 80, 55);       // the first frame selected
+        in_box(p, 29 + 12, 2 + 10);  // Special Functions: the text frames' box
+        EXPECT_EQ(evn_omp()->mb[0].sub, 8);
+
+        // Text Piping, then a click on the frame on the next page.
+        in_box(p, 74 + 18, 134 + 18);
+        tool(p, 9);
+        at(p, 80, 75);
+        int32_t next = 0;
+        ASSERT_EQ(pip_next(first, &next, nullptr), 0);
+        EXPECT_EQ(next | 2, second | 2);
+        in_box(p, 74 + 18, 134 + 18);  // the mode off again
+        shot("framechain-piped");
+        kwin::expect_picture(program::doc_window(), "frames_chain_page2", {RECT{22, 2, 200, 18}});
+        EXPECT_GT(dark_pixels(p, mm(21, 31, 139, 119)), 50) << "the text goes on in the second frame";
+        EXPECT_TRUE(answers.all_used());
+    });
+}
+
+TEST_F(FrameChain, TextFlowsAroundATurnedRasterArea)
+{
+    vxtest::in_own_process([&] {
+        Program p;
+        ASSERT_EQ(p.open(""), 0);
+        program::command(p, 18);
+        open_module(p, vx_fourcc("FRAM"));
+
+        // A raster area turned by 30 degrees, reaching out of the text frame drawn over it.
+        in_box(p, 39 + 16, 62 + 16);  // Raster Area Frame
+        const int32_t area = draw(p, 110, 60, 40, 20);
+        set_mmpb()->angle = 3000;
+        evn_update(0);
+        in_box(p, 56 + 12, 2 + 10);    // Miscellaneous Functions
+        in_box(p, 37 + 18, 245 + 18);  // Rotate Frame
+        FRH a{};
+        ASSERT_EQ(emm_get(area, 0, sizeof a, &a), 0);
+        ASSERT_EQ(a.angle, 3000);
+
+        in_box(p, 2 + 12, 2 + 10);  // Tools
+        in_box(p, 18, 41);          // Text Frame
+        const int32_t text = draw(p, 20, 30, 120, 80);
+        put_text(text, many_words(300));
+        ASSERT_GE(tfm_format(nullptr, text, 0, -1, -1, -1, 0, nullptr, nullptr, nullptr), 0);
+        EXPECT_GT(lines_over_area(text, area), 0) << "the text runs over the area";
+
+        // Text Flow Left/Right with the text frame, the area chosen where it stands out, Text Flow
+        // Left/Right again.
+        in_box(p, 29 + 12, 2 + 10);
+        in_box(p, 37 + 18, 134 + 18);
+        at(p, 146, 70);
+        ASSERT_EQ(emm_get(area, 0, sizeof a, &a), 0);
+        ASSERT_NE(a.hd.gstat & 0x20, 0) << "the area chosen with a click";
+        in_box(p, 37 + 18, 134 + 18);
+        int32_t hftx = 0;
+        ASSERT_EQ(dom_frdata(text, &hftx), 0);
+        FTX x{};
+        ASSERT_EQ(emm_get(hftx, 0, sizeof x, &x), 0);
+        EXPECT_NE(x.flowpoly, 0);
+        shot("framechain-flow");
+        kwin::expect_picture(program::doc_window(), "frames_flow_turned", {RECT{22, 2, 200, 18}});
+        p.run_for(300);
+        EXPECT_EQ(lines_over_area(text, area), 0) << "no line runs over the area now";
+        EXPECT_GT(dark_pixels(p, mm(22, 32, 138, 50)), 50) << "the lines above it stay";
+    });
+}
+
+}  // namespace
