@@ -147,13 +147,14 @@ TEST_F(Piping, StartAndTargetChecks)
         int32_t clicked;  // 0: none
         Alerts alerts;
         bool on_after;
+        int32_t start = 0;  // the frame piping starts from, when it matters
     } cases[] = {
         {"shared text", {copy}, 11, {}, 0, {kVirtual}, false},
         {"nothing selected", {}, 11, {}, 0, {kNoFrame}, false},
         {"two selected", {a, c}, 11, {}, 0, {kOneFrame}, false},
         {"piping once from the middle", {a}, 14, {}, 0, {kMiddle}, false},
         {"insert from a main text's second frame asks", {b}, 18, {2}, 0, {kFirstFrame}, false},
-        {"insert from a footnote's second frame moves silently", {foot2}, 18, {}, 0, {}, true},
+        {"insert from a footnote's second frame moves silently", {foot2}, 18, {}, 0, {}, true, foot},
         {"a frame of the start's own chain", {a}, 11, {}, b, {kRecursive}, false},
         {"an index frame for a footnote chain", {foot}, 11, {}, idx, {kOtherKind}, false},
         {"the start frame itself", {e}, 11, {}, e, {}, true},
@@ -168,6 +169,9 @@ TEST_F(Piping, StartAndTargetChecks)
             click_frame(t.clicked);
         EXPECT_EQ(alerts_shown(), t.alerts) << t.what;
         EXPECT_EQ(piping(), t.on_after) << t.what;
+        if (t.start) {
+            EXPECT_EQ(mm->pipe_frh | 2, t.start | 2) << t.what;
+        }
         EXPECT_EQ(chain(a), frames({a, b})) << t.what;
         click(8, 9);  // Delete Text Flow ends any mode
         alerts_shown();
