@@ -226,8 +226,9 @@ TEST_F(Flow, LineBandsKeepClearOfTheOutline)
         tf.ln = CLR{0, top, 300000, h};
         EXPECT_EQ(pol_flow(&tf), 0);
         std::vector<int32_t> v(2 * size_t(std::max(tf.noff, 0)));
-        if (!v.empty())
+        if (!v.empty()) {
             EXPECT_EQ(emm_get(tf.hoff, 0, uint32_t(v.size() * 4), v.data()), 0);
+        }
         return v;
     };
     const struct {
@@ -254,6 +255,24 @@ TEST_F(Flow, NothingToFlowAroundKeepsTheOldOutline)
     const std::string old = outline(t);
     build(t, {}, 10);
     EXPECT_EQ(alerts_shown(), Alerts{"To define text flow, at least one frame must overlap the selected text frame."});
+    EXPECT_EQ(outline(t), old);
+}
+
+TEST_F(Flow, DamagedVectorFrameKeepsTheOldOutline)
+{
+    const int32_t t = text_at(10, 10);
+    build(t, {frame(150000, 150000, 50000, 50000, RK_BMH)}, 10);
+    const std::string old = outline(t);
+    // A vector frame whose object claims no size.
+    const int32_t v = frame(200000, 150000, 100000, 100000, RK_OGR);
+    VOH bad{};
+    bad.type = 4;
+    const std::string objects = raw(&bad, sizeof bad) + std::string("\x0f\0\xff\0", 4);
+    const int32_t hogr = vxt::data_of(v);
+    ASSERT_GE(emm_resz(hogr, uint32_t(sizeof(OGR) + objects.size()), nullptr), 0);
+    ASSERT_EQ(emm_put(hogr, sizeof(OGR), uint32_t(objects.size()), objects.data()), 0);
+    build(t, {v}, 10);
+    EXPECT_EQ(alerts_shown().size(), 1u) << "refused and reported";
     EXPECT_EQ(outline(t), old);
 }
 
