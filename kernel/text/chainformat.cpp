@@ -832,11 +832,15 @@ int32_t txt_nlines(int32_t hlds, uint32_t* pnlines)
 
 namespace {
 
-// Without a handler of the caller's, a word longer than the line is cut where it no longer fits:
-// left whole it could be set in no frame, and the rest of the chain would stay hidden behind it.
+// Without a handler of the caller's, a word longer than the frame is wide is cut where it no
+// longer fits: left whole it could be set in no frame, and the rest of the chain would stay hidden
+// behind it. Beside a contour, where the line is narrower than the frame, the next band is tried
+// instead, as for any line too wide for its interval. par: the formatting block.
 int32_t cut_long_words(CCHPB* pb)
 {
-    return pb->cond == TFM_ENOROOM ? TFM_GOON : pb->cond;
+    const auto* pp = static_cast<const LFPB*>(pb->par);
+    const bool whole_width = pp && pp->box.w >= static_cast<uint32_t>(std::max(pp->fr_width, 0));
+    return pb->cond == TFM_ENOROOM && whole_width ? TFM_GOON : pb->cond;
 }
 
 }  // namespace
@@ -853,7 +857,7 @@ int32_t tfm_format(LFPB* pp, int32_t hfrom, int32_t hto, int32_t idx, int32_t os
     run.tmd.chgflags = flags;
     run.pfcd = pfcd;
     run.critic = critic ? critic : cut_long_words;
-    run.par = par;
+    run.par = critic ? par : run.pp;
     run.cms.change_time = nkc_timer() + (pfcd ? kBusyDelay : 0);
     int32_t r = vxk_store::guarded([&] { return format_chain(run, hfrom, hto, idx, osize, nsize); });
     if (run.cms.changed) {
