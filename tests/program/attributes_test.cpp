@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "interact/tests/appwin.h"
+#include "modbar.h"
 #include "user.h"
 #include "vxk/document.h"
 #include "vxk/frames.h"
@@ -22,68 +23,19 @@
 namespace {
 
 using program::Program;
+using program::click_box;
+using program::click_slot;
+using program::shot;
+using program::slot_of;
+using program::top_box;
+using program::slot_x;
 
 constexpr uint32_t kFrames = vx_fourcc("FRAM");
 constexpr uint32_t kLine = vx_fourcc("LFRM");
 constexpr uint32_t kRaster = vx_fourcc("RFRM");
 constexpr uint32_t kToolbox = vx_fourcc("UTIL");
 
-void shot(const std::string& name)
-{
-    if (const char* dir = std::getenv("VX_PROGRAM_SHOTS"))
-        vxwin_screenshot(nullptr, (std::string(dir) + "/" + name + ".png").c_str());
-}
-
-int modnum(uint32_t id)
-{
-    int16_t n = 0;
-    const MODSTR* mods = evn_mods(&n);
-    int num = -1;
-    for (int i = 0; mods && i < n; ++i)
-        if (mods[i].pmod && mods[i].id == id)
-            num = i;
-    evn_release();
-    return num;
-}
-
-HWND top_box(uint32_t* pid = nullptr)
-{
-    const OMPE& e = evn_omp()->mb[0];
-    if (pid)
-        *pid = e.id;
-    return e.hwnd;
-}
-
 HWND bar(Program& p) { return GetDlgItem(p.frame(), APP_MODULEBAR); }
-
-// The module-bar slot showing module id, -1 when it has none.
-int slot_of(uint32_t id)
-{
-    const int num = modnum(id);
-    const int16_t* slots = evn_utmod();
-    for (int k = 0; num >= 0 && k < VIS_MAX; ++k)
-        if (slots[k] == num)
-            return k;
-    return -1;
-}
-
-// The left edge of slot k in the bar's client area.
-int slot_x(int k) { return GetSystemMetrics(SM_CXSIZE) / 2 + 26 * k + 1; }
-
-void click_slot(Program& p, uint32_t id)
-{
-    const int k = slot_of(id);
-    ASSERT_GE(k, 0) << "the module has a slot";
-    vxwin_input_click(vxwin_client_point(bar(p), slot_x(k) + 12, 10), VK_LBUTTON);
-    p.pump();
-}
-
-// A click on a point of the top box window, in box coordinates below its caption.
-void click_box(Program& p, int x, int y)
-{
-    vxwin_input_click(vxwin_client_point(top_box(), x, y + GetSystemMetrics(SM_CYCAPTION)), VK_LBUTTON);
-    p.pump();
-}
 
 // The current page's frames, bottom first.
 std::vector<int32_t> page_frames()

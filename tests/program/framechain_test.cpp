@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "interact/tests/appwin.h"
+#include "modbar.h"
 #include "user.h"
 #include "vxk/chain.h"
 #include "vxk/document.h"
@@ -27,46 +28,11 @@ namespace {
 using program::Answers;
 using program::Program;
 
-void shot(const char* name)
-{
-    if (const char* shots = std::getenv("VX_SHOTS"))
-        vxwin_screenshot(nullptr, (std::string(shots) + "/" + name + ".png").c_str());
-}
-
-HWND box() { return evn_omp()->mb[0].hwnd; }
-
-// The module-bar slot of the module with this id.
-int slot_of(uint32_t id)
-{
-    int16_t n = 0;
-    const MODSTR* mods = evn_mods(&n);
-    int num = -1;
-    for (int i = 0; mods && i < n; ++i)
-        if (mods[i].pmod && mods[i].id == id)
-            num = i;
-    evn_release();
-    const int16_t* slots = evn_utmod();
-    for (int k = 0; num >= 0 && k < VIS_MAX; ++k)
-        if (slots[k] == num)
-            return k;
-    return -1;
-}
-
-void open_module(Program& p, uint32_t id)
-{
-    const int k = slot_of(id);
-    ASSERT_GE(k, 0);
-    HWND bar = GetDlgItem(p.frame(), APP_MODULEBAR);
-    vxwin_input_click(vxwin_client_point(bar, GetSystemMetrics(SM_CXSIZE) / 2 + 26 * k + 13, 10), VK_LBUTTON);
-    p.pump();
-}
-
 // A click at a point of the box, below its caption.
 void in_box(Program& p, int x, int y)
 {
     p.run_for(300);
-    vxwin_input_click(vxwin_client_point(box(), x, y + GetSystemMetrics(SM_CYCAPTION)), VK_LBUTTON);
-    p.pump();
+    program::click_box(p, x, y);
 }
 
 void tool(Program& p, int id)
@@ -206,7 +172,7 @@ TEST_F(FrameChain, TextPipedToTheNextPage)
         program::command(p, 18);  // New Document
 
         // One empty page after the first, from the page module's box.
-        open_module(p, vx_fourcc("LAYO"));
+        program::click_slot(p, vx_fourcc("LAYO"));
         Answers answers;
         answers.then(program::all({[](HWND) { vxwin_input_text("1"); }, program::click(5), program::click(8)}));
         in_box(p, 55, 226);  // "Insert empty pages"
@@ -214,7 +180,7 @@ TEST_F(FrameChain, TextPipedToTheNextPage)
         ASSERT_EQ(pgm_npgh(0, 0, &n), 0);
         ASSERT_EQ(n, 2u);
 
-        open_module(p, vx_fourcc("FRAM"));
+        program::click_slot(p, vx_fourcc("FRAM"));
         in_box(p, 18, 41);  // Text Frame
         const int32_t first = draw(p, 20, 30, 120, 50);
         put_text(first, many_words(160));
@@ -234,7 +200,7 @@ TEST_F(FrameChain, TextPipedToTheNextPage)
         ASSERT_EQ(pip_next(first, &next, nullptr), 0);
         EXPECT_EQ(next | 2, second | 2);
         in_box(p, 74 + 18, 134 + 18);  // the mode off again
-        shot("framechain-piped");
+        program::shot("framechain-piped");
         kwin::expect_picture(program::doc_window(), "frames_chain_page2", {RECT{22, 2, 200, 18}});
         EXPECT_GT(dark_pixels(p, mm(21, 31, 139, 119)), 50) << "the text goes on in the second frame";
         EXPECT_TRUE(answers.all_used());
@@ -247,7 +213,7 @@ TEST_F(FrameChain, TextFlowsAroundATurnedRasterArea)
         Program p;
         ASSERT_EQ(p.open(""), 0);
         program::command(p, 18);
-        open_module(p, vx_fourcc("FRAM"));
+        program::click_slot(p, vx_fourcc("FRAM"));
 
         // A raster area turned by 30 degrees, reaching out of the text frame drawn over it.
         in_box(p, 39 + 16, 62 + 16);  // Raster Area Frame
@@ -280,7 +246,7 @@ TEST_F(FrameChain, TextFlowsAroundATurnedRasterArea)
         FTX x{};
         ASSERT_EQ(emm_get(hftx, 0, sizeof x, &x), 0);
         EXPECT_NE(x.flowpoly, 0);
-        shot("framechain-flow");
+        program::shot("framechain-flow");
         kwin::expect_picture(program::doc_window(), "frames_flow_turned", {RECT{22, 2, 200, 18}});
         p.run_for(300);
         EXPECT_EQ(lines_over_area(text, area), 0) << "no line runs over the area now";

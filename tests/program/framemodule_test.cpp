@@ -2,6 +2,7 @@
 // "Frames" box open at the start, a line frame drawn with the mouse after choosing Line Frame, and
 // a frame copied and pasted through the clipboard box.
 
+#include "modbar.h"
 #include "user.h"
 
 #include <cstdlib>
@@ -17,64 +18,20 @@
 namespace {
 
 using program::Program;
+using program::click_box;
+using program::click_slot;
+using program::modnum;
+using program::shot;
+using program::top_box;
 
 constexpr uint32_t kFrames = vx_fourcc("FRAM");
 constexpr uint32_t kClip = vx_fourcc("_CLP");
-
-// Pictures for looking at, when VX_PROGRAM_SHOTS names a folder.
-void shot(const std::string& name)
-{
-    if (const char* dir = std::getenv("VX_PROGRAM_SHOTS"))
-        vxwin_screenshot(nullptr, (std::string(dir) + "/" + name + ".png").c_str());
-}
-
-int modnum(uint32_t id)
-{
-    int16_t n = 0;
-    const MODSTR* mods = evn_mods(&n);
-    int num = -1;
-    for (int i = 0; mods && i < n; ++i)
-        if (mods[i].pmod && mods[i].id == id)
-            num = i;
-    evn_release();
-    return num;
-}
-
-// The top box window and the module it shows.
-HWND top_box(uint32_t* pid = nullptr)
-{
-    const OMPE& e = evn_omp()->mb[0];
-    if (pid)
-        *pid = e.id;
-    return e.hwnd;
-}
 
 std::string caption(HWND h)
 {
     char s[64] = "";
     GetWindowTextA(h, s, sizeof s);
     return s;
-}
-
-// A click on a point of the top box window, in box coordinates below its caption.
-void click_box(Program& p, int x, int y)
-{
-    vxwin_input_click(vxwin_client_point(top_box(), x, y + GetSystemMetrics(SM_CYCAPTION)), VK_LBUTTON);
-    p.pump();
-}
-
-// A click on the module bar slot showing module num.
-void click_slot(Program& p, int num)
-{
-    HWND bar = GetDlgItem(p.frame(), APP_MODULEBAR);
-    const int16_t* slots = evn_utmod();
-    for (int k = 0; k < 7; ++k)
-        if (slots[k] == num) {
-            vxwin_input_click(vxwin_client_point(bar, GetSystemMetrics(SM_CXSIZE) / 2 + 26 * k + 13, 10), VK_LBUTTON);
-            p.pump();
-            return;
-        }
-    ADD_FAILURE() << "module " << num << " has no slot";
 }
 
 // The frames of the current page, bottom first, with the kind of their data.
@@ -116,7 +73,7 @@ TEST_F(FrameModule, ItsIconAndBoxAppearAndLineFrameDrawsALine)
         shot("frames-start");
 
         program::command(p, 18);  // New Document
-        click_slot(p, num);
+        click_slot(p, kFrames);
         click_box(p, 2 + 16, 62 + 16);  // Line Frame
         EXPECT_EQ(set_mmpb()->ftype, 3);
         EXPECT_EQ(set_mmpb()->femode, 0);
@@ -147,7 +104,7 @@ TEST_F(FrameModule, CopyAndPasteOfAFrameAddOne)
         Program p;
         ASSERT_EQ(p.open(""), 0);
         program::command(p, 18);  // New Document
-        click_slot(p, modnum(kFrames));
+        click_slot(p, kFrames);
         click_box(p, 39 + 16, 62 + 16);  // Raster Area Frame
         HWND doc = program::doc_window();
         RECT r;
@@ -160,7 +117,7 @@ TEST_F(FrameModule, CopyAndPasteOfAFrameAddOne)
         const std::vector<uint8_t> drawn = page_kinds();
         ASSERT_EQ(drawn.back(), RK_RAF);
 
-        click_slot(p, modnum(kClip));
+        click_slot(p, kClip);
         uint32_t shown = 0;
         top_box(&shown);
         ASSERT_EQ(shown, kClip) << "the clipboard box";

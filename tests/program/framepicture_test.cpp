@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "interact/tests/appwin.h"
+#include "modbar.h"
 #include "user.h"
 #include "vxk/curve.h"
 #include "vxk/memory.h"
@@ -22,32 +23,6 @@ using program::Answers;
 using program::Program;
 
 constexpr uint8_t kGrey = 128;
-
-// The box window on top and the module bar slot of the frame module.
-HWND box() { return evn_omp()->mb[0].hwnd; }
-
-int frames_slot()
-{
-    int16_t n = 0;
-    const MODSTR* mods = evn_mods(&n);
-    int num = -1;
-    for (int i = 0; mods && i < n; ++i)
-        if (mods[i].pmod && mods[i].id == vx_fourcc("FRAM"))
-            num = i;
-    evn_release();
-    const int16_t* slots = evn_utmod();
-    for (int k = 0; num >= 0 && k < VIS_MAX; ++k)
-        if (slots[k] == num)
-            return k;
-    return -1;
-}
-
-// A click at a point of the box, below its caption.
-void in_box(Program& p, int x, int y)
-{
-    vxwin_input_click(vxwin_client_point(box(), x, y + GetSystemMetrics(SM_CYCAPTION)), VK_LBUTTON);
-    p.pump();
-}
 
 // The topmost frame of the current page.
 int32_t last_frame()
@@ -99,12 +74,8 @@ TEST_F(FramePicture, SpecialFunctionsAndAGammaCurve)
         Program p;
         ASSERT_EQ(p.open(""), 0);
         program::command(p, 18);  // New Document
-        const int k = frames_slot();
-        ASSERT_GE(k, 0);
-        HWND bar = GetDlgItem(p.frame(), APP_MODULEBAR);
-        vxwin_input_click(vxwin_client_point(bar, GetSystemMetrics(SM_CXSIZE) / 2 + 26 * k + 13, 10), VK_LBUTTON);
-        p.pump();
-        in_box(p, 39 + 16, 25 + 16);  // Raster Graphic Frame
+        program::click_slot(p, vx_fourcc("FRAM"));
+        program::click_box(p, 39 + 16, 25 + 16);  // Raster Graphic Frame
         ASSERT_EQ(set_mmpb()->ftype, 1);
 
         // A frame of 128 x 64 pixels drawn with two clicks, selected as it is made.
@@ -119,10 +90,10 @@ TEST_F(FramePicture, SpecialFunctionsAndAGammaCurve)
         const int before = grey_at(p, middle);
         EXPECT_NEAR(before, kGrey, 4);
 
-        in_box(p, 29 + 12, 2 + 10);  // Special Functions
+        program::click_box(p, 29 + 12, 2 + 10);  // Special Functions
         EXPECT_EQ(evn_omp()->mb[0].sub, 9);
         vxwin_run_until_idle();
-        kwin::expect_picture(box(), "frames_picture_box", {RECT{4, 3, 80, GetSystemMetrics(SM_CYCAPTION)}});
+        kwin::expect_picture(program::top_box(), "frames_picture_box", {RECT{4, 3, 80, GetSystemMetrics(SM_CYCAPTION)}});
 
         // Color Control Lines: Gamma, "2.0", OK.
         Answers answers;
@@ -138,7 +109,7 @@ TEST_F(FramePicture, SpecialFunctionsAndAGammaCurve)
                 PostMessageA(editor, WM_COMMAND, MAKEWPARAM(67, CBN_SELENDOK), LPARAM(GetDlgItem(editor, 67)));
                 vxwin_dialog_press(editor, IDOK);
             });
-        in_box(p, 0 + 18, 171 + 18);
+        program::click_box(p, 0 + 18, 171 + 18);
         p.run_for(300);
         EXPECT_TRUE(answers.all_used());
         EXPECT_EQ(answers.seen(), (std::vector<std::string>{"Set Control Line", "Possible Loss of Data"}));
@@ -155,8 +126,7 @@ TEST_F(FramePicture, SpecialFunctionsAndAGammaCurve)
         const int after = grey_at(p, middle);
         EXPECT_NEAR(after, curve, 4);
         EXPECT_LT(after, before - 40);
-        if (const char* dir = std::getenv("VX_PROGRAM_SHOTS"))
-            vxwin_screenshot(nullptr, (std::string(dir) + "/frames-gamma.png").c_str());
+        program::shot("frames-gamma");
     });
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "interact/tests/appwin.h"
+#include "modbar.h"
 #include "user.h"
 #include "vxk/events.h"
 #include "vxk/mbox.h"
@@ -22,13 +23,7 @@ namespace {
 
 using program::Answers;
 using program::Program;
-
-// VX_SHOTS=folder keeps a screenshot of the program at the moment given.
-void shot(const char* name)
-{
-    if (const char* shots = std::getenv("VX_SHOTS"))
-        vxwin_screenshot(nullptr, (std::string(shots) + "/" + name + ".png").c_str());
-}
+using program::shot;
 
 // The program with the staged page module in its module folder and a setup naming it.
 class Page : public ::testing::Test {
@@ -43,20 +38,7 @@ protected:
     }
 
     static HWND bar(Program& p) { return GetDlgItem(p.frame(), APP_MODULEBAR); }
-    // The module-bar slot that shows the module with this id.
-    static int slot_of(uint32_t id)
-    {
-        int16_t n = 0;
-        const MODSTR* mods = evn_mods(&n);
-        int num = -1;
-        for (int i = 0; mods && i < n; ++i)
-            if (mods[i].pmod && mods[i].id == id)
-                num = i;
-        for (int k = 0; num >= 0 && k < VIS_MAX; ++k)
-            if (evn_utmod()[k] == num)
-                return k;
-        return -1;
-    }
+    static int slot_of(uint32_t id) { return program::slot_of(id); }
     // A click on the page module's icon: its box comes up in the top box window.
     static HWND open_page_box(Program& p)
     {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "interact/tests/appwin.h"
+#include "modbar.h"
 #include "user.h"
 #include "vxk/chain.h"
 #include "vxk/document.h"
@@ -29,33 +30,10 @@
 namespace {
 
 using program::Program;
+using program::click_slot;
+using program::modnum;
 
 constexpr uint32_t kText = vx_fourcc("TEXT");
-
-int modnum(uint32_t id)
-{
-    int16_t n = 0;
-    const MODSTR* mods = evn_mods(&n);
-    int num = -1;
-    for (int i = 0; mods && i < n; ++i)
-        if (mods[i].pmod && mods[i].id == id)
-            num = i;
-    evn_release();
-    return num;
-}
-
-void click_slot(Program& p, int num)
-{
-    HWND bar = GetDlgItem(p.frame(), APP_MODULEBAR);
-    const int16_t* slots = evn_utmod();
-    for (int k = 0; k < 7; ++k)
-        if (slots[k] == num) {
-            vxwin_input_click(vxwin_client_point(bar, GetSystemMetrics(SM_CXSIZE) / 2 + 26 * k + 13, 10), VK_LBUTTON);
-            p.pump();
-            return;
-        }
-    ADD_FAILURE() << "module " << num << " has no slot";
-}
 
 // The first frame of the current page's text chain.
 int32_t chain_start()
@@ -147,7 +125,7 @@ TEST_F(TextModule, ChosenOnATextFrameOfTheSampleDocumentItShowsTheCursor)
         GetClientRect(wh, &rc);
         const std::vector<COLORREF> before = client_pixels(wh, rc.right, rc.bottom);
 
-        click_slot(p, num);
+        click_slot(p, kText);
         MXFP_LE_INFO info{};
         ASSERT_EQ(txt_einfo(&info), 0);
         ASSERT_NE(info.htxt, 0);

@@ -10,6 +10,7 @@
 
 #include "interact/tests/appwin.h"
 #include "rascodec.h"
+#include "modbar.h"
 #include "user.h"
 #include "vxk/events.h"
 #include "vxk/mbox.h"
@@ -18,16 +19,12 @@ namespace {
 
 using program::Answers;
 using program::Program;
+using program::click_box;
+using program::click_slot;
+using program::shot;
 
 constexpr uint32_t kFrames = vx_fourcc("FRAM");
 constexpr int kModList = 3, kModExecute = 27;
-
-// VX_SHOTS=folder keeps a screenshot of the program at the moment given.
-void shot(const char* name)
-{
-    if (const char* shots = std::getenv("VX_SHOTS"))
-        vxwin_screenshot(nullptr, (std::string(shots) + "/" + name + ".png").c_str());
-}
 
 // A little-endian uncompressed RGB file of four coloured quarters and a diagonal, laid out as
 // the format says: header, directory, the two resolutions, the strip.
@@ -69,38 +66,6 @@ std::string rgb_tiff(uint32_t w, uint32_t h)
     return std::string(f.begin(), f.end());
 }
 
-int modnum(uint32_t id)
-{
-    int16_t n = 0;
-    const MODSTR* mods = evn_mods(&n);
-    int num = -1;
-    for (int i = 0; mods && i < n; ++i)
-        if (mods[i].pmod && mods[i].id == id)
-            num = i;
-    evn_release();
-    return num;
-}
-
-// A click on a point of the top box window, in box coordinates below its caption.
-void click_box(Program& p, int x, int y)
-{
-    vxwin_input_click(vxwin_client_point(evn_omp()->mb[0].hwnd, x, y + GetSystemMetrics(SM_CYCAPTION)), VK_LBUTTON);
-    p.pump();
-}
-
-void click_slot(Program& p, int num)
-{
-    HWND bar = GetDlgItem(p.frame(), APP_MODULEBAR);
-    const int16_t* slots = evn_utmod();
-    for (int k = 0; k < 7; ++k)
-        if (slots[k] == num) {
-            vxwin_input_click(vxwin_client_point(bar, GetSystemMetrics(SM_CXSIZE) / 2 + 26 * k + 13, 10), VK_LBUTTON);
-            p.pump();
-            return;
-        }
-    ADD_FAILURE() << "module " << num << " has no slot";
-}
-
 class TiffImport : public program::UserTest {};
 
 TEST_F(TiffImport, ImportListsTiffAndThePictureShowsInItsFrame)
@@ -110,7 +75,7 @@ TEST_F(TiffImport, ImportListsTiffAndThePictureShowsInItsFrame)
         Program p;
         ASSERT_EQ(p.open(""), 0);
         program::command(p, 18);  // New Document
-        click_slot(p, modnum(kFrames));
+        click_slot(p, kFrames);
         click_box(p, 39 + 16, 25 + 16);  // Picture Frame
         EXPECT_EQ(set_mmpb()->ftype, 1);
         HWND doc = program::doc_window();

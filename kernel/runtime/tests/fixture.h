@@ -20,6 +20,7 @@
 #include "testmod.h"
 #include "vxk/alert.h"
 #include "vxk/events.h"
+#include "modnum.h"
 #include "vxk/keycode.h"
 #include "vxk/mbox.h"
 #include "vxk/memory.h"
@@ -176,16 +177,7 @@ protected:
         ASSERT_EQ(xmd_xfunc(id, TM_SINK, &s), 0) << hex(uint32_t(id));
     }
 
-    static int module_number(uint32_t id)
-    {
-        int16_t n = 0;
-        MODSTR* m = evn_mods(&n);
-        for (int i = 0; i < n; ++i) {
-            if (m[i].pmod && m[i].id == id)
-                return i;
-        }
-        return -1;
-    }
+    static int module_number(uint32_t id) { return vxt::module_number(id); }
 
     vxtest::TempDir dir;
     MBHAND clp{};

@@ -2,6 +2,7 @@
 // frame with the cursor at its first character, choosing another module leaves it, and the
 // kernel and other modules learn what is edited through 'xLTE'.
 
+#include "runtime/tests/modnum.h"
 #include "textdesk.h"
 
 namespace {
@@ -17,17 +18,7 @@ protected:
         xlte = evn_mfind(TEXT_XID, nullptr);
         ASSERT_NE(xlte, 0);
     }
-    static int module_number(uint32_t id = TEXT_ID)
-    {
-        int16_t n = 0;
-        const MODSTR* mods = evn_mods(&n);
-        int num = -1;
-        for (int i = 0; mods && i < n; ++i)
-            if (mods[i].pmod && mods[i].id == id)
-                num = i;
-        evn_release();
-        return num;
-    }
+    static int module_number(uint32_t id = TEXT_ID) { return vxt::module_number(id); }
     static void choose(int num)
     {
         EVD e{};

@@ -12,9 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/modload.h"
-#include "runtime/tests/deskdoc.h"
-#include "vxk/boxitems.h"
+#include "../../page/tests/bardesk.h"
 #include "vxk/clipboard.h"
 #include "vxk/document.h"
 #include "vxk/events.h"
@@ -25,125 +23,37 @@
 #include "vxk/params.h"
 #include "vxk/records.h"
 #include "vxwin/testing.h"
-// After the kernel headers it relies on.
-#include "moduledesk.h"
 
 namespace frtest {
 
 constexpr uint32_t kFrames = vx_fourcc("FRAM");
 
-inline std::string module_path() { return std::string(VX_MODULE_DIR) + "/frames.vxm"; }
-
-class FrameModule : public deskdoc::DocWindowTest {
+class FrameModule : public layouttest::BarModules {
 protected:
+    FrameModule() : BarModules({"frames.vxm"}) {}
     void SetUp() override
     {
-        DocWindowTest::SetUp();
-        ASSERT_TRUE(deskdoc::kernel_controls());
-        screen_.start();
-        ASSERT_EQ(xmd_init(), 0);
-        ASSERT_EQ(mod_c_init(), 0);  // the kernel's clipboard module, number 0
-        ASSERT_EQ(load_mod(module_path().c_str(), 0, 0, 1, 0), 1);
-        vxk_seam::set_alert_hook(record);
-        shown.clear();
-        answers.clear();
-        mm = set_mmpb();
-        kept_ = *mm;
-        mm->flags |= MMPB_WARNINGS | MMPB_MESSAGES;
-        mm->visible |= 0x20FF;  // every kind of frame shown
-        doc = open_doc();
+        BarModules::SetUp();
         activate();
     }
-    void TearDown() override
-    {
-        if (box_open_)
-            ie_mnb(0);
-        *mm = kept_;
-        xmd_exit();
-        screen_.stop();
-        DocWindowTest::TearDown();
-    }
 
-    // Alerts as they were shown: kernel alerts as "#n", the module's own by their text. Each is
-    // answered with the next of `answers`, else its first button.
-    static int16_t record(const vxk_seam::AlertView& v)
-    {
-        shown.push_back(v.n >= 0 ? "#" + std::to_string(v.n) : v.text);
-        if (answers.empty())
-            return 1;
-        const int16_t a = answers.front();
-        answers.pop_front();
-        return a;
-    }
-    static std::vector<std::string> alerts_shown()
-    {
-        std::vector<std::string> s;
-        s.swap(shown);
-        return s;
-    }
-
-    static int module_number()
-    {
-        int16_t n = 0;
-        const MODSTR* mods = evn_mods(&n);
-        int num = -1;
-        for (int i = 0; mods && i < n; ++i)
-            if (mods[i].pmod && mods[i].id == kFrames)
-                num = i;
-        evn_release();
-        return num;
-    }
+    static int module_number() { return vxt::module_number(kFrames); }
     // The module made active, coming from the clipboard module.
-    static void activate()
-    {
-        for (int num : {int(MN_CLIP), module_number()}) {
-            EVD e{};
-            e.t = EVT{EV_MODCHG, 0, uint32_t(num), 0, uint32_t(num)};
-            evn_disp(-1, &e);
-        }
-    }
+    static void activate() { activate_module(kFrames); }
     // A click on an item of box sub as the box window reports it: the item's kind and what its
     // hit test gives (for icons the item number).
-    static void click(int sub, int item, int kind = MIT_ICON)
-    {
-        EVD e{};
-        e.t = EVT{EV_MBOX, uint32_t(sub), uint32_t(module_number()), uint32_t(kind), uint32_t(item)};
-        evn_disp(-1, &e);
-    }
+    static void click(int sub, int item, int kind = MIT_ICON) { box_click(kFrames, sub, item, kind); }
     // The tab of box sub pressed; the box shown afterwards.
     static int tab(int sub)
     {
-        EVD e{};
-        e.t = EVT{EV_SUBCHG, 0, uint32_t(module_number()), 0, uint32_t(sub)};
-        evn_disp(-1, &e);
+        box_tab(kFrames, sub);
         return shown_box();
     }
     static int shown_box() { return evn_omp()->mb[0].sub; }
-    // The update notice other parts of the program send after changing MMPB.
-    static void notice()
-    {
-        EVD e{};
-        e.t = EVT{EV_INTERN, 0, uint32_t(module_number()), 9, 0};
-        evn_disp(-1, &e);
-    }
+    static void notice() { update_notice(kFrames); }
 
     // The box window, opened as start-up opens it.
-    HWND box_window()
-    {
-        if (!box_open_) {
-            // Beside the MDI client, as the program's box windows are.
-            MoveWindow(desk::client, 0, 0, 690, 800, TRUE);
-            OMP* omp = evn_omp();
-            for (OMPE& e : omp->mb)
-                e = OMPE{};
-            omp->mb[0] = OMPE{kFrames, 0, 700, 10, 0, nullptr};
-            EXPECT_EQ(ie_mnb(1), 0);
-            box_open_ = true;
-            activate();
-            vxwin_run_until_idle();
-        }
-        return evn_omp()->mb[0].hwnd;
-    }
+    HWND box_window() { return module_box(kFrames); }
     // Whether an item at (x, y) of the shown box looks pressed (its light face).
     bool looks_pressed(int x, int y)
     {
@@ -155,15 +65,8 @@ protected:
         return c == RGB(224, 224, 224);
     }
 
-    // The screen as <name>.png in the folder VX_FRAMES_SHOTS names, for looking at (none: no
-    // pictures).
-    static void shoot(const char* name)
-    {
-        if (const char* dir = std::getenv("VX_FRAMES_SHOTS")) {
-            vxwin_run_until_idle();
-            EXPECT_TRUE(vxwin_screenshot(nullptr, (std::string(dir) + "/" + name + ".png").c_str()));
-        }
-    }
+    // The screen as <name>.png in the folder VX_FRAMES_SHOTS names, for looking at.
+    static void shoot(const char* name) { shoot_into("VX_FRAMES_SHOTS", name); }
     // A frame on the current page: data kind `data` (0 none), stype the frame's own subtype.
     int32_t frame(int32_t x, int32_t y, uint32_t w, uint32_t h, uint8_t data, bool sel = false, uint8_t stype = 1)
     {
@@ -195,15 +98,6 @@ protected:
         evn_disp(-1, &e);
     }
 
-    static inline std::vector<std::string> shown;
-    static inline std::deque<int16_t> answers;
-    MMPB* mm = nullptr;
-    int32_t doc = 0;
-
-private:
-    ScreenScratch screen_;
-    MMPB kept_{};
-    bool box_open_ = false;
 };
 
 }  // namespace frtest

@@ -13,8 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/modload.h"
-#include "runtime/tests/deskdoc.h"
+#include "../../page/tests/bardesk.h"
 #include "vxk/boxitems.h"
 #include "vxk/document.h"
 #include "vxk/events.h"
@@ -25,8 +24,6 @@
 #include "vxk/params.h"
 #include "vxk/records.h"
 #include "vxwin/testing.h"
-// After the kernel headers it relies on.
-#include "moduledesk.h"
 
 namespace tbtest {
 
@@ -35,115 +32,29 @@ constexpr uint32_t kRaster = vx_fourcc("RFRM");
 constexpr uint32_t kToolbox = vx_fourcc("UTIL");
 constexpr int32_t kMm = 10000;  // base units
 
-class ModuleDesk : public deskdoc::DocWindowTest {
+class ModuleDesk : public layouttest::BarModules {
 protected:
+    ModuleDesk() : BarModules({"line.vxm", "raster.vxm", "toolbox.vxm"}) {}
     void SetUp() override
     {
-        DocWindowTest::SetUp();
-        ASSERT_TRUE(deskdoc::kernel_controls());
-        screen_.start();
-        ASSERT_EQ(xmd_init(), 0);
-        ASSERT_EQ(mod_c_init(), 0);  // the kernel's clipboard module, number 0
-        for (const char* m : {"line.vxm", "raster.vxm", "toolbox.vxm"})
-            ASSERT_EQ(load_mod((std::string(VX_MODULE_DIR) + "/" + m).c_str(), 0, 0, 1, 0), 1) << m;
-        vxk_seam::set_alert_hook(record);
-        shown.clear();
-        answers.clear();
-        mm = set_mmpb();
-        kept_ = *mm;
-        mm->flags |= MMPB_WARNINGS | MMPB_MESSAGES;
-        mm->visible |= 0x20FF;  // every kind of frame shown
-        doc = open_doc();
+        BarModules::SetUp();
         // A new document's own frames (its master frame) are left out of what the tests look at.
         preset = frames_of(page_sub());
     }
-    void TearDown() override
-    {
-        if (box_open_)
-            ie_mnb(0);
-        *mm = kept_;
-        xmd_exit();
-        screen_.stop();
-        DocWindowTest::TearDown();
-    }
 
-    // Alerts as they were shown: kernel alerts as "#n", the modules' own by their text. Each is
-    // answered with the next of `answers`, else its first button.
-    static int16_t record(const vxk_seam::AlertView& v)
-    {
-        shown.push_back(v.n >= 0 ? "#" + std::to_string(v.n) : v.text);
-        if (answers.empty())
-            return 1;
-        const int16_t a = answers.front();
-        answers.pop_front();
-        return a;
-    }
-    static std::vector<std::string> alerts_shown()
-    {
-        std::vector<std::string> s;
-        s.swap(shown);
-        return s;
-    }
-
-    static int module_number(uint32_t id)
-    {
-        int16_t n = 0;
-        const MODSTR* mods = evn_mods(&n);
-        int num = -1;
-        for (int i = 0; mods && i < n; ++i)
-            if (mods[i].pmod && mods[i].id == id)
-                num = i;
-        evn_release();
-        return num;
-    }
+    static int module_number(uint32_t id) { return vxt::module_number(id); }
     // Module `id` made active, coming from the clipboard module.
-    static void activate(uint32_t id)
-    {
-        for (int num : {int(MN_CLIP), module_number(id)}) {
-            EVD e{};
-            e.t = EVT{EV_MODCHG, 0, uint32_t(num), 0, uint32_t(num)};
-            evn_disp(-1, &e);
-        }
-    }
+    static void activate(uint32_t id) { activate_module(id); }
     // A click on an item of box sub of module id as the box window reports it: the item's kind
     // and what its hit test gives (for icons the item number), with a slider position.
     static void click(uint32_t id, int sub, int item, int kind = MIT_ICON, int32_t slpos = 0)
     {
-        EVD e{};
-        e.t = EVT{EV_MBOX, uint32_t(sub), uint32_t(module_number(id)), uint32_t(kind), uint32_t(item)};
-        e.slpos = slpos;
-        evn_disp(-1, &e);
+        box_click(id, sub, item, kind, slpos);
     }
-    static void tab(uint32_t id, int sub)
-    {
-        EVD e{};
-        e.t = EVT{EV_SUBCHG, 0, uint32_t(module_number(id)), 0, uint32_t(sub)};
-        evn_disp(-1, &e);
-    }
-    // The update notice other parts of the program send after changing MMPB.
-    static void notice(uint32_t id)
-    {
-        EVD e{};
-        e.t = EVT{EV_INTERN, 0, uint32_t(module_number(id)), 9, 0};
-        evn_disp(-1, &e);
-    }
-
+    static void tab(uint32_t id, int sub) { box_tab(id, sub); }
+    static void notice(uint32_t id) { update_notice(id); }
     // The box window of module id, opened as start-up opens it.
-    HWND box_window(uint32_t id)
-    {
-        if (!box_open_) {
-            MoveWindow(desk::client, 0, 0, 690, 800, TRUE);
-            OMP* omp = evn_omp();
-            for (OMPE& e : omp->mb)
-                e = OMPE{};
-            omp->mb[0] = OMPE{id, 0, 700, 10, 0, nullptr};
-            EXPECT_EQ(ie_mnb(1), 0);
-            box_open_ = true;
-            activate(id);
-            vxwin_run_until_idle();
-        }
-        return evn_omp()->mb[0].hwnd;
-    }
+    HWND box_window(uint32_t id) { return module_box(id); }
 
     // A frame on the current page: data kind `data` (0 none), stype the frame's own subtype.
     int32_t frame(int32_t x, int32_t y, uint32_t w, uint32_t h, uint8_t data, bool sel = false, uint8_t stype = 1)
@@ -170,26 +81,10 @@ protected:
             vxt::edit<FRH>(f, [](FRH& r) { r.hd.gstat &= uint8_t(~FRH_SELECTED); });
     }
 
-    // The screen as <name>.png in the folder VX_TOOLBOX_SHOTS names, for looking at (none: no
-    // pictures).
-    static void shoot(const char* name)
-    {
-        if (const char* dir = std::getenv("VX_TOOLBOX_SHOTS")) {
-            vxwin_run_until_idle();
-            EXPECT_TRUE(vxwin_screenshot(nullptr, (std::string(dir) + "/" + name + ".png").c_str()));
-        }
-    }
+    // The screen as <name>.png in the folder VX_TOOLBOX_SHOTS names, for looking at.
+    static void shoot(const char* name) { shoot_into("VX_TOOLBOX_SHOTS", name); }
 
-    static inline std::vector<std::string> shown;
-    static inline std::deque<int16_t> answers;
-    MMPB* mm = nullptr;
-    int32_t doc = 0;
     std::vector<int32_t> preset;
-
-private:
-    ScreenScratch screen_;
-    MMPB kept_{};
-    bool box_open_ = false;
 };
 
 }  // namespace tbtest
