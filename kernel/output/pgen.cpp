@@ -127,20 +127,6 @@ inline int32_t arc_coord(int32_t c, int32_t r, int32_t f, int32_t extent, int si
     return sat16(int64_t{c} + ((f < 0) != (sign < 0) ? -int64_t{m} : int64_t{m}));
 }
 
-// The end angle brought within one turn of the start: code 3 start < end <= start + 360, code 4
-// start - 360 <= end < start.
-int32_t arc_end(int32_t code, int32_t start, int32_t end)
-{
-    int32_t d = (end - start) % 360;
-    if (code == 3) {
-        if (d <= 0)
-            d += 360;
-    } else if (d >= 0) {
-        d -= 360;
-    }
-    return start + d;
-}
-
 // sin_val and cos_val, here where arcs can have them inline.
 inline int16_t sine(const int16_t* sintab, int32_t a)
 {
@@ -358,7 +344,7 @@ int32_t play_path(HDC hdc, const int16_t* sintab, const PGBUF& b, uint32_t index
         } else if (code == 3 || code == 4) {
             if (!in.get(op, 6))
                 break;
-            const int32_t a0 = op[4], a1 = arc_end(code, op[4], op[5]);
+            const int32_t a0 = op[4], a1 = vec_arcend(code, op[4], op[5]);
             const int32_t cx = scale(op[0], width), cy = scale(op[1], height);
             const int32_t rx = scale(op[2], width), ry = scale(op[3], height);
             const ArcPoints e(sintab, op, width, height);
@@ -452,7 +438,7 @@ int32_t create_poly(const int16_t* sintab, int16_t* minmax, uint32_t index, int3
         } else if (code == 3 || code == 4) {
             if (!in.get(op, 6))
                 break;
-            const int32_t a0 = op[4], a1 = arc_end(code, op[4], op[5]);
+            const int32_t a0 = op[4], a1 = vec_arcend(code, op[4], op[5]);
             const int32_t step = code == 3 ? 1 : -1;
             const ArcPoints e(sintab, op, width, height);
             for (int32_t a = a0; ok; a += step) {

@@ -231,3 +231,17 @@ int32_t pol_llout(int32_t id, ORD* pord);
 // The free runs of one line band beside a flow contour. 0, -343 when the contour has more
 // crossings than the buffer holds, or another status.
 int32_t pol_flow(TFLOW* ptf);
+
+// The end angle of an arc brought within one turn of its start, as vector output draws arcs:
+// code 3 (rising) start < end <= start + 360, code 4 (falling) start - 360 <= end < start.
+inline int32_t vec_arcend(int32_t code, int32_t start, int32_t end)
+{
+    int32_t d = (end - start) % 360;
+    if (code == 3) {
+        if (d <= 0)
+            d += 360;
+    } else if (d >= 0) {
+        d -= 360;
+    }
+    return start + d;
+}

@@ -145,20 +145,6 @@ int32_t group_lists(Bytes& b, uint32_t g, int64_t* grown, F&& fn)
 
 // ---- the arcs ----
 
-// The end angle brought within one turn of the start, as vector output draws arcs: rising ends in
-// (start, start + 360], falling in [start - 360, start).
-int32_t arc_end(int32_t code, int32_t start, int32_t end)
-{
-    int32_t d = (end - start) % 360;
-    if (code == 3) {
-        if (d <= 0)
-            d += 360;
-    } else if (d >= 0) {
-        d -= 360;
-    }
-    return start + d;
-}
-
 int32_t floor_div(int32_t a, int32_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
 
 using MAKEARC = void (*)(double, double, double, double, double, double, int16_t*);
@@ -168,7 +154,7 @@ int16_t arc_pieces(int16_t* pdst, const int16_t* psrc, bool rising)
     const int32_t cx = psrc[1], cy = psrc[2], rx = psrc[3], ry = psrc[4], a1 = psrc[5];
     if (rx <= 0 || ry <= 0)
         return 0;
-    const int32_t a2 = arc_end(rising ? 3 : 4, a1, psrc[6]);
+    const int32_t a2 = vec_arcend(rising ? 3 : 4, a1, psrc[6]);
     const MAKEARC make = rising ? MakeArc : MakeArcN;
     int16_t n = 0;
     for (int32_t cur = a1;;) {
