@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "mstart.h"
+#include "canvas.h"
 #include "tables.h"
 #include "text.h"
 #include "vxk/keycode.h"
@@ -20,40 +21,13 @@
 
 namespace {
 
+using ltx::Canvas;
+using ltx::px_x;
+using ltx::px_y;
+
 bool same(int32_t a, int32_t b) { return a == b || (a > 0 && b > 0 && (a >> 2) == (b >> 2)); }
 
 int32_t be32(const uint8_t* p) { return int32_t(uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]); }
-
-int32_t px_x(int32_t v) { return mca_m(v, MEA_BASE, MEA_PIXEL, 0, o_doc.dpix); }
-int32_t px_y(int32_t v) { return mca_m(v, MEA_BASE, MEA_PIXEL, 0, o_doc.dpiy); }
-
-// Drawing on the document window: its own context when the raster descriptor has none.
-class Canvas {
-public:
-    explicit Canvas(ORD* pord) : o_(*pord)
-    {
-        if (!o_._sys.hdc && wh_doc) {
-            o_._sys.hdc = wim_gethdc(wh_doc);
-            if (!o_._sys.hdc) {
-                own_ = o_._sys.hdc = GetDC(wh_doc);
-                SetGraphicsMode(own_, GM_ADVANCED);
-            }
-            o_._sys.hwnd = wh_doc;
-        }
-        usi_mhide();
-    }
-    ~Canvas()
-    {
-        usi_mshow(1);
-        if (own_)
-            ReleaseDC(wh_doc, own_);
-    }
-    ORD* ord() { return &o_; }
-
-private:
-    ORD o_;
-    HDC own_ = nullptr;
-};
 
 // Takes a new position for the cursor (its counts move with it).
 void take(D_CURSOR* pc, D_POS* pnew)

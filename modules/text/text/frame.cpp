@@ -401,12 +401,10 @@ int32_t llf_delted(ORD* pord, CLR* pclip, D_TED* pdt, int16_t rflag)
     int32_t r = llf_rotation(&pdt->f, 1, rflag);
     if (e >= 0)
         e = edit_flag(pdt->f.hfrh, false);
+    if (pdt->state != TS_IDLE && h_key)
+        llk_flush(pdt, 0);
     const int32_t c = llc_delete(pord, pclip, &pdt->c, rflag);
-    if (pdt->b.valid) {
-        llp_delpos(&pdt->b.start);
-        llp_delpos(&pdt->b.end);
-        pdt->b.valid = 0;
-    }
+    llb_delete(pord, pclip, pdt, rflag);
     if (pdt->r.valid) {
         llp_delpos(&pdt->r.pos);
         pdt->r.valid = 0;
@@ -487,18 +485,16 @@ int32_t llf_new(int32_t hmpgh, int32_t hfrh, D_TED* pdt, int16_t dflag, int16_t 
         if (kept_c.valid)
             llp_delpos(&kept_c.pos);
         if (kept_b.valid) {
-            llp_delpos(&kept_b.start);
-            llp_delpos(&kept_b.end);
+            pdt->b = kept_b;
+            llb_delete(nullptr, nullptr, pdt, 1);
         }
         kept_c.valid = kept_b.valid = 0;
     }
     if (r < 0) {
         if (kept_c.valid)
             llp_delpos(&kept_c.pos);
-        if (kept_b.valid) {
-            llp_delpos(&kept_b.start);
-            llp_delpos(&kept_b.end);
-        }
+        if (kept_b.valid)
+            llb_release(&kept_b);
         return r;
     }
     if (sflag)
@@ -523,6 +519,7 @@ void llf_drall(ORD* pord, CLR* pclip, D_TED* pdt)
     if (pdt->state == TS_IDLE)
         return;
     llc_draw(pord, pclip, &pdt->c);
+    llb_draw(pord, pclip, pdt);
 }
 
 int32_t llf_drall_w(WFPB* pp)
@@ -670,8 +667,10 @@ int32_t lf_update(D_TED* pdt, const TMD* pm, int32_t)
         cstat = llp_creline(pdt->f.hlds, &pdt->f.hloff);
         if (cstat >= 0 && (pdt->state == TS_OVERFLOW || pdt->state == TS_EMPTY))
             pdt->state = pdt->dstate;
-        const int32_t u = llc_update(cstat, pdt, pm);
+        int32_t u = llc_update(cstat, pdt, pm);
         if (u < 0 && u != LT_ENOLINE)
+            r = u;
+        if ((u = llb_update(cstat, pdt, pm)) < 0 && u != LT_ENOLINE && r >= 0)
             r = u;
         if (drawn)
             wim_func(wh_doc, drall_w_r, &area, pdt);

@@ -95,7 +95,8 @@ struct D_CURSOR {
 struct D_BLOCK {
     int16_t valid;
     D_POS start;
-    D_POS end;
+    D_POS end;       // follows the mouse while dragging; may lie before start
+    D_FRAME curfrm;  // the frame under the mouse while dragging (a count on its line table)
 };
 struct D_RULSEL {
     int16_t valid;
@@ -268,5 +269,79 @@ int32_t drall_w_r(WFPB* pp);
 int32_t lf_newpage(uint32_t idx, int32_t hfrh);
 int32_t ev_pgnum(EVD* evd);
 int32_t lf_update(D_TED* pdt, const TMD* pm, int32_t resvd);
+// The text offset of a position's cell.
+int32_t llp_toff(const D_POS* pos, int32_t* ptoff);
 // The empty-frame test: state 5 when the frame's text starts at the text's end, else 1.
 int16_t llf_emptystate(const D_FRAME* pf);
+
+// ---- blocks ----
+
+int32_t llb_start(D_TED* pdt, int32_t mx, int32_t my);
+int32_t llb_create(D_TED* pdt, int32_t mx, int32_t my);
+int32_t llb_multiclick(D_TED* pdt, int16_t nclicks);
+int32_t lb_selall();
+int32_t ev_pdmenu(EVD* evd);
+void lb_setstart();
+void lb_setend();
+int32_t llb_update(int32_t cstat, D_TED* pdt, const TMD* pm);
+int32_t llb_delete(ORD* pord, CLR* pclip, D_TED* pdt, int16_t rflag);
+int16_t llb_curonblock(D_TED* pdt, int32_t x, int32_t y);
+int32_t block_check(D_TED* pdt);
+void llb_draw(ORD* pord, CLR* pclip, D_TED* pdt);
+// Marks from..to (the end after the chain when needed), checks and draws it.
+int32_t llb_set(D_TED* pdt, int32_t from, int32_t to);
+// Moves the block's drag end to pos (erasing and drawing only the difference).
+int32_t llb_moveend(D_TED* pdt, const D_POS* pos);
+// The block's frame under the mouse: the edited frame's or frame hfrh's own part.
+int32_t llb_setfrm(D_TED* pdt, int32_t hmpgh, int32_t hfrh);
+// Releases a block's positions and frame count without drawing.
+void llb_release(D_BLOCK* pb);
+int32_t find_word(int32_t htxt, uint32_t boff, uint32_t tsize, int32_t cursor, int32_t search, int32_t* pstart,
+                  int32_t* pend, const uint8_t* ends);
+int32_t search_index(const uint8_t* pt, int32_t toff);
+extern const uint8_t word_ends[7];
+extern const uint8_t para_ends[3];
+
+// ---- keys ----
+
+extern int32_t h_key;
+extern int16_t t_key;
+extern int32_t kern_xoff, kern_yoff;
+extern uint32_t key_timer;
+extern int16_t wr_mode;
+int32_t ev_key(EVD* evd);
+int32_t find_macro(EVD* evd);
+int32_t lk_keybd(EVD* evd, uint8_t* pcbuf);
+int32_t llk_flush(D_TED* pdt, int16_t cflag);
+int16_t llk_buffer();
+int32_t kf_kerning(D_TED* pdt, int32_t dx, int32_t dy);
+int32_t last_frame(D_TED* pdt);
+
+// ---- the mouse ----
+
+extern int16_t search_flag, mod_blstart, ruldial;
+int32_t lf_mouse(EVD* evd);
+int32_t mo_to_fr(int32_t mx, int32_t my, D_TED* pdt, int32_t* px, int32_t* py, int32_t* fx, int32_t* fy, int16_t* pin);
+int32_t ev_frame(D_TED* pdt, int32_t mx, int32_t my);
+void codraw(uint16_t mask, int16_t smtype, int16_t dmtype, CLR* pc);
+int32_t llf_getmove();
+int32_t llf_movetxt(EVD* evd, int32_t mx, int32_t my);
+
+// ---- the clipboard ----
+
+int32_t ev_clip(EVD* evd);
+int32_t export_block(D_TED* pdt, int32_t* pstart, int32_t* pend);
+int32_t import_block(D_TED* pdt, int32_t* prstart, int32_t* prend, int32_t* ppos);
+int32_t paste_txt(D_TED* pdt, int32_t start, int32_t end, int32_t pos, int32_t htxt, TMD* pm, uint16_t flags);
+int32_t text_image(int32_t htxt, ORD* pord);
+
+// ---- the checks every command runs ----
+
+int16_t fnc_fcheck(int16_t msg, D_TED** ppdt);
+int16_t fnc_ccheck(int16_t msg);
+int16_t fnc_bcheck(int16_t msg);
+int16_t fnc_rcheck(int16_t msg);
+int16_t fnc_bccheck(int16_t msg, int16_t* pwhich);
+int16_t fnc_brcheck(int16_t msg, int16_t* pwhich);
+int32_t fnc_delete();
+constexpr int32_t LT_ECANCEL = -380;  // a refused or cancelled range, never shown

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 # Draws the text module's pictures: its module-bar button (25 x 32, up and pressed: bar.bmp,
 # bar_sel.bmp), each of its six boxes (110 x 281) with its tabs and buttons up and pressed
-# (codes.bmp, codes_sel.bmp ...), and the three cursors of dragging text (move, copy, no drop).
+# (codes.bmp, codes_sel.bmp ...), the three cursors of dragging text (move, copy, no drop) and
+# the text cursors over an overflowing and an empty frame.
 # Run from this folder to write the files anew.
 import os
 import sys
@@ -134,6 +135,34 @@ NODROP = """
         ##ooooooooooo#
           ###########
 """
+# The text cursor over a full frame (overflow: an arrow out of the bottom) and over an empty one
+# (nothing for the chain to reach: a bar below the cursor).
+IBEAM = """
+### ###
+   H
+   #
+   #
+   #
+   #
+   #
+   #
+   #
+   #
+   #
+### ###
+"""
+OVER = IBEAM + """
+   #
+   #
+ #####
+  ###
+   #
+"""
+UNDER = IBEAM + """
+
+#######
+#######
+"""
 
 
 def main():
@@ -142,7 +171,8 @@ def main():
     for n, name in enumerate(NAMES):
         save(name + '.bmp', box(n, False))
         save(name + '_sel.bmp', box(n, True))
-    for name, pic in (('txtmove', MOVE), ('txtcopy', COPY), ('nodrop', NODROP)):
+    for name, pic in (('txtmove', MOVE), ('txtcopy', COPY), ('nodrop', NODROP), ('txtover', OVER),
+                      ('txtunder', UNDER)):
         with open(name + '.cur', 'wb') as f:
             f.write(cursor(pic))
 
