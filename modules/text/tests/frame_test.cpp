@@ -2,25 +2,9 @@
 // never stale from the frame cache), the edit flag, upright editing, frames that cannot be
 // edited, and paging the window while editing.
 
-#include <dlfcn.h>
-
+#include "formatspy.h"
 #include "resource.h"
 #include "textdesk.h"
-
-// The formatter as the module calls it, watched: each call's frames and change.
-struct FormatCall {
-    int32_t from, to, idx, osize, nsize;
-};
-static std::vector<FormatCall> g_formats;
-
-int32_t tfm_format(LFPB* pp, int32_t hfrom, int32_t hto, int32_t idx, int32_t osize, int32_t nsize, uint32_t flags,
-                   FCD* pfcd, CCHFUNC critic, void* par)
-{
-    using Fn = int32_t (*)(LFPB*, int32_t, int32_t, int32_t, int32_t, int32_t, uint32_t, FCD*, CCHFUNC, void*);
-    static const Fn real = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "_Z10tfm_formatP4LFPBiiiiijP3FCDPFiP5CCHPBEPv"));
-    g_formats.push_back({hfrom, hto, idx, osize, nsize});
-    return real(pp, hfrom, hto, idx, osize, nsize, flags, pfcd, critic, par);
-}
 
 namespace {
 
@@ -28,20 +12,6 @@ using namespace tt;
 
 class EditedFrame : public InProcess {
 protected:
-    // The document window's client pixels.
-    static std::vector<COLORREF> pixels()
-    {
-        vxwin_run_until_idle();
-        RECT rc;
-        GetClientRect(wh_doc, &rc);
-        HDC dc = GetDC(wh_doc);
-        std::vector<COLORREF> v;
-        for (int y = 0; y < rc.bottom; ++y)
-            for (int x = 0; x < rc.right; ++x)
-                v.push_back(GetPixel(dc, x, y));
-        ReleaseDC(wh_doc, dc);
-        return v;
-    }
     static int differ(const std::vector<COLORREF>& a, const std::vector<COLORREF>& b)
     {
         int n = 0;

@@ -199,6 +199,20 @@ protected:
     }
     // Enters frame i of the chain as a click or a module change does.
     int32_t enter(size_t i, int16_t dflag = 0) { return llf_fnframe(pages[i < 2 ? 0 : 1], f[i], pdt, dflag); }
+    // The document window's client pixels.
+    static std::vector<COLORREF> pixels()
+    {
+        vxwin_run_until_idle();
+        RECT rc;
+        GetClientRect(wh_doc, &rc);
+        HDC dc = GetDC(wh_doc);
+        std::vector<COLORREF> v;
+        for (int y = 0; y < rc.bottom; ++y)
+            for (int x = 0; x < rc.right; ++x)
+                v.push_back(GetPixel(dc, x, y));
+        ReleaseDC(wh_doc, dc);
+        return v;
+    }
     // The cursor's text offset and frame.
     int32_t cursor_toff() const
     {

@@ -31,7 +31,12 @@ namespace {
 constexpr uint16_t kCtrl = 0x0400, kAlt = 0x0800;
 constexpr int16_t kTextForm = 6, kRulerForm = 12;
 
-D_POS cur_ds{};
+// The last drop or drag position: its frame and offset (no counts on tables, so that nothing
+// outlives the frame's tables).
+struct DragPos {
+    int32_t hfrh = 0;
+    int32_t toff = -1;
+} cur_ds;
 int32_t last_err = 0;
 int16_t mf_ocur = 0;
 HCURSOR mf_plus = nullptr, mf_minus = nullptr;
@@ -41,6 +46,16 @@ D_TED mov_pdt{};
 bool same(int32_t a, int32_t b) { return a == b || (a > 0 && b > 0 && (a >> 2) == (b >> 2)); }
 
 void crosshair() { SendMessageA(wh_doc, WM_USER, 0, 0); }
+
+// The frame of the current page under a window point (the kernel's hit test takes the page's own
+// pixels); -160 when there is none.
+int32_t frame_at(int32_t mx, int32_t my, FRD* pd, uint16_t* pdir)
+{
+    int32_t idx = -1;
+    *pdir = 0;
+    return fre_mouse(h_spgh, TEXT_FRAMES, FRS_ALL, &idx, pd, mx - w_d.cox - w_d.rxoff, my - w_d.coy - w_d.ryoff, wh_doc,
+                     pdir);
+}
 
 bool copying(const EVD* evd) { return evd->shift == kCtrl; }
 
@@ -55,10 +70,8 @@ HCURSOR own_cursor(HCURSOR* ph, const char* name)
 int32_t cursor_to(D_TED* pdt, int32_t x, int32_t y)
 {
     const int32_t r = llc_mclick(pdt, x, y);
-    if (r >= 0 && pdt->c.valid) {
-        llp_delpos(&cur_ds);
-        llp_copypos(&cur_ds, &pdt->c.pos);
-    }
+    if (r >= 0 && pdt->c.valid && llp_toff(&pdt->c.pos, &cur_ds.toff) >= 0)
+        cur_ds.hfrh = pdt->c.pos.f.hfrh;
     return r;
 }
 
@@ -67,9 +80,9 @@ bool moved(D_TED* pdt, int32_t x, int32_t y)
 {
     D_POS p{};
     llp_initpos(&p, &pdt->f);
-    int32_t a = 0, b = -1;
-    const bool differs = llp_xypos(x, y, &p) >= 0 && llp_toff(&p, &a) >= 0 &&
-                         (!cur_ds.l.hcoff || llp_toff(&cur_ds, &b) < 0 || a != b || !same(cur_ds.f.hfrh, p.f.hfrh));
+    int32_t a = 0;
+    const bool differs =
+        llp_xypos(x, y, &p) >= 0 && llp_toff(&p, &a) >= 0 && (a != cur_ds.toff || !same(cur_ds.hfrh, p.f.hfrh));
     llp_delpos(&p);
     return differs;
 }
@@ -240,10 +253,9 @@ int32_t mo_to_fr(int32_t mx, int32_t my, D_TED* pdt, int32_t* px, int32_t* py, i
 
 int32_t ev_frame(D_TED* pdt, int32_t mx, int32_t my)
 {
-    int32_t idx = -1;
     FRD d{};
     uint16_t dir = 0;
-    if (fre_mouse(h_spgh, TEXT_FRAMES, FRS_ALL, &idx, &d, mx, my, wh_doc, &dir) < 0)
+    if (frame_at(mx, my, &d, &dir) < 0)
         return 0;
     if (pdt->state != TS_IDLE && same(d.hfrh, pdt->f.hfrh))
         return (dir & FED_EDGES) ? EV_NOTCONSUMED : 0;
@@ -378,10 +390,9 @@ int32_t lf_mouse(EVD* evd)
             usi_mset(mf_ocur);
             return 0;
         }
-        int32_t idx = -1;
         FRD d{};
         uint16_t dir = 0;
-        if (fre_mouse(h_spgh, TEXT_FRAMES, FRS_ALL, &idx, &d, evd->mousex, evd->mousey, wh_doc, &dir) < 0) {
+        if (frame_at(evd->mousex, evd->mousey, &d, &dir) < 0) {
             usi_mform(mf_nodrop);
             return 0;
         }
@@ -392,11 +403,10 @@ int32_t lf_mouse(EVD* evd)
             return 0;
     } else if (!in && pdt->state == TS_BLOCKDRAG && !button) {
         // The block goes on into another frame of the chain under the mouse.
-        int32_t idx = -1;
         FRD d{};
         uint16_t dir = 0;
         int16_t chained = 0;
-        if (fre_mouse(h_spgh, TEXT_FRAMES, FRS_ALL, &idx, &d, evd->mousex, evd->mousey, wh_doc, &dir) >= 0 &&
+        if (frame_at(evd->mousex, evd->mousey, &d, &dir) >= 0 &&
             !same(d.hfrh, pdt->b.curfrm.hfrh) && lf_pfind(pdt->hpiplst, d.hfrh, &chained, nullptr) >= 0 && chained &&
             llb_setfrm(pdt, h_mpgh, d.hfrh) >= 0)
             mo_to_fr(evd->mousex, evd->mousey, pdt, &x, &y, &fx, &fy, &in);
