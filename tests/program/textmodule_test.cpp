@@ -2,8 +2,6 @@
 // the module's icon clicked; the frame is entered and the cursor stands at its first character.
 // The cursor's picture (what it changes in the window) is compared with a checked-in PNG.
 
-#include <png.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -11,6 +9,7 @@
 #include <vector>
 
 #include "interact/tests/appwin.h"
+#include "../../modules/text/tests/picture.h"
 #include "modbar.h"
 #include "user.h"
 #include "vxk/chain.h"
@@ -62,38 +61,6 @@ std::vector<COLORREF> client_pixels(HWND wh, int w, int h)
             v.push_back(GetPixel(dc, x, y));
     ReleaseDC(wh, dc);
     return v;
-}
-
-bool write_png(const std::string& path, int w, int h, const std::vector<uint32_t>& px)
-{
-    FILE* fp = std::fopen(path.c_str(), "wb");
-    if (!fp)
-        return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        std::fclose(fp);
-        return false;
-    }
-    png_init_io(png, fp);
-    png_set_IHDR(png, info, png_uint_32(w), png_uint_32(h), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    std::vector<png_byte> row(size_t(w) * 3);
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            const uint32_t c = px[size_t(y) * size_t(w) + size_t(x)];
-            row[size_t(x) * 3] = png_byte(c >> 16);
-            row[size_t(x) * 3 + 1] = png_byte(c >> 8);
-            row[size_t(x) * 3 + 2] = png_byte(c);
-        }
-        png_write_row(png, row.data());
-    }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    std::fclose(fp);
-    return true;
 }
 
 class TextModule : public program::UserTest {};
@@ -158,17 +125,7 @@ TEST_F(TextModule, ChosenOnATextFrameOfTheSampleDocumentItShowsTheCursor)
                     before[size_t(sy) * size_t(rc.right) + size_t(sx)] != after[size_t(sy) * size_t(rc.right) + size_t(sx)])
                     mask[size_t(y) * size_t(w) + size_t(x)] = 0;
             }
-        const std::string reference = std::string(VX_TEST_DATA_DIR) + "/text_cursor.png";
-        if (std::getenv("VX_UPDATE_PICTURES")) {
-            ASSERT_TRUE(write_png(reference, w, hgt, mask));
-        }
-        int rw = 0, rh = 0;
-        std::vector<uint32_t> want;
-        ASSERT_TRUE(kwin::read_png(reference, rw, rh, want)) << reference;
-        ASSERT_EQ(rw, w);
-        ASSERT_EQ(rh, hgt);
-        for (size_t i = 0; i < want.size(); ++i)
-            EXPECT_EQ(want[i] & 0xFFFFFF, mask[i]) << "pixel " << i % size_t(w) << ", " << i / size_t(w);
+        vxpic::expect_png(std::string(VX_TEST_DATA_DIR) + "/text_cursor.png", w, hgt, mask);
     });
 }
 
