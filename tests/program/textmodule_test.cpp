@@ -10,8 +10,7 @@
 
 #include "interact/tests/appwin.h"
 #include "../../modules/text/tests/picture.h"
-#include "modbar.h"
-#include "user.h"
+#include "textuser.h"
 #include "vxk/chain.h"
 #include "vxk/document.h"
 #include "vxk/events.h"
@@ -22,35 +21,12 @@
 #include "vxk/text.h"
 #include "vxk/window.h"
 
-#ifndef VX_SANS_REGULAR
-#define VX_SANS_REGULAR ""
-#endif
-
 namespace {
 
-using program::Program;
+using program::chain_start;
 using program::click_slot;
 using program::modnum;
-
-constexpr uint32_t kText = vx_fourcc("TEXT");
-
-// The first frame of the current page's text chain.
-int32_t chain_start()
-{
-    int32_t sub = 0;
-    EXPECT_EQ(pgm_ghpgh(PGM_OWNMODE, 0, -1, nullptr, &sub), 0);
-    uint32_t n = 0;
-    EXPECT_EQ(dsm_lstnum(sub, &n), 0);
-    for (uint32_t i = 0; i < n; ++i) {
-        int32_t f = 0, prev = 0;
-        uint8_t type = 0;
-        dsm_lstsub(sub, i, &f);
-        dom_frtype(f, &type, nullptr, nullptr);
-        if (type == RK_FTX && pip_prev(f, &prev, nullptr) < 0)
-            return f;
-    }
-    return 0;
-}
+using program::Program;
 
 std::vector<COLORREF> client_pixels(HWND wh, int w, int h)
 {
@@ -67,24 +43,16 @@ class TextModule : public program::UserTest {};
 
 TEST_F(TextModule, ChosenOnATextFrameOfTheSampleDocumentItShowsTheCursor)
 {
-    if (std::string(VX_SANS_REGULAR).empty())
+    if (!program::sample_with_text(dir.path()))
         GTEST_SKIP() << "the program's font is not installed (scripts/setup installs it)";
-    std::filesystem::create_directories(dir / "FONTS");
-    std::filesystem::copy_file(VX_SANS_REGULAR, dir / "FONTS" / "ARIAL.TTF");
-    program::write_setup(dir / "sample.vsf", {"TEXT.VXM"}, {"ARIAL.TTF"});
-    std::filesystem::create_directory_symlink(std::string(VX_STAGE_DIR) + "/MODULES", dir / "MODULES");
-    std::filesystem::copy_file(std::string(VX_STAGE_DIR) + "/SAMPLE.VDK", dir / "SAMPLE.VDK");
     vxtest::in_own_process([&] {
         Program p;
         ASSERT_EQ(p.open("sample.vsf SAMPLE.VDK"), 0);
-        const int num = modnum(kText);
+        const int num = modnum(program::kTextModule);
         ASSERT_GT(num, 0) << "text.vxm loaded";
         const int32_t first = chain_start();
         ASSERT_NE(first, 0);
-        FRH h{};
-        ASSERT_EQ(emm_get(first, 0, sizeof h, &h), 0);
-        h.hd.gstat |= 0x20;  // selected, as a click with the frame module leaves it
-        ASSERT_EQ(emm_put(first, 0, sizeof h, &h), 0);
+        program::select_frame(first);
         HWND wh = program::doc_window();
         InvalidateRect(wh, nullptr, TRUE);
         p.pump();

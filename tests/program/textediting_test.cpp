@@ -1,0 +1,254 @@
+// Editing text in the sample document as a user does: a paragraph typed into the first text frame,
+// a word chosen with a double click, dragged into the next frame of the chain, cut there and
+// pasted back through the clipboard. The marked word and the result are compared with checked-in
+// pictures of the frames.
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "../../modules/text/tests/picture.h"
+#include "textuser.h"
+#include "vxk/boxitems.h"
+#include "vxk/chain.h"
+#include "vxk/clipboard.h"
+#include "vxk/document.h"
+#include "vxk/events.h"
+#include "vxk/geometry.h"
+#include "vxk/macro.h"
+#include "vxk/measure.h"
+#include "vxk/params.h"
+#include "vxk/pages.h"
+#include "vxk/mbox.h"
+#include "vxk/memory.h"
+#include "vxk/output.h"
+#include "vxk/records.h"
+#include "vxk/store.h"
+#include "vxk/text.h"
+#include "vxk/window.h"
+
+namespace {
+
+using program::Program;
+
+// A frame's box in the document window's client pixels.
+RECT box(int32_t hfrh)
+{
+    ORD o{};
+    WID w{};
+    EXPECT_EQ(pgm_ord(0, &o, &w), 0);
+    int32_t x = 0, y = 0;
+    uint32_t cw = 0, ch = 0;
+    EXPECT_EQ(mca_frsize(&o, hfrh, &x, &y, &cw, &ch, 0), 0);
+    x += w.cox + w.rxoff;
+    y += w.coy + w.ryoff;
+    return RECT{x, y, x + int(cw), y + int(ch)};
+}
+
+// The edited text, the block's offsets and the cursor's.
+struct Marks {
+    std::string text;
+    int32_t from = -1, to = -1, cursor = -1;
+};
+Marks marks()
+{
+    MXFP_LE_INFO info{};
+    EXPECT_EQ(txt_einfo(&info), 0);
+    Marks m;
+    if (!info.htxt)
+        return m;
+    uint8_t* p = nullptr;
+    uint32_t size = 0, off = 0;
+    if (x_txtinfo(info.htxt, &p, &size, &off, 0) >= 0) {
+        m.text.assign(reinterpret_cast<const char*>(p), size);
+        emm_eread(info.htxt);
+    }
+    if (info.blstart.hfrh) {
+        m.from = info.blstart.toff;
+        m.to = info.blend.toff;
+    }
+    m.cursor = info.cursor.hfrh ? info.cursor.toff : -1;
+    return m;
+}
+
+// Only the readable characters: the formatter's line ends as spaces, other codes left out.
+std::string words(const std::string& s)
+{
+    std::string w;
+    const auto* p = reinterpret_cast<const uint8_t*>(s.data());
+    for (size_t at = 0; at < s.size();) {
+        if (p[at] >= 32) {
+            w += char(p[at++]);
+            continue;
+        }
+        if (p[at] == CC_SEOL)
+            w += ' ';
+        at += size_t(std::max(txt_fskip(p + at), 1));
+    }
+    return w;
+}
+
+// The window's pixels inside r, as 0xRRGGBB.
+std::vector<uint32_t> picture(HWND wh, const RECT& r)
+{
+    HDC dc = GetDC(wh);
+    std::vector<uint32_t> v;
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x) {
+            const COLORREF c = GetPixel(dc, x, y);
+            v.push_back(uint32_t(GetRValue(c)) << 16 | uint32_t(GetGValue(c)) << 8 | GetBValue(c));
+        }
+    ReleaseDC(wh, dc);
+    return v;
+}
+
+// A command of the clipboard box, which goes to the module editing the top document window.
+void clipboard(Program& p, uint8_t command)
+{
+    EVD e{};
+    e.t = EVT{EV_MBOX, 0, MN_CLIP, uint8_t(MIT_ICON), command};
+    evm_dispatch(-1, &e);
+    p.pump();
+}
+
+// The window maximised at 75 %, scrolled so that both frames of the chain (at 20 and 110 mm
+// from the left, 160 mm from the top, 80 by 70 mm) stand in it.
+void show_chain(Program& p, HWND wh)
+{
+    ShowWindow(wh, SW_MAXIMIZE);
+    p.pump();
+    const int32_t hdoc = pgm_gchdoc();
+    uint32_t slot = 0;
+    ASSERT_EQ(pgm_hi(nullptr, nullptr, &slot), 0);
+    set_mmpb()->sz_idx[std::min(slot, 7u)] = 1;
+    ASSERT_EQ(pgm_sview(hdoc, PGM_VSLOT), 0);
+    ASSERT_EQ(pgm_display(hdoc, 1, -2), 0);
+    p.pump();
+    ORD o{};
+    WID w{};
+    ASSERT_EQ(pgm_ord(hdoc, &o, &w), 0);
+    constexpr int32_t kMm = 10000;
+    w.pname = w.pinfo = nullptr;
+    w.page.x = 10 - (w.cox + mca_m(15 * kMm, MEA_BASE, MEA_PIXEL, 0, o.dpix));
+    w.page.y = 10 - (w.coy + mca_m(155 * kMm, MEA_BASE, MEA_PIXEL, 0, o.dpiy));
+    ASSERT_EQ(wim_set(wh, &w), 0);
+    ASSERT_EQ(pgm_display(hdoc, 1, -1), 0);
+    p.pump();
+}
+
+// Lets the program's timers run past the double-click time: the click is sent to the module as a
+// button event, and the next click counts anew.
+void settle(Program& p)
+{
+    p.pump();
+    vxwin_run_for(600);
+    p.pump();
+}
+
+// Presses the left button at one point, holds it until the program has sent the press as a
+// button event with the button held, moves to another point and lets go there. (A drag posted
+// at once would be let go before the press is sent, and so be a click.)
+void drag(Program& p, POINT from, POINT to)
+{
+    vxwin_input_mouse_move(from.x, from.y);
+    vxwin_input_mouse_button(VK_LBUTTON, TRUE);
+    p.pump();
+    vxwin_run_for(300);
+    vxwin_input_mouse_move((from.x + to.x) / 2, (from.y + to.y) / 2);
+    p.pump();
+    vxwin_run_for(100);
+    vxwin_input_mouse_move(to.x, to.y);
+    p.pump();
+    vxwin_run_for(100);
+    vxwin_input_mouse_button(VK_LBUTTON, FALSE);
+    settle(p);
+}
+
+class TextEditing : public program::UserTest {};
+
+TEST_F(TextEditing, AWordTypedMarkedDraggedCutAndPastedBack)
+{
+    if (!program::sample_with_text(dir.path()))
+        GTEST_SKIP() << "the program's font is not installed (scripts/setup installs it)";
+    vxtest::in_own_process([&] {
+        Program p;
+        ASSERT_EQ(p.open("sample.vsf SAMPLE.VDK"), 0);
+        const int num = program::modnum(program::kTextModule);
+        ASSERT_GT(num, 0) << "text.vxm loaded";
+        const int32_t first = program::chain_start();
+        int32_t second = 0;
+        ASSERT_EQ(pip_next(first, &second, nullptr), 0);
+        ASSERT_NE(second, 0) << "a chain of two frames on the page";
+        program::select_frame(first);
+        program::Answers answers;
+        program::click_slot(p, num);
+        HWND wh = program::doc_window();
+        show_chain(p, wh);
+        const RECT b1 = box(first), b2 = box(second);
+        const Marks start = marks();
+        ASSERT_FALSE(start.text.empty());
+
+        // A paragraph typed at the start of the first frame.
+        const POINT at_start = vxwin_client_point(wh, b1.left + 1, b1.top + 6);
+        vxwin_input_click(at_start, VK_LBUTTON);
+        settle(p);
+        const std::string typed = "Velmora sets typed words at once. ";
+        vxwin_input_text(typed.c_str());
+        settle(p);
+        const Marks after_typing = marks();
+        ASSERT_EQ(words(after_typing.text), typed + words(start.text));
+
+        // A double click on "typed".
+        const POINT on_word = vxwin_client_point(wh, b1.left + 70, b1.top + 6);
+        vxwin_input_click(on_word, VK_LBUTTON);
+        vxwin_input_click(on_word, VK_LBUTTON);
+        settle(p);
+        Marks m = marks();
+        ASSERT_GE(m.from, 0) << "a block is marked";
+        const std::string word = m.text.substr(size_t(m.from), size_t(m.to - m.from));
+        EXPECT_EQ(word, "typed ");
+        vxpic::expect_png(std::string(VX_TEST_DATA_DIR) + "/text_marked_word.png", b1.right - b1.left,
+                          b1.bottom - b1.top, picture(wh, b1));
+
+        // Dragged into the second frame, in front of its first word.
+        const POINT into_second = vxwin_client_point(wh, b2.left + 1, b2.top + 6);
+        drag(p, on_word, into_second);
+        // Gone from the first frame, in front of the second frame's first word; the second frame
+        // is edited now.
+        m = marks();
+        const std::string w1 = words(after_typing.text), w2 = words(m.text);
+        EXPECT_EQ(w2.find(typed.substr(0, 13) + "words"), 0u) << w2.substr(0, 80);
+        const size_t there = w2.find(word);
+        ASSERT_NE(there, std::string::npos);
+        EXPECT_EQ(w2.substr(0, there) + w2.substr(there + word.size()), w1.substr(0, 13) + w1.substr(13 + word.size()));
+        EXPECT_GT(there, 200u);
+
+        // Marked there, cut, and pasted back where it came from: a click enters the first frame
+        // (the cursor at its start), then the cursor keys go on in front of "words".
+        const POINT on_moved = vxwin_client_point(wh, b2.left + 10, b2.top + 6);
+        vxwin_input_click(on_moved, VK_LBUTTON);
+        vxwin_input_click(on_moved, VK_LBUTTON);
+        settle(p);
+        m = marks();
+        ASSERT_GE(m.from, 0);
+        EXPECT_EQ(m.text.substr(size_t(m.from), size_t(m.to - m.from)), word);
+        clipboard(p, CLP_CUT);
+        settle(p);
+        EXPECT_EQ(words(marks().text).find(word), std::string::npos);
+        vxwin_input_click(on_word, VK_LBUTTON);
+        settle(p);
+        for (size_t k = 0; k < typed.find(word); ++k)
+            program::tap(VK_RIGHT);
+        settle(p);
+        clipboard(p, CLP_MOVE);
+        settle(p);
+        m = marks();
+        EXPECT_EQ(words(m.text), words(after_typing.text));
+        EXPECT_TRUE(answers.all_used());
+        vxpic::expect_png(std::string(VX_TEST_DATA_DIR) + "/text_word_back.png", b1.right - b1.left,
+                          b1.bottom - b1.top, picture(wh, b1));
+    });
+}
+
+}  // namespace
