@@ -197,6 +197,10 @@ TEST_F(Clip, PreviewsOfClipboardText)
                 all.push_back(uint32_t(GetRValue(c)) << 16 | uint32_t(GetGValue(c)) << 8 | GetBValue(c));
             }
     }
+    // A damaged stream (a page number without its digits) is refused, not read.
+    const int32_t bad = tx::make_text(ruler2 + tx::code(CC_PGNUM));
+    EXPECT_EQ(text_image(bad, &o), TXT_EBADSTREAM);
+    dsm_odelete(bad);
     SelectObject(mem, old);
     DeleteObject(bm);
     DeleteDC(mem);

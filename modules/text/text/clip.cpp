@@ -97,6 +97,9 @@ int32_t text_paste(int32_t, int32_t hobj)
     int32_t r = import_block(pdt, &rs, &re, &pos);
     if (r < 0)
         return report(r);
+    // Clipboard text may come from another document: its stream is checked before it is read.
+    if ((r = txt_tcheck(hobj)) < 0)
+        return report(r);
     if (rs == 0 && !fits_first_ruler(hobj)) {
         mst_alert(IDD_FIRSTRULER - 32000);
         return 1;
@@ -182,6 +185,8 @@ int32_t paste_txt(D_TED* pdt, int32_t start, int32_t end, int32_t pos, int32_t h
 
 int32_t text_image(int32_t htxt, ORD* pord)
 {
+    if (const int32_t r = txt_tcheck(htxt); r < 0)
+        return r;
     const int32_t per_line = std::clamp<int32_t>((int32_t(pord->width) - 4) / 6, 0, 32);
     const int32_t max_y = int32_t(pord->height) - 10;
     CLR all{0, 0, pord->width, pord->height};

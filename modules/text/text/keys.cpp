@@ -252,7 +252,6 @@ int32_t extend(D_TED* pdt, KeyFn m)
     return 0;
 }
 
-// In the kerning edit mode the Shift, word and text keys nudge by (dx, dy) pixels instead.
 template <KeyFn M, int DX, int DY>
 int32_t shifted(D_TED* pdt)
 {
@@ -268,6 +267,20 @@ int32_t nudged(D_TED* pdt)
 {
     return ed_mode ? kf_kerning(pdt, DX, DY) : plain(pdt, M);
 }
+
+// The key functions by name: plain moves remove the block, their Shift twins extend it, and in
+// the kerning edit mode the Shift, word and text keys nudge by (dx, dy) pixels.
+constexpr KeyFn kf_up = plain_key<m_up>, kf_down = plain_key<m_down>, kf_left = plain_key<m_left>,
+                kf_right = plain_key<m_right>, kf_fstart = plain_key<m_fstart>, kf_fend = plain_key<m_fend>,
+                kf_lstart = plain_key<m_lstart>, kf_lend = plain_key<m_lend>;
+constexpr KeyFn kf_sup = shifted<m_up, 0, 1>, kf_sdown = shifted<m_down, 0, -1>, kf_sleft = shifted<m_left, -1, 0>,
+                kf_sright = shifted<m_right, 1, 0>, kf_sfstart = shifted<m_fstart, 0, 1>,
+                kf_sfend = shifted<m_fend, 0, -1>, kf_slstart = shifted<m_lstart, -1, 0>,
+                kf_slend = shifted<m_lend, 1, 0>, kf_swprev = shifted<m_wprev, -32, 0>,
+                kf_swnext = shifted<m_wnext, 32, 0>, kf_ststart = shifted<m_tstart, 0, 32>,
+                kf_stend = shifted<m_tend, 0, -32>;
+constexpr KeyFn kf_wprev = nudged<m_wprev, -8, 0>, kf_wnext = nudged<m_wnext, 8, 0>,
+                kf_tstart = nudged<m_tstart, 0, 32>, kf_tend = nudged<m_tend, 0, -32>;
 
 int32_t kf_pprev(D_TED* pdt) { return ed_mode ? kf_kerning(pdt, 0, 8) : 0; }
 int32_t kf_pnext(D_TED* pdt) { return ed_mode ? kf_kerning(pdt, 0, -8) : 0; }
@@ -299,34 +312,34 @@ int32_t kf_wrmode(D_TED*)
 }
 
 const SKEY_TAB skey_tab[35] = {
-    {int16_t(0x8001), KT_MOVE, 0, plain_key<m_up>},
-    {int16_t(0x8002), KT_MOVE, 0, plain_key<m_down>},
-    {int16_t(0x8004), KT_MOVE, 0, plain_key<m_left>},
-    {int16_t(0x8003), KT_MOVE, 0, plain_key<m_right>},
-    {int16_t(0x8301), KT_SHIFT, 0, shifted<m_up, 0, 1>},
-    {int16_t(0x8302), KT_SHIFT, 0, shifted<m_down, 0, -1>},
-    {int16_t(0x8304), KT_SHIFT, 0, shifted<m_left, -1, 0>},
-    {int16_t(0x8303), KT_SHIFT, 0, shifted<m_right, 1, 0>},
-    {int16_t(0x8005), KT_SHIFT, 0, plain_key<m_fstart>},
-    {int16_t(0x8006), KT_SHIFT, 0, plain_key<m_fend>},
-    {int16_t(0x800C), KT_SHIFT, 0, plain_key<m_lstart>},
-    {int16_t(0x8007), KT_SHIFT, 0, plain_key<m_lend>},
-    {int16_t(0x8305), KT_SHIFT, 0, shifted<m_fstart, 0, 1>},
-    {int16_t(0x8306), KT_SHIFT, 0, shifted<m_fend, 0, -1>},
-    {int16_t(0x830C), KT_SHIFT, 0, shifted<m_lstart, -1, 0>},
-    {int16_t(0x8307), KT_SHIFT, 0, shifted<m_lend, 1, 0>},
+    {int16_t(0x8001), KT_MOVE, 0, kf_up},
+    {int16_t(0x8002), KT_MOVE, 0, kf_down},
+    {int16_t(0x8004), KT_MOVE, 0, kf_left},
+    {int16_t(0x8003), KT_MOVE, 0, kf_right},
+    {int16_t(0x8301), KT_SHIFT, 0, kf_sup},
+    {int16_t(0x8302), KT_SHIFT, 0, kf_sdown},
+    {int16_t(0x8304), KT_SHIFT, 0, kf_sleft},
+    {int16_t(0x8303), KT_SHIFT, 0, kf_sright},
+    {int16_t(0x8005), KT_SHIFT, 0, kf_fstart},
+    {int16_t(0x8006), KT_SHIFT, 0, kf_fend},
+    {int16_t(0x800C), KT_SHIFT, 0, kf_lstart},
+    {int16_t(0x8007), KT_SHIFT, 0, kf_lend},
+    {int16_t(0x8305), KT_SHIFT, 0, kf_sfstart},
+    {int16_t(0x8306), KT_SHIFT, 0, kf_sfend},
+    {int16_t(0x830C), KT_SHIFT, 0, kf_slstart},
+    {int16_t(0x8307), KT_SHIFT, 0, kf_slend},
     {int16_t(0x8401), KT_SHIFT, 0, kf_pprev},
     {int16_t(0x8402), KT_SHIFT, 0, kf_pnext},
-    {int16_t(0x8404), KT_SHIFT, 0, nudged<m_wprev, -8, 0>},
-    {int16_t(0x8403), KT_SHIFT, 0, nudged<m_wnext, 8, 0>},
+    {int16_t(0x8404), KT_SHIFT, 0, kf_wprev},
+    {int16_t(0x8403), KT_SHIFT, 0, kf_wnext},
     {int16_t(0x8701), KT_SHIFT, 0, kf_kstart},
     {int16_t(0x8702), KT_SHIFT, 0, kf_kend},
-    {int16_t(0x8704), KT_SHIFT, 0, shifted<m_wprev, -32, 0>},
-    {int16_t(0x8703), KT_SHIFT, 0, shifted<m_wnext, 32, 0>},
-    {int16_t(0x840C), KT_SHIFT, 0, nudged<m_tstart, 0, 32>},
-    {int16_t(0x8407), KT_SHIFT, 0, nudged<m_tend, 0, -32>},
-    {int16_t(0x870C), KT_SHIFT, 0, shifted<m_tstart, 0, 32>},
-    {int16_t(0x8707), KT_SHIFT, 0, shifted<m_tend, 0, -32>},
+    {int16_t(0x8704), KT_SHIFT, 0, kf_swprev},
+    {int16_t(0x8703), KT_SHIFT, 0, kf_swnext},
+    {int16_t(0x840C), KT_SHIFT, 0, kf_tstart},
+    {int16_t(0x8407), KT_SHIFT, 0, kf_tend},
+    {int16_t(0x870C), KT_SHIFT, 0, kf_ststart},
+    {int16_t(0x8707), KT_SHIFT, 0, kf_stend},
     {int16_t(0x801F), KT_DELETE, DEL_RIGHT, nullptr},
     {int16_t(0x831F), KT_DELETE, DEL_LINE, nullptr},
     {int16_t(0x8008), KT_DELETE, DEL_LEFT, nullptr},
