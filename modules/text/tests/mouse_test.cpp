@@ -2,7 +2,23 @@
 // released on its start, dragging marked text (Ctrl alone copies), the drop forms, the first
 // ruler that cannot be dragged, the right button's modes and the events left to the frame module.
 
+#include <dlfcn.h>
+
 #include "editing.h"
+
+// The kernel's paste, failing once when a test asks for it.
+static int g_paste_failures = 0;
+
+int32_t txt_paste(int32_t hdtxt, int32_t hstxt, int32_t doff, int32_t sstart, int32_t send, uint16_t flags)
+{
+    using Fn = int32_t (*)(int32_t, int32_t, int32_t, int32_t, int32_t, uint16_t);
+    static const Fn real = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "_Z9txt_pasteiiiiit"));
+    if (g_paste_failures > 0) {
+        --g_paste_failures;
+        return -4;
+    }
+    return real(hdtxt, hstxt, doff, sstart, send, flags);
+}
 
 namespace {
 
@@ -88,6 +104,16 @@ TEST_F(Mouse, DraggedTextIsCopiedWithCtrlAloneAndMovedOtherwise)
     drag_text(w + 1, w + 4, 0);
     EXPECT_EQ(plain(now()), plain(text));
     EXPECT_EQ(pdt->b.valid, 0);
+}
+
+TEST_F(Mouse, AFailedDropPutsTheMovedTextBack)
+{
+    const int32_t w = first_char + 7;
+    ASSERT_EQ(llb_set(pdt, w, w + 7), 0);
+    g_paste_failures = 1;
+    drag_text(w + 2, first_char + 28, 0);
+    EXPECT_EQ(g_paste_failures, 0);
+    EXPECT_EQ(plain(now()), plain(text));
 }
 
 TEST_F(Mouse, DraggingTextOverTheEmptyPageShowsNoDrop)

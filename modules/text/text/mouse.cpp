@@ -327,12 +327,14 @@ int32_t llf_movetxt(EVD* evd, int32_t, int32_t)
     if (r >= 0 && pdt->c.valid && (r = llc_move(pdt, drop)) == LT_EOUTSIDE)
         r = 0;
     TMD ins{-1, 0, 0, 0};
-    if (r >= 0 && (r = paste_txt(pdt, -1, -1, drop, hcopy, &ins, pmmpb->txtdrag ? 16 : 2)) >= 0) {
+    const uint16_t flags = pmmpb->txtdrag ? TXE_RESTORE : TXE_PLAIN;
+    if (r >= 0 && (r = paste_txt(pdt, -1, -1, drop, hcopy, &ins, flags)) >= 0) {
         r = lf_update(pdt, &ins, 0);
     } else if (move && del.toff >= 0) {
-        // A failed drop loses nothing: the range goes back where it came from.
+        // A failed drop loses nothing: the range goes back where it came from, as the drop would
+        // have put it.
         TMD back{-1, 0, 0, 0};
-        if (lt_ins(src, mov_start, hcopy, &back, 0) >= 0 && src == pdt->f.htxt)
+        if (lt_ins(src, mov_start, hcopy, &back, flags) >= 0 && src == pdt->f.htxt)
             lf_update(pdt, &back, 0);
     }
     const int32_t d = dsm_odelete(hcopy);
