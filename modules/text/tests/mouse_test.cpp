@@ -161,6 +161,22 @@ TEST_F(Mouse, RightClicksGoFromBlockToRulerModeToTextMode)
     EXPECT_EQ(cursor_toff(), c);
 }
 
+TEST_F(Mouse, ClicksInAnOverflowingOrEmptyFrameSayWhy)
+{
+    const POINT p = at(first_char + 3);
+    for (const auto& [state, alert] : {std::pair{TS_OVERFLOW, "Text Overflow"}, std::pair{TS_EMPTY, "Empty Text Frame"}}) {
+        SCOPED_TRACE(alert);
+        alerts_text.clear();
+        pdt->state = state;
+        EXPECT_EQ(mpos(p), 0);
+        EXPECT_TRUE(alerts_text.empty());
+        EXPECT_EQ(press(p), 0);
+        EXPECT_EQ(alerts_text, std::vector<string>{alert});
+        EXPECT_EQ(pdt->state, state);
+    }
+    pdt->state = TS_TEXT;
+}
+
 TEST_F(Mouse, EventsOutsideTheFrameAreLeftToTheFrameModule)
 {
     int32_t x = 0, y = 0, w = 0, h = 0;
