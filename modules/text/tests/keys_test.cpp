@@ -145,6 +145,28 @@ TEST_F(Keys, ShiftRightExtendsTheBlockIntoTheNextFrame)
     EXPECT_EQ(pdt->b.valid, 0);
 }
 
+TEST_F(Keys, CtrlArrowsGoFromSpaceToSpace)
+{
+    // "alpha0 alpha1 alpha2": from inside alpha1 to the spaces around it.
+    const int32_t w = first_char + 7;
+    cursor_at(w + 3);
+    key(0x8403);
+    EXPECT_EQ(cursor_toff(), w + 6);
+    key(0x8403);
+    EXPECT_EQ(cursor_toff(), w + 13);
+    key(0x8404);
+    EXPECT_EQ(cursor_toff(), w + 6);
+    key(0x8404);
+    EXPECT_EQ(cursor_toff(), w - 1);
+    // No space before: the line's first cell.
+    key(0x8404);
+    EXPECT_EQ(cursor_toff(), first_char);
+    EXPECT_EQ(pdt->b.valid, 0);
+    // With Shift the block follows.
+    key(0x8703);
+    EXPECT_EQ(block(), std::make_pair(first_char, first_char + 6));
+}
+
 TEST_F(Keys, KerningNudgesInsertAndRemoveTheKerningCode)
 {
     const int32_t at = first_char + 9;
