@@ -182,7 +182,7 @@ TEST_F(TextEditing, AWordTypedMarkedDraggedCutAndPastedBack)
         ASSERT_NE(second, 0) << "a chain of two frames on the page";
         program::select_frame(first);
         program::Answers answers;
-        program::click_slot(p, num);
+        program::click_slot(p, program::kTextModule);
         HWND wh = program::doc_window();
         show_chain(p, wh);
         const RECT b1 = box(first), b2 = box(second);

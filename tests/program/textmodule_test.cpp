@@ -60,7 +60,7 @@ TEST_F(TextModule, ChosenOnATextFrameOfTheSampleDocumentItShowsTheCursor)
         GetClientRect(wh, &rc);
         const std::vector<COLORREF> before = client_pixels(wh, rc.right, rc.bottom);
 
-        click_slot(p, kText);
+        click_slot(p, program::kTextModule);
         MXFP_LE_INFO info{};
         ASSERT_EQ(txt_einfo(&info), 0);
         ASSERT_NE(info.htxt, 0);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app.h"
+#include "modbar.h"
 #include "user.h"
 #include "vxk/chain.h"
 #include "vxk/document.h"
@@ -37,31 +38,6 @@ inline bool sample_with_text(const std::filesystem::path& dir)
     std::filesystem::create_directory_symlink(std::string(VX_STAGE_DIR) + "/MODULES", dir / "MODULES");
     std::filesystem::copy_file(std::string(VX_STAGE_DIR) + "/SAMPLE.VDK", dir / "SAMPLE.VDK");
     return true;
-}
-
-inline int modnum(uint32_t id)
-{
-    int16_t n = 0;
-    const MODSTR* mods = evn_mods(&n);
-    int num = -1;
-    for (int i = 0; mods && i < n; ++i)
-        if (mods[i].pmod && mods[i].id == id)
-            num = i;
-    evn_release();
-    return num;
-}
-
-inline void click_slot(Program& p, int num)
-{
-    HWND bar = GetDlgItem(p.frame(), APP_MODULEBAR);
-    const int16_t* slots = evn_utmod();
-    for (int k = 0; k < 7; ++k)
-        if (slots[k] == num) {
-            vxwin_input_click(vxwin_client_point(bar, GetSystemMetrics(SM_CXSIZE) / 2 + 26 * k + 13, 10), VK_LBUTTON);
-            p.pump();
-            return;
-        }
-    ADD_FAILURE() << "module " << num << " has no slot";
 }
 
 // The first frame of the current page's text chain.
