@@ -3,10 +3,16 @@
 // rendering our PDF of the same page to a 1-bit raster in the same run; its time over ours is the
 // counter gs_over_ours. first_ms is the first print of the page, which fills the caches that the
 // timed ones draw from; ink_share the share of black on the page as printed.
+//
+// The same page printed to "Print to PDF" at 150, 300 and 600 dpi beside page output drawing it
+// into a 32-bit raster of the same size: print_over_draw is the print's time over the drawing's.
+// At 600 dpi the job's peak memory (peak_mib: the highest resident size during the job less the
+// size before it) is shown beside the page's raster at the print's depth (raster_mib).
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -15,8 +21,11 @@
 
 #include "output/prnint.h"
 #include "output/rasterint.h"
+#include "output/tests/memraster.h"
 #include "output/tests/printjob.h"
 #include "runtime/tests/deskdoc.h"
+#include "vxk/geometry.h"
+#include "vxk/pages.h"
 #include "vxk/params.h"
 #include "vxk/printer.h"
 #include "vxk/raster.h"
@@ -75,6 +84,7 @@ public:
     {
         set_pmpb()->flags = discard ? 0x10 : 0;
         alerts.clear();
+        std::filesystem::remove(dir / "page.pdf");  // no question whether to replace it
         return printjob::print(hdoc, 1, 1) == 0 && alerts.empty();
     }
 
@@ -89,8 +99,29 @@ public:
         vxwin_set_printers(nullptr, 0, TRUE);
         vxk_prn::forget();
     }
+    // "Print to PDF" at dpi; false when it is not the selected printer.
+    bool use_pdf(int dpi)
+    {
+        use_files();
+        PRN p{};
+        DEVMODEA dm{};
+        OUT_PRNINFO first{};
+        get_printerblock(&first);  // makes the list
+        vxk_prn::wait_list();
+        if (!vxk_prn::list_get(0, &p) || std::strcmp(p.prnName, "Print to PDF") != 0 || !vxk_prn::devmode_of(p, &dm)) {
+            why = std::string("printer 0 is ") + p.prnName;
+            return false;
+        }
+        dm.dmFields |= DM_PRINTQUALITY | DM_YRESOLUTION;
+        dm.dmPrintQuality = dm.dmYResolution = int16_t(dpi);
+        OUT_PRNINFO b{};
+        const bool ok = emm_put(p.hdevmode, 0, sizeof dm, &dm) == 0 && get_printerblock(&b) == 0 && b.res.hres == dpi;
+        if (!ok) why = "res " + std::to_string(b.res.hres);
+        return ok;
+    }
 
     std::filesystem::path dir;
+    std::string why;
     int32_t hdoc = 0;
     std::vector<uint8_t> scratch;
 };
@@ -165,5 +196,100 @@ void BM_A4PageAt600DpiToAMonochromePrinter(benchmark::State& state)
     std::filesystem::remove(d->dir / "page.pbm");
 }
 BENCHMARK(BM_A4PageAt600DpiToAMonochromePrinter)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Resident size now and at its highest, in bytes; the highest is reset by reset_peak.
+size_t status_kib(const char* key)
+{
+    FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f)
+        return 0;
+    char line[256];
+    size_t v = 0;
+    const size_t n = std::strlen(key);
+    while (std::fgets(line, sizeof line, f))
+        if (std::strncmp(line, key, n) == 0)
+            v = std::strtoul(line + n, nullptr, 10);
+    std::fclose(f);
+    return v * 1024;
+}
+bool reset_peak()
+{
+    FILE* f = std::fopen("/proc/self/clear_refs", "w");
+    if (!f)
+        return false;
+    const bool ok = std::fputs("5", f) >= 0;
+    return std::fclose(f) == 0 && ok;
+}
+
+void BM_A4PageToPdfBesideDrawing(benchmark::State& state)
+{
+    Desk* d = desk();
+    if (!d) {
+        state.SkipWithError("the sample document did not open");
+        return;
+    }
+    const int dpi = int(state.range(0));
+    if (!d->use_pdf(dpi)) {
+        state.SkipWithError(("Print to PDF is not there: " + d->why).c_str());
+        return;
+    }
+    const int w = (2100 * dpi + 127) / 254, h = (2970 * dpi + 127) / 254;
+    // The first print fills the caches; at 600 dpi it is the one whose memory is measured.
+    const size_t before = status_kib("VmRSS:");
+    const bool peak = dpi == 600 && reset_peak();
+    if (!d->print(false)) {
+        state.SkipWithError("printing failed");
+        return;
+    }
+    if (peak) {
+        state.counters["peak_mib"] = double(status_kib("VmHWM:") - std::min(before, status_kib("VmHWM:"))) / (1 << 20);
+        state.counters["raster_mib"] = double(w) * h * 4 / (1 << 20);
+        // Once more with the caches the first print filled.
+        const size_t again = status_kib("VmRSS:");
+        reset_peak();
+        if (!d->print(false)) {
+            state.SkipWithError("printing failed");
+            return;
+        }
+        state.counters["peak_again_mib"] = double(status_kib("VmHWM:") - std::min(again, status_kib("VmHWM:"))) / (1 << 20);
+    }
+    double print_s = 0, draw_s = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        if (!d->print(false)) {
+            state.SkipWithError("printing failed");
+            break;
+        }
+        const auto t1 = std::chrono::steady_clock::now();
+        {
+            ofx::Raster r(w, h, uint32_t(dpi) * 1000, 3, ORD_DEVICE);
+            r.o.mode = 0;
+            CLR clip{0, 0, uint32_t(w), uint32_t(h)};
+            int32_t hpgh = 0;
+            CLR pg{}, ts{};
+            if (pgm_ghpgh(0, d->hdoc, 0, &hpgh, nullptr) != 0 || mca_pgsize(nullptr, hpgh, &pg, &ts, nullptr, 1) != 0) {
+                state.SkipWithError("no first page");
+                break;
+            }
+            const int32_t rx = -mca_m(pg.x + ts.x, MEA_BASE, MEA_PIXEL, 0, r.o.dpix);
+            const int32_t ry = -mca_m(pg.y + ts.y, MEA_BASE, MEA_PIXEL, 0, r.o.dpiy);
+            POPB pp{&r.o, &clip, d->hdoc, hpgh, rx, ry, 0, set_mmpb()->visible, 0, nullptr, 0};
+            const auto t2 = std::chrono::steady_clock::now();
+            if (pgo_draw(&pp) != 0) {
+                state.SkipWithError("drawing failed");
+                break;
+            }
+            draw_s += std::chrono::duration<double>(std::chrono::steady_clock::now() - t2).count();
+        }
+        print_s += std::chrono::duration<double>(t1 - t0).count();
+    }
+    const double n = double(std::max<int64_t>(state.iterations(), 1));
+    state.counters["print_ms"] = print_s / n * 1000;
+    state.counters["draw_ms"] = draw_s / n * 1000;
+    if (draw_s > 0)
+        state.counters["print_over_draw"] = print_s / draw_s;
+    std::filesystem::remove(d->dir / "page.pdf");
+}
+BENCHMARK(BM_A4PageToPdfBesideDrawing)->Arg(600)->Arg(150)->Arg(300)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace

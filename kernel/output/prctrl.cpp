@@ -321,20 +321,17 @@ int32_t win_prnout(CTRL& ct, uint32_t y, uint32_t rows)
     const int esize = band.esize & 3;
     if (esize == 3 && all_white(band))
         return 0;
-    // The rows go out bottom-up and 32-bit pixels as 24 bits; both are undone afterwards, since the
-    // image may serve another copy or plane.
-    flip_image(&band);
-    if (esize == 3)
-        adjust_24bits(&band);
+    // The band goes out as it lies, top row first, 32-bit pixels described by their masks: no pass
+    // over it turns or packs it for the printer.
     struct {
         BITMAPINFOHEADER head;
         RGBQUAD colours[256];
     } info{};
     info.head.biSize = sizeof(BITMAPINFOHEADER);
     info.head.biWidth = LONG(band.width);
-    info.head.biHeight = LONG(rows);
+    info.head.biHeight = -LONG(rows);
     info.head.biPlanes = 1;
-    info.head.biBitCount = WORD(esz_bits[esize]);
+    info.head.biBitCount = WORD(esize == 3 ? 32 : esz_bits[esize]);
     info.head.biCompression = BI_RGB;
     if (esize == 0) {
         uint32_t rgb[2];
@@ -344,13 +341,15 @@ int32_t win_prnout(CTRL& ct, uint32_t y, uint32_t rows)
     } else if (esize == 1) {
         for (int i = 0; i < 256; ++i)
             info.colours[i] = {BYTE(i), BYTE(i), BYTE(i), 0};
+    } else if (esize == 3) {
+        // Red, green and blue in the second, third and fourth byte of each pixel.
+        info.head.biCompression = BI_BITFIELDS;
+        const uint32_t masks[3] = {0x0000FF00u, 0x00FF0000u, 0xFF000000u};
+        std::memcpy(info.colours, masks, sizeof masks);
     }
     const int sent = StretchDIBits(ct.pdp->hdc, 0, int(y), int(band.width), int(rows), 0, 0, int(band.width),
                                    int(rows), band.pbase, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS,
                                    SRCCOPY);
-    if (esize == 3)
-        unadjust_24bits(&band);
-    flip_image(&band);
     if (sent <= 0)
         return windows_failed(ct);
     ++g_bands_sent;

@@ -70,6 +70,9 @@ void decode_pixels(const DibDesc& d, const uint8_t* src, const uint32_t* lut, ui
     case 32:
         if (d.masks[0] == 0xff0000 && d.masks[1] == 0xff00 && d.masks[2] == 0xff) {
             for (int x = 0; x < w; ++x) out[x] = read_le<uint32_t>(src + 4 * x) & kPixelMask;
+        } else if (d.masks[0] == 0xff00 && d.masks[1] == 0xff0000 && d.masks[2] == 0xff000000u) {
+            // Red, green and blue from the second byte on, as rasters drawn for printing hold them.
+            for (int x = 0; x < w; ++x) out[x] = __builtin_bswap32(read_le<uint32_t>(src + 4 * x)) & kPixelMask;
         } else {
             const Field r(d.masks[0]), g(d.masks[1]), b(d.masks[2]);
             for (int x = 0; x < w; ++x) {
@@ -294,6 +297,8 @@ bool prepare_dib(const BITMAPINFO* bmi, const void* bits, UINT usage, const Dc* 
     return true;
 }
 
+PrinterRowsTaker g_rows_taker = nullptr;
+
 // A call drawing a DIB: its DC and the DIB read for it.
 struct DibCall {
     std::shared_ptr<Dc> dc;
@@ -310,6 +315,8 @@ struct DibCall {
 };
 
 }  // namespace
+
+void set_printer_rows_taker(PrinterRowsTaker taker) { g_rows_taker = taker; }
 
 void default_masks(int bpp, DWORD masks[3]) {
     if (bpp == 16) masks[0] = 0x7c00, masks[1] = 0x03e0, masks[2] = 0x001f;
@@ -828,8 +835,19 @@ int StretchDIBits(HDC hdc, int xdst, int ydst, int wdst, int hdst, int xsrc, int
         sy = hsrc >= 0 ? lo : lo + n - 1;
         sh = hsrc;
     }
-    DrawScope scope(dc_ref);
     const POINT a = dc_ref.lp_to_dp_int(xdst, ydst), b = dc_ref.lp_to_dp_int(xdst + wdst, ydst + hdst);
+    if (dc_ref.kind == DcKind::printer && g_rows_taker && rop == SRCCOPY && xsrc == 0 && wsrc == rows->d.width &&
+        hsrc > 0 && b.x - a.x == wsrc && b.y - a.y == hsrc && dc_ref.lp2dp.m12 == 0 && dc_ref.lp2dp.m21 == 0 &&
+        sy >= 0 && sy + hsrc <= H && rows->present(sy) && rows->present(sy + hsrc - 1)) {
+        const RECT to{a.x + dc_ref.origin.x, a.y + dc_ref.origin.y, b.x + dc_ref.origin.x, b.y + dc_ref.origin.y};
+        const DibRows& r = *rows;
+        auto read = [&r, sy](int y, uint32_t* out) {
+            const int scan = r.d.top_down ? sy + y : r.d.height - 1 - (sy + y);
+            decode_pixels(r.d, r.bits + r.d.stride * static_cast<size_t>(scan - r.first), r.lut.data(), out);
+        };
+        if (g_rows_taker(dc_ref, read, to)) return hsrc;
+    }
+    DrawScope scope(dc_ref);
     const BlitSource src = dib_blit_source(rows, dc_ref);
     if (!blit(dc_ref, a.x, a.y, b.x - a.x, b.y - a.y, &src, xsrc, sy, wsrc, sh, rop, dc_ref.st.stretch_mode)) return 0;
     return hsrc < 0 ? -hsrc : hsrc;

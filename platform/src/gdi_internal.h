@@ -466,6 +466,11 @@ std::shared_ptr<Surface> display_surface();
 // A later printer layer answers CreateDC/CreateIC for drivers other than "DISPLAY".
 using PrinterDcMaker = HDC (*)(LPCSTR driver, LPCSTR device, const void* devmode, bool info_only);
 void set_printer_dc_maker(PrinterDcMaker maker);
+// A printer may take rows of a picture copied 1:1 onto it straight into its job instead of onto
+// its page: read(y, out) gives picture row sy + y as pixels (from any thread), `to` is where they
+// go (surface space, inside the DC's clip). False: they are drawn as usual.
+using PrinterRowsTaker = bool (*)(Dc& dc, const std::function<void(int y, uint32_t* out)>& read, const RECT& to);
+void set_printer_rows_taker(PrinterRowsTaker taker);
 // System colours for FillRect((HBRUSH)(COLOR_x + 1)) and DrawEdge. Windows 95 defaults until the
 // windows layer installs its own table.
 using SysColorFn = COLORREF (*)(int index);

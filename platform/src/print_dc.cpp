@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include "fileutil.h"
@@ -44,12 +45,42 @@ struct Job {
     }
 };
 
+// The page drawing goes to. Its memory is taken from the system untouched and made unpainted
+// paper at the first drawing on it, so a page whose bands went straight to the job (take_rows)
+// costs no memory; `drawn` tells what a layer must look through.
+class PageSurface : public gdi::Surface {
+public:
+    PageSurface(int w, int h) {
+        width = w, height = h, stride = ptrdiff_t(w) * 4;
+        size_ = size_t(w) * size_t(h) * 4;
+        void* p = size_ ? ::mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0) : nullptr;
+        if (p == MAP_FAILED) throw std::bad_alloc();
+        bits = static_cast<uint8_t*>(p);
+    }
+    ~PageSurface() override {
+        if (bits) ::munmap(bits, size_);
+    }
+    void begin_access() override {
+        if (!ready_) clear({0, 0, width, height});
+        ready_ = drawn = true;
+    }
+    // Makes box unpainted paper again.
+    void clear(const RECT& box) {
+        for (int y = box.top; y < box.bottom; ++y) std::fill(row(y) + box.left, row(y) + box.right, kUnpainted);
+    }
+    bool drawn = false;  // drawn on since the last layer went out
+
+private:
+    size_t size_ = 0;
+    bool ready_ = false;
+};
+
 class PrinterDc : public Dc {
 public:
     Printer printer;
     DEVMODEA devmode{};
     PageSetup setup;
-    std::shared_ptr<gdi::Surface> page;
+    std::shared_ptr<PageSurface> page;
     std::unique_ptr<Job> job;
     std::string offer;  // the file the print-to-file prompt offers (program form); empty: none
 };
@@ -81,6 +112,8 @@ void detach_page(PrinterDc& dc) {
     dc.clip_changed();
 }
 
+bool take_rows(Dc& d, const std::function<void(int, uint32_t*)>& read, const RECT& to);
+
 HDC make_printer_dc(LPCSTR driver, LPCSTR device, const void* devmode, bool info) {
     const char* name = device && *device ? device : driver;
     return guarded(HDC(nullptr), [&]() -> HDC {
@@ -101,6 +134,7 @@ HDC make_printer_dc(LPCSTR driver, LPCSTR device, const void* devmode, bool info
 
 const bool g_registered = [] {
     gdi::set_printer_dc_maker(make_printer_dc);
+    gdi::set_printer_rows_taker(take_rows);
     return true;
 }();
 
@@ -189,7 +223,9 @@ PageGeometry geometry_of(const PageSetup& s) {
 
 // Hands what was drawn since the last layer to the writer and starts a clean layer.
 bool flush_layer(PrinterDc& dc, Job& job) {
-    gdi::Surface& s = *dc.page;
+    PageSurface& s = *dc.page;
+    if (!s.drawn) return true;
+    s.drawn = false;
     RECT box{s.width, s.height, 0, 0};
     bool holes = false;
     for (int y = 0; y < s.height; ++y) {
@@ -212,10 +248,33 @@ bool flush_layer(PrinterDc& dc, Job& job) {
                     break;
                 }
         }
-    const bool ok = job.sink->layer(s, box, holes);
+    const bool ok = job.sink->layer(surface_rows(s, box), holes);
     job.page_has_output = true;
-    for (int y = box.top; y < box.bottom; ++y) std::fill(s.row(y) + box.left, s.row(y) + box.right, kUnpainted);
+    s.clear(box);
     return ok;
+}
+
+// Rows of a picture copied 1:1 onto the page go to the job as a layer of their own, with no copy
+// on the page: what was drawn before goes first, under them.
+bool take_rows(Dc& d, const std::function<void(int, uint32_t*)>& read, const RECT& to) {
+    auto* dc = dynamic_cast<PrinterDc*>(&d);
+    Job* job = dc ? dc->job.get() : nullptr;
+    if (!job || !job->in_page || job->failed || !dc->page || dc->surface != dc->page) return false;
+    auto holds = [&to](const RECT& r) {
+        return r.left <= to.left && r.top <= to.top && r.right >= to.right && r.bottom >= to.bottom;
+    };
+    if (gdi::rect_empty(to) || !holds(dc->page->bounds()) || dc->clip().rects().size() != 1 || !holds(dc->clip().box()))
+        return false;
+    LayerRows l;
+    l.box = to;
+    l.row = [&read](int y, uint32_t* scratch) {
+        read(y, scratch);
+        return static_cast<const uint32_t*>(scratch);
+    };
+    const bool ok = guarded(false, [&] { return flush_layer(*dc, *job) && job->sink->layer(l, false); });
+    job->page_has_output = true;
+    if (!ok) job->failed = true;
+    return true;
 }
 
 int fail(Job& job) {
@@ -317,9 +376,11 @@ int StartPage(HDC hdc) {
     }
     return guarded(SP_ERROR, [&]() -> int {
         const PageSetup& s = dc->setup;
-        if (!dc->page) dc->page = gdi::make_memory_surface(s.print_w, s.print_h);
-        gdi::Surface& page = *dc->page;
-        for (int y = 0; y < page.height; ++y) std::fill(page.row(y), page.row(y) + page.width, kUnpainted);
+        // The page is kept from page to page: a fresh one costs more than the drawing on it. What
+        // an abandoned page left on it becomes paper.
+        if (!dc->page) dc->page = std::make_shared<PageSurface>(s.print_w, s.print_h);
+        PageSurface& page = *dc->page;
+        if (page.drawn) page.clear(page.bounds()), page.drawn = false;
         if (!job->sink->begin_page(geometry_of(s))) return fail(*job);
         job->in_page = true;
         job->page_has_output = false;

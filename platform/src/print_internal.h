@@ -9,6 +9,7 @@
 // over it, and untouched paper must not cover it.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,6 +23,11 @@ namespace vxwin::print {
 
 constexpr uint32_t kUnpainted = 0xFFFFFFFFu;
 inline bool painted(uint32_t px) { return (px >> 24) == 0; }
+// The grey a colour prints as on a grey page.
+inline uint8_t print_grey(uint32_t rgb) {
+    const uint32_t r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
+    return uint8_t((r * 299 + g * 587 + b * 114 + 500) / 1000);
+}
 
 struct PaperForm {
     std::string name;   // shown to the person (code page 1252)
@@ -111,13 +117,25 @@ struct PageGeometry {
     bool color = true;
 };
 
+// The pixels of a layer row by row: 0x00RRGGBB, the top byte 0 where painted (see kUnpainted).
+// row(y, scratch) gives row y (0: the layer's top) of box's width, made in scratch where it has to
+// be; it may be called from several threads at once.
+struct LayerRows {
+    RECT box{0, 0, 0, 0};  // where the layer lies, printable-area pixels
+    std::function<const uint32_t*(int y, uint32_t* scratch)> row;
+    int width() const { return box.right - box.left; }
+    int height() const { return box.bottom - box.top; }
+};
+// The rows of box on a page surface.
+LayerRows surface_rows(const gdi::Surface& s, const RECT& box);
+
 class PageSink {
 public:
     virtual ~PageSink() = default;
     virtual bool begin_page(const PageGeometry& g) = 0;
-    // The painted pixels of `box` (surface coordinates = printable-area pixels). With masked, the
-    // unpainted pixels inside box are left out (something lies under them); otherwise they are paper.
-    virtual bool layer(const gdi::Surface& s, const RECT& box, bool masked) = 0;
+    // The painted pixels of a layer. With masked, its unpainted pixels are left out (something lies
+    // under them); otherwise they are paper.
+    virtual bool layer(const LayerRows& rows, bool masked) = 0;
     virtual bool passthrough(const char* data, size_t size) {
         (void)data, (void)size;
         return false;
@@ -140,9 +158,6 @@ std::unique_ptr<PageSink> make_fake_sink(const std::string& printer, const std::
 // Forgets the pages the fake printers kept.
 void clear_printed_pages();
 
-// Colour (or grey) of one painted row of a layer: 3 (or 1) bytes a pixel; mask (may be null) gets
-// 0 for painted pixels and 255 for the others.
-void layer_row(const gdi::Surface& s, const RECT& box, int y, bool color, uint8_t* out, uint8_t* mask);
 
 // Where an EPS file's PostScript lies (a DOS EPS binary header is skipped) and its bounding box;
 // false when there is none to map onto the page.

@@ -13,20 +13,11 @@
 
 namespace vxwin::print {
 
-void layer_row(const gdi::Surface& s, const RECT& box, int y, bool color, uint8_t* out, uint8_t* mask) {
-    const uint32_t* row = s.row(y);
-    for (int x = box.left; x < box.right; ++x) {
-        const uint32_t px = row[x];
-        const bool on = painted(px);
-        const uint32_t v = on ? px : gdi::kWhitePixel;
-        const uint8_t r = uint8_t(v >> 16), g = uint8_t(v >> 8), b = uint8_t(v);
-        if (color) {
-            *out++ = r, *out++ = g, *out++ = b;
-        } else {
-            *out++ = uint8_t((r * 299 + g * 587 + b * 114 + 500) / 1000);
-        }
-        if (mask) *mask++ = on ? 0 : 255;
-    }
+LayerRows surface_rows(const gdi::Surface& s, const RECT& box) {
+    LayerRows l;
+    l.box = box;
+    l.row = [&s, box](int y, uint32_t*) { return s.row(box.top + y) + box.left; };
+    return l;
 }
 
 namespace {
@@ -141,16 +132,17 @@ public:
         pages_.push_back(std::move(p));
         return true;
     }
-    bool layer(const gdi::Surface& s, const RECT& box, bool masked) override {
+    bool layer(const LayerRows& l, bool masked) override {
         KeptPage& p = pages_.back();
-        std::vector<uint8_t> row(size_t(box.right - box.left) * 3), mask(size_t(box.right - box.left));
-        for (int y = box.top; y < box.bottom; ++y) {
-            layer_row(s, box, y, p.g.color, row.data(), mask.data());
-            DWORD* out = p.pixels.data() + size_t(y + p.g.off_y) * size_t(p.g.paper_w) + size_t(p.g.off_x);
-            for (int x = box.left, i = 0; x < box.right; ++x, ++i) {
-                if (masked && mask[size_t(i)]) continue;
-                const uint8_t* c = p.g.color ? &row[size_t(i) * 3] : &row[size_t(i)];
-                out[x] = p.g.color ? (DWORD(c[0]) << 16) | (DWORD(c[1]) << 8) | c[2] : DWORD(c[0]) * 0x010101u;
+        std::vector<uint32_t> scratch(size_t(l.width()));
+        for (int y = 0; y < l.height(); ++y) {
+            const uint32_t* row = l.row(y, scratch.data());
+            DWORD* out = p.pixels.data() + size_t(l.box.top + y + p.g.off_y) * size_t(p.g.paper_w) +
+                         size_t(p.g.off_x + l.box.left);
+            for (int x = 0; x < l.width(); ++x) {
+                if (masked && !painted(row[x])) continue;
+                const uint32_t v = painted(row[x]) ? row[x] & gdi::kPixelMask : gdi::kWhitePixel;
+                out[x] = p.g.color ? v : print_grey(v) * 0x010101u;
             }
         }
         return true;

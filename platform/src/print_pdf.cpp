@@ -1,137 +1,207 @@
-// PDF jobs through cairo's PDF surface: one page per printed page, its size the paper's, each
-// layer placed as an image at the device resolution (so a viewer at that resolution shows the
-// pixels as drawn).
+// PDF jobs, written by us: one page per printed page, its size the paper's, each layer placed as
+// one image at the device resolution (so a viewer at that resolution shows the pixels as drawn).
+// A layer is a black-and-white, grey or colour image, whichever is the least that holds it, its
+// data deflated by the layer encoder as it is converted; the file is written as it goes, so a job
+// holds no more than the page it draws.
 
-#include <cairo-pdf.h>
-#include <cairo.h>
-
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <string>
 #include <unistd.h>
+#include <vector>
 
+#include "print_encode.h"
 #include "print_internal.h"
 #include "vxwin/strings.h"
 
 namespace vxwin::print {
 namespace {
 
+// A number as PDF takes it: at most four decimals, no trailing zeros.
+std::string num(double v) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.4f", v);
+    std::string s = buf;
+    while (s.back() == '0') s.pop_back();
+    if (s.back() == '.') s.pop_back();
+    return s == "-0" ? "0" : s;
+}
+
+// A text string: as it stands when it is plain ASCII, else in UTF-16 with its byte-order mark.
+std::string text_string(const std::string& cp1252) {
+    if (std::all_of(cp1252.begin(), cp1252.end(), [](char c) { return c >= 32 && c < 127; })) {
+        std::string s = "(";
+        for (char c : cp1252) {
+            if (c == '(' || c == ')' || c == '\\') s += '\\';
+            s += c;
+        }
+        return s + ")";
+    }
+    std::string s = "<FEFF";
+    char buf[8];
+    for (unsigned char c : cp1252) {
+        const char32_t u = cp1252_to_unicode(c);
+        std::snprintf(buf, sizeof buf, "%04X", unsigned(u <= 0xFFFF ? u : 0xFFFD));
+        s += buf;
+    }
+    return s + ">";
+}
+
 class PdfSink : public PageSink {
 public:
-    PdfSink(int fd, std::string title) : fd_(fd), title_(std::move(title)) {}
+    PdfSink(int fd, std::string title) : fd_(fd), title_(std::move(title)) {
+        offsets_.assign(4, 0);  // 1 catalog, 2 page tree, 3 information
+        put("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
+    }
     ~PdfSink() override {
-        discard_ = true;  // an unfinished document is thrown away, not completed
-        if (cr_) cairo_destroy(cr_);
-        if (surface_) cairo_surface_destroy(surface_);
         if (fd_ >= 0) ::close(fd_);
     }
 
     bool begin_page(const PageGeometry& g) override {
         g_ = g;
-        const double w = g.paper_w * 72.0 / g.res.x, h = g.paper_h * 72.0 / g.res.y;
-        if (!surface_) {
-            surface_ = cairo_pdf_surface_create_for_stream(write, this, w, h);
-            const std::string title = cp1252_to_utf8(title_);
-            cairo_pdf_surface_set_metadata(surface_, CAIRO_PDF_METADATA_TITLE, title.c_str());
-            cairo_pdf_surface_set_metadata(surface_, CAIRO_PDF_METADATA_CREATOR, "Velmora");
-        } else if (w != width_ || h != height_) {
-            // Only on a change: cairo keeps the size of the pages that follow in whole points, and
-            // would clip away what lies in the fraction beyond.
-            cairo_pdf_surface_set_size(surface_, w, h);
-        }
-        width_ = w, height_ = h;
-        cr_ = cairo_create(surface_);
-        return status_ok();
+        width_ = g.paper_w * 72.0 / g.res.x, height_ = g.paper_h * 72.0 / g.res.y;
+        content_.clear();
+        images_.clear();
+        return good();
     }
 
-    bool layer(const gdi::Surface& s, const RECT& box, bool masked) override {
-        const int w = box.right - box.left, h = box.bottom - box.top;
-        cairo_surface_t* img = cairo_image_surface_create(masked ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24, w, h);
-        if (cairo_surface_status(img) != CAIRO_STATUS_SUCCESS) {
-            cairo_surface_destroy(img);
-            return false;
+    bool layer(const LayerRows& l, bool masked) override {
+        const RECT& box = l.box;
+        const int w = l.width(), h = l.height();
+        const ImageKind kind = layer_kind(l, g_.color, false);
+        int mask = 0;
+        if (masked) {
+            mask = stream_object("/Type /XObject /Subtype /Image /Width " + std::to_string(w) + " /Height " +
+                                     std::to_string(h) + " /ImageMask true",
+                                 l, ImageKind::bilevel, MaskForm::alone);
+            if (!mask) return false;
         }
-        cairo_surface_flush(img);
-        unsigned char* data = cairo_image_surface_get_data(img);
-        const int stride = cairo_image_surface_get_stride(img);
-        std::vector<uint8_t> row(size_t(w) * 3), mask(static_cast<size_t>(w));
-        for (int y = 0; y < h; ++y) {
-            layer_row(s, box, box.top + y, g_.color, row.data(), mask.data());
-            auto* out = reinterpret_cast<uint32_t*>(data + size_t(y) * size_t(stride));
-            for (int x = 0; x < w; ++x) {
-                const uint8_t* c = g_.color ? &row[size_t(x) * 3] : &row[size_t(x)];
-                const uint32_t rgb = g_.color ? (uint32_t(c[0]) << 16) | (uint32_t(c[1]) << 8) | c[2] : c[0] * 0x010101u;
-                out[x] = masked && mask[size_t(x)] ? 0 : 0xFF000000u | rgb;
-            }
-        }
-        cairo_surface_mark_dirty(img);
+        std::string dict = "/Type /XObject /Subtype /Image /Width " + std::to_string(w) + " /Height " +
+                           std::to_string(h) + (kind == ImageKind::rgb ? " /ColorSpace /DeviceRGB" : " /ColorSpace /DeviceGray") +
+                           " /BitsPerComponent " + (kind == ImageKind::bilevel ? "1" : "8");
+        if (mask) dict += " /Mask " + std::to_string(mask) + " 0 R";
+        const int image = stream_object(dict, l, kind, MaskForm::none);
+        if (!image) return false;
+        images_.push_back(image);
         // A viewer may let an image whose edge lies exactly on a pixel boundary cover one pixel
         // more (and resample it to fit); a hair's inset keeps every pixel where it was drawn.
         constexpr double kInset = 1.0 / 64;
-        cairo_save(cr_);
-        cairo_scale(cr_, 72.0 / g_.res.x, 72.0 / g_.res.y);
-        cairo_translate(cr_, g_.off_x + box.left + kInset, g_.off_y + box.top + kInset);
-        cairo_scale(cr_, (w - 2 * kInset) / w, (h - 2 * kInset) / h);
-        cairo_set_source_surface(cr_, img, 0, 0);
-        cairo_pattern_set_filter(cairo_get_source(cr_), CAIRO_FILTER_NEAREST);
-        cairo_paint(cr_);
-        cairo_restore(cr_);
-        cairo_surface_destroy(img);
-        return status_ok();
+        const double sx = 72.0 / g_.res.x, sy = 72.0 / g_.res.y;
+        const double left = g_.off_x + box.left + kInset, top = g_.off_y + box.top + kInset;
+        const double iw = w - 2 * kInset, ih = h - 2 * kInset;
+        content_ += "q " + num(iw * sx) + " 0 0 " + num(ih * sy) + " " + num(left * sx) + " " +
+                    num(height_ - (top + ih) * sy) + " cm /Im" + std::to_string(images_.size()) + " Do Q\n";
+        return good();
     }
 
     bool end_page() override {
-        cairo_show_page(cr_);
-        const bool ok = status_ok();
-        cairo_destroy(cr_);
-        cr_ = nullptr;
-        return ok;
+        const int contents = begin_object();
+        put("<< /Length " + std::to_string(content_.size()) + " >>\nstream\n" + content_ + "\nendstream\nendobj\n");
+        const int page = begin_object();
+        std::string xobjects;
+        for (size_t i = 0; i < images_.size(); ++i)
+            xobjects += " /Im" + std::to_string(i + 1) + " " + std::to_string(images_[i]) + " 0 R";
+        put("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + num(width_) + " " + num(height_) +
+            "] /Resources << /XObject <<" + xobjects + " >> >> /Contents " + std::to_string(contents) +
+            " 0 R >>\nendobj\n");
+        pages_.push_back(page);
+        return good();
     }
 
     bool finish() override {
-        if (!surface_) {
+        if (pages_.empty()) {
             // A job without pages still makes a document: one blank sheet.
             PageGeometry g;
             g.paper_w = 595, g.paper_h = 842, g.res = {72, 72};
             if (!begin_page(g) || !end_page()) return false;
         }
-        cairo_surface_finish(surface_);
-        bool ok = cairo_surface_status(surface_) == CAIRO_STATUS_SUCCESS && !io_error_;
-        cairo_surface_destroy(surface_);
-        surface_ = nullptr;
+        std::string kids;
+        for (int p : pages_) kids += " " + std::to_string(p) + " 0 R";
+        object_at(1, "<< /Type /Catalog /Pages 2 0 R >>");
+        object_at(2, "<< /Type /Pages /Kids [" + kids + " ] /Count " + std::to_string(pages_.size()) + " >>");
+        object_at(3, "<< /Title " + text_string(title_) + " /Creator (Velmora) >>");
+        const size_t xref = written_ + buf_.size();
+        std::string x = "xref\n0 " + std::to_string(offsets_.size()) + "\n0000000000 65535 f \n";
+        char line[32];
+        for (size_t i = 1; i < offsets_.size(); ++i) {
+            std::snprintf(line, sizeof line, "%010zu 00000 n \n", offsets_[i]);
+            x += line;
+        }
+        put(x + "trailer\n<< /Size " + std::to_string(offsets_.size()) + " /Root 1 0 R /Info 3 0 R >>\nstartxref\n" +
+            std::to_string(xref) + "\n%%EOF\n");
+        flush();
+        bool ok = good();
         if (::close(fd_) != 0) ok = false;
         fd_ = -1;
         return ok;
     }
 
 private:
-    static cairo_status_t write(void* closure, const unsigned char* data, unsigned int length) {
-        auto* self = static_cast<PdfSink*>(closure);
-        if (self->discard_) return CAIRO_STATUS_SUCCESS;
-        while (length > 0) {
-            const ssize_t n = ::write(self->fd_, data, length);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                self->io_error_ = true;
-                return CAIRO_STATUS_WRITE_ERROR;
-            }
-            data += n;
-            length -= unsigned(n);
-        }
-        return CAIRO_STATUS_SUCCESS;
+    static constexpr size_t kFlushAt = 1 << 20;
+
+    int begin_object() {
+        offsets_.push_back(written_ + buf_.size());
+        const int id = int(offsets_.size() - 1);
+        put(std::to_string(id) + " 0 obj\n");
+        return id;
+    }
+    void object_at(int id, const std::string& body) {
+        offsets_[size_t(id)] = written_ + buf_.size();
+        put(std::to_string(id) + " 0 obj\n" + body + "\nendobj\n");
     }
 
-    bool status_ok() const {
-        return !io_error_ && cairo_surface_status(surface_) == CAIRO_STATUS_SUCCESS &&
-               (!cr_ || cairo_status(cr_) == CAIRO_STATUS_SUCCESS);
+    // An image stream of the layer's pixels with its length in an object after it; its number, 0
+    // when it could not be written.
+    int stream_object(const std::string& dict, const LayerRows& l, ImageKind kind, MaskForm mask) {
+        const int id = begin_object();
+        const int length = id + 1;
+        put("<< " + dict + " /Filter /FlateDecode /Length " + std::to_string(length) + " 0 R >>\nstream\n");
+        size_t n = 0;
+        const bool ok = encode_layer(l, g_.color, kind, mask, [&](const uint8_t* p, size_t size) {
+            put(reinterpret_cast<const char*>(p), size);
+            n += size;
+            return good();
+        });
+        put("\nendstream\nendobj\n");
+        if (begin_object() != length) return 0;
+        put(std::to_string(n) + "\nendobj\n");
+        return ok && good() ? id : 0;
     }
+
+    void put(const std::string& s) { put(s.data(), s.size()); }
+    void put(const char* p, size_t n) {
+        buf_.append(p, n);
+        if (buf_.size() >= kFlushAt) flush();
+    }
+    void flush() {
+        const char* p = buf_.data();
+        size_t left = buf_.size();
+        while (left > 0 && !io_error_) {
+            const ssize_t n = ::write(fd_, p, left);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                io_error_ = true;
+                break;
+            }
+            p += n;
+            left -= size_t(n);
+        }
+        written_ += buf_.size();
+        buf_.clear();
+    }
+    bool good() const { return fd_ >= 0 && !io_error_; }
 
     int fd_;
     std::string title_;
     PageGeometry g_;
     double width_ = 0, height_ = 0;
-    cairo_surface_t* surface_ = nullptr;
-    cairo_t* cr_ = nullptr;
+    std::string buf_, content_;
+    size_t written_ = 0;
+    std::vector<size_t> offsets_;  // by object number; 0 unused
+    std::vector<int> pages_, images_;
     bool io_error_ = false;
-    bool discard_ = false;
 };
 
 }  // namespace

@@ -1,9 +1,8 @@
 // PostScript jobs: a small document-structured writer. Pages are drawn in device pixels from the
 // printable corner, y downwards, as a printer driver's pass-through code expects; each layer of a
-// page is an image (with a mask where it lies over something placed before it), pass-through text
+// page is an image (with a mask where it lies over something placed before it; black and white,
+// grey or colour, whichever is the least that holds it), pass-through text
 // goes in as it is, and EPS files are placed with their bounding box mapped onto the corners given.
-
-#include <zlib.h>
 
 #include <algorithm>
 #include <cmath>
@@ -11,6 +10,7 @@
 #include <ctime>
 #include <unistd.h>
 
+#include "print_encode.h"
 #include "print_internal.h"
 
 namespace vxwin::print {
@@ -83,15 +83,17 @@ public:
         return ok();
     }
 
-    bool layer(const gdi::Surface& s, const RECT& box, bool masked) override {
-        const int w = box.right - box.left, h = box.bottom - box.top;
-        const int comps = g_.color ? 3 : 1;
-        const std::string decode = g_.color ? "[0 1 0 1 0 1]" : "[0 1]";
+    bool layer(const LayerRows& l, bool masked) override {
+        const RECT& box = l.box;
+        const int w = l.width(), h = l.height();
+        const ImageKind kind = layer_kind(l, g_.color, masked);
+        const bool rgb = kind == ImageKind::rgb;
         const std::string image = "/Width " + std::to_string(w) + " /Height " + std::to_string(h) +
-                                  " /BitsPerComponent 8 /ImageMatrix [" + std::to_string(w) + " 0 0 " +
-                                  std::to_string(h) + " 0 0]";
+                                  " /BitsPerComponent " + (kind == ImageKind::bilevel ? "1" : "8") +
+                                  " /ImageMatrix [" + std::to_string(w) + " 0 0 " + std::to_string(h) + " 0 0]";
+        const char* decode = rgb ? "[0 1 0 1 0 1]" : "[0 1]";
         std::fprintf(f_, "gsave %d %d translate %d %d scale %s setcolorspace\n", box.left, box.top, w, h,
-                     g_.color ? "/DeviceRGB" : "/DeviceGray");
+                     rgb ? "/DeviceRGB" : "/DeviceGray");
         std::fputs("/vxA85 currentfile /ASCII85Decode filter def\n", f_);
         const std::string data = "/DataSource vxA85 /FlateDecode filter";
         if (masked)
@@ -99,26 +101,17 @@ public:
                          "<< /ImageType 3 /InterleaveType 1\n"
                          " /DataDict << /ImageType 1 %s /Decode %s %s >>\n"
                          " /MaskDict << /ImageType 1 %s /Decode [0 1] >> >> vxImage\n",
-                         image.c_str(), decode.c_str(), data.c_str(), image.c_str());
+                         image.c_str(), decode, data.c_str(), image.c_str());
         else
-            std::fprintf(f_, "<< /ImageType 1 %s /Decode %s %s >> vxImage\n", image.c_str(), decode.c_str(), data.c_str());
+            std::fprintf(f_, "<< /ImageType 1 %s /Decode %s %s >> vxImage\n", image.c_str(), decode, data.c_str());
 
-        Encoder enc(f_);
-        const size_t per = size_t(comps + (masked ? 1 : 0));
-        std::vector<uint8_t> row(size_t(w) * 3), mask(static_cast<size_t>(w)), out(size_t(w) * per);
-        for (int y = box.top; y < box.bottom && enc.good(); ++y) {
-            layer_row(s, box, y, g_.color, row.data(), mask.data());
-            if (!masked) {
-                enc.put(row.data(), size_t(w) * size_t(comps));
-                continue;
-            }
-            for (size_t x = 0; x < size_t(w); ++x) {
-                out[x * per] = mask[x];
-                for (int c = 0; c < comps; ++c) out[x * per + 1 + size_t(c)] = row[x * size_t(comps) + size_t(c)];
-            }
-            enc.put(out.data(), out.size());
-        }
-        const bool encoded = enc.finish();
+        Ascii85 enc(f_);
+        const bool encoded = encode_layer(l, g_.color, kind, masked ? MaskForm::interleaved : MaskForm::none,
+                                          [&](const uint8_t* p, size_t n) {
+                                              enc.bytes(p, n);
+                                              return ok();
+                                          });
+        enc.finish();
         std::fputs("\ngrestore\n", f_);
         return encoded && ok();
     }
@@ -162,16 +155,12 @@ public:
     }
 
 private:
-    // Flate, then ASCII85 in lines of at most 76 characters; a line never starts with '%', so that
-    // the data cannot be taken for a document comment.
-    class Encoder {
+    // ASCII85 in lines of at most 76 characters; a line never starts with '%', so that the data
+    // cannot be taken for a document comment.
+    class Ascii85 {
     public:
-        explicit Encoder(FILE* f) : f_(f) { good_ = deflateInit(&z_, 6) == Z_OK; }
-        ~Encoder() { deflateEnd(&z_); }
-        bool good() const { return good_; }
-        void put(const uint8_t* data, size_t n) { run(data, n, Z_NO_FLUSH); }
-        bool finish() {
-            run(nullptr, 0, Z_FINISH);
+        explicit Ascii85(FILE* f) : f_(f) {}
+        void finish() {
             if (nbuf_) {
                 uint8_t g[4] = {0, 0, 0, 0};
                 std::copy(buf_, buf_ + nbuf_, g);
@@ -180,25 +169,6 @@ private:
                 emit(out, nbuf_ + 1);
             }
             std::fputs("~>", f_);
-            return good_;
-        }
-
-    private:
-        void run(const uint8_t* data, size_t n, int flush) {
-            if (!good_) return;
-            z_.next_in = const_cast<Bytef*>(data);
-            z_.avail_in = static_cast<uInt>(n);
-            uint8_t out[16384];
-            do {
-                z_.next_out = out;
-                z_.avail_out = sizeof out;
-                const int r = deflate(&z_, flush);
-                if (r == Z_STREAM_ERROR) {
-                    good_ = false;
-                    return;
-                }
-                bytes(out, sizeof out - z_.avail_out);
-            } while (z_.avail_out == 0 || (flush == Z_FINISH && z_.avail_in > 0));
         }
         void bytes(const uint8_t* p, size_t n) {
             for (size_t i = 0; i < n; ++i) {
@@ -214,6 +184,8 @@ private:
                 }
             }
         }
+
+    private:
         static void encode(const uint8_t g[4], char out[5]) {
             uint32_t v = (uint32_t(g[0]) << 24) | (uint32_t(g[1]) << 16) | (uint32_t(g[2]) << 8) | g[3];
             for (int i = 4; i >= 0; --i) out[i] = char('!' + v % 85), v /= 85;
@@ -227,8 +199,6 @@ private:
         }
 
         FILE* f_;
-        z_stream z_{};
-        bool good_ = false;
         uint8_t buf_[4]{};
         size_t nbuf_ = 0;
         int col_ = 0;

@@ -1,0 +1,303 @@
+// Printed layers as image data: the kind is taken from the pixels, then strips of rows are
+// converted and deflated side by side on worker threads (fast setting: a page is mostly paper, and
+// the time to print a page should be near the time to draw it) and joined into one zlib stream,
+// each strip ending on a byte boundary with no history from the one before.
+
+#include "print_encode.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <thread>
+#include <vector>
+
+
+namespace vxwin::print {
+namespace {
+
+constexpr size_t kStripBytes = 256 * 1024;  // converted bytes a strip aims at
+constexpr unsigned kMaxWorkers = 4;
+
+inline uint32_t paper_or(uint32_t px) { return painted(px) ? px & gdi::kPixelMask : gdi::kWhitePixel; }
+
+// The grey a pixel prints as on a page of kind grey or bilevel.
+inline uint8_t grey_of(uint32_t v, bool color) { return color ? uint8_t(v) : print_grey(v); }
+
+size_t row_bytes(int w, ImageKind kind, MaskForm mask) {
+    if (mask == MaskForm::alone) return (size_t(w) + 7) / 8;
+    switch (kind) {
+    case ImageKind::bilevel: return (size_t(w) + 7) / 8;
+    case ImageKind::grey: return size_t(w) * (mask == MaskForm::interleaved ? 2 : 1);
+    case ImageKind::rgb: break;
+    }
+    return size_t(w) * (mask == MaskForm::interleaved ? 4 : 3);
+}
+
+void convert_row(const uint32_t* row, int w, bool color, ImageKind kind, MaskForm mask, uint8_t* out) {
+    if (mask == MaskForm::alone || kind == ImageKind::bilevel) {
+        std::fill(out, out + (size_t(w) + 7) / 8, uint8_t(0));
+        for (int i = 0; i < w; ++i) {
+            const uint32_t px = row[i];
+            const bool one = mask == MaskForm::alone ? !painted(px) : grey_of(paper_or(px), color) == 255;
+            if (one) out[i >> 3] |= uint8_t(0x80 >> (i & 7));
+        }
+        return;
+    }
+    const bool with_mask = mask == MaskForm::interleaved;
+    for (int i = 0; i < w; ++i) {
+        const uint32_t px = row[i];
+        const uint32_t v = paper_or(px);
+        if (with_mask) *out++ = painted(px) ? 0 : 255;
+        if (kind == ImageKind::grey) {
+            *out++ = grey_of(v, color);
+        } else {
+            *out++ = uint8_t(v >> 16), *out++ = uint8_t(v >> 8), *out++ = uint8_t(v);
+        }
+    }
+}
+
+// Worker threads kept for the process's life, each with its deflater, so that a page costs no
+// thread starts and no fresh memory.
+class Pool {
+public:
+    static Pool& get() {
+        static Pool p;
+        return p;
+    }
+    unsigned size() const { return unsigned(threads_.size()); }
+    void run(std::function<void()> task) {
+        {
+            std::lock_guard lock(m_);
+            tasks_.push_back(std::move(task));
+        }
+        cv_.notify_one();
+    }
+    ~Pool() {
+        {
+            std::lock_guard lock(m_);
+            stop_ = true;
+        }
+        cv_.notify_all();
+        for (std::thread& t : threads_) t.join();
+    }
+
+private:
+    Pool() {
+        const unsigned n = std::min(kMaxWorkers, std::max(1u, std::thread::hardware_concurrency()));
+        try {
+            for (unsigned i = 0; i < n; ++i) threads_.emplace_back([this] { loop(); });
+        } catch (const std::system_error&) {
+        }
+    }
+    void loop() {
+        for (;;) {
+            std::function<void()> task;
+            {
+                std::unique_lock lock(m_);
+                cv_.wait(lock, [&] { return stop_ || !tasks_.empty(); });
+                if (stop_) return;
+                task = std::move(tasks_.front());
+                tasks_.pop_front();
+            }
+            task();
+        }
+    }
+    std::mutex m_;
+    std::condition_variable cv_;
+    std::deque<std::function<void()>> tasks_;
+    std::vector<std::thread> threads_;
+    bool stop_ = false;
+};
+
+// Runs work(i) for i in [0, n) on the workers, at most `ahead` strips beyond the one take(i) has
+// taken on this thread, in order; work(i) may use slot i % ahead. False when work or take failed.
+constexpr size_t kAhead = size_t(kMaxWorkers) * 2;
+
+template <class Work, class Take>
+bool in_strips(size_t n, Work work, Take take) {
+    Pool& pool = Pool::get();
+    const unsigned workers = unsigned(std::min<size_t>(n, pool.size()));
+    if (workers == 0) {
+        bool ok = true;
+        for (size_t i = 0; i < n && ok; ++i) ok = work(i) && take(i);
+        return ok;
+    }
+    std::mutex m;
+    std::condition_variable cv;
+    std::vector<char> done(n, 0);
+    size_t next = 0, taken = 0;
+    unsigned running = workers;
+    bool failed = false;
+    auto run = [&] {
+        for (;;) {
+            size_t i;
+            {
+                std::unique_lock lock(m);
+                cv.wait(lock, [&] { return failed || next >= n || next < taken + kAhead; });
+                if (failed || next >= n) break;
+                i = next++;
+            }
+            bool ok = false;
+            try {
+                ok = work(i);
+            } catch (const std::bad_alloc&) {
+            }
+            std::lock_guard lock(m);
+            if (!ok) failed = true;
+            done[i] = 1;
+            cv.notify_all();
+        }
+        std::lock_guard lock(m);
+        --running;
+        cv.notify_all();
+    };
+    for (unsigned t = 0; t < workers; ++t) pool.run(run);
+    bool ok = true;
+    for (size_t i = 0; i < n && ok; ++i) {
+        {
+            std::unique_lock lock(m);
+            cv.wait(lock, [&] { return failed || done[i]; });
+            if (failed) break;
+        }
+        ok = take(i);
+        std::lock_guard lock(m);
+        taken = i + 1;
+        if (!ok) failed = true;
+        cv.notify_all();
+    }
+    std::unique_lock lock(m);
+    if (!ok) failed = true;
+    ok = ok && !failed;
+    failed = true;  // the workers stop
+    cv.notify_all();
+    cv.wait(lock, [&] { return running == 0; });
+    return ok;
+}
+
+int strip_rows(size_t bytes_per_row) { return int(std::max<size_t>(1, kStripBytes / std::max<size_t>(bytes_per_row, 1))); }
+
+// A buffer that keeps its memory and is not cleared when it grows.
+struct Bytes {
+    std::unique_ptr<uint8_t[]> p;
+    size_t size = 0, cap = 0;
+    void resize(size_t n) {
+        if (n > cap) p.reset(new uint8_t[n]), cap = n;
+        size = n;
+    }
+    uint8_t* data() { return p.get(); }
+};
+
+struct Strip {
+    Bytes raw, packed;
+    std::vector<uint32_t> scratch;
+    uLong adler = 1;
+};
+
+// The strips in flight, kept from layer to layer; one layer is encoded at a time.
+std::mutex g_slots_mutex;
+Strip g_slots[kAhead];
+
+// One deflater per worker thread, kept for the thread's life.
+struct Deflater {
+    z_stream z{};
+    bool ready = false;
+    Deflater() { ready = deflateInit2(&z, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) == Z_OK; }
+    ~Deflater() {
+        if (ready) deflateEnd(&z);
+    }
+    // Raw deflate of data, ending on a byte boundary and not the last block.
+    bool run(Bytes& data, Bytes& out) {
+        if (!ready || deflateReset(&z) != Z_OK) return false;
+        out.resize(deflateBound(&z, uLong(data.size)) + 16);
+        z.next_in = data.data();
+        z.avail_in = uInt(data.size);
+        z.next_out = out.data();
+        z.avail_out = uInt(out.size);
+        const int r = deflate(&z, Z_SYNC_FLUSH);
+        // The bound holds all of it.
+        if ((r != Z_OK && r != Z_BUF_ERROR) || z.avail_in != 0 || z.avail_out == 0) return false;
+        out.size -= z.avail_out;
+        return true;
+    }
+};
+
+Deflater& thread_deflater() {
+    thread_local Deflater d;
+    return d;
+}
+
+}  // namespace
+
+ImageKind layer_kind(const LayerRows& l, bool color, bool masked) {
+    const int w = l.width(), h = l.height();
+    const int rows = strip_rows(size_t(w) * 4);
+    const size_t n = size_t((h + rows - 1) / rows);
+    // Strips look on until one finds colour, the most any layer needs.
+    std::atomic<int> kind{int(masked ? ImageKind::grey : ImageKind::bilevel)};
+    auto look = [&](size_t i) {
+        std::vector<uint32_t> scratch(static_cast<size_t>(w));
+        const int y0 = int(i) * rows, y1 = std::min(h, y0 + rows);
+        int found = kind.load(std::memory_order_relaxed);
+        for (int y = y0; y < y1 && found != int(ImageKind::rgb); ++y) {
+            const uint32_t* row = l.row(y, scratch.data());
+            for (int x = 0; x < w; ++x) {
+                const uint32_t v = paper_or(row[x]);
+                if (color && ((v >> 16) != (v & 0xFF) || ((v >> 8) & 0xFF) != (v & 0xFF))) {
+                    found = int(ImageKind::rgb);
+                    break;
+                }
+                if (found == int(ImageKind::bilevel)) {
+                    const uint8_t g = grey_of(v, color);
+                    if (g != 0 && g != 255) found = int(ImageKind::grey);
+                }
+            }
+            if (y % 16 == 15) found = std::max(found, kind.load(std::memory_order_relaxed));
+        }
+        int seen = kind.load(std::memory_order_relaxed);
+        while (found > seen && !kind.compare_exchange_weak(seen, found)) {
+        }
+        return true;
+    };
+    in_strips(n, look, [](size_t) { return true; });
+    return ImageKind(kind.load());
+}
+
+bool encode_layer(const LayerRows& l, bool color, ImageKind kind, MaskForm mask,
+                  const std::function<bool(const uint8_t*, size_t)>& out) {
+    const int w = l.width(), h = l.height();
+    const size_t bpr = row_bytes(w, kind, mask);
+    const int rows = strip_rows(bpr);
+    const size_t n = size_t((h + rows - 1) / rows);
+    std::lock_guard slots(g_slots_mutex);
+    auto work = [&](size_t i) {
+        Strip& st = g_slots[i % kAhead];
+        st.scratch.resize(size_t(w));
+        const int y0 = int(i) * rows, y1 = std::min(h, y0 + rows);
+        st.raw.resize(bpr * size_t(y1 - y0));
+        for (int y = y0; y < y1; ++y)
+            convert_row(l.row(y, st.scratch.data()), w, color, kind, mask, st.raw.data() + bpr * size_t(y - y0));
+        st.adler = adler32(1, st.raw.data(), uInt(st.raw.size));
+        return thread_deflater().run(st.raw, st.packed);
+    };
+    // A zlib header for the fastest setting, then the strips, an empty last block and the checksum
+    // of everything.
+    static const uint8_t kHead[2] = {0x78, 0x01};
+    if (!out(kHead, 2)) return false;
+    uLong adler = 1;
+    auto take = [&](size_t i) {
+        Strip& st = g_slots[i % kAhead];
+        adler = adler32_combine(adler, st.adler, z_off_t(st.raw.size));
+        return out(st.packed.data(), st.packed.size);
+    };
+    if (!in_strips(n, work, take)) return false;
+    const uint8_t tail[6] = {0x03, 0x00, uint8_t(adler >> 24), uint8_t(adler >> 16), uint8_t(adler >> 8), uint8_t(adler)};
+    return out(tail, sizeof tail);
+}
+
+}  // namespace vxwin::print
