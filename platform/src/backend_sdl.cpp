@@ -1,5 +1,5 @@
 // The SDL display: the desktop framebuffer in a real window, pixel for pixel (a resized window
-// resizes the desktop), mouse, keyboard with a scan-code-to-virtual-key table, text input, the
+// resizes the desktop), what was drawn shown at most once a frame and only where it changed, mouse, keyboard with a scan-code-to-virtual-key table, text input, the
 // desktop clipboard's text and dropped files.
 #include <SDL.h>
 
@@ -81,8 +81,6 @@ public:
 
     ~SdlBackend() override {
         for (auto& [h, c] : cursors_) SDL_FreeCursor(c);
-        if (tex_) SDL_DestroyTexture(tex_);
-        if (ren_) SDL_DestroyRenderer(ren_);
         if (win_) SDL_DestroyWindow(win_);
         if (started_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
@@ -110,10 +108,7 @@ public:
             post_input(std::move(ev));
         }
         SDL_SetWindowMinimumSize(win_, kMinWidth, kMinHeight);
-        ren_ = SDL_CreateRenderer(win_, -1, 0);
-        if (!ren_) ren_ = SDL_CreateRenderer(win_, -1, SDL_RENDERER_SOFTWARE);
-        if (!ren_) return false;
-        if (!make_texture()) return false;
+        if (!SDL_GetWindowSurface(win_)) return false;
         wake_event_ = SDL_RegisterEvents(1);
         SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
         SDL_StartTextInput();
@@ -144,20 +139,39 @@ public:
         SDL_PushEvent(&e);
     }
 
-    void present() override {
-        if ((tex_w_ != d_.width || tex_h_ != d_.height) && !make_texture()) return;
-        RECT r = d_.surface->take_dirty();
-        if (full_) r = {0, 0, d_.width, d_.height}, full_ = false;
-        if (gdi::rect_empty(r)) return;
+    // The framebuffer's damaged rectangles are copied into the window's own pixels and only they
+    // are sent to the display: a small change costs a small copy, not a whole window.
+    uint64_t present(const std::vector<RECT>& damage) override {
+        SDL_Surface* ws = SDL_GetWindowSurface(win_);
+        if (!ws) return 0;
+        std::vector<RECT> rects = damage;
+        if (full_) rects = {{0, 0, d_.width, d_.height}}, full_ = false;
+        std::vector<SDL_Rect> shown;
+        uint64_t pixels = 0;
         {
             gdi::GdiLock lock;
-            const SDL_Rect sr{r.left, r.top, r.right - r.left, r.bottom - r.top};
-            SDL_UpdateTexture(tex_, &sr, d_.surface->row(r.top) + r.left, static_cast<int>(d_.surface->stride));
+            const RECT win{0, 0, std::min(ws->w, d_.width), std::min(ws->h, d_.height)};
+            if (SDL_MUSTLOCK(ws)) SDL_LockSurface(ws);
+            for (const RECT& d : rects) {
+                const RECT r = gdi::rect_intersect(d, win);
+                if (gdi::rect_empty(r)) continue;
+                const SDL_Rect sr{r.left, r.top, r.right - r.left, r.bottom - r.top};
+                SDL_ConvertPixels(sr.w, sr.h, SDL_PIXELFORMAT_RGB888, d_.surface->row(r.top) + r.left,
+                                  static_cast<int>(d_.surface->stride), ws->format->format,
+                                  static_cast<uint8_t*>(ws->pixels) + ptrdiff_t(r.top) * ws->pitch +
+                                      ptrdiff_t(r.left) * ws->format->BytesPerPixel,
+                                  ws->pitch);
+                shown.push_back(sr);
+                pixels += uint64_t(sr.w) * uint64_t(sr.h);
+            }
+            if (SDL_MUSTLOCK(ws)) SDL_UnlockSurface(ws);
         }
-        SDL_RenderClear(ren_);
-        SDL_RenderCopy(ren_, tex_, nullptr, nullptr);
-        SDL_RenderPresent(ren_);
+        if (!shown.empty()) SDL_UpdateWindowSurfaceRects(win_, shown.data(), int(shown.size()));
+        return pixels;
     }
+
+    bool needs_present() override { return full_; }
+    DWORD frame_interval() const override { return kFrameMs; }
 
     void cursor_changed() override {
         const HCURSOR c = current_cursor();
@@ -181,13 +195,7 @@ public:
         SDL_ShowCursor(SDL_ENABLE);
     }
 
-    void warp_pointer(int x, int y) override {
-        SDL_Rect vp;
-        float sx = 1, sy = 1;
-        SDL_RenderGetViewport(ren_, &vp);
-        SDL_RenderGetScale(ren_, &sx, &sy);
-        SDL_WarpMouseInWindow(win_, static_cast<int>((x + vp.x) * sx), static_cast<int>((y + vp.y) * sy));
-    }
+    void warp_pointer(int x, int y) override { SDL_WarpMouseInWindow(win_, x, y); }
 
     bool get_clipboard_text(std::string& utf8) override {
         if (!SDL_HasClipboardText()) return false;
@@ -202,18 +210,7 @@ public:
 
 private:
     static constexpr int kMinWidth = 320, kMinHeight = 240;
-
-    // A texture of the desktop's size, shown 1:1.
-    bool make_texture() {
-        if (tex_) SDL_DestroyTexture(tex_);
-        tex_ = SDL_CreateTexture(ren_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, d_.width, d_.height);
-        if (!tex_) return false;
-        SDL_RenderSetLogicalSize(ren_, d_.width, d_.height);
-        tex_w_ = d_.width;
-        tex_h_ = d_.height;
-        full_ = true;
-        return true;
-    }
+    static constexpr DWORD kFrameMs = 16;
 
     void handle(const SDL_Event& e) {
         switch (e.type) {
@@ -309,10 +306,7 @@ private:
 
     Desktop& d_;
     SDL_Window* win_ = nullptr;
-    SDL_Renderer* ren_ = nullptr;
-    SDL_Texture* tex_ = nullptr;
     Uint32 wake_event_ = 0;
-    int tex_w_ = 0, tex_h_ = 0;
     Uint16 key_mods_ = 0;
     bool started_ = false;
     bool full_ = false;

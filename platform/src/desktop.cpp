@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "font_engine.h"
 #include "png_io.h"
@@ -84,17 +85,47 @@ FrameSurface::FrameSurface(int w, int h) : pixels_(size_t(w) * h, 0) {
 void FrameSurface::end_access(const RECT& changed) { mark_dirty(changed); }
 
 void FrameSurface::mark_dirty(const RECT& r) {
-    const RECT c = gdi::rect_intersect(r, bounds());
+    RECT c = gdi::rect_intersect(r, bounds());
     if (gdi::rect_empty(c)) return;
+    auto area = [](const RECT& a) { return int64_t(a.right - a.left) * (a.bottom - a.top); };
     std::lock_guard lock(dirty_mutex_);
-    dirty_ = gdi::rect_union(dirty_, c);
+    // A rectangle joins one it meets or touches when the two together waste little; a long list
+    // is folded into its two nearest.
+    for (size_t i = 0; i < damage_.size();) {
+        const RECT& d = damage_[i];
+        const bool near = c.left <= d.right && d.left <= c.right && c.top <= d.bottom && d.top <= c.bottom;
+        const RECT u = gdi::rect_union(d, c);
+        if (near && area(u) <= (area(d) + area(c)) * 5 / 4 + 64) {
+            c = u;
+            damage_.erase(damage_.begin() + ptrdiff_t(i));
+            i = 0;
+            continue;
+        }
+        ++i;
+    }
+    damage_.push_back(c);
+    constexpr size_t kMaxRects = 24;
+    while (damage_.size() > kMaxRects) {
+        size_t bi = 0, bj = 1;
+        int64_t best = INT64_MAX;
+        for (size_t i = 0; i < damage_.size(); ++i)
+            for (size_t j = i + 1; j < damage_.size(); ++j) {
+                const int64_t waste = area(gdi::rect_union(damage_[i], damage_[j])) - area(damage_[i]) - area(damage_[j]);
+                if (waste < best) best = waste, bi = i, bj = j;
+            }
+        damage_[bi] = gdi::rect_union(damage_[bi], damage_[bj]);
+        damage_.erase(damage_.begin() + ptrdiff_t(bj));
+    }
 }
 
-RECT FrameSurface::take_dirty() {
+std::vector<RECT> FrameSurface::take_damage() {
     std::lock_guard lock(dirty_mutex_);
-    const RECT r = dirty_;
-    dirty_ = {0, 0, 0, 0};
-    return r;
+    return std::exchange(damage_, {});
+}
+
+bool FrameSurface::damaged() {
+    std::lock_guard lock(dirty_mutex_);
+    return !damage_.empty();
 }
 
 std::unique_ptr<Backend> make_headless_backend() { return std::make_unique<Headless>(); }

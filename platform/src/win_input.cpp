@@ -261,7 +261,7 @@ bool process_key(const InputEvent& ev, MSG* out) {
 // what they poll moves.
 void refresh_devices() {
     if (!desktop_exists() || desktop().gui_thread != GetCurrentThreadId()) return;
-    desktop().backend->present();
+    present_display();
     desktop().backend->pump(0);
 }
 

@@ -421,18 +421,20 @@ int cursor_show_count();
 
 // ---------------------------------------------------------------- the desktop
 
-// A 32-bit framebuffer that collects the area drawn since the display last showed it.
+// A 32-bit framebuffer that collects the rectangles drawn since the display last showed them.
 class FrameSurface : public gdi::Surface {
 public:
     FrameSurface(int w, int h);
     void end_access(const RECT& changed) override;
-    RECT take_dirty();
+    // The damaged rectangles (apart from each other), and none left.
+    std::vector<RECT> take_damage();
+    bool damaged();
     void mark_dirty(const RECT& r);
 
 private:
     std::vector<uint32_t> pixels_;
     std::mutex dirty_mutex_;
-    RECT dirty_{0, 0, 0, 0};
+    std::vector<RECT> damage_;
 };
 
 class Backend {
@@ -443,8 +445,16 @@ public:
     // something happens) when there are none; wake() ends the wait early.
     virtual void pump(DWORD timeout) = 0;
     virtual void wake() = 0;
-    // Shows what changed in the framebuffer.
-    virtual void present() {}
+    // Shows the damaged rectangles of the framebuffer; answers the pixels it copied to the display.
+    virtual uint64_t present(const std::vector<RECT>& damage) {
+        uint64_t n = 0;
+        for (const RECT& r : damage) n += uint64_t(r.right - r.left) * uint64_t(r.bottom - r.top);
+        return n;
+    }
+    // Whether the display must be shown again though nothing was drawn (it was uncovered).
+    virtual bool needs_present() { return false; }
+    // The least time between two presentations, ms.
+    virtual DWORD frame_interval() const { return 0; }
     virtual void cursor_changed() {}
     virtual void warp_pointer(int x, int y) { (void)x, (void)y; }
     // The desktop clipboard's text (UTF-8); false when it has none or cannot be read.
@@ -461,6 +471,10 @@ struct Desktop {
     int width = 0, height = 0;
     DWORD gui_thread = 0;  // the thread that made the desktop pumps the display
 };
+
+// Shows what was drawn when the frame interval since the last presentation has passed; answers
+// the ms until it should be called again (INFINITE: nothing waits to be shown). GUI thread only.
+DWORD present_display();
 
 // Made on first use: framebuffer, display backend, desktop window, system colours for GDI.
 Desktop& desktop();

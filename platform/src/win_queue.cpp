@@ -2,7 +2,9 @@
 // hooks, timers, modal loops and the loop helpers tests use.
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <unordered_map>
 
 #include "vxwin/errors.h"
@@ -195,9 +197,8 @@ DWORD next_timer_wait(ThreadQueue& q) {
 void wait_for_messages(ThreadQueue& q) {
     const DWORD timeout = next_timer_wait(q);
     if (is_gui_thread()) {
-        Desktop& d = desktop();
-        d.backend->present();
-        d.backend->pump(timeout);
+        // The wait ends in time to show what is still to be shown.
+        desktop().backend->pump(std::min(timeout, present_display()));
         return;
     }
     std::unique_lock lock(q.mutex);
@@ -212,7 +213,7 @@ bool get_message(MSG* msg, HWND filter, UINT min, UINT max, UINT flags, bool wai
     for (;;) {
         if (one_pass(*q, msg, filter, min, max, (flags & PM_REMOVE) != 0)) return true;
         if (!wait) {
-            if (is_gui_thread()) desktop().backend->present();
+            if (is_gui_thread()) present_display();
             return false;
         }
         wait_for_messages(*q);
@@ -224,7 +225,42 @@ bool post_broadcast(UINT msg, WPARAM wp, LPARAM lp) {
     return true;
 }
 
+uint64_t g_presented_pixels = 0;
+uint32_t g_presentations = 0;
+
+// Each presentation as a line "ms pixels presentations" (totals since start-up) in the file
+// VELMORA_PRESENT_LOG names, for measuring how soon the screen settles.
+void log_presentation() {
+    static FILE* log = [] {
+        const char* path = std::getenv("VELMORA_PRESENT_LOG");
+        return path && *path ? std::fopen(path, "w") : nullptr;
+    }();
+    if (!log) return;
+    static const auto start = std::chrono::steady_clock::now();
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    std::fprintf(log, "%lld %llu %u\n", static_cast<long long>(ms.count()),
+                 static_cast<unsigned long long>(g_presented_pixels), g_presentations);
+    std::fflush(log);
+}
+
 }  // namespace
+
+DWORD present_display() {
+    Desktop& d = desktop();
+    if (!d.surface->damaged() && !d.backend->needs_present()) return INFINITE;
+    // At most one presentation a frame: a page drawn in many small steps is shown as it grows, not
+    // once a step.
+    static auto last = std::chrono::steady_clock::time_point{};
+    const auto now = std::chrono::steady_clock::now();
+    const auto since = std::chrono::duration_cast<std::chrono::milliseconds>(now - last).count();
+    const DWORD interval = d.backend->frame_interval();
+    if (since >= 0 && since < interval) return static_cast<DWORD>(interval - since);
+    last = now;
+    g_presented_pixels += d.backend->present(d.surface->take_damage());
+    ++g_presentations;
+    log_presentation();
+    return INFINITE;
+}
 
 std::shared_ptr<ThreadQueue> current_queue() {
     thread_local std::shared_ptr<ThreadQueue> mine;
@@ -636,3 +672,6 @@ void vxwin_run_for(DWORD ms) {
         }
     }
 }
+
+uint64_t vxwin_presented_pixels() { return g_presented_pixels; }
+uint32_t vxwin_presentations() { return g_presentations; }

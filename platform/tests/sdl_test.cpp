@@ -65,26 +65,33 @@ unsigned long shown_pixel(Display* d, Window w, int x, int y) {
 
 using FakeKey = int (*)(Display*, unsigned, Bool, unsigned long);
 
+// One server for the suite: the desktop picks its display once, at the first window call.
 class SdlDisplay : public WinTest {
 protected:
-    void SetUp() override {
-        if (vxtest::find_program("Xvfb").empty()) GTEST_SKIP() << "Xvfb is not installed";
-        server_ = std::make_unique<vxtest::Xvfb>();
-        if (server_->display().empty()) GTEST_SKIP() << "Xvfb did not start";
-        // Before the desktop is made: that happens once, at the first window call of the process.
+    static void SetUpTestSuite() {
+        if (vxtest::find_program("Xvfb").empty()) return;
+        server_ = new vxtest::Xvfb;
+        if (server_->display().empty()) return;
         setenv("DISPLAY", server_->display().c_str(), 1);
         setenv("VELMORA_DISPLAY", "sdl", 1);
         setenv("VELMORA_SCREEN", "320x240", 1);
+    }
+    static void TearDownTestSuite() {
+        if (!server_) return;
+        // SDL lets go of the server before it ends (nothing uses the display after this).
+        if (!server_->display().empty()) SDL_Quit();
+        delete server_;
+        server_ = nullptr;
+    }
+    void SetUp() override {
+        if (!server_) GTEST_SKIP() << "Xvfb is not installed";
+        if (server_->display().empty()) GTEST_SKIP() << "Xvfb did not start";
         WinTest::SetUp();
     }
     void TearDown() override {
-        if (!server_ || server_->display().empty()) return;
-        WinTest::TearDown();
-        // SDL lets go of the server before it ends (nothing uses the display after this).
-        SDL_Quit();
-        server_.reset();
+        if (server_ && !server_->display().empty()) WinTest::TearDown();
     }
-    std::unique_ptr<vxtest::Xvfb> server_;
+    static inline vxtest::Xvfb* server_ = nullptr;
 };
 
 TEST_F(SdlDisplay, RealWindowShowsTheDesktopAndTakesInput) {
@@ -181,6 +188,43 @@ TEST_F(SdlDisplay, RealWindowShowsTheDesktopAndTakesInput) {
     EXPECT_TRUE(pump_until([&] { return !IsWindow(w); }));
     EXPECT_EQ(count(w, WM_CLOSE), 1);
 
+    XCloseDisplay(d);
+}
+
+// A window drawn in many small steps, each followed by a look at the queue as a long drawing
+// makes, is shown a frame at a time with only what changed; an idle screen is not shown again.
+TEST_F(SdlDisplay, DrawingIsShownAFrameAtATimeAndOnlyWhereItChanged) {
+    const HWND w = frame(20, 20, 260, 180);
+    Display* d = nullptr;
+    ASSERT_TRUE(pump_until([&] { return (d = XOpenDisplay(server_->display().c_str())) != nullptr; }));
+    Window xw = 0;
+    ASSERT_TRUE(pump_until([&] { return (xw = find_window(d, 320, 240)) != 0; }));
+    pump_until([] { return false; }, 300);  // settled
+
+    const uint32_t idle = vxwin_presentations();
+    pump_until([] { return false; }, 300);
+    EXPECT_EQ(vxwin_presentations(), idle) << "nothing changed, nothing shown";
+
+    const uint64_t pixels = vxwin_presented_pixels();
+    const uint32_t shown = vxwin_presentations();
+    const auto t0 = std::chrono::steady_clock::now();
+    const HDC dc = GetDC(w);
+    const HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+    constexpr int kSteps = 400;
+    for (int i = 0; i < kSteps; ++i) {
+        const RECT r{(i % 20) * 10, (i / 20) * 5, (i % 20) * 10 + 10, (i / 20) * 5 + 5};
+        FillRect(dc, &r, red);
+        MSG m;
+        PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE);
+    }
+    DeleteObject(red);
+    ReleaseDC(w, dc);
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    const POINT last = vxwin_client_point(w, 195, 97);
+    EXPECT_TRUE(pump_until([&] { return shown_pixel(d, xw, last.x, last.y) == 0xFF0000; })) << "the last step is shown";
+    // A frame is 16 ms: the steps were shown no more often than that (and once more at the end).
+    EXPECT_LE(vxwin_presentations() - shown, uint32_t(ms / 16) + 3) << kSteps << " steps in " << ms << " ms";
+    EXPECT_LE(vxwin_presented_pixels() - pixels, uint64_t(2 * 200 * 100)) << "about the 200 x 100 pixels drawn";
     XCloseDisplay(d);
 }
 

@@ -16,6 +16,11 @@ int vxwin_run_until_idle();
 // due on the way to run the loop until idle, so that a timer of 100 ms fires ten times in 1000.
 void vxwin_run_for(DWORD ms);
 
+// Pixels the display has been given to show since start-up (damaged rectangles, each time it was
+// shown, and the whole screen when it was uncovered), and the number of times it was shown.
+uint64_t vxwin_presented_pixels();
+uint32_t vxwin_presentations();
+
 // ---- Input in screen coordinates ----
 void vxwin_input_mouse_move(int x, int y);
 // button: VK_LBUTTON, VK_RBUTTON or VK_MBUTTON, at the current pointer position.
