@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <unordered_map>
+#include <utility>
 
 #include "vxwin/path.h"
 #include "vxwin/strings.h"
@@ -140,12 +141,15 @@ public:
     }
 
     // The framebuffer's damaged rectangles are copied into the window's own pixels and only they
-    // are sent to the display: a small change costs a small copy, not a whole window.
+    // are sent to the display: a small change costs a small copy, not a whole window. Answers the
+    // pixels copied.
     uint64_t present(const std::vector<RECT>& damage) override {
         SDL_Surface* ws = SDL_GetWindowSurface(win_);
         if (!ws) return 0;
         std::vector<RECT> rects = damage;
         if (full_) rects = {{0, 0, d_.width, d_.height}}, full_ = false;
+        // Uncovered, the window is shown whole again: its own pixels are still what was last shown.
+        const bool whole = std::exchange(exposed_, false);
         std::vector<SDL_Rect> shown;
         uint64_t pixels = 0;
         {
@@ -166,11 +170,12 @@ public:
             }
             if (SDL_MUSTLOCK(ws)) SDL_UnlockSurface(ws);
         }
-        if (!shown.empty()) SDL_UpdateWindowSurfaceRects(win_, shown.data(), int(shown.size()));
+        if (whole) SDL_UpdateWindowSurface(win_);
+        else if (!shown.empty()) SDL_UpdateWindowSurfaceRects(win_, shown.data(), int(shown.size()));
         return pixels;
     }
 
-    bool needs_present() override { return full_; }
+    bool needs_present() override { return full_ || exposed_; }
     DWORD frame_interval() const override { return kFrameMs; }
 
     void cursor_changed() override {
@@ -227,7 +232,7 @@ private:
                     post_input(std::move(ev));
                     full_ = true;
                 } else if (e.window.event == SDL_WINDOWEVENT_EXPOSED) {
-                    full_ = true;
+                    exposed_ = true;
                 }
                 break;
             case SDL_MOUSEMOTION: vxwin_input_mouse_move(e.motion.x, e.motion.y); break;
@@ -309,7 +314,8 @@ private:
     Uint32 wake_event_ = 0;
     Uint16 key_mods_ = 0;
     bool started_ = false;
-    bool full_ = false;
+    bool full_ = false;     // the window's pixels are to be made anew (a new window surface)
+    bool exposed_ = false;  // the window is to be shown again
     bool pumping_ = false;
     std::unordered_map<HCURSOR, SDL_Cursor*> cursors_;
     std::vector<std::string> drops_;

@@ -451,7 +451,7 @@ public:
         for (const RECT& r : damage) n += uint64_t(r.right - r.left) * uint64_t(r.bottom - r.top);
         return n;
     }
-    // Whether the display must be shown again though nothing was drawn (it was uncovered).
+    // Whether the display must be shown again though nothing was drawn (it was uncovered or made anew).
     virtual bool needs_present() { return false; }
     // The least time between two presentations, ms.
     virtual DWORD frame_interval() const { return 0; }

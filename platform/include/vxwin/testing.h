@@ -16,8 +16,8 @@ int vxwin_run_until_idle();
 // due on the way to run the loop until idle, so that a timer of 100 ms fires ten times in 1000.
 void vxwin_run_for(DWORD ms);
 
-// Pixels the display has been given to show since start-up (damaged rectangles, each time it was
-// shown, and the whole screen when it was uncovered), and the number of times it was shown.
+// Pixels copied to the display since start-up (the damaged rectangles each time it was shown, the
+// whole screen when its window was made anew), and the number of times it was shown.
 uint64_t vxwin_presented_pixels();
 uint32_t vxwin_presentations();
 
