@@ -704,6 +704,95 @@ TEST_F(PrintFiles, BandsComeBackPixelForPixel) {
     }
 }
 
+// A page of black and white becomes a 1-bit image, a page of greys a grey one, a page with colour an
+// RGB one, whether its pixels came as a band or were drawn on the page; the pixels stay as drawn.
+TEST_F(PrintFiles, EachPageIsTheLeastImageThatHoldsIt) {
+    if (!have("pdftoppm") || !have("pdfimages") || !have("gs")) GTEST_SKIP() << "poppler-utils or gs is missing";
+    const int W = 1240, H = 1754;  // A4 at 150 dpi
+    struct Page {
+        const char* what;
+        bool band;        // a 24-bit band at the top, else filled rectangles
+        uint32_t ink;     // the colour the page holds beside white
+        const char* colour;
+        int bpc;
+    } const pages[] = {
+        {"black and white, as a band", true, 0x000000, "gray", 1},
+        {"black and white, drawn", false, 0x000000, "gray", 1},
+        {"greys, drawn", false, 0x808080, "gray", 8},
+        {"greys, as a band", true, 0x404040, "gray", 8},
+        {"colour, as a band", true, 0x2060C0, "rgb", 8},
+    };
+    // Stripes of ink on white in the top 60 rows.
+    auto want = [&](const Page& p) {
+        std::vector<uint32_t> px(size_t(W) * H, 0xFFFFFFu);
+        for (int y = 0; y < 60; ++y)
+            for (int x = 0; x < W; ++x)
+                if ((x / 10 + y / 6) % 2) px[size_t(y) * W + size_t(x)] = p.ink;
+        return px;
+    };
+    for (const char* printer : {"Print to PDF", "Print to PostScript"}) {
+        SCOPED_TRACE(printer);
+        const bool pdf = printer[9] == 'P' && printer[10] == 'D';
+        const fs::path file = tmp / (pdf ? "least.pdf" : "least.ps");
+        const HDC dc = file_dc(printer, 150);
+        ASSERT_NE(dc, nullptr);
+        const std::string name = vxwin::path_from_native(file.string());
+        const DOCINFOA d = doc("Least", name.c_str());
+        ASSERT_GT(StartDocA(dc, &d), 0);
+        for (const Page& p : pages) {
+            ASSERT_GT(StartPage(dc), 0);
+            const std::vector<uint32_t> px = want(p);
+            if (p.band) {
+                BITMAPINFO bmi{};
+                bmi.bmiHeader = {sizeof(BITMAPINFOHEADER), W, -60, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+                const size_t stride = (size_t(W) * 3 + 3) & ~size_t(3);
+                std::vector<BYTE> bits(stride * 60);
+                for (int y = 0; y < 60; ++y)
+                    for (int x = 0; x < W; ++x) {
+                        const uint32_t c = px[size_t(y) * W + size_t(x)];
+                        BYTE* q = bits.data() + stride * size_t(y) + size_t(x) * 3;
+                        q[0] = BYTE(c), q[1] = BYTE(c >> 8), q[2] = BYTE(c >> 16);
+                    }
+                EXPECT_EQ(StretchDIBits(dc, 0, 0, W, 60, 0, 0, W, 60, bits.data(), &bmi, DIB_RGB_COLORS, SRCCOPY), 60);
+            } else {
+                fill(dc, 0, 0, W, 60, RGB(255, 255, 255));
+                for (int y = 0; y < 60; y += 6)
+                    for (int x = (y / 6) % 2 ? 0 : 10; x < W; x += 20)
+                        fill(dc, x, y, std::min(x + 10, W), y + 6,
+                             RGB((p.ink >> 16) & 255, (p.ink >> 8) & 255, p.ink & 255));
+            }
+            ASSERT_GT(EndPage(dc), 0);
+        }
+        ASSERT_GT(EndDoc(dc), 0);
+        DeleteDC(dc);
+        const std::vector<Raster> got = render(file, 150);
+        ASSERT_EQ(got.size(), std::size(pages));
+        for (size_t i = 0; i < std::size(pages); ++i) EXPECT_EQ(differences(got[i], want(pages[i]), W, H), 0) << pages[i].what;
+        if (!pdf) continue;
+        // page num type width height color comp bpc ...
+        const fs::path list = tmp / "images.txt";
+        ASSERT_EQ(std::system(("pdfimages -list '" + file.string() + "' > '" + list.string() + "'").c_str()), 0);
+        std::ifstream in(list);
+        std::string line;
+        std::getline(in, line), std::getline(in, line);  // the heading and its rule
+        size_t n = 0;
+        while (std::getline(in, line)) {
+            std::istringstream f(line);
+            int page = 0, num = 0, w = 0, h = 0, comp = 0, bpc = 0;
+            std::string type, colour;
+            f >> page >> num >> type >> w >> h >> colour >> comp >> bpc;
+            ASSERT_GE(page, 1);
+            ASSERT_LE(page, int(std::size(pages)));
+            const Page& p = pages[size_t(page - 1)];
+            EXPECT_EQ(colour, p.colour) << p.what;
+            EXPECT_EQ(bpc, p.bpc) << p.what;
+            EXPECT_EQ(type, "image") << p.what;
+            ++n;
+        }
+        EXPECT_EQ(n, std::size(pages)) << "one image a page";
+    }
+}
+
 // Shapes, lines and text in the DC's current state.
 void draw_scene(HDC dc) {
     fill(dc, 5, 5, 200, 80, RGB(250, 220, 40));
