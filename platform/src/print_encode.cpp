@@ -1,10 +1,12 @@
 // Printed layers as image data: the kind is taken from the pixels, then strips of rows are
 // converted and deflated side by side on worker threads (fast setting: a page is mostly paper, and
 // the time to print a page should be near the time to draw it) and joined into one zlib stream,
-// each strip ending on a byte boundary with no history from the one before.
+// each strip ending on a byte boundary with no history from the one before. The checksum of the
+// strips is libdeflate's, several times zlib's speed.
 
 #include "print_encode.h"
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -282,7 +284,7 @@ bool encode_layer(const LayerRows& l, bool color, ImageKind kind, MaskForm mask,
         st.raw.resize(bpr * size_t(y1 - y0));
         for (int y = y0; y < y1; ++y)
             convert_row(l.row(y, st.scratch.data()), w, color, kind, mask, st.raw.data() + bpr * size_t(y - y0));
-        st.adler = adler32(1, st.raw.data(), uInt(st.raw.size));
+        st.adler = libdeflate_adler32(1, st.raw.data(), st.raw.size);
         return thread_deflater().run(st.raw, st.packed);
     };
     // A zlib header for the fastest setting, then the strips, an empty last block and the checksum
