@@ -24,7 +24,7 @@ namespace vxwin::print {
 namespace {
 
 constexpr size_t kStripBytes = 256 * 1024;  // converted bytes a strip aims at
-constexpr unsigned kMaxWorkers = 4;
+constexpr unsigned kMaxWorkers = 8;
 
 inline uint32_t paper_or(uint32_t px) { return painted(px) ? px & gdi::kPixelMask : gdi::kWhitePixel; }
 
