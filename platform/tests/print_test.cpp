@@ -793,6 +793,62 @@ TEST_F(PrintFiles, EachPageIsTheLeastImageThatHoldsIt) {
     }
 }
 
+// Drawing after a band lies over it and lets it show around itself: the band is an image of its
+// own, and what is drawn later a masked one above it.
+TEST_F(PrintFiles, DrawingAfterABandLiesOverIt) {
+    const int W = 1240, H = 1754;  // A4 at 150 dpi
+    const Band band{24, W, 50, true, 100};
+    for (const char* printer : {"Print to PDF", "Print to PostScript"}) {
+        SCOPED_TRACE(printer);
+        const bool pdf = std::string(printer) == "Print to PDF";
+        if (!have(pdf ? "pdftoppm" : "gs")) GTEST_SKIP() << "pdftoppm or gs is missing";
+        const fs::path file = tmp / (pdf ? "over.pdf" : "over.ps");
+        const HDC dc = file_dc(printer, 150);
+        ASSERT_NE(dc, nullptr);
+        const std::string name = vxwin::path_from_native(file.string());
+        const DOCINFOA d = doc("Over", name.c_str());
+        ASSERT_GT(StartDocA(dc, &d), 0);
+        ASSERT_GT(StartPage(dc), 0);
+        draw_band(dc, band);
+        // A disc: its box holds unpainted corners, through which the band shows.
+        const HBRUSH red = CreateSolidBrush(RGB(200, 0, 0));
+        const HGDIOBJ old_brush = SelectObject(dc, red), old_pen = SelectObject(dc, GetStockObject(NULL_PEN));
+        Ellipse(dc, 300, 120, 420, 200);
+        SelectObject(dc, old_brush), SelectObject(dc, old_pen);
+        DeleteObject(red);
+        ASSERT_GT(EndPage(dc), 0);
+        ASSERT_GT(EndDoc(dc), 0);
+        DeleteDC(dc);
+        std::vector<uint32_t> want(size_t(W) * H, 0xFFFFFFu);
+        for (int y = 0; y < band.h; ++y)
+            for (int x = 0; x < W; ++x) want[size_t(band.y + y) * W + size_t(x)] = band_colour(band, x, y);
+        // The disc as the same drawing in memory gives it.
+        const HDC mem = CreateCompatibleDC(nullptr);
+        const HBITMAP bm = CreateCompatibleBitmap(GetDC(nullptr), W, 220);
+        const HGDIOBJ old_bm = SelectObject(mem, bm);
+        fill(mem, 0, 0, W, 220, RGB(0, 0, 0));
+        const HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
+        const HGDIOBJ mb = SelectObject(mem, white), mp = SelectObject(mem, GetStockObject(NULL_PEN));
+        Ellipse(mem, 300, 120, 420, 200);
+        SelectObject(mem, mb), SelectObject(mem, mp);
+        DeleteObject(white);
+        int disc = 0;
+        for (int y = 110; y < 210; ++y)
+            for (int x = 290; x < 430; ++x)
+                if (GetPixel(mem, x, y) == RGB(255, 255, 255)) want[size_t(y) * W + size_t(x)] = 0xC80000u, ++disc;
+        SelectObject(mem, old_bm);
+        DeleteObject(bm);
+        DeleteDC(mem);
+        ASSERT_GT(disc, 5000);
+        if (pdf) {
+            EXPECT_NE(vxtest::read_file(file).find("/ImageMask true"), std::string::npos) << "the disc is masked";
+        }
+        const std::vector<Raster> got = render(file, 150);
+        ASSERT_EQ(got.size(), 1u);
+        EXPECT_EQ(differences(got[0], want, W, H), 0);
+    }
+}
+
 // Shapes, lines and text in the DC's current state.
 void draw_scene(HDC dc) {
     fill(dc, 5, 5, 200, 80, RGB(250, 220, 40));
