@@ -661,6 +661,18 @@ protected:
         return CreateDCA(nullptr, printer, nullptr, &dm);
     }
     std::string out(const char* name) { return vxwin::path_from_native((tmp / name).string()); }
+    // A document started on a file printer at 150 dpi, written to tmp/stem with the printer's
+    // extension (in *file); null when it could not start.
+    HDC start_file(const char* printer, const char* stem, fs::path* file) {
+        const bool pdf = std::string(printer) == "Print to PDF";
+        *file = tmp / (std::string(stem) + (pdf ? ".pdf" : ".ps"));
+        const HDC dc = file_dc(printer, 150);
+        const std::string name = vxwin::path_from_native(file->string());
+        const DOCINFOA d = doc(stem, name.c_str());
+        if (dc && StartDocA(dc, &d) > 0) return dc;
+        if (dc) DeleteDC(dc);
+        return nullptr;
+    }
     vxtest::TempDir tmp;
 };
 
@@ -732,13 +744,10 @@ TEST_F(PrintFiles, EachPageIsTheLeastImageThatHoldsIt) {
     };
     for (const char* printer : {"Print to PDF", "Print to PostScript"}) {
         SCOPED_TRACE(printer);
-        const bool pdf = printer[9] == 'P' && printer[10] == 'D';
-        const fs::path file = tmp / (pdf ? "least.pdf" : "least.ps");
-        const HDC dc = file_dc(printer, 150);
+        fs::path file;
+        const HDC dc = start_file(printer, "Least", &file);
         ASSERT_NE(dc, nullptr);
-        const std::string name = vxwin::path_from_native(file.string());
-        const DOCINFOA d = doc("Least", name.c_str());
-        ASSERT_GT(StartDocA(dc, &d), 0);
+        const bool pdf = file.extension() == ".pdf";
         for (const Page& p : pages) {
             ASSERT_GT(StartPage(dc), 0);
             const std::vector<uint32_t> px = want(p);
@@ -800,14 +809,11 @@ TEST_F(PrintFiles, DrawingAfterABandLiesOverIt) {
     const Band band{24, W, 50, true, 100};
     for (const char* printer : {"Print to PDF", "Print to PostScript"}) {
         SCOPED_TRACE(printer);
-        const bool pdf = std::string(printer) == "Print to PDF";
-        if (!have(pdf ? "pdftoppm" : "gs")) GTEST_SKIP() << "pdftoppm or gs is missing";
-        const fs::path file = tmp / (pdf ? "over.pdf" : "over.ps");
-        const HDC dc = file_dc(printer, 150);
+        if (!have("pdftoppm") || !have("gs")) GTEST_SKIP() << "pdftoppm or gs is missing";
+        fs::path file;
+        const HDC dc = start_file(printer, "Over", &file);
         ASSERT_NE(dc, nullptr);
-        const std::string name = vxwin::path_from_native(file.string());
-        const DOCINFOA d = doc("Over", name.c_str());
-        ASSERT_GT(StartDocA(dc, &d), 0);
+        const bool pdf = file.extension() == ".pdf";
         ASSERT_GT(StartPage(dc), 0);
         draw_band(dc, band);
         // A disc: its box holds unpainted corners, through which the band shows.
