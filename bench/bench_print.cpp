@@ -7,7 +7,8 @@
 // The same page printed to "Print to PDF" at 150, 300 and 600 dpi beside page output drawing it
 // into a 32-bit raster of the same size: print_over_draw is the print's time over the drawing's.
 // At 600 dpi the job's peak memory (peak_mib: the highest resident size during the job less the
-// size before it) is shown beside the page's raster at the print's depth (raster_mib).
+// size before it; peak_again_mib for a second job, the caches filled) is shown beside the page's
+// raster at the print's depth (raster_mib).
 
 #include <benchmark/benchmark.h>
 
@@ -99,7 +100,7 @@ public:
         vxwin_set_printers(nullptr, 0, TRUE);
         vxk_prn::forget();
     }
-    // "Print to PDF" at dpi; false when it is not the selected printer.
+    // "Print to PDF" at dpi; false, with the reason in `why`, when it cannot be had.
     bool use_pdf(int dpi)
     {
         use_files();
@@ -109,14 +110,15 @@ public:
         get_printerblock(&first);  // makes the list
         vxk_prn::wait_list();
         if (!vxk_prn::list_get(0, &p) || std::strcmp(p.prnName, "Print to PDF") != 0 || !vxk_prn::devmode_of(p, &dm)) {
-            why = std::string("printer 0 is ") + p.prnName;
+            why = std::string("the first printer is \"") + p.prnName + "\"";
             return false;
         }
         dm.dmFields |= DM_PRINTQUALITY | DM_YRESOLUTION;
         dm.dmPrintQuality = dm.dmYResolution = int16_t(dpi);
         OUT_PRNINFO b{};
         const bool ok = emm_put(p.hdevmode, 0, sizeof dm, &dm) == 0 && get_printerblock(&b) == 0 && b.res.hres == dpi;
-        if (!ok) why = "res " + std::to_string(b.res.hres);
+        if (!ok)
+            why = "it prints at " + std::to_string(b.res.hres) + " dpi";
         return ok;
     }
 
@@ -197,7 +199,8 @@ void BM_A4PageAt600DpiToAMonochromePrinter(benchmark::State& state)
 }
 BENCHMARK(BM_A4PageAt600DpiToAMonochromePrinter)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// Resident size now and at its highest, in bytes; the highest is reset by reset_peak.
+// The process's resident size now (VmRSS) or at its highest (VmHWM), in bytes; reset_peak starts
+// the highest anew.
 size_t status_kib(const char* key)
 {
     FILE* f = std::fopen("/proc/self/status", "r");
