@@ -1,8 +1,8 @@
 // Printed layers as image data: the kind is taken from the pixels, then strips of rows are
-// converted and deflated side by side on worker threads (fast setting: a page is mostly paper, and
-// the time to print a page should be near the time to draw it) and joined into one zlib stream,
-// each strip ending on a byte boundary with no history from the one before. The checksum of the
-// strips is libdeflate's, several times zlib's speed.
+// converted and deflated side by side on worker threads (by a deflater that only looks for runs: a
+// page is mostly paper, and the time to print a page should be near the time to draw it) and joined
+// into one zlib stream, each strip ending on a byte boundary with no history from the one before.
+// The checksum of the strips is libdeflate's, several times zlib's speed.
 
 #include "print_encode.h"
 
@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -205,33 +206,115 @@ struct Strip {
 std::mutex g_slots_mutex;
 Strip g_slots[kAhead];
 
-// One deflater per worker thread, kept for the thread's life.
-struct Deflater {
-    z_stream z{};
-    bool ready = false;
-    Deflater() { ready = deflateInit2(&z, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) == Z_OK; }
-    ~Deflater() {
-        if (ready) deflateEnd(&z);
+// Deflate that looks for one thing only: the bytes repeating those one pixel before (paper, flat
+// colour, runs of black and white), written with the fixed codes. A page is mostly that; it costs
+// a fraction of a general deflater's time and gives up little beside it.
+class RunDeflater {
+public:
+    RunDeflater() {
+        for (unsigned len = 3; len <= 258; ++len) {
+            unsigned sym = 0, extra = 0, nextra = 0;
+            for (unsigned i = 0; i < 29; ++i)
+                if (len >= kLenBase[i] && (i == 28 || len < kLenBase[i + 1])) {
+                    sym = 257 + i, nextra = kLenExtra[i], extra = len - kLenBase[i];
+                    break;
+                }
+            if (len == 258) sym = 285, nextra = 0, extra = 0;
+            unsigned code, bits;
+            fixed_code(sym, code, bits);
+            len_[len] = {reverse(code, bits) | (extra << bits), bits + nextra};
+        }
+        for (unsigned v = 0; v < 256; ++v) {
+            unsigned code, bits;
+            fixed_code(v, code, bits);
+            lit_[v] = {reverse(code, bits), bits};
+        }
     }
-    // Raw deflate of data, ending on a byte boundary and not the last block.
-    bool run(Bytes& data, Bytes& out) {
-        if (!ready || deflateReset(&z) != Z_OK) return false;
-        out.resize(deflateBound(&z, uLong(data.size)) + 16);
-        z.next_in = data.data();
-        z.avail_in = uInt(data.size);
-        z.next_out = out.data();
-        z.avail_out = uInt(out.size);
-        const int r = deflate(&z, Z_SYNC_FLUSH);
-        // The bound holds all of it.
-        if ((r != Z_OK && r != Z_BUF_ERROR) || z.avail_in != 0 || z.avail_out == 0) return false;
-        out.size -= z.avail_out;
-        return true;
+
+    // Raw deflate of data with matches at distance dist (1..4), ending on a byte boundary and not
+    // the last block; out must hold data's size * 9 / 8 + 16 bytes. Answers the bytes written.
+    size_t run(const uint8_t* data, size_t n, unsigned dist, uint8_t* out) const {
+        Bits b{out};
+        b.put(0b010, 3);  // not the last block, fixed codes
+        // The distance's code: 0..3 for 1..4, no extra bits.
+        const uint32_t dcode = reverse(dist - 1, 5);
+        size_t i = 0;
+        while (i < n) {
+            size_t run = 0;
+            if (i >= dist) {
+                const size_t most = std::min<size_t>(n - i, 258);
+                while (run + 8 <= most && load8(data + i + run) == load8(data + i + run - dist)) run += 8;
+                while (run < most && data[i + run] == data[i + run - dist]) ++run;
+            }
+            if (run >= 3) {
+                b.put(len_[run].code, len_[run].bits);
+                b.put(dcode, 5);
+                i += run;
+            } else {
+                b.put(lit_[data[i]].code, lit_[data[i]].bits);
+                ++i;
+            }
+        }
+        b.put(0, 7);        // end of block
+        b.put(0b000, 3);    // an empty stored block brings the stream to a byte boundary
+        b.align();
+        b.byte(0x00), b.byte(0x00), b.byte(0xFF), b.byte(0xFF);
+        return size_t(b.p - out);
     }
+
+private:
+    struct Code {
+        uint32_t code = 0, bits = 0;
+    };
+    struct Bits {
+        uint8_t* p;
+        uint64_t acc = 0;
+        unsigned n = 0;
+        void put(uint32_t v, unsigned bits) {
+            acc |= uint64_t(v) << n;
+            n += bits;
+            while (n >= 8) *p++ = uint8_t(acc), acc >>= 8, n -= 8;
+        }
+        void align() {
+            if (n) *p++ = uint8_t(acc);
+            acc = 0, n = 0;
+        }
+        void byte(uint8_t v) { *p++ = v; }
+    };
+    static constexpr unsigned kLenBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
+                                              31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
+    static constexpr unsigned kLenExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                                               2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+    static uint64_t load8(const uint8_t* p) {
+        uint64_t v;
+        std::memcpy(&v, p, 8);
+        return v;
+    }
+    static uint32_t reverse(uint32_t code, unsigned bits) {
+        uint32_t r = 0;
+        for (unsigned i = 0; i < bits; ++i) r |= ((code >> i) & 1u) << (bits - 1 - i);
+        return r;
+    }
+    static void fixed_code(unsigned sym, unsigned& code, unsigned& bits) {
+        if (sym < 144) code = 0x30 + sym, bits = 8;
+        else if (sym < 256) code = 0x190 + sym - 144, bits = 9;
+        else if (sym < 280) code = sym - 256, bits = 7;
+        else code = 0xC0 + sym - 280, bits = 8;
+    }
+    Code len_[259];
+    Code lit_[256];
 };
 
-Deflater& thread_deflater() {
-    thread_local Deflater d;
+const RunDeflater& run_deflater() {
+    static const RunDeflater d;
     return d;
+}
+
+// The distance from a byte to the same byte of the pixel before.
+unsigned pixel_bytes(ImageKind kind, MaskForm mask) {
+    if (mask == MaskForm::alone || kind == ImageKind::bilevel) return 1;
+    const unsigned n = kind == ImageKind::rgb ? 3 : 1;
+    return mask == MaskForm::interleaved ? n + 1 : n;
 }
 
 }  // namespace
@@ -274,6 +357,7 @@ bool encode_layer(const LayerRows& l, bool color, ImageKind kind, MaskForm mask,
                   const std::function<bool(const uint8_t*, size_t)>& out) {
     const int w = l.width(), h = l.height();
     const size_t bpr = row_bytes(w, kind, mask);
+    const unsigned dist = pixel_bytes(kind, mask);
     const int rows = strip_rows(bpr);
     const size_t n = size_t((h + rows - 1) / rows);
     std::lock_guard slots(g_slots_mutex);
@@ -285,7 +369,9 @@ bool encode_layer(const LayerRows& l, bool color, ImageKind kind, MaskForm mask,
         for (int y = y0; y < y1; ++y)
             convert_row(l.row(y, st.scratch.data()), w, color, kind, mask, st.raw.data() + bpr * size_t(y - y0));
         st.adler = libdeflate_adler32(1, st.raw.data(), st.raw.size);
-        return thread_deflater().run(st.raw, st.packed);
+        st.packed.resize(st.raw.size + st.raw.size / 8 + 16);
+        st.packed.size = run_deflater().run(st.raw.data(), st.raw.size, dist, st.packed.data());
+        return true;
     };
     // A zlib header for the fastest setting, then the strips, an empty last block and the checksum
     // of everything.
