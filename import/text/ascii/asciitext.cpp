@@ -1,0 +1,240 @@
+// Plain text into the stream and out of it.
+
+#include "asciitext.h"
+
+#include <algorithm>
+
+#include "vxk/document.h"
+
+namespace {
+
+constexpr uint8_t kSoftHyphen = 173;
+constexpr size_t kWriteChunk = 8192;
+
+const FontChooser kChooser{"ChooseFont1", false, false};
+
+// A character of the file in Windows ANSI; *used the bytes it took.
+uint8_t in_char(const FileBytes& in, size_t at, uint8_t type, size_t* used)
+{
+    *used = 1;
+    const uint8_t c = in.data[at];
+    if (c < 128 || type == TT_ANSI)
+        return c;
+    if (type == AS_UTF8)
+        return utf8_to_ansi(in.data + at, in.size - at, used);
+    return tr_in(type, c);
+}
+
+// The line buffer of the export and what it writes.
+class Lines {
+public:
+    Lines(uint8_t cpl, uint8_t type, uint32_t flags, const std::function<bool()>& too_long, std::string* file)
+        : cpl_(cpl), type_(type), flags_(flags), too_long_(too_long), file_(file)
+    {
+    }
+    // A character in Windows ANSI (a tab, a blank or a printable one). false when stopped.
+    bool add(uint8_t c)
+    {
+        if (c == '\t' && !line_.empty() && line_.back() == ' ')
+            line_.pop_back();
+        if (cpl_ == 0 || line_.size() < cpl_) {
+            append(c);
+            return true;
+        }
+        if (c == ' ') {
+            end_line("\r\n");
+            return true;
+        }
+        const size_t blank = line_.rfind(' ');
+        const bool has_blank = blank != std::string::npos;
+        if ((flags_ & AS_XHYPH) && hyph_ > 0 && (!has_blank || size_t(hyph_) > blank)) {
+            cut(size_t(hyph_), size_t(hyph_), "-\r\n");
+        } else if (has_blank) {
+            cut(blank, blank + 1, "\r\n");
+        } else {
+            // Once the user lets them, words longer than a line grow without asking again.
+            if (!grow_ && !too_long_())
+                return false;
+            grow_ = true;
+        }
+        append(c);
+        return true;
+    }
+    void hyphenation_point() { hyph_ = int32_t(line_.size()); }
+    void end_line(const char* with)
+    {
+        emit(line_);
+        file_->append(with);
+        line_.clear();
+        hyph_ = -1;
+    }
+    void flush() { emit(line_); line_.clear(); }
+
+private:
+    void append(uint8_t c)
+    {
+        line_.push_back(char(c));
+        if (line_.size() >= kWriteChunk) {
+            emit(line_);
+            line_.clear();
+            hyph_ = -1;
+        }
+    }
+    // Writes the line up to at with the ending; the line keeps what follows from.
+    void cut(size_t at, size_t from, const char* ending)
+    {
+        emit(std::string_view(line_).substr(0, at));
+        file_->append(ending);
+        line_.erase(0, from);
+        hyph_ = -1;
+    }
+    void emit(std::string_view s)
+    {
+        for (char ch : s) {
+            const uint8_t c = uint8_t(ch);
+            if (c < 128) {
+                file_->push_back(ch);
+            } else if (type_ == AS_UTF8) {
+                // Windows ANSI as UTF-8: the Latin-1 half directly, 128..159 by their characters.
+                static const uint16_t high[32] = {0x20AC, 0x20, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                                  0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x20,   0x017D, 0x20,
+                                                  0x20,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                                  0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x20,   0x017E, 0x0178};
+                const uint32_t u = c < 160 ? high[c - 128] : c;
+                if (u < 0x80) {
+                    file_->push_back(char(u));
+                } else if (u < 0x800) {
+                    file_->push_back(char(0xC0 | u >> 6));
+                    file_->push_back(char(0x80 | (u & 0x3F)));
+                } else {
+                    file_->push_back(char(0xE0 | u >> 12));
+                    file_->push_back(char(0x80 | ((u >> 6) & 0x3F)));
+                    file_->push_back(char(0x80 | (u & 0x3F)));
+                }
+            } else {
+                file_->push_back(char(tr_out(type_, c)));
+            }
+        }
+    }
+
+    uint8_t cpl_, type_;
+    uint32_t flags_;
+    const std::function<bool()>& too_long_;
+    std::string* file_;
+    std::string line_;
+    int32_t hyph_ = -1;
+    bool grow_ = false;
+};
+
+}  // namespace
+
+int32_t insert_top(TextSink& out)
+{
+    out.ruler(0, 0, 0, 0, nullptr, 0);
+    uint32_t fonts = 0;
+    int32_t r = dom_nfonts(0, &fonts);
+    if (r < 0)
+        return r;
+    int32_t font = 0;
+    if (fonts != 1) {
+        Disable_Italic_Button = 1;
+        do {
+            font = ReplaceFont(kChooser, "A");
+            if (font == CF_CANCEL)
+                return TD_CANCEL;
+        } while (font < 0);
+    }
+    return out.style(plain_style(uint16_t(font)));
+}
+
+void ascii_walk(const FileBytes& in, uint32_t flags, uint8_t type, TextSink& out, Progress* progress)
+{
+    std::string& s = out.stream();
+    size_t line = s.size();  // where the current line starts in the stream
+    for (size_t at = 0, used = 1; at < in.size; at += used) {
+        if (progress)
+            progress->show(at, in.size);
+        uint8_t c = in_char(in, at, type, &used);
+        switch (c) {
+        case '\t':
+            if (s.size() > line && s.back() != ' ')
+                s.push_back(' ');
+            s.push_back('\t');
+            continue;
+        case '\n': {
+            c = (flags & AS_LFHEOL) ? CC_HEOL : ' ';
+            if (flags & AS_DELEND)
+                while (s.size() > line && s.back() == ' ')
+                    s.pop_back();
+            if ((flags & AS_DELHYPH) && s.size() > line && (s.back() == '-' || uint8_t(s.back()) == kSoftHyphen)) {
+                s.pop_back();
+                line = s.size();
+                continue;
+            }
+            if (s.size() == line && (flags & AS_EMPTYPARA))
+                c = CC_PARA;
+            s.push_back(char(c));
+            line = s.size();
+            continue;
+        }
+        case '\f':
+            if (flags & AS_FFPIPE)
+                s.push_back(char(CC_PIPE));
+            continue;
+        case ' ':
+            if ((flags & AS_DELSTART) && s.size() == line)
+                continue;
+            break;
+        case '-':
+            if (flags & AS_SOFTHYPH)
+                c = kSoftHyphen;
+            break;
+        default:
+            if (c < 32)
+                continue;
+        }
+        s.push_back(char(c));
+    }
+}
+
+int32_t ascii_write(const uint8_t* p, uint32_t start, uint32_t end, uint32_t flags, uint8_t cpl, uint8_t type,
+                    const std::function<bool()>& too_long, std::string* file, Progress* progress)
+{
+    Lines lines(cpl, type, flags, too_long, file);
+    for (uint32_t off = start; off < end;) {
+        if (progress)
+            progress->show(off - start, end - start);
+        const uint8_t c = p[off];
+        const uint32_t n = c < 32 ? uint32_t(std::max(1, txt_cfskip(p + off))) : 1;
+        bool ok = true;
+        switch (c) {
+        case CC_HYPH:
+        case CC_HYPHEOL:
+        case CC_IHYPH: lines.hyphenation_point(); break;
+        case CC_PARA:
+        case CC_VPARA:
+            lines.end_line((flags & AS_XPARA) ? "\r\n\r\n" : "\r\n");
+            break;
+        case CC_PIPE:
+            if (flags & AS_XPIPE)
+                lines.end_line("\f");
+            break;
+        case CC_HEOL: lines.end_line("\r\n"); break;
+        case CC_TAB: ok = lines.add('\t'); break;
+        case CC_SEOL:
+        case CC_HSPACE: ok = lines.add(' '); break;
+        case CC_XFSPC:
+        case CC_FRAME:
+            ok = lines.add(' ');
+            break;
+        default:
+            if (c >= 32)
+                ok = lines.add(c);
+        }
+        if (!ok)
+            return AS_ESTOPPED;
+        off += n;
+    }
+    lines.flush();
+    return 0;
+}

@@ -1,0 +1,141 @@
+// Plain text in and out: the import walk by settings and bytes, the initial ruler and style, and
+// the export's line breaking, codes and code pages.
+
+#include "../../common/tests/textdesk.h"
+#include "../../../../modules/colour/tests/module_stubs.h"
+#include "asciitext.h"
+
+namespace {
+
+using std::string;
+
+string s(const char* p, size_t n) { return string(p, n); }
+
+class Ascii : public tdesk::TextDesk {};
+
+TEST_F(Ascii, ImportWalk)
+{
+    const string para(1, char(CC_PARA)), heol(1, char(CC_HEOL)), pipe(1, char(CC_PIPE));
+    const struct {
+        const char* name;
+        uint32_t flags;
+        uint8_t type;
+        string in, out;
+    } cases[] = {
+        {"empty line ends a paragraph", AS_DEFAULT, 0, "one\n\ntwo", "one " + para + "two"},
+        {"without blank removal", AS_DEFAULT & ~AS_DELEND, 0, "one\n\ntwo", "one " + para + "two"},
+        {"blanks before a line end", AS_DEFAULT, 0, "one  \ntwo", "one two"},
+        {"blanks kept", 0, 0, "one  \ntwo", "one   two"},
+        {"hyphen joins", AS_DEFAULT, 0, "pro-\ngram", "program"},
+        {"soft hyphen joins", AS_DEFAULT, 0, "pro\xAD\ngram", "program"},
+        {"hyphen kept", AS_DEFAULT & ~AS_DELHYPH, 0, "pro-\ngram", "pro- gram"},
+        {"line feed as hard line end", AS_LFHEOL, 0, "a\nb", "a" + heol + "b"},
+        {"CR LF", AS_DEFAULT, 0, "a\r\nb\r\n", "a b "},
+        {"blanks at a line start", AS_DELSTART, 0, "  a\n  b", "a b"},
+        {"form feed pipes", AS_FFPIPE, 0, "a\fb", "a" + pipe + "b"},
+        {"form feed dropped", 0, 0, "a\fb", "ab"},
+        {"tabs", 0, 0, "a\tb\n\tc \td", "a \tb \tc \td"},
+        {"hyphenation converted", AS_SOFTHYPH, 0, "a-b", "a\xAD" "b"},
+        {"control bytes dropped", 0, 0, s("a\x01\x1a\0b", 5), "ab"},
+        {"code page 437", 0, TT_437, "caf\x82 \xB3 \xF7", "caf\xE9 | ~"},
+        {"code page 850", 0, TT_850, "\x9D\xE1", "\xD8\xDF"},
+        {"Atari", 0, TT_ATARI, "\x9E\xB0\xDD", "\xDF\xE3\xA7"},
+        {"UTF-8", 0, AS_UTF8, "caf\xC3\xA9 \xE2\x82\xAC \xE2\x98\x83 \xC3", "caf\xE9 \x80    "},
+        {"ANSI unchanged", 0, 0, "\xE9\x80", "\xE9\x80"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const FileBytes in{reinterpret_cast<const uint8_t*>(c.in.data()), c.in.size()};
+        EXPECT_EQ(read_with([&](TextSink& out) {
+                      ascii_walk(in, c.flags, c.type, out, nullptr);
+                      return 0;
+                  }),
+                  c.out);
+    }
+}
+
+TEST_F(Ascii, TopRulerAndStyle)
+{
+    // One font: no question, font 0.
+    int32_t r = -9;
+    string got = read_with([](TextSink& out) { return insert_top(out); }, &r);
+    EXPECT_EQ(r, 0);
+    ASSERT_EQ(got.size(), 42u + 6u);
+    tx::Ruler plain;
+    plain.flags = 0xFE;
+    plain.len[0] = 0;
+    EXPECT_EQ(got.substr(0, 42), plain.bytes());
+    EXPECT_EQ(got[42], char(CC_STYLE));
+    EXPECT_TRUE(font_asked.empty());
+
+    // Several fonts: "Choose Font" for "A", asked again after OK without a choice; Cancel cancels.
+    tdesk::set_fonts(doc, {"Arial", "Courier", "Times"});
+    answer_fonts();
+    font_answers = {CF_NONE, 2};
+    read_with([](TextSink& out) { return insert_top(out); }, &r);
+    EXPECT_EQ(r, 0);
+    EXPECT_EQ(font_asked, (std::vector<string>{"A", "A"}));
+    font_answers = {};
+    read_with([](TextSink& out) { return insert_top(out); }, &r);
+    EXPECT_EQ(r, TD_CANCEL);
+}
+
+// Writes stream through the export with the settings; how often the long-line question came.
+string exported(const string& stream, uint32_t flags, uint8_t cpl, uint8_t type = 0, bool go_on = true,
+                int* asked = nullptr, int32_t* result = nullptr)
+{
+    int n = 0;
+    string file;
+    const int32_t r = ascii_write(tx::u8(stream), 0, uint32_t(stream.size()), flags, cpl, type,
+                                  [&] { ++n; return go_on; }, &file, nullptr);
+    if (asked)
+        *asked = n;
+    if (result)
+        *result = r;
+    return file;
+}
+
+TEST_F(Ascii, Export)
+{
+    const string para(1, char(CC_PARA)), pipe(1, char(CC_PIPE)), hyph(1, char(CC_HYPH));
+    const struct {
+        const char* name;
+        uint32_t flags;
+        uint8_t cpl, type;
+        string in, out;
+    } cases[] = {
+        {"a blank ends a full line", 0, 10, 0, "abcdefghij klm", "abcdefghij\r\nklm"},
+        {"break at the last blank", 0, 10, 0, "abc defghijklm", "abc\r\ndefghijklm"},
+        {"break at a hyphenation point", AS_XHYPH, 10, 0, "abc defg" + hyph + "hijkl", "abc defg-\r\nhijkl"},
+        {"hyphenation not allowed", 0, 10, 0, "abc defg" + hyph + "hijkl", "abc\r\ndefghijkl"},
+        {"no limit", 0, 0, 0, string(300, 'x'), string(300, 'x')},
+        {"paragraph", 0, 255, 0, "a" + para + "b", "a\r\nb"},
+        {"paragraph as blank line", AS_XPARA, 255, 0, "a" + para + "b", "a\r\n\r\nb"},
+        {"pipe as form feed", AS_XPIPE, 255, 0, "a" + pipe + "b", "a\fb"},
+        {"pipe dropped", 0, 255, 0, "a" + pipe + "b", "ab"},
+        {"line ends and spaces", 0, 255, 0, "a\x17" "b\x0D" "c\x05" "d", "a\r\nb c d"},
+        {"a tab takes the blank's place", 0, 255, 0, "a \tb", "a\tb"},
+        {"codes skipped", 0, 255, 0, tx::ruler() + tx::style(0) + "x" + tx::field(CC_PGNUM, "12"), "x12"},
+        {"code page 437", 0, 255, TT_437, "\xE9\x80\x84\x93", "\x82 \"\""},
+        {"UTF-8", 0, 255, AS_UTF8, "\xE9\x80", "\xC3\xA9\xE2\x82\xAC"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(exported(c.in, c.flags, c.cpl, c.type), c.out);
+    }
+}
+
+TEST_F(Ascii, AWordLongerThanTheLineWarnsOnce)
+{
+    const string word(20, 'w');
+    int asked = 0;
+    int32_t r = 0;
+    EXPECT_EQ(exported(word + " " + word, 0, 10, 0, true, &asked, &r), word + "\r\n" + word);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(r, 0);
+    exported(word, 0, 10, 0, false, &asked, &r);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(r, AS_ESTOPPED);
+}
+
+}  // namespace

@@ -1,0 +1,159 @@
+#pragma once
+// Shared by the text drivers' tests: a current document whose font list the test names, with
+// one selected text frame; the drivers' own alerts and dialogs recorded and answered; readers run
+// into a temporary text whose stream is read back; the staged drivers loaded and executed.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "../../../../kernel/runtime/tests/deskdoc.h"
+#include "../../../../kernel/text/tests/textfix.h"
+#include "runtime/modload.h"
+#include "textdrv.h"
+#include "vxk/document.h"
+#include "vxk/modules.h"
+#include "vxk/store.h"
+
+namespace tdesk {
+
+// Names the fonts of the current document (each a font record with that face name).
+inline void set_fonts(int32_t hdoc, std::initializer_list<const char*> names)
+{
+    const int32_t list = vxt::make(RK_GSL, RK_FNT), files = vxt::make(RK_FNA);
+    for (const char* n : names) {
+        const int32_t f = vxt::make(RK_FNT);
+        const uint32_t len = uint32_t(std::strlen(n) + 1);
+        EXPECT_GE(emm_resz(f, uint32_t(sizeof(FNT) + len), nullptr), 0);
+        EXPECT_EQ(emm_put(f, sizeof(FNT), len, n), 0);
+        vxt::edit<FNT>(f, [](FNT& r) { r.anoff = sizeof(FNT); });
+        EXPECT_GE(dsm_link(f, list), 0);
+        EXPECT_EQ(dsm_fnains(files, f, 0, (std::string(n) + ".TTF").c_str()), 0);
+    }
+    EXPECT_EQ(emm_put(hdoc, offsetof(DOC, fntlst), 4, &list), 0);
+    EXPECT_EQ(emm_put(hdoc, offsetof(DOC, fnamlst), 4, &files), 0);
+}
+
+inline std::string file_bytes(const std::filesystem::path& p)
+{
+    std::ifstream f(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
+
+class TextDesk : public deskdoc::DocWindowTest {
+protected:
+    void SetUp() override
+    {
+        DocWindowTest::SetUp();
+        ASSERT_TRUE(deskdoc::kernel_controls());
+        vxk_seam::set_alert_hook(record);
+        notes.clear();
+        font_answers.clear();
+        font_asked.clear();
+        td_choose_hook = nullptr;
+        doc = open_doc();
+        set_fonts(doc, {"Arial"});
+        folder = std::filesystem::temp_directory_path() / ("vxtext" + std::to_string(::getpid()));
+        std::filesystem::create_directories(folder);
+    }
+    void TearDown() override
+    {
+        td_choose_hook = nullptr;
+        std::filesystem::remove_all(folder);
+        DocWindowTest::TearDown();
+    }
+
+    // A selected (or unselected) text frame on the current page holding stream s.
+    int32_t text_frame(const std::string& s, bool selected = true)
+    {
+        const int32_t f = vxt::make_frame(page_sub(), 100000, 100000, 800000, 600000, RK_FTX);
+        const int32_t t = tx::make_text(s, {vxt::make(RK_STY)});
+        EXPECT_EQ(dsm_link(t, vxt::data_of(f)), 0);
+        if (selected)
+            select(f);
+        return f;
+    }
+    static std::string frame_text(int32_t f)
+    {
+        int32_t htxt = 0, bs, be, cp, rs, re;
+        EXPECT_EQ(txt_edcheck(f, &htxt, &bs, &be, &cp, &rs, &re), 0);
+        return htxt ? tx::stream_of(htxt) : std::string();
+    }
+    // The frame's name, empty without one.
+    static std::string frame_name(int32_t f)
+    {
+        const FRH h = vxt::read_rec<FRH>(f);
+        if (!(h.hd.sstat & 0x80))
+            return "";
+        return vxt::bytes_of(f).substr(sizeof(FRH) + 4 * h.nsub).c_str();
+    }
+
+    // The stream a reader writes into a temporary text; the reader's result in *result.
+    static std::string read_with(const std::function<int32_t(TextSink&)>& reader, int32_t* result = nullptr)
+    {
+        TextSink out;
+        EXPECT_EQ(out.create(), 0);
+        const int32_t r = reader(out);
+        if (result)
+            *result = r;
+        EXPECT_EQ(out.finish(), 0);
+        EXPECT_EQ(txt_tcheck(out.handle()), 0) << "the stream a reader wrote is not valid";
+        tx::expect_balanced(out.handle());
+        return tx::stream_of(out.handle());
+    }
+
+    // "Choose Font" answered from font_answers (none left: Cancel), the names asked noted.
+    void answer_fonts()
+    {
+        td_choose_hook = [](const char* name) {
+            font_asked.push_back(name);
+            if (font_answers.empty())
+                return int32_t(CF_CANCEL);
+            const int32_t a = font_answers.front();
+            font_answers.pop_front();
+            return a;
+        };
+    }
+
+    std::filesystem::path write(const std::string& name, const std::string& bytes) const
+    {
+        const auto p = folder / name;
+        std::ofstream(p, std::ios::binary) << bytes;
+        return p;
+    }
+
+    // A staged driver loaded through the kernel; its instance.
+    static intptr_t load_driver(const char* file)
+    {
+        EXPECT_EQ(load_mod((std::string(VX_DRIVER_DIR) + "/" + file).c_str(), 0, -1, 1, 0), 1) << file;
+        int32_t hlist = 0, huse = 0;
+        int32_t* count = nullptr;
+        xmd_lists(&hlist, &huse, &count);
+        intptr_t h = 0;
+        EXPECT_EQ(xmd_hmod(*count - 1, &h), 0);
+        return h;
+    }
+    static int32_t exec(intptr_t hmod, int16_t sub) { return xmd_call(hmod, 0, XOP_EXEC, sub, nullptr); }
+
+    static int16_t record(const vxk_seam::AlertView& v)
+    {
+        alerts.push_back(v.n);
+        notes.push_back(v.n >= 0 ? "alert " + std::to_string(v.n) : v.caption + ": " + v.text);
+        return answer;
+    }
+
+    static inline std::vector<std::string> notes;  // alerts: kernel ones by number, a driver's by text
+    static inline std::deque<int32_t> font_answers;
+    static inline std::vector<std::string> font_asked;
+    int32_t doc = 0;
+    std::filesystem::path folder;
+};
+
+}  // namespace tdesk

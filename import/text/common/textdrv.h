@@ -1,0 +1,192 @@
+#pragma once
+// The skeleton every text import and export driver shares: finding the one selected text frame,
+// asking for the file, the temporary text a reader fills and its paste into the frame, the range a
+// writer reads, progress in the status bar, the frame's name, font-face resolution with "Choose
+// Font", and the code-page tables. Each driver describes its differences as a TextDriver.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "vxk/frames.h"
+#include "vxk/records.h"
+#include "vxk/text.h"
+#include "vxwin/types.h"
+
+struct XM_EDIS;
+
+// The settings block of a driver's dialog; it lives as long as the driver is loaded.
+struct IEPB {
+    uint32_t iflags;
+    uint8_t cpl;  // maximum characters per line on export, 0 no limit
+};
+
+// Results of exec, import and export.
+constexpr int32_t TD_DONE = 0;
+constexpr int32_t TD_CANCEL = 1;
+constexpr int32_t TD_FAILED = -1;  // already reported
+
+// What "Choose Font" answers besides a font index.
+constexpr int32_t CF_NONE = -1;     // OK without a choice
+constexpr int32_t CF_ITALIC = -2;   // "Internal Italic": the normal face slanted
+constexpr int32_t CF_CANCEL = -5;
+
+// The bytes of a file read whole; the reader walks them.
+struct FileBytes {
+    const uint8_t* data;
+    size_t size;
+};
+
+// The status-bar meter and text of a running reader or writer; removed when it ends.
+class Progress {
+public:
+    Progress(uint16_t text_id, int16_t width);
+    ~Progress();
+    Progress(const Progress&) = delete;
+    Progress& operator=(const Progress&) = delete;
+    // done of total bytes; the meter is redrawn only when the percentage changes.
+    void show(size_t done, size_t total);
+
+private:
+    int16_t meter_ = -1, text_ = -1;
+    int pct_ = -1;
+};
+
+// The temporary text a reader builds: its stream is gathered here and moved into the text object
+// at the end; styles are entered into the current document as they come.
+class TextSink {
+public:
+    TextSink() = default;
+    ~TextSink();
+    TextSink(const TextSink&) = delete;
+    TextSink& operator=(const TextSink&) = delete;
+    // Creates the text object; 0 or a kernel code.
+    int32_t create();
+    // Enters style s into the document and the text and writes its style code; 0 or a kernel code.
+    int32_t style(const STYD& s);
+    // A ruler of 42 bytes plus the tab stops (internal units), with justification just and the
+    // margins lmg, rmg, limg.
+    void ruler(uint16_t just, int32_t lmg, int32_t rmg, int32_t limg, const int32_t* tabs, size_t ntabs);
+    void put(uint8_t c) { s_.push_back(char(c)); }
+    void put(std::string_view b) { s_.append(b); }
+    std::string& stream() { return s_; }
+    uint8_t last() const { return s_.empty() ? 0 : uint8_t(s_.back()); }
+    // Moves the gathered stream into the text object; 0 or a kernel code.
+    int32_t finish();
+    int32_t handle() const { return h_; }
+    // Gives the text object up to the caller.
+    int32_t release()
+    {
+        const int32_t h = h_;
+        h_ = 0;
+        return h;
+    }
+
+private:
+    int32_t h_ = 0;
+    std::string s_;
+};
+
+// The style that starts imported text in the drivers without styles of their own: 12 points
+// (0xB040 in 1/10000 of the base unit) in font fntnum.
+STYD plain_style(uint16_t fntnum);
+
+// Font faces of the readers that know fonts by name.
+struct FontChooser {
+    const char* templ;           // the driver's "Choose Font" template
+    bool ok_cancels;             // OK without a choice cancels (else it asks again)
+    bool one_font_is_first;      // a document with one font answers font 0 at once
+};
+
+// Index of a font of the current document named name (the first len characters), or -1.
+int32_t IsFontAvailable(const char* name, size_t len);
+// "Choose Font" for the missing font name: a font index, CF_NONE, CF_ITALIC or CF_CANCEL.
+int32_t ReplaceFont(const FontChooser& fc, const char* name);
+// Hides "Internal Italic" while set.
+extern uint8_t Disable_Italic_Button;
+
+// The replacements of one import by source font number: four rows (normal, bold, italic, bold
+// italic) of document font indices, -1 unresolved, -2 no italic face.
+class FontFaces {
+public:
+    static constexpr size_t kFonts = 256;
+    static constexpr size_t kNameLen = 40;
+    explicit FontFaces(const FontChooser& fc) : fc_(fc) { reset(); }
+    void reset();
+    void reset(size_t f);
+    void set_name(size_t f, std::string_view name);
+    const char* name(size_t f) const { return Fname[f]; }
+    // The font index for source font f with the bold (1) and italic (2) bits; *slant when the
+    // italic is the normal face slanted. CF_CANCEL when the user cancelled.
+    int32_t resolve(size_t f, unsigned bi, bool* slant);
+
+    char Fname[kFonts][kNameLen];
+    int16_t Frepl[4][kFonts];
+
+private:
+    int32_t face(size_t f, int row, const char* suffix, size_t cut);
+    const FontChooser& fc_;
+};
+
+// Test and fuzz seam: answers "Choose Font" in place of the dialog when set (the name asked for).
+extern int32_t (*td_choose_hook)(const char* name);
+
+// The code-page tables: table n (0..7) from file format n into Windows ANSI for bytes 128..255,
+// 8 + n back. 0/8 identity, 1/9 437, 2/10 850, 3/11 860, 4/12 863, 5/13 865, 6/14 Atari ST, 7 Mac.
+extern const uint8_t translate[16][128];
+constexpr int TT_ANSI = 0, TT_437 = 1, TT_850 = 2, TT_860 = 3, TT_863 = 4, TT_865 = 5, TT_ATARI = 6, TT_MAC = 7;
+inline uint8_t tr_in(int table, uint8_t c) { return c < 128 ? c : translate[table][c - 128]; }
+inline uint8_t tr_out(int table, uint8_t c) { return c < 128 ? c : translate[8 + table][c - 128]; }
+// One character of UTF-8 at p (n bytes there) as Windows ANSI, a blank for characters ANSI lacks;
+// *used the bytes it took (at least 1).
+uint8_t utf8_to_ansi(const uint8_t* p, size_t n, size_t* used);
+
+// What a driver is, besides its reader and writer.
+struct TextDriver {
+    uint16_t import_title, export_title;  // string ids of the file selector's titles (0: none)
+    const char* const* exts;              // the extension table
+    int16_t next;
+    bool export_needs_text;               // export of a frame without text is refused ("Frame Empty")
+    bool busy;                            // the busy mouse form around the reader and writer
+    // The settings dialog after the file selector (null: none); false when cancelled.
+    bool (*settings)(int16_t sub);
+    int32_t (*import)(FRD* frd, char* fspec);
+    int32_t (*eksport)(FRD* frd, char* fspec);
+};
+
+// Init's common part: version gate, ids, the display name of text files and the text path; 0 or -2.
+int32_t td_init(XM_EDIS* xm, uint32_t id);
+// The exec skeleton for sub-operation 0 (import) or 1 (export).
+int32_t td_exec(const TextDriver& d, int16_t sub);
+// The display name of text files, for alerts 20 and 22.
+extern char formname[260];
+// The chosen file without its directory.
+extern char filename[260];
+
+// The import path around a reader: opens and reads the file, checks its head (head may be null;
+// it answers 0 or -1 after its own alert), asks where the text goes, creates the temporary text,
+// runs read (0, TD_CANCEL, TD_FAILED or a kernel code), pastes, names the frame, hyphenates.
+template <class Head, class Read>
+int32_t td_import(FRD* frd, const char* fspec, Head head, Read read);
+// The parts of td_import, for drivers and tests.
+int32_t td_read_file(const char* fspec, std::string* bytes);
+int32_t td_paste(FRD* frd, int32_t hdst, int32_t insoff, TextSink& out);
+
+// The export path around a writer: the range to write, a file beside the target, replaced when
+// complete. write answers 0, TD_CANCEL or a negative code (reported unless TD_FAILED).
+template <class Write>
+int32_t td_export(FRD* frd, const char* fspec, Write write);
+int32_t td_export_range(FRD* frd, int32_t* phtxt, uint32_t* pstart, uint32_t* pend);
+int32_t td_write_file(const char* fspec, const std::string& bytes);
+
+// Names frame hfrh (empty: no name); 0 or a kernel code.
+int32_t set_frame_name(int32_t hfrh, const char* name);
+// Arrow mouse form, closes fh when non-zero, reports stat (-1 when 0); answers -1.
+int32_t onError(int32_t stat, int fh, const char* msg);
+
+// A twips length in internal units, and a font size in half points as fheight.
+int32_t td_twips(int32_t twips);
+uint32_t td_halfpoints(uint32_t hp);
+
+#include "textdrv_impl.h"

@@ -1,0 +1,58 @@
+// The code-page tables of the text drivers and UTF-8 into Windows ANSI.
+
+#include "textdrv.h"
+
+const uint8_t translate[16][128] = {
+#include "translate.inc"
+};
+
+namespace {
+
+// The characters 128..159 of Windows ANSI that are not Latin-1 controls, by their Unicode value.
+constexpr uint16_t kAnsiHigh[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+uint8_t ansi_of(uint32_t u)
+{
+    if (u < 128 || (u >= 160 && u < 256))
+        return uint8_t(u);
+    for (int i = 0; i < 32; ++i)
+        if (kAnsiHigh[i] == u)
+            return uint8_t(128 + i);
+    return ' ';
+}
+
+}  // namespace
+
+uint8_t utf8_to_ansi(const uint8_t* p, size_t n, size_t* used)
+{
+    const uint8_t c = p[0];
+    *used = 1;
+    size_t len = 0;
+    uint32_t u = 0;
+    if (c < 0x80)
+        return c;
+    if ((c & 0xE0) == 0xC0) {
+        len = 2;
+        u = c & 0x1F;
+    } else if ((c & 0xF0) == 0xE0) {
+        len = 3;
+        u = c & 0x0F;
+    } else if ((c & 0xF8) == 0xF0) {
+        len = 4;
+        u = c & 0x07;
+    } else {
+        return ' ';  // a stray continuation byte
+    }
+    if (len > n)
+        return ' ';
+    for (size_t i = 1; i < len; ++i) {
+        if ((p[i] & 0xC0) != 0x80)
+            return ' ';
+        u = u << 6 | (p[i] & 0x3F);
+    }
+    *used = len;
+    return ansi_of(u);
+}
