@@ -250,6 +250,7 @@ public:
         lang_ = 0;
         deftab_ = td_twips(720);
         style_ = RtfStyle{};
+        style_.set_align(1);
         if (confirm && !confirm())
             return TD_CANCEL;
         if (scan_.get(false) != S_WORD)

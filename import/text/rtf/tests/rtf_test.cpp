@@ -1,0 +1,318 @@
+// The RTF reader: streams byte for byte, formatting as styles and rulers, the font table and
+// stylesheet, settings, code pages, bad heads and hostile files. Files are written here.
+
+#include <cstdio>
+
+#include "../../common/tests/textdesk.h"
+#include "../../../../modules/colour/tests/module_stubs.h"
+#include "rtfread.h"
+
+namespace {
+
+using std::string;
+
+class Rtf : public tdesk::TextDesk {
+protected:
+    // The file read with the settings; its stream, the result in r.
+    string import(const string& file, uint32_t flags = RTF_DEFAULT)
+    {
+        flags_ = flags;
+        const FileBytes in{tx::u8(file), file.size()};
+        return read_with([&](TextSink& out) {
+            const int32_t h = rtf_head(in);
+            return h != 0 ? h : rtf_import(in, &flags_, out, nullptr, nullptr);
+        }, &r);
+    }
+    // The same as readable tokens: \par, \pipe, \line, \tab and the like for codes, [R just lmg rmg
+    // limg | tabs] for rulers in twips, [S font halfpoints effects] for styles, {rem ...} for remarks.
+    string shown(const string& file, uint32_t flags = RTF_DEFAULT)
+    {
+        flags_ = flags;
+        const FileBytes in{tx::u8(file), file.size()};
+        TextSink out;
+        EXPECT_EQ(out.create(), 0);
+        r = rtf_head(in);
+        if (r == 0)
+            r = rtf_import(in, &flags_, out, nullptr, nullptr);
+        EXPECT_EQ(out.finish(), 0);
+        EXPECT_EQ(txt_tcheck(out.handle()), 0);
+        return decode(out.handle());
+    }
+    static string decode(int32_t htxt)
+    {
+        const string s = tx::stream_of(htxt);
+        const tx::LinkTable lt = tx::links_of(htxt);
+        string o;
+        auto be32 = [&](size_t at) {
+            return int32_t(uint32_t(uint8_t(s[at])) << 24 | uint32_t(uint8_t(s[at + 1])) << 16 |
+                           uint32_t(uint8_t(s[at + 2])) << 8 | uint8_t(s[at + 3]));
+        };
+        const int32_t unit = td_twips(1440);
+        auto twips = [&](int32_t v) { return std::to_string(int64_t(v) * 1440 / unit); };
+        for (size_t at = 0; at < s.size();) {
+            const uint8_t c = uint8_t(s[at]);
+            const int32_t n = txt_fskip(tx::u8(s) + at);
+            switch (c) {
+            case CC_PARA: o += "\\par "; break;
+            case CC_PIPE: o += "\\pipe "; break;
+            case CC_HEOL: o += "\\line "; break;
+            case CC_TAB: o += "\\tab "; break;
+            case CC_HYPH: o += "\\hyph "; break;
+            case CC_HSPACE: o += "\\hs "; break;
+            case CC_IHYPH: o += "\\ihyph "; break;
+            case CC_DATE: o += "\\date "; break;
+            case CC_TIME: o += "\\time "; break;
+            case CC_PGNUM: o += "\\pgn "; break;
+            case CC_REMARK: o += "{rem " + s.substr(at + 4, size_t(n) - 4) + "}"; break;
+            case CC_RULER: {
+                o += "[R " + std::to_string(uint8_t(s[at + 7])) + " " + twips(be32(at + 12)) + " " +
+                     twips(be32(at + 16)) + " " + twips(be32(at + 20));
+                const int nt = uint8_t(s[at + 32]) << 8 | uint8_t(s[at + 33]);
+                if (nt)
+                    o += " |";
+                for (int i = 0; i < nt; ++i)
+                    o += " " + twips(be32(at + 42 + 4 * size_t(i)));
+                o += "]";
+                break;
+            }
+            case CC_STYLE: {
+                const STYD d = vxt::read_rec<STY>(lt.h.at(size_t(be32(at + 2)))).sd;
+                int hp = 0;
+                while (hp < 400 && td_halfpoints(uint32_t(hp)) != d.fheight)
+                    ++hp;
+                char b[64];
+                std::snprintf(b, sizeof b, "[S %u %d %X]", unsigned(d.fntnum), hp, unsigned(d.flags & 0xFF));
+                o += b;
+                break;
+            }
+            default:
+                if (c >= 32)
+                    o += char(c);
+                else
+                    o += "\\?" + std::to_string(c) + " ";
+            }
+            at += size_t(std::max(n, 1));
+        }
+        return o;
+    }
+    uint32_t flags_ = RTF_DEFAULT;
+    int32_t r = 0;
+};
+
+constexpr const char* kHead = "{\\rtf1\\ansi ";
+
+TEST_F(Rtf, HelloByteForByte)
+{
+    tx::Ruler plain;
+    plain.flags = 0xFE;
+    plain.len[0] = 0;
+    EXPECT_EQ(import("{\\rtf1\\ansi Hello}"), "\n" + plain.bytes() + tx::style(0) + "Hello");
+    EXPECT_EQ(r, 0);
+}
+
+TEST_F(Rtf, Text)
+{
+    const string base = "\\par [R 0 0 0 0][S 0 24 0]";
+    const struct {
+        const char* name;
+        string body;
+        uint32_t flags;
+        string out;
+    } cases[] = {
+        {"escape in ansi", "caf\\'e9", RTF_DEFAULT, "caf\xE9"},
+        {"escape followed by blanks", "\\'e9  x", RTF_DEFAULT, "\xE9  x"},
+        {"page pipes under 14", "a\\page b", RTF_DEFAULT, "a\\pipe b"},
+        {"page ends a paragraph with bit 3 clear", "a\\page b", RTF_DEFAULT & ~RTF_PAGEPIPE, "a\\par b"},
+        {"column pipes", "a\\column b", RTF_DEFAULT, "a\\pipe b"},
+        {"column deleted", "a\\column b", RTF_DEFAULT | RTF_COLDEL, "ab"},
+        {"special words", "\\bullet\\lquote\\rquote\\ldblquote\\rdblquote\\endash\\emdash", RTF_DEFAULT,
+         "\x95\x91\x92\x93\x94\x96\x97"},
+        {"control symbols", "a\\-b\\~c\\_d\\\\\\{\\}", RTF_DEFAULT, "a\\hyph b\\hs c\\ihyph d\\{}"},
+        {"fields of the page", "\\chdate\\chtime\\chpgn\\line x", RTF_DEFAULT, "\\date \\time \\pgn \\line x"},
+        {"tab", "a\\tab b", RTF_DEFAULT, "a \\tab b"},
+        {"line break in the file is no text", "a\r\nb\\\nc", RTF_DEFAULT, "ab\\par c"},
+        {"a blank after a closed group stays", "{\\b bold} text", RTF_DEFAULT,
+         "bold[S 0 24 0] text"},
+        {"byte 26 dropped", string("a\x1a" "b"), RTF_DEFAULT, "ab"},
+        {"skipped groups", "a{\\*\\generator Writer 1.0;}{\\info{\\title T}}{\\field{\\*\\fldinst x}}b",
+         RTF_DEFAULT, "ab"},
+        {"unicode fallback", "\\u233\\'e9\\u8364?", RTF_DEFAULT, "\xE9?"},
+        {"semicolon in text", "a;b", RTF_DEFAULT, "a;b"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        string got = shown(kHead + c.body + "}", c.flags);
+        EXPECT_EQ(r, 0);
+        // The first style and ruler: the text's formatting before the group's.
+        if (got.compare(0, base.size(), base) == 0)
+            got = got.substr(base.size());
+        EXPECT_EQ(got, c.out);
+    }
+}
+
+TEST_F(Rtf, CharacterSets)
+{
+    EXPECT_EQ(import("{\\rtf1\\pc \\'82\\'e1}").substr(48 + 1), "\xE9\xDF");
+    EXPECT_EQ(import("{\\rtf1\\pca \\'9d}").substr(49), "\xD8");
+    EXPECT_EQ(import("{\\rtf1\\mac \\'8e}").substr(49), "\xE9");
+    EXPECT_EQ(import("{\\rtf1 \\'e9}").substr(49), "\xE9");  // no character-set word: ansi
+    EXPECT_EQ(import("{\\rtf1\\ansi\\ansicpg1252 \\'e9}").substr(49), "\xE9");
+    for (const char* w : {"\\cpg1251", "\\ansicpg1251", "\\cpg932"}) {
+        SCOPED_TRACE(w);
+        notes.clear();
+        import(string(kHead) + "a" + w + " b}");
+        EXPECT_EQ(r, TD_FAILED);
+        EXPECT_EQ(notes, std::vector<string>{"Unsupported Code Page: This RTF document uses a unsupported code page."});
+    }
+}
+
+TEST_F(Rtf, BadHeads)
+{
+    const struct {
+        const char* file;
+        const char* note;
+    } cases[] = {
+        {"Hello", "Invalid File Format: This is not a valid RTF document."},
+        {"", "Invalid File Format: This is not a valid RTF document."},
+        {"{\\foo1 x}", "Invalid File Format: This is not a valid RTF document."},
+        {"{\\rtf2\\ansi x}", "Invalid File Version: This RTF document has a wrong version number."},
+        {"{\\rtf x}", "Invalid File Version: This RTF document has a wrong version number."},
+        {"{Hello}", "Invalid File Format: An error occurred during import. The RTF document may be corrupt."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        notes.clear();
+        EXPECT_EQ(import(c.file), "");
+        EXPECT_EQ(r, TD_FAILED);
+        EXPECT_EQ(notes, std::vector<string>{c.note});
+    }
+}
+
+TEST_F(Rtf, FormattingAsStylesAndRulers)
+{
+    tdesk::set_fonts(doc, {"Arial", "Courier", "Times"});
+    answer_fonts();
+    const string fonts = "{\\fonttbl{\\f0\\fswiss Arial;}{\\f1\\fmodern{\\*\\panose 0}Courier;}\\f2\\froman Times;}";
+    const struct {
+        const char* name;
+        string body;
+        string out;
+    } cases[] = {
+        {"sizes and fonts", "\\f1\\fs20 a\\f2\\fs48 b", "\\par [R 0 0 0 0][S 1 20 0]a[S 2 48 0]b"},
+        {"effects", "\\ul u\\ulnone\\super s\\nosupersub\\sub d\\nosupersub\\shad h\\shad0\\strike k",
+         "\\par [R 0 0 0 0][S 0 24 1]u[S 0 24 8]s[S 0 24 10]d[S 0 24 4]h[S 0 24 0]k"},
+        {"alignment", "\\qc a\\par\\qr b\\par\\qj c", "\\par [R 1 0 0 0][S 0 24 0]a\\par [R 3 0 0 0]b\\par [R 2 0 0 0]c"},
+        {"indents", "\\fi-360\\li720\\ri360 a\\par\\pard b", "\\par [R 0 720 360 360][S 0 24 0]a\\par [R 0 0 0 0]b"},
+        {"tabs", "\\tx720\\tx2880 a\\tab b", "\\par [R 0 0 0 0 | 720 2880][S 0 24 0]a \\tab b"},
+        {"plain", "\\fs30 a\\plain b", "\\par [R 0 0 0 0][S 0 30 0]a[S 0 24 0]b"},
+        {"undefined font number", "\\f999 a", "\\par [R 0 0 0 0][S 0 24 0]a"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(shown("{\\rtf1\\ansi" + fonts + c.body + "}"), c.out);
+        EXPECT_EQ(r, 0);
+    }
+    // Bold in a document with "Arial Bold" missing asked for it by name.
+    font_answers = {0};
+    EXPECT_EQ(shown("{\\rtf1\\ansi" + fonts + "\\b a}"), "\\par [R 0 0 0 0][S 0 24 0]a");
+    EXPECT_EQ(font_asked, std::vector<string>{"Arial Bold"});
+}
+
+TEST_F(Rtf, Stylesheet)
+{
+    tdesk::set_fonts(doc, {"Arial", "Courier", "Times"});
+    const string head = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}{\\f1 Courier;}{\\f2 Times;}}"
+                        "{\\stylesheet{\\s0\\f2\\fs20 Normal;}{\\s1\\sbasedon0\\f1\\fs40\\qc\\li720 Heading;}"
+                        "{\\*\\cs10\\additive\\b Strong;}{\\s2\\sbasedon1\\snext0\\i Sub;}}";
+    // Style 0 is written at once; a derived style's own font and size win over its base's.
+    answer_fonts();
+    font_answers = {CF_ITALIC};
+    EXPECT_EQ(shown(head + "Body\\par\\s1 Title\\par\\s2 Sub\\par\\s7 undefined}"),
+              "\\par [R 0 0 0 0][S 2 20 0]Body\\par [R 0 720 0 720][S 1 40 0]Title\\par "
+              "[S 1 40 40]Sub\\par [R 0 0 0 0][S 0 24 0]undefined");
+    EXPECT_EQ(font_asked, std::vector<string>{"Courier Italic"});
+    EXPECT_EQ(r, 0);
+}
+
+TEST_F(Rtf, Fonts)
+{
+    const string file = "{\\rtf1\\ansi{\\fonttbl{\\f0 Garamond;}}\\b\\i Hello}";
+    // One font in the document: never a question, italic the normal face slanted.
+    EXPECT_EQ(shown(file), "\\par [R 0 0 0 0][S 0 24 40]Hello");
+    EXPECT_TRUE(font_asked.empty());
+
+    tdesk::set_fonts(doc, {"Arial", "Courier", "Times"});
+    answer_fonts();
+    font_answers = {2, 2, CF_ITALIC};
+    EXPECT_EQ(shown(file), "\\par [R 0 0 0 0][S 2 24 40]Hello");
+    EXPECT_EQ(font_asked, (std::vector<string>{"Garamond", "Garamond Bold", "Garamond Italic"}));
+    // OK without a choice cancels the import.
+    font_asked.clear();
+    font_answers = {CF_NONE};
+    shown(file);
+    EXPECT_EQ(r, TD_CANCEL);
+    EXPECT_EQ(font_asked, std::vector<string>{"Garamond"});
+}
+
+TEST_F(Rtf, HiddenText)
+{
+    const string file = "{\\rtf1\\ansi a{\\v secret}b}";
+    EXPECT_EQ(shown(file, RTF_DEFAULT & ~RTF_HIDDEN), "\\par [R 0 0 0 0][S 0 24 0]a{rem secret}b");
+    EXPECT_EQ(shown(file, (RTF_DEFAULT & ~RTF_HIDDEN) | 1), "\\par [R 0 0 0 0][S 0 24 0]a[S 0 24 0]secret[S 0 24 0]b");
+    EXPECT_EQ(shown(file, (RTF_DEFAULT & ~RTF_HIDDEN) | 2), "\\par [R 0 0 0 0][S 0 24 0]ab");
+}
+
+// A file as current word processors write it: code page, generator, Unicode with fallbacks, tables.
+string current_file()
+{
+    return "{\\rtf1\\ansi\\ansicpg1252\\deff0\\nouicompat\\deflang1033{\\fonttbl{\\f0\\fnil\\fcharset0 Arial;}}\r\n"
+           "{\\colortbl ;\\red255\\green0\\blue0;}\r\n"
+           "{\\*\\generator Writer 10.0.19041}\\viewkind4\\uc1 \r\n"
+           "\\pard\\sa200\\sl276\\slmult1\\f0\\fs22\\lang9 Caf\\u233\\'e9 cr\\u232?me\\par\r\n"
+           "\\trowd\\trgaph108\\cellx1000\\cellx2000 \\pard\\intbl one\\cell two\\cell\\row\r\n"
+           "\\pard last\\par\r\n}\r\n";
+}
+
+TEST_F(Rtf, CurrentWordProcessors)
+{
+    EXPECT_EQ(shown(current_file()),
+              "\\par [R 0 0 0 0][S 0 22 0]Caf\xE9 cr?me\\par [R 0 0 0 0]one \\tab two \\tab \\par last\\par ");
+    EXPECT_EQ(r, 0);
+}
+
+TEST_F(Rtf, HostileFiles)
+{
+    const struct {
+        const char* name;
+        string file;
+        int32_t result;
+        bool alert;
+    } cases[] = {
+        {"long text", kHead + string(5000, 'a') + "}", 0, false},
+        {"long word", kHead + string("\\") + string(5000, 'b') + " x}", 0, false},
+        {"deep groups", kHead + string(100000, '{') + "x" + string(100000, '}') + "}", TD_FAILED, true},
+        {"self-based style", "{\\rtf1\\ansi{\\stylesheet{\\s3\\sbasedon3 Loop;}}\\s3 x}", TD_FAILED, true},
+        {"style number too large", kHead + string("\\s2000000000 x}"), 0, false},
+        {"font number too large in the table", "{\\rtf1\\ansi{\\fonttbl{\\f999 X;}} x}", TD_FAILED, true},
+        {"unclosed", kHead + string("{\\b x"), 0, false},
+    };
+    import(std::string(kHead) + "warm}");  // the style every case uses, made once
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        notes.clear();
+        const int before = tx::live_blocks();
+        import(c.file);
+        EXPECT_EQ(r, c.result);
+        EXPECT_EQ(notes.size(), c.alert ? 1u : 0u);
+        EXPECT_EQ(tx::live_blocks(), before);
+    }
+    // Every prefix of a file: an alert or a partial import, never a broken stream.
+    const string hello = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\stylesheet{\\s0 Normal;}}\\b\\'e9 Hello\\par}";
+    for (size_t n = 0; n <= hello.size(); ++n) {
+        SCOPED_TRACE(n);
+        import(hello.substr(0, n));
+        EXPECT_TRUE(r == 0 || r == TD_FAILED) << r;
+    }
+}
+
+}  // namespace
