@@ -175,6 +175,7 @@ int32_t mod_init(XM_EDIS* xm)
     if (r < 0)
         return r;
     imex_par = IEPB{AS_DEFAULT, 255};
+    FileType = 0;
     return 0;
 }
 

@@ -19,6 +19,8 @@ namespace {
 constexpr int kList = 100;
 constexpr int kMissing = 102;
 constexpr int kItalic = 10;
+// The dialog's answers are shifted clear of -1, which DialogBoxParam answers when it cannot run.
+constexpr INT_PTR kShift = 16;
 
 struct ChooseState {
     const char* name;
@@ -36,7 +38,7 @@ void end(HWND dlg, INT_PTR value)
     auto* st = reinterpret_cast<ChooseState*>(GetWindowLongPtr(dlg, GWLP_USERDATA));
     if (st)
         usi_sthwnd(st->owner);
-    EndDialog(dlg, value);
+    EndDialog(dlg, value + kShift);
 }
 
 void fill(HWND dlg, const char* missing)
@@ -111,7 +113,7 @@ int32_t ReplaceFont(const FontChooser& fc, const char* name)
     ChooseState st{name, nullptr};
     const INT_PTR r = DialogBoxParamA(_hModule, fc.templ, usi_gthwnd(), ChooseFontDlgProc, reinterpret_cast<LPARAM>(&st));
     usi_mset(USI_BUSY);
-    return r == -1 ? CF_CANCEL : int32_t(r);  // a dialog that cannot be made cancels
+    return r == -1 ? CF_CANCEL : int32_t(r - kShift);  // a dialog that cannot be made cancels
 }
 
 void FontFaces::reset()

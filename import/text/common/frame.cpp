@@ -252,9 +252,6 @@ int32_t td_read_file(const char* fspec, std::string* bytes)
     if (r >= 0 && size > 0) {
         bytes->resize(size_t(size));
         r = fim_fread(fh, uint32_t(size), bytes->data());
-        // A file that shrank while it was read is what was read.
-        if (r >= 0 && r < size)
-            bytes->resize(size_t(r));
     }
     fim_fclose(fh);
     return r < 0 ? r : 0;

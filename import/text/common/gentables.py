@@ -31,8 +31,9 @@ def ansi_char(b):
 ANSI = {ansi_char(b): b for b in range(128, 256) if ansi_char(b) is not None}
 
 def base_letter(ch):
-    d = unicodedata.normalize("NFKD", ch)
-    return d[0] if d and ord(d[0]) < 128 and d[0].isalpha() else None
+    d = unicodedata.normalize("NFD", ch)
+    accented = len(d) > 1 and all(unicodedata.combining(x) for x in d[1:])
+    return d[0] if accented and ord(d[0]) < 128 and d[0].isalpha() else None
 
 def to_ansi(ch):
     if ch in ANSI:
