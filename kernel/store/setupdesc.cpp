@@ -894,6 +894,8 @@ const char kDefaultText[] =
     "                    \"COLORS.VXM\"\r\n"
     "                    \"TYPELOADER.VXM\"\r\n"
     "                    \"WRITE.VXT\"\r\n"
+    "                    \"RTF.VXT\"\r\n"
+    "                    \"ASCII.VXT\"\r\n"
     "                    \"ZQEDIT.VXM\"\r\n"
     "                    \"HALFTONE.VXM\"\r\n"
     "                    \"SEPARATION.VXM\"\r\n"
