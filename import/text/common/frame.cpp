@@ -163,7 +163,11 @@ TextSink::~TextSink()
         dsm_odelete(h_);
 }
 
-int32_t TextSink::create() { return dsm_ocreate(RK_TXT, 0, &h_); }
+int32_t TextSink::create(int32_t hdoc)
+{
+    hdoc_ = hdoc;
+    return dsm_ocreate(RK_TXT, 0, &h_);
+}
 
 int32_t TextSink::style(const STYD& s)
 {
@@ -174,7 +178,7 @@ int32_t TextSink::style(const STYD& s)
         return r;
     uint8_t* pt = nullptr;
     uint32_t off = 0, idx = 0;
-    r = txt_style(h_, &s, nullptr, 0, &pt, &off, &idx, nullptr);
+    r = txt_style(h_, &s, nullptr, hdoc_, &pt, &off, &idx, nullptr);
     emm_ewrite(h_);
     if (r < 0)
         return r;

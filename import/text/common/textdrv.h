@@ -61,8 +61,9 @@ public:
     ~TextSink();
     TextSink(const TextSink&) = delete;
     TextSink& operator=(const TextSink&) = delete;
-    // Creates the text object; 0 or a kernel code.
-    int32_t create();
+    // Creates the text object, whose styles go into document hdoc (0 the current one); 0 or a
+    // kernel code.
+    int32_t create(int32_t hdoc = 0);
     // Enters style s into the document and the text and writes its style code; 0 or a kernel code.
     int32_t style(const STYD& s);
     // A ruler of 42 bytes plus the tab stops (internal units), with justification just and the
@@ -84,7 +85,7 @@ public:
     }
 
 private:
-    int32_t h_ = 0;
+    int32_t h_ = 0, hdoc_ = 0;
     std::string s_;
 };
 
