@@ -4,20 +4,12 @@
 // checked and the document deleted, with nothing left behind.
 #include <cstdlib>
 
+#include "../../modules/colour/tests/module_stubs.h"
 #include "kernelkit.h"
 #include "mstart.h"
 #include "textdrv.h"
 #include "vxk/document.h"
 #include "vxk/store.h"
-
-// The drivers' libraries stand in for a module.
-int32_t mod_init(XM_EDIS*) { return 0; }
-int32_t mod_exec(int16_t, XM_EDIS*) { return 0; }
-int32_t mod_exit(XM_EDIS*) { return 0; }
-int32_t mod_event(XM_EDIS*, EVD*) { return 0; }
-int32_t mod_xfunc(int16_t, XM_EDIS*, void*) { return 0; }
-int32_t mod_xmd(int16_t, XM_EDIS*, XMDPB*) { return 0; }
-int32_t mod_name(int16_t, XM_EDIS*, char*) { return 0; }
 
 namespace vxfuzz {
 
