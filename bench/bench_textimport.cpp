@@ -3,15 +3,11 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <string>
 
-#include "../modules/colour/tests/module_stubs.h"
 #include "asciitext.h"
-#include "kernelkit.h"
 #include "rtfread.h"
-#include "vxk/document.h"
-#include "vxk/store.h"
+#include "textkit.h"
 
 std::vector<vxfuzz::Seed> vxfuzz::seeds() { return {}; }
 
@@ -47,31 +43,11 @@ const Texts& texts()
     return t;
 }
 
-void start()
-{
-    static const bool started = [] {
-        vxfuzz::start_kernel();
-        td_choose_hook = [](const char*) { return int32_t(0); };
-        return true;
-    }();
-    (void)started;
-}
-
 // One import into a new document's temporary text.
 template <class Read>
 void import_once(Read read)
 {
-    int32_t hdoc = 0;
-    if (dom_crdoc(&hdoc, nullptr) < 0)
-        std::abort();
-    {
-        TextSink out;
-        if (out.create(hdoc) < 0)
-            std::abort();
-        read(out);
-        benchmark::DoNotOptimize(out.stream().size());
-    }
-    dsm_odelete(hdoc);
+    vxfuzz::in_new_document(read, [](TextSink& out) { benchmark::DoNotOptimize(out.stream().size()); });
 }
 
 void plain_once()
@@ -104,7 +80,6 @@ double seconds(F f, int runs)
 
 void BM_PlainTextImport(benchmark::State& state)
 {
-    start();
     for (auto _ : state)
         plain_once();
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(texts().plain.size()));
@@ -113,7 +88,6 @@ BENCHMARK(BM_PlainTextImport)->Unit(benchmark::kMillisecond);
 
 void BM_RtfImport(benchmark::State& state)
 {
-    start();
     for (auto _ : state)
         rtf_once();
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(texts().rtf.size()));
