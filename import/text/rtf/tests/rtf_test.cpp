@@ -138,6 +138,7 @@ TEST_F(Rtf, Text)
          RTF_DEFAULT, "ab"},
         {"unicode fallback", "\\u233\\'e9\\u8364?", RTF_DEFAULT, "\xE9?"},
         {"semicolon in text", "a;b", RTF_DEFAULT, "a;b"},
+        {"a blank before a group stays", "a {\\i b}", RTF_DEFAULT, "a [S 0 24 40]b"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
