@@ -120,13 +120,14 @@ public:
         uint8_t c;
         for (;;) {
             c = peek();
-            if (c == '\r' || c == '\n')
+            // Line ends are no text, and a 26 inside the file is dropped.
+            if (c == '\r' || c == '\n' || (c == kEnd && !at_end()))
                 advance();
             else
                 break;
         }
         switch (c) {
-        case kEnd: return at_end() ? S_END : (advance(), get(table));  // a 26 inside the file is dropped
+        case kEnd: return S_END;
         case ';': advance(); return S_SEMI;
         case '{': advance(); return S_OPEN;
         case '}': advance(); return S_CLOSE;

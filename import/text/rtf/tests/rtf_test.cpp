@@ -296,6 +296,7 @@ TEST_F(Rtf, HostileFiles)
         {"style number too large", kHead + string("\\s2000000000 x}"), 0, false},
         {"font number too large in the table", "{\\rtf1\\ansi{\\fonttbl{\\f999 X;}} x}", TD_FAILED, true},
         {"unclosed", kHead + string("{\\b x"), 0, false},
+        {"many bytes 26", kHead + string(200000, '\x1a') + "x}", 0, false},
     };
     import(std::string(kHead) + "warm}");  // the style every case uses, made once
     for (const auto& c : cases) {
