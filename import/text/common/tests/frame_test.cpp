@@ -204,4 +204,52 @@ TEST_F(Frame, PlainTextExport)
     EXPECT_FALSE(std::filesystem::exists(folder / "OUT.TXT.$$$"));
 }
 
+// The settings dialogs store what the user chose: the import's line feeds and file format (which
+// the combo box shows again next time), the export's line length, the RTF reader's choices.
+TEST_F(Frame, SettingsDialogsStoreTheChoices)
+{
+    const auto txt = write("DOS.TXT", "caf\x82\nend");
+    std::string combo_shows;
+    answer({{"Import ASCII File", choose(txt)}, {"ASCII Import Settings", [](HWND d) {
+                 CheckDlgButton(d, 11, BST_CHECKED);                      // line feed -> hard line end
+                 SendDlgItemMessageA(d, 100, CB_SETCURSEL, 1, 0);         // code page 437
+                 vxwin_dialog_press(d, IDOK);
+             }}});
+    int32_t f = text_frame(kEmpty);
+    ASSERT_EQ(exec(ascii, 0), TD_DONE);
+    string text = frame_text(f);
+    EXPECT_EQ(text.substr(text.size() - 8), "caf\xE9\x17" "end");
+
+    vxt::edit<FRH>(f, [](FRH& h) { h.hd.gstat &= uint8_t(~FRH_SELECTED); });
+    f = text_frame(kEmpty + "abcdefghij klm " + string(20, 'w'));
+    const auto out = folder / "CUT.TXT";
+    answer({{"Export ASCII File", choose(out)}, {"ASCII Export Settings", [&](HWND d) {
+                 char s[100] = "";
+                 GetDlgItemTextA(d, 100, s, sizeof s);
+                 combo_shows = s;
+                 SetDlgItemTextA(d, 10, "9");
+                 SendMessageA(d, WM_VSCROLL, SB_LINEUP, 0);  // 10
+                 SendDlgItemMessageA(d, 100, CB_SETCURSEL, 0, 0);
+                 vxwin_dialog_press(d, IDOK);
+             }}});
+    notes.clear();
+    ASSERT_EQ(exec(ascii, 1), TD_DONE);
+    EXPECT_EQ(combo_shows, "English/US (437)");
+    EXPECT_EQ(tdesk::file_bytes(out), "abcdefghij\r\nklm\r\n" + string(20, 'w'));
+    EXPECT_EQ(notes, std::vector<string>{"Export Warning: Line is too long."});
+
+    // RTF: hidden text as remarks, a page break as the end of a paragraph.
+    const auto rtf_file = write("H.RTF", "{\\rtf1\\ansi a{\\v note}\\page b}");
+    vxt::edit<FRH>(f, [](FRH& h) { h.hd.gstat &= uint8_t(~FRH_SELECTED); });
+    f = text_frame(kEmpty);
+    answer({{"Import RTF File", choose(rtf_file)}, {"Rich Text Format Settings", [](HWND d) {
+                 SendDlgItemMessageA(d, 10, BM_CLICK, 0, 0);  // hidden text to remarks
+                 SendDlgItemMessageA(d, 30, BM_CLICK, 0, 0);  // a page break ends a paragraph
+                 vxwin_dialog_press(d, IDOK);
+             }}});
+    ASSERT_EQ(exec(rtf, 0), TD_DONE);
+    text = frame_text(f);
+    EXPECT_EQ(text.substr(text.size() - 11), "a" + tx::code(CC_REMARK) + '\0' + tx::be16(4) + "note\nb");
+}
+
 }  // namespace
