@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "rascodec.h"
 #include "store/access.h"
 #include "vxk/acquire.h"
 #include "vxk/document.h"
@@ -96,79 +97,13 @@ int32_t parse(const BITMAPINFO* bi, uint64_t size, Dib* d)
     return 0;
 }
 
-// Run-length coded rows (RLE8, or RLE4 with four) decoded into rows of one byte per pixel, every
-// position kept inside the picture. False for a stream that ends early or breaks off inside a
-// code.
-bool decode_runs(const Dib& d, bool four, uint8_t* rows, uint32_t swidth)
-{
-    const uint8_t* s = d.data;
-    const uint64_t n = d.ndata;
-    uint64_t i = 0;
-    uint32_t x = 0, y = 0;
-    auto put = [&](uint32_t k, uint8_t v) {
-        if (x < d.width && y < d.height)
-            rows[uint64_t(d.height - 1 - y) * swidth + x] = uint8_t(four ? (k & 1 ? v & 0xF : v >> 4) : v);
-        if (x < d.width)
-            ++x;
-    };
-    // A row ends when it is full.
-    auto wrap = [&] {
-        if (x >= d.width) {
-            x = 0;
-            ++y;
-        }
-    };
-    while (y < d.height) {
-        if (n - i < 2)
-            return false;
-        const uint8_t count = s[i], value = s[i + 1];
-        i += 2;
-        if (count) {
-            for (uint32_t k = 0; k < count && x < d.width; ++k)
-                put(k, value);
-            wrap();
-            continue;
-        }
-        switch (value) {
-        case 0:  // end of line; at a row's start it closes the row before
-            if (x != 0) {
-                x = 0;
-                ++y;
-            }
-            break;
-        case 1:  // end of bitmap
-            return true;
-        case 2:  // delta
-            if (n - i < 2)
-                return false;
-            x = uint32_t(std::min<uint64_t>(uint64_t(x) + s[i], d.width));
-            y += s[i + 1];
-            i += 2;
-            break;
-        default: {  // absolute run, padded to a 16-bit boundary
-            const uint64_t bytes = four ? (uint64_t(value) + 1) / 2 : value;
-            if (n - i < bytes)
-                return false;
-            for (uint32_t k = 0; k < value && x < d.width; ++k)
-                put(k, s[i + (four ? k / 2 : k)]);
-            i += (bytes + 1) & ~uint64_t(1);
-            if (i > n)
-                return false;
-            wrap();
-            break;
-        }
-        }
-    }
-    return true;
-}
-
 // The pixel rows of the part, store row 0 the top row.
 bool convert(const Dib& d, uint8_t* rows, uint32_t swidth)
 {
     const uint64_t stride = (uint64_t(d.width) * uint64_t(d.bits) + 31) / 32 * 4;
     std::memset(rows, 0, uint64_t(swidth) * d.height);
     if (d.compression == BI_RLE8 || d.compression == BI_RLE4)
-        return decode_runs(d, d.compression == BI_RLE4, rows, swidth);
+        return ras::decode_runs(d.data, d.ndata, d.width, d.height, d.compression == BI_RLE4, false, rows, swidth);
     for (uint32_t r = 0; r < d.height; ++r) {
         const uint8_t* src = d.data + r * stride;
         uint8_t* dst = rows + uint64_t(d.topdown ? r : d.height - 1 - r) * swidth;

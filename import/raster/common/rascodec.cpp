@@ -62,6 +62,71 @@ void packbits_encode(const uint8_t* src, size_t n, std::vector<uint8_t>& out, si
     }
 }
 
+bool decode_runs(const uint8_t* s, uint64_t n, uint32_t width, uint32_t height, bool four, bool blank_rows,
+                 uint8_t* rows, uint32_t swidth)
+{
+    uint64_t i = 0;
+    uint32_t x = 0, y = 0;
+    bool after_eol = true;
+    auto put = [&](uint32_t k, uint8_t v) {
+        if (x < width && y < height)
+            rows[uint64_t(height - 1 - y) * swidth + x] = uint8_t(four ? (k & 1 ? v & 0xF : v >> 4) : v);
+        if (x < width)
+            ++x;
+    };
+    // A row ends when it is full.
+    auto wrap = [&] {
+        if (x >= width) {
+            x = 0;
+            ++y;
+        }
+    };
+    while (y < height) {
+        if (n - i < 2)
+            return false;
+        const uint8_t count = s[i], value = s[i + 1];
+        i += 2;
+        const bool eol = count == 0 && value == 0;
+        if (count) {
+            for (uint32_t k = 0; k < count && x < width; ++k)
+                put(k, value);
+            wrap();
+        } else {
+            switch (value) {
+            case 0:  // end of line
+                if (x != 0 || (blank_rows && after_eol)) {
+                    x = 0;
+                    ++y;
+                }
+                break;
+            case 1:  // end of bitmap
+                return true;
+            case 2:  // delta
+                if (n - i < 2)
+                    return false;
+                x = uint32_t(std::min<uint64_t>(uint64_t(x) + s[i], width));
+                y += std::min<uint32_t>(s[i + 1], height - y);
+                i += 2;
+                break;
+            default: {  // absolute run, padded to a 16-bit boundary
+                const uint64_t bytes = four ? (uint64_t(value) + 1) / 2 : value;
+                if (n - i < bytes)
+                    return false;
+                for (uint32_t k = 0; k < value && x < width; ++k)
+                    put(k, s[i + (four ? k / 2 : k)]);
+                i += (bytes + 1) & ~uint64_t(1);
+                if (i > n)
+                    return false;
+                wrap();
+                break;
+            }
+            }
+        }
+        after_eol = eol;
+    }
+    return true;
+}
+
 void flip_picture(uint8_t* rows, uint32_t byteWidth, uint32_t height)
 {
     for (uint32_t i = 0; i < height / 2; ++i) {

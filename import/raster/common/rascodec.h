@@ -3,9 +3,13 @@
 // byte order, the PackBits codec, row geometry and the moving of rows within a picture part.
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
+
+#include "vxk/types.h"
 
 namespace ras {
 
@@ -65,6 +69,38 @@ void packbits_decode(const uint8_t* src, size_t n, Sink& sink)
         }
     }
 }
+
+// Run-length coded bitmap rows (RLE8, or RLE4 with four) into rows of one byte per pixel, swidth
+// bytes apart, the stream's first row stored last. Every position stays inside the picture.
+// With blank_rows an end of line at a row's start that follows an end of line (or opens the
+// stream) leaves a whole row empty; without, it does nothing there. False for a stream that ends
+// before its end code or breaks off inside a code.
+bool decode_runs(const uint8_t* src, uint64_t n, uint32_t width, uint32_t height, bool four, bool blank_rows,
+                 uint8_t* rows, uint32_t swidth);
+
+// A picture as a writer takes it: part rows with the part's conventions.
+struct PictureIn {
+    const uint8_t* rows = nullptr;
+    uint32_t alignWidth = 0;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint8_t esize = 0;  // 0, 1 or 3
+    bool cmyk = false;
+    std::span<const RDEF> lut;
+    const uint8_t (*tone)[256] = nullptr;  // four tables
+};
+
+// A picture as a reader gives it: the part's rows and what goes with them.
+struct Image {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint32_t alignWidth = 0;
+    uint8_t esize = 0;
+    bool cmyk = false;
+    std::vector<uint8_t> rows;
+    std::vector<RDEF> lut;
+    std::vector<std::array<uint8_t, 256>> tones;  // tone tables, none when empty
+};
 
 // Reverses the order of height rows of byteWidth bytes in place.
 void flip_picture(uint8_t* rows, uint32_t byteWidth, uint32_t height);

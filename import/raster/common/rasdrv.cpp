@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <utility>
 
 #include "mstart.h"
 #include "vxk/alert.h"
@@ -33,6 +34,7 @@ constexpr int kPicturePath = 6;   // the setup's picture folder and its sort mod
 constexpr uint16_t kPictureFrame = 0x0F02;
 constexpr uint8_t kNamed = 0x80;  // frame header sstat: a name follows the handles
 constexpr size_t kNameCut = 31;
+constexpr uint64_t kMaxPart = 0x7FFF0000;  // the largest block the memory manager hands out
 
 // The selector block and its buffers, as each driver keeps them while it is loaded.
 XFSPB fsel{};
@@ -163,12 +165,18 @@ int32_t import_picture(int32_t title_id, const char* ext, FrameName naming, cons
     if (r < 0)
         return onError(r, 0, 0);
     if ((r = pic_set(frd.hdat, part.hbmp, part.width, part.height)) < 0) {
-        if (part.hlut)
-            dsm_odelete(part.hlut);
+        for (int32_t h : {part.hlut, part.hltlt})
+            if (h)
+                dsm_odelete(h);
         return onError(r, 0, part.hbmp);
     }
-    if (part.hlut && (r = dsm_link(part.hlut, frd.hdat)) < 0)
+    if (part.hlut && (r = dsm_link(part.hlut, frd.hdat)) < 0) {
+        if (part.hltlt)
+            dsm_odelete(part.hltlt);
         return onError(r, 0, part.hlut);
+    }
+    if (part.hltlt && (r = dsm_link(part.hltlt, frd.hdat)) < 0)
+        return onError(r, 0, part.hltlt);
     if ((r = dom_mark(frd.hfrh)) < 0)
         return onError(r, 0, 0);
     if ((r = set_frame_name(frd.hfrh, chosen_name(), naming)) < 0)
@@ -277,6 +285,98 @@ int32_t Picture::open(int32_t hbmh)
     alignWidth = align4(calcWidth(width, esize == 0 ? 1 : esize == 1 ? 8 : 32, WidthRule::Tiff));
     if (size < sizeof(BMP) || uint64_t(alignWidth) * height > size - sizeof(BMP))
         return PIC_EPART;
+    return 0;
+}
+
+int32_t load_file(const char* path, std::vector<uint8_t>& data)
+{
+    int fh = -1;
+    int32_t r = fim_fopen(const_cast<char*>(path), FIM_READ, &fh);
+    if (r < 0)
+        return r;
+    int32_t size = 0;
+    if ((r = fim_fsize(fh, &size)) >= 0 && size < 0)
+        r = FIM_EREAD;
+    if (r >= 0) {
+        data.resize(size_t(size));
+        if (size > 0)
+            r = fim_fread(fh, uint32_t(size), data.data());
+    }
+    fim_fclose(fh);
+    return r < 0 ? r : 0;
+}
+
+int32_t refuse(int32_t alert)
+{
+    usi_mset(USI_ARROW);
+    mst_alert(alert);
+    return 100;
+}
+
+namespace {
+
+// The tone-table list of a picture: one table of 256 bytes for each given.
+int32_t make_tone_list(const std::vector<std::array<uint8_t, 256>>& tones, int32_t* phlist)
+{
+    int32_t r = dsm_ocreate(RK_GSL, RK_TLT, phlist);
+    for (size_t i = 0; r >= 0 && i < tones.size(); ++i) {
+        int32_t t = 0;
+        void* p = nullptr;
+        if ((r = dsm_ocreate(RK_TLT, 0, &t)) < 0)
+            break;
+        if ((r = emm_resz(t, uint32_t(sizeof(TLT) + 256), &p)) >= 0) {
+            static_cast<TLT*>(p)->esize = 1;
+            std::memcpy(static_cast<uint8_t*>(p) + sizeof(TLT), tones[i].data(), 256);
+            r = emm_ewrite(t);
+        }
+        if (r >= 0)
+            r = dsm_link(t, *phlist);
+        if (r < 0)
+            dsm_odelete(t);
+    }
+    if (r < 0 && *phlist) {
+        dsm_odelete(*phlist);
+        *phlist = 0;
+    }
+    return r;
+}
+
+}  // namespace
+
+int32_t make_part(const Image& shape, const std::function<int32_t(uint8_t* rows)>& decode, NewPart& part)
+{
+    const uint64_t size = uint64_t(shape.alignWidth) * shape.height;
+    if (size > kMaxPart - sizeof(BMP))
+        return EMM_ENOMEM;
+    Owned hbmp;
+    void* p = nullptr;
+    int32_t r = dsm_ocreate(RK_BMP, 0, &hbmp.h);
+    if (r < 0)
+        return r;
+    if ((r = emm_resz(hbmp.h, uint32_t(sizeof(BMP) + size), &p)) < 0)
+        return r;
+    auto* head = static_cast<BMP*>(p);
+    auto* rows = static_cast<uint8_t*>(p) + sizeof(BMP);
+    std::memset(rows, 0, size_t(size));
+    head->esize = shape.esize;
+    head->ctype = 0;
+    head->htlt = 0;
+    if (shape.cmyk)
+        head->hd.sstat |= 3;
+    r = decode(rows);
+    emm_ewrite(hbmp.h);
+    if (r != 0)
+        return refuse(r);
+    Owned hlut, hltlt;
+    if (!shape.lut.empty() && (r = make_colour_table(shape.lut, &hlut.h)) < 0)
+        return r;
+    if (!shape.tones.empty() && (r = make_tone_list(shape.tones, &hltlt.h)) < 0)
+        return r;
+    part.hbmp = std::exchange(hbmp.h, 0);
+    part.hlut = std::exchange(hlut.h, 0);
+    part.hltlt = std::exchange(hltlt.h, 0);
+    part.width = shape.width;
+    part.height = shape.height;
     return 0;
 }
 

@@ -50,6 +50,7 @@ int32_t set_frame_name(int32_t hfr, const char* lpstrFrameName, FrameName varian
 struct NewPart {
     int32_t hbmp = 0;
     int32_t hlut = 0;
+    int32_t hltlt = 0;  // its tone tables, 0 for none
     uint32_t width = 0;
     uint32_t height = 0;
 };
@@ -59,6 +60,16 @@ using Reader = std::function<int32_t(char* path, NewPart& part)>;
 // Import into the selected picture frame: the frame, the file, the reader, the part made the
 // frame's picture, the frame marked and named. 0, 1 cancelled, -1 failed and reported.
 int32_t import_picture(int32_t title, const char* ext, FrameName naming, const Reader& read);
+
+// The whole file in memory: 0 or the file status.
+int32_t load_file(const char* path, std::vector<uint8_t>& data);
+// A refusal of the file: the driver's alert 32000 + alert, and the reader's answer 100.
+int32_t refuse(int32_t alert);
+// The part of a picture a reader described in shape (its size, row width, element size, CMYK
+// mark, colour table and tone tables; rows unused): the rows, zeroed, are filled by decode, which
+// answers 0 or an alert to refuse the file with. 0 with part made, 100 refused (the alert shown)
+// or a status; nothing is left behind but a part made.
+int32_t make_part(const Image& shape, const std::function<int32_t(uint8_t* rows)>& decode, NewPart& part);
 
 // A writer: 0 written, 1 stopped (nothing left behind), -1 failed and reported.
 using Writer = std::function<int32_t(const FRD& frd, const char* path)>;

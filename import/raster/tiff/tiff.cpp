@@ -22,8 +22,9 @@
 
 namespace {
 
+using ras::refuse;
+
 constexpr char kExt[] = "TIF";
-constexpr uint64_t kMaxPart = 0x7FFF0000;  // the largest block the memory manager hands out
 
 // The export options, kept from one export to the next while the driver is loaded.
 vxtiff::TEPB tepb{};
@@ -80,39 +81,12 @@ bool CallTiffExportDlg()
     return DialogBoxParamA(_hModule, "TIFF_EXPORT", usi_gthwnd(), TIFFExportDlg, 0) == IDOK;
 }
 
-// A refusal of the file: its alert, and the reader's answer 100.
-int32_t refuse(int32_t alert)
-{
-    usi_mset(USI_ARROW);
-    mst_alert(alert);
-    return 100;
-}
-
-// The whole file in memory: 0 or the file status.
-int32_t load(char* path, std::vector<uint8_t>& data)
-{
-    int fh = -1;
-    int32_t r = fim_fopen(path, FIM_READ, &fh);
-    if (r < 0)
-        return r;
-    int32_t size = 0;
-    if ((r = fim_fsize(fh, &size)) >= 0 && size < 0)
-        r = FIM_EREAD;
-    if (r >= 0) {
-        data.resize(size_t(size));
-        if (size > 0)
-            r = fim_fread(fh, uint32_t(size), data.data());
-    }
-    fim_fclose(fh);
-    return r < 0 ? r : 0;
-}
-
 int32_t importTIFF(char* path, ras::NewPart& part)
 {
     ras::Status status;
     status.set_text(IDS_LOADING);
     std::vector<uint8_t> data;
-    int32_t r = load(path, data);
+    int32_t r = ras::load_file(path, data);
     if (r < 0)
         return r;
     vxtiff::TiffFile f{data.data(), uint32_t(data.size()), false};
@@ -134,42 +108,21 @@ int32_t importTIFF(char* path, ras::NewPart& part)
         r = vxtiff::geometry(intf, &g);
     if (r != 0)
         return refuse(r);
-    if (g.partSize > kMaxPart - sizeof(BMP))
-        return EMM_ENOMEM;
-    std::vector<RDEF> lut;
-    if (g.numClrs && vxtiff::createLUT(f, intf, g, &lut) != 0)
+    ras::Image shape;
+    shape.width = intf.width;
+    shape.height = intf.height;
+    shape.alignWidth = g.alignWidth;
+    shape.esize = g.esize;
+    shape.cmyk = intf.clrdef == 5;
+    if (g.numClrs && vxtiff::createLUT(f, intf, g, &shape.lut) != 0)
         return refuse(vxtiff::kInvalid);
-
-    int32_t hbmp = 0;
-    void* p = nullptr;
-    if ((r = dsm_ocreate(RK_BMP, 0, &hbmp)) < 0)
-        return r;
-    if ((r = emm_resz(hbmp, uint32_t(sizeof(BMP) + g.partSize), &p)) < 0) {
-        dsm_odelete(hbmp);
-        return r;
-    }
-    auto* head = static_cast<BMP*>(p);
-    auto* rows = static_cast<uint8_t*>(p) + sizeof(BMP);
-    std::memset(rows, 0, size_t(g.partSize));
-    head->esize = g.esize;
-    head->ctype = 0;
-    head->htlt = 0;
-    if (intf.clrdef == 5)
-        head->hd.sstat |= 3;
-    r = vxtiff::decode(f, intf, g, rows, [&](int16_t s) { status.set_text(s); });
-    emm_ewrite(hbmp);
-    if (r != 0) {
-        dsm_odelete(hbmp);
-        return refuse(vxtiff::kInvalid);
-    }
-    if (!lut.empty() && (r = ras::make_colour_table(lut, &part.hlut)) < 0) {
-        dsm_odelete(hbmp);
-        return r;
-    }
-    part.hbmp = hbmp;
-    part.width = intf.width;
+    // The spare row behind the picture is the decoders' room.
+    ++shape.height;
+    r = ras::make_part(shape, [&](uint8_t* rows) {
+        return vxtiff::decode(f, intf, g, rows, [&](int16_t s) { status.set_text(s); }) != 0 ? vxtiff::kInvalid : 0;
+    }, part);
     part.height = intf.height;
-    return 0;
+    return r;
 }
 
 // Pixel formats and part kinds the writer takes, told before a file is chosen.

@@ -10,6 +10,7 @@
 #include <span>
 #include <vector>
 
+#include "rascodec.h"
 #include "vxk/types.h"
 
 namespace vxtiff {
@@ -127,17 +128,7 @@ struct TEPB {
     uint8_t Endian : 1;
 };
 
-// The picture a writer takes: part rows with the part's conventions.
-struct PictureIn {
-    const uint8_t* rows = nullptr;
-    uint32_t alignWidth = 0;
-    uint32_t width = 0;
-    uint32_t height = 0;
-    uint8_t esize = 0;  // 0, 1 or 3
-    bool cmyk = false;
-    std::span<const RDEF> lut;
-    const uint8_t (*tone)[256] = nullptr;  // four tables
-};
+using PictureIn = ras::PictureIn;
 
 // Rows per strip and strips of a picture.
 struct Strips {
