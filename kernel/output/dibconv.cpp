@@ -109,19 +109,9 @@ bool convert(const Dib& d, uint8_t* rows, uint32_t swidth)
         uint8_t* dst = rows + uint64_t(d.topdown ? r : d.height - 1 - r) * swidth;
         switch (d.bits) {
         case 1: std::memcpy(dst, src, swidth); break;
-        case 4:
-            for (uint32_t x = 0; x < d.width; ++x)
-                dst[x] = uint8_t(x & 1 ? src[x / 2] & 0xF : src[x / 2] >> 4);
-            break;
+        case 4: ras::expand_nibbles(src, d.width, dst); break;
         case 8: std::memcpy(dst, src, d.width); break;
-        default:
-            for (uint32_t x = 0; x < d.width; ++x) {
-                dst[4 * x] = 0;
-                dst[4 * x + 1] = src[3 * x + 2];
-                dst[4 * x + 2] = src[3 * x + 1];
-                dst[4 * x + 3] = src[3 * x];
-            }
-            break;
+        default: ras::expand_bgr(src, d.width, 3, dst); break;
         }
     }
     return true;

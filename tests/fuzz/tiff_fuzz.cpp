@@ -13,15 +13,6 @@ namespace {
 
 constexpr uint64_t kMaxPart = 1u << 24;  // larger pictures are refused before anything is made
 
-const uint8_t (*identity())[256]
-{
-    static uint8_t t[4][256];
-    for (auto& row : t)
-        for (int i = 0; i < 256; ++i)
-            row[i] = uint8_t(i);
-    return t;
-}
-
 vxtiff::PictureIn picture_of(const vxtiff::Image& img)
 {
     vxtiff::PictureIn p;
@@ -32,7 +23,7 @@ vxtiff::PictureIn picture_of(const vxtiff::Image& img)
     p.esize = img.g.esize;
     p.cmyk = img.intf.clrdef == 5;
     p.lut = img.lut;
-    p.tone = identity();
+    p.tone = ras::identity_tones();
     return p;
 }
 
@@ -102,7 +93,7 @@ std::vector<vxfuzz::Seed> vxfuzz::seeds()
         p.esize = k.esize;
         p.cmyk = k.cmyk;
         p.lut = lut;
-        p.tone = identity();
+        p.tone = ras::identity_tones();
         const char* comps[] = {"none", "packbits", "lzw", "ccitt"};
         for (int c = 0; c < (k.esize == 0 ? 4 : 3); ++c)
             for (uint8_t e : {0, 1}) {

@@ -62,6 +62,39 @@ void packbits_encode(const uint8_t* src, size_t n, std::vector<uint8_t>& out, si
     }
 }
 
+void expand_nibbles(const uint8_t* src, uint32_t width, uint8_t* dst)
+{
+    for (uint32_t x = 0; x < width; ++x)
+        dst[x] = uint8_t(x & 1 ? src[x / 2] & 0xF : src[x / 2] >> 4);
+}
+
+void expand_bgr(const uint8_t* src, uint32_t width, unsigned step, uint8_t* dst)
+{
+    for (uint32_t x = 0; x < width; ++x, src += step, dst += 4) {
+        dst[0] = 0;
+        dst[1] = src[2];
+        dst[2] = src[1];
+        dst[3] = src[0];
+    }
+}
+
+const uint8_t (*identity_tones())[256]
+{
+    static const auto t = [] {
+        std::array<std::array<uint8_t, 256>, 4> a{};
+        for (auto& row : a)
+            for (int i = 0; i < 256; ++i)
+                row[size_t(i)] = uint8_t(i);
+        return a;
+    }();
+    return reinterpret_cast<const uint8_t(*)[256]>(t.data());
+}
+
+PictureIn view_of(const Image& img)
+{
+    return {img.rows.data(), img.alignWidth, img.width, img.height, img.esize, img.cmyk, img.lut, identity_tones()};
+}
+
 bool decode_runs(const uint8_t* s, uint64_t n, uint32_t width, uint32_t height, bool four, bool blank_rows,
                  uint8_t* rows, uint32_t swidth)
 {
@@ -74,13 +107,6 @@ bool decode_runs(const uint8_t* s, uint64_t n, uint32_t width, uint32_t height, 
         if (x < width)
             ++x;
     };
-    // A row ends when it is full.
-    auto wrap = [&] {
-        if (x >= width) {
-            x = 0;
-            ++y;
-        }
-    };
     while (y < height) {
         if (n - i < 2)
             return false;
@@ -90,7 +116,6 @@ bool decode_runs(const uint8_t* s, uint64_t n, uint32_t width, uint32_t height, 
         if (count) {
             for (uint32_t k = 0; k < count && x < width; ++k)
                 put(k, value);
-            wrap();
         } else {
             switch (value) {
             case 0:  // end of line
@@ -117,7 +142,6 @@ bool decode_runs(const uint8_t* s, uint64_t n, uint32_t width, uint32_t height, 
                 i += (bytes + 1) & ~uint64_t(1);
                 if (i > n)
                     return false;
-                wrap();
                 break;
             }
             }

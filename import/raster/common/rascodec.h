@@ -70,8 +70,18 @@ void packbits_decode(const uint8_t* src, size_t n, Sink& sink)
     }
 }
 
+// One row of width pixels of 4 bits (the high nibble first) as a byte a pixel.
+void expand_nibbles(const uint8_t* src, uint32_t width, uint8_t* dst);
+// One row of width pixels stored blue, green, red (step bytes a pixel, 3 or 4: the fourth is
+// dropped) as part pixels 0, red, green, blue.
+void expand_bgr(const uint8_t* src, uint32_t width, unsigned step, uint8_t* dst);
+// Four identity tone tables, for pictures without their own.
+const uint8_t (*identity_tones())[256];
+
 // Run-length coded bitmap rows (RLE8, or RLE4 with four) into rows of one byte per pixel, swidth
-// bytes apart, the stream's first row stored last. Every position stays inside the picture.
+// bytes apart, the stream's first row stored last. Every position stays inside the picture: pixels
+// past a row's end are dropped (encoders write rows of an even count), and only an end of line or
+// a delta leaves the row.
 // With blank_rows an end of line at a row's start that follows an end of line (or opens the
 // stream) leaves a whole row empty; without, it does nothing there. False for a stream that ends
 // before its end code or breaks off inside a code.
@@ -101,6 +111,9 @@ struct Image {
     std::vector<RDEF> lut;
     std::vector<std::array<uint8_t, 256>> tones;  // tone tables, none when empty
 };
+
+// A read picture as a writer takes it, with identity tone tables.
+PictureIn view_of(const Image& img);
 
 // Reverses the order of height rows of byteWidth bytes in place.
 void flip_picture(uint8_t* rows, uint32_t byteWidth, uint32_t height);

@@ -9,139 +9,16 @@
 #include <string>
 #include <vector>
 
-#include "runtime/modload.h"
-#include "runtime/seam.h"
-#include "runtime/tests/deskdoc.h"
+#include "drvdesk.h"
 #include "tiffkit.h"
-#include "vxk/modules.h"
-#include "vxk/picture.h"
-#include "vxk/records.h"
-#include "vxk/store.h"
-#include "vxk/tree.h"
-#include "vxtest/support.h"
-#include "vxwin/testing.h"
 
 namespace {
 
 constexpr int IDC_COMPRESS = 100, IDC_MAC = 102, IDC_COMPRESSION = 103;
 
-class TiffDriver : public deskdoc::DocWindowTest {
+class TiffDriver : public drvdesk::DriverTest {
 protected:
-    void SetUp() override
-    {
-        DocWindowTest::SetUp();
-        ASSERT_TRUE(deskdoc::kernel_controls());
-        saved_ = *set_spb();
-        std::snprintf(set_spb()->paths[6], sizeof set_spb()->paths[6], "%s", dir.path().c_str());
-        ASSERT_EQ(xmd_init(), 0);
-        ASSERT_EQ(load_mod((std::string(VX_DRIVER_DIR) + "/tiff.vxr").c_str(), 0, MK_IRASTER | MK_ERASTER, 1, 0), 1) << ::testing::PrintToString(alerts);
-        int32_t hlist = 0, huse = 0;
-        int32_t* pcount = nullptr;
-        xmd_lists(&hlist, &huse, &pcount);
-        for (int32_t i = 0; i < *pcount; ++i) {
-            MLE e{};
-            ASSERT_EQ(emm_get(hlist, uint32_t(i) * sizeof(MLE), sizeof(MLE), &e), 0);
-            if (std::string(e.fname) == "tiff.vxr")
-                hmod_ = e.hmod;
-        }
-        ASSERT_NE(hmod_, 0);
-        captions.clear();
-        vxk_seam::set_alert_hook([](const vxk_seam::AlertView& v) -> int16_t {
-            captions.push_back(v.n < 0 ? v.caption : "kernel " + std::to_string(v.n));
-            return answer;
-        });
-        open_doc();
-        frame_ = vxt::make_frame(page_sub(), 0, 0, 400000, 300000, RK_BMH);
-        select(frame_);
-    }
-    void TearDown() override
-    {
-        vxk_seam::set_alert_hook(nullptr);
-        xmd_exit();
-        *set_spb() = saved_;
-        DocWindowTest::TearDown();
-    }
-
-    int32_t exec(int16_t source) { return xmd_call(hmod_, 0, XOP_EXEC, source, nullptr); }
-
-    // The file selector answered with a path; then the further dialogs in turn.
-    void answer_selector(const std::filesystem::path& file, std::vector<std::function<void(HWND)>> then = {})
-    {
-        steps_ = {[file](HWND dlg) {
-            for (HWND c = GetWindow(dlg, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
-                char cls[16] = "";
-                GetClassNameA(c, cls, sizeof cls);
-                if (lstrcmpiA(cls, "EDIT") == 0) {
-                    SetWindowTextA(c, file.c_str());
-                    break;
-                }
-            }
-            vxwin_input_key(VK_RETURN, TRUE);
-            vxwin_input_key(VK_RETURN, FALSE);
-        }};
-        steps_.insert(steps_.end(), then.begin(), then.end());
-        opened_ = 0;
-        on_dialog = [this](HWND dlg) {
-            if (opened_ < steps_.size())
-                steps_[opened_++](dlg);
-            else
-                vxwin_dialog_press(dlg, IDCANCEL);
-        };
-    }
-
-    std::filesystem::path write(const std::string& name, const std::vector<uint8_t>& bytes)
-    {
-        const auto p = dir / name;
-        vxtest::write_file(p, std::string(bytes.begin(), bytes.end()));
-        return p;
-    }
-
-    // The frame's picture: its parts, its first part's bytes and colour table handle.
-    struct Shown {
-        uint32_t nparts = 0;
-        int32_t part = 0;
-        int32_t hlut = 0;
-        std::vector<uint8_t> part_bytes;
-    };
-    Shown shown() const
-    {
-        Shown s;
-        const int32_t hbmh = vxt::data_of(frame_);
-        BMH h{};
-        EXPECT_EQ(emm_get(hbmh, 0, sizeof h, &h), 0);
-        s.nparts = h.nparts;
-        s.hlut = h.hlut;
-        if (h.nparts) {
-            EXPECT_EQ(dsm_lstsub(hbmh, 0, &s.part), 0);
-            uint32_t size = 0;
-            EXPECT_EQ(emm_size(s.part, &size), 0);
-            s.part_bytes.resize(size);
-            EXPECT_EQ(emm_get(s.part, 0, size, s.part_bytes.data()), 0);
-        }
-        return s;
-    }
-    std::string frame_name() const
-    {
-        FRH f{};
-        EXPECT_EQ(emm_get(frame_, 0, sizeof f, &f), 0);
-        if (!(f.hd.sstat & 0x80))
-            return "";
-        uint32_t size = 0;
-        emm_size(frame_, &size);
-        std::string s(size - sizeof f - 4 * f.nsub, '\0');
-        emm_get(frame_, uint32_t(sizeof f + 4 * f.nsub), uint32_t(s.size()), s.data());
-        return s.c_str();
-    }
-
-    static inline std::vector<std::string> captions;
-    vxtest::TempDir dir;
-    int32_t frame_ = 0;
-    size_t opened_ = 0;
-
-private:
-    SPB saved_{};
-    intptr_t hmod_ = 0;
-    std::vector<std::function<void(HWND)>> steps_;
+    TiffDriver() : DriverTest("tiff.vxr") {}
 };
 
 std::vector<uint8_t> palette_file()
@@ -293,7 +170,7 @@ TEST_F(TiffDriver, ExportWritesTheChosenCompressionAndByteOrderAndCancelLeavesNo
     answer_selector(none, {[](HWND dlg) { vxwin_dialog_press(dlg, IDCANCEL); }});
     EXPECT_EQ(exec(1), 1);
     EXPECT_FALSE(std::filesystem::exists(none));
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2);  // nothing left beside
+    EXPECT_EQ(files_in_dir(), 2u);  // nothing left beside
 }
 
 TEST_F(TiffDriver, ExportRefusesA16BitPartBeforeAskingForAFile)

@@ -9,15 +9,6 @@
 
 namespace {
 
-const uint8_t (*identity())[256]
-{
-    static uint8_t t[4][256];
-    for (auto& row : t)
-        for (int i = 0; i < 256; ++i)
-            row[i] = uint8_t(i);
-    return t;
-}
-
 // A part of the given element size filled with a pattern, as the reader would have made it.
 struct Source {
     vxtiff::Image img;
@@ -32,7 +23,7 @@ struct Source {
         p.esize = img.g.esize;
         p.cmyk = img.intf.clrdef == 5;
         p.lut = lut;
-        p.tone = identity();
+        p.tone = ras::identity_tones();
         return p;
     }
 };
