@@ -34,6 +34,7 @@ constexpr int kPicturePath = 6;   // the setup's picture folder and its sort mod
 constexpr uint16_t kPictureFrame = 0x0F02;
 constexpr uint8_t kNamed = 0x80;  // frame header sstat: a name follows the handles
 constexpr size_t kNameCut = 31;
+constexpr int32_t kAlertBase = 32000;
 constexpr uint64_t kMaxPart = 0x7FFF0000;  // the largest block the memory manager hands out
 
 // The selector block and its buffers, as each driver keeps them while it is loaded.
@@ -306,10 +307,12 @@ int32_t load_file(const char* path, std::vector<uint8_t>& data)
     return r < 0 ? r : 0;
 }
 
-int32_t refuse(int32_t alert)
+int16_t alert(int32_t n) { return mst_alert(n >= kAlertBase ? n - kAlertBase : n); }
+
+int32_t refuse(int32_t n)
 {
     usi_mset(USI_ARROW);
-    mst_alert(alert);
+    alert(n);
     return 100;
 }
 

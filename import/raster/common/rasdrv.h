@@ -63,8 +63,11 @@ int32_t import_picture(int32_t title, const char* ext, FrameName naming, const R
 
 // The whole file in memory: 0 or the file status.
 int32_t load_file(const char* path, std::vector<uint8_t>& data);
-// A refusal of the file: the driver's alert 32000 + alert, and the reader's answer 100.
+// A refusal of the file: the driver's alert 32000 + alert (alert may also be the resource id
+// itself, for drivers whose first alert is 32000), and the reader's answer 100.
 int32_t refuse(int32_t alert);
+// The driver's alert n, or the alert of resource id n from 32000 on; the button pressed.
+int16_t alert(int32_t n);
 // The part of a picture a reader described in shape (its size, row width, element size, CMYK
 // mark, colour table and tone tables; rows unused): the rows, zeroed, are filled by decode, which
 // answers 0 or an alert to refuse the file with. 0 with part made, 100 refused (the alert shown)

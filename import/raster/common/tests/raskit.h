@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -93,14 +94,32 @@ inline Source read_by_tool(const std::vector<uint8_t>& file, const std::string& 
     const std::string cmd = "convert '" + format + ":" + in.string() + "' -depth 8 'ppm:" + out.string() + "'";
     EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
     const std::string p = vxtest::read_file(out);
+    // The header's numbers, past comments (a Targa file's identification becomes one).
+    size_t at = 2;
+    auto number = [&] {
+        for (;;) {
+            while (at < p.size() && std::isspace(uint8_t(p[at])))
+                ++at;
+            if (at < p.size() && p[at] == '#')
+                at = p.find('\n', at);
+            else
+                break;
+        }
+        uint32_t v = 0;
+        while (at < p.size() && std::isdigit(uint8_t(p[at])))
+            v = v * 10 + uint32_t(p[at++] - '0');
+        return v;
+    };
     Source s;
-    unsigned w = 0, h = 0, max = 0;
-    int n = 0;
-    if (std::sscanf(p.c_str(), "P6 %u %u %u%n", &w, &h, &max, &n) != 3)
+    if (p.compare(0, 2, "P6") != 0)
+        return s;
+    const uint32_t w = number(), h = number();
+    number();
+    if (++at + 3 * size_t(w) * h > p.size())
         return s;
     s.w = w, s.h = h;
-    for (size_t i = size_t(n) + 1; i + 2 < p.size() + 0 && s.px.size() < size_t(w) * h; i += 3)
-        s.px.push_back({uint8_t(p[i]), uint8_t(p[i + 1]), uint8_t(p[i + 2])});
+    for (size_t i = 0; i < size_t(w) * h; ++i, at += 3)
+        s.px.push_back({uint8_t(p[at]), uint8_t(p[at + 1]), uint8_t(p[at + 2])});
     return s;
 }
 
