@@ -73,7 +73,7 @@ int32_t bmp_export(const FRD& frd, const char* pfspec)
         mst_alert(r);
         return 1;
     }
-    r = ras::write_beside(pfspec, [&](int fh) { return fim_fwrite(fh, uint32_t(file.size()), file.data()); });
+    r = ras::write_bytes(pfspec, file);
     usi_mset(USI_ARROW);
     if (r == FIM_EFULL)
         fom_alert(kDiskFull);

@@ -56,8 +56,10 @@ struct Owned {
 
 }  // namespace
 
-int32_t selectFile(int32_t headerID, char* lpstrFileSpec, const char* ext, bool save)
+int32_t selectFile(int32_t headerID, char* lpstrFileSpec, const char* ext, bool save, const char* proposed)
 {
+    if (proposed)
+        std::snprintf(filename, sizeof filename, "%s", proposed);
     SPB* spb = set_spb();
     LoadStringA(_hModule, UINT(headerID), title, sizeof title);
     std::snprintf(defext, sizeof defext, "%s", ext);
@@ -186,7 +188,8 @@ int32_t import_picture(int32_t title_id, const char* ext, FrameName naming, cons
     return 0;
 }
 
-int32_t export_picture(int32_t title_id, const char* ext, int16_t xflag, const Check& check, const Writer& write)
+int32_t export_picture(int32_t title_id, const char* ext, int16_t xflag, const Check& check, const Writer& write,
+                       const Proposal& propose)
 {
     FRD frd{};
     if (xmd_fframe(kPictureFrame, xflag, &frd) != 0)
@@ -197,7 +200,8 @@ int32_t export_picture(int32_t title_id, const char* ext, int16_t xflag, const C
             return r;
     }
     char filespec[FSEL_PATHLEN] = "";
-    if (selectFile(title_id, filespec, ext, true) != 0)
+    const std::string proposal = propose ? propose(frd) : std::string();
+    if (selectFile(title_id, filespec, ext, true, propose ? proposal.c_str() : nullptr) != 0)
         return 1;
     const int32_t r = write(frd, filespec);
     usi_mset(USI_ARROW);
@@ -404,6 +408,11 @@ int32_t write_beside(const char* path, const std::function<int32_t(int fh)>& fil
     if (r != 0)
         DeleteFileA(tmp);
     return r;
+}
+
+int32_t write_bytes(const char* path, const std::vector<uint8_t>& bytes)
+{
+    return write_beside(path, [&](int fh) { return fim_fwrite(fh, uint32_t(bytes.size()), bytes.data()); });
 }
 
 }  // namespace ras

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "rascodec.h"
@@ -15,8 +16,9 @@
 namespace ras {
 
 // The file selector over the setup's picture folder, with the driver's extension and the title
-// string headerID; lpstrFileSpec (260 characters) receives the path. 0 chosen, 1 not.
-int32_t selectFile(int32_t headerID, char* lpstrFileSpec, const char* ext, bool save);
+// string headerID; lpstrFileSpec (260 characters) receives the path. proposed, when given, is the
+// name offered. 0 chosen, 1 not.
+int32_t selectFile(int32_t headerID, char* lpstrFileSpec, const char* ext, bool save, const char* proposed = nullptr);
 // The name of the file chosen last, without its folder.
 const char* chosen_name();
 
@@ -78,8 +80,11 @@ int32_t make_part(const Image& shape, const std::function<int32_t(uint8_t* rows)
 using Writer = std::function<int32_t(const FRD& frd, const char* path)>;
 // A check before the file is chosen: 0 go on, else the answer of exec (reported).
 using Check = std::function<int32_t(const FRD& frd)>;
+// The file name an export offers for a frame.
+using Proposal = std::function<std::string(const FRD& frd)>;
 // Export of the selected picture frame (xflag: it must hold data). 0, 1 cancelled, -1 failed.
-int32_t export_picture(int32_t title, const char* ext, int16_t xflag, const Check& check, const Writer& write);
+int32_t export_picture(int32_t title, const char* ext, int16_t xflag, const Check& check, const Writer& write,
+                       const Proposal& propose = {});
 
 // A new colour table object (32-bit entries) holding entries: 0 with its handle, or a status
 // with nothing made.
@@ -118,5 +123,7 @@ private:
 // answered 0 and closing succeeded; otherwise the new file is removed and path stays as it was.
 // Answers fill's answer or the file status.
 int32_t write_beside(const char* path, const std::function<int32_t(int fh)>& fill);
+// The bytes of a file written beside path and put in its place: 0 or the file status.
+int32_t write_bytes(const char* path, const std::vector<uint8_t>& bytes);
 
 }  // namespace ras

@@ -81,7 +81,7 @@ int32_t export_tga(const FRD& frd, const char* pfspec)
         ras::alert(r);
         return -1;
     }
-    r = ras::write_beside(pfspec, [&](int fh) { return fim_fwrite(fh, uint32_t(file.size()), file.data()); });
+    r = ras::write_bytes(pfspec, file);
     usi_mset(USI_ARROW);
     return r < 0 ? ras::onError(r, 0, 0) : 0;
 }

@@ -194,7 +194,7 @@ int32_t TIFFexport(const FRD& frd, const char* pfspec)
     }
     if (r < 0)
         return write_failed(-1);
-    r = ras::write_beside(pfspec, [&](int fh) { return fim_fwrite(fh, uint32_t(file.size()), file.data()); });
+    r = ras::write_bytes(pfspec, file);
     usi_mset(USI_ARROW);
     return r < 0 ? write_failed(r) : 0;
 }

@@ -75,11 +75,7 @@ TEST_F(BmpDriver, DamagedFilesLeaveTheFrameAsItWas)
 
 TEST_F(BmpDriver, ExportWritesTheFramesPictureAndRefusesWhatItCannotWrite)
 {
-    captions.clear();
-    opened_ = 0;
-    EXPECT_EQ(exec(1), 1);  // no picture yet
-    EXPECT_EQ(captions, std::vector<std::string>{"kernel 64"});
-    EXPECT_EQ(opened_, 0u);
+    expect_export_refused("kernel 64", 1);  // no picture yet
 
     const raskit::Source src = raskit::pattern(13, 5, 1000);
     answer_selector(write("in.bmp", raskit::convert(src, "ppmtobmp -bpp=24 IN > OUT", "drvx")));
@@ -94,25 +90,14 @@ TEST_F(BmpDriver, ExportWritesTheFramesPictureAndRefusesWhatItCannotWrite)
     EXPECT_EQ(files_in_dir(), 2u);  // nothing left beside
 
     const struct {
-        uint8_t sstat_or, esize;
+        uint8_t mark, esize;
         const char* alert;
     } refused[] = {{3, 3, "Unsupported Format"}, {0, 2, "Invalid Internal Format"}, {0, 4, "Invalid Internal Format"}};
     for (const auto& c : refused) {
         SCOPED_TRACE(c.alert);
-        const int32_t part = shown().part;
-        uint8_t b[sizeof(BMP)];
-        ASSERT_EQ(emm_get(part, 0, sizeof b, b), 0);
-        b[offsetof(GSH, sstat)] |= c.sstat_or;
-        b[offsetof(BMP, esize)] = c.esize;
-        ASSERT_EQ(emm_put(part, 0, sizeof b, b), 0);
-        captions.clear();
-        opened_ = 0;
-        EXPECT_EQ(exec(1), -1);
-        EXPECT_EQ(opened_, 0u);
-        EXPECT_EQ(captions, std::vector<std::string>{c.alert});
-        b[offsetof(GSH, sstat)] &= uint8_t(~3);
-        b[offsetof(BMP, esize)] = 3;
-        ASSERT_EQ(emm_put(part, 0, sizeof b, b), 0);
+        patch_part(c.mark, c.esize);
+        expect_export_refused(c.alert);
+        patch_part(0, 3);
     }
 }
 

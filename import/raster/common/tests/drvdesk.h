@@ -165,6 +165,25 @@ protected:
         f.hd.sstat |= 0x80;
         ASSERT_EQ(emm_put(frame_, 0, sizeof f, &f), 0);
     }
+    // The first part's header changed: the CMYK mark (3) set or cleared (0), the element size set.
+    void patch_part(uint8_t mark, uint8_t esize) const
+    {
+        const int32_t part = shown().part;
+        uint8_t b[sizeof(BMP)];
+        ASSERT_EQ(emm_get(part, 0, sizeof b, b), 0);
+        b[offsetof(GSH, sstat)] = uint8_t((b[offsetof(GSH, sstat)] & ~3) | mark);
+        b[offsetof(BMP, esize)] = esize;
+        ASSERT_EQ(emm_put(part, 0, sizeof b, b), 0);
+    }
+    // An export refused with the alert of that caption before any file is asked for.
+    void expect_export_refused(const std::string& caption, int32_t answer_of_exec = -1)
+    {
+        captions.clear();
+        opened_ = 0;
+        EXPECT_EQ(exec(1), answer_of_exec);
+        EXPECT_EQ(opened_, 0u);
+        EXPECT_EQ(captions, std::vector<std::string>{caption});
+    }
     // Files in the test's folder.
     size_t files_in_dir() const { return size_t(std::distance(std::filesystem::directory_iterator(dir.path()), {})); }
 

@@ -77,10 +77,19 @@ inline std::vector<uint8_t> convert(const Source& s, const std::string& command,
     const auto in = scratch() / (tag + ".ppm");
     const auto out = scratch() / (tag + ".out");
     vxtest::write_file(in, ppm(s));
-    std::string cmd = command;
-    for (auto [key, path] : {std::pair{std::string("IN"), in}, std::pair{std::string("OUT"), out}})
-        for (size_t at; (at = cmd.find(key)) != std::string::npos;)
-            cmd.replace(at, key.size(), "'" + path.string() + "'");
+    // The tokens are replaced in one pass, so that a path holding one stays as it is.
+    std::string cmd;
+    for (size_t i = 0; i < command.size();) {
+        if (command.compare(i, 2, "IN") == 0) {
+            cmd += "'" + in.string() + "'";
+            i += 2;
+        } else if (command.compare(i, 3, "OUT") == 0) {
+            cmd += "'" + out.string() + "'";
+            i += 3;
+        } else {
+            cmd += command[i++];
+        }
+    }
     EXPECT_EQ(std::system((cmd + " 2>/dev/null").c_str()), 0) << cmd;
     return slurp(out);
 }

@@ -55,15 +55,8 @@ TEST_F(TgaDriver, ImportRefusalsAndExport)
     EXPECT_TRUE(raskit::shows(back, src));
 
     // CMYK is refused before a file is asked for.
-    uint8_t b[sizeof(BMP)];
-    ASSERT_EQ(emm_get(shown().part, 0, sizeof b, b), 0);
-    b[offsetof(GSH, sstat)] |= 3;
-    ASSERT_EQ(emm_put(shown().part, 0, sizeof b, b), 0);
-    captions.clear();
-    opened_ = 0;
-    EXPECT_EQ(exec(1), -1);
-    EXPECT_EQ(opened_, 0u);
-    EXPECT_EQ(captions, std::vector<std::string>{"Unsupported Format"});
+    patch_part(3, 1);
+    expect_export_refused("Unsupported Format");
 }
 
 }  // namespace
