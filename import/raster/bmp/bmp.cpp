@@ -65,8 +65,7 @@ int32_t bmp_export(const FRD& frd, const char* pfspec)
     {
         ras::Status status(true);
         status.set_text(IDS_EXPORTING);
-        ras::PictureIn in{pic.row(0), pic.alignWidth, pic.width, pic.height, pic.esize, pic.cmyk, pic.lut, pic.tone};
-        r = vxbmp::bmp_export(in, file, [&](uint32_t k, uint32_t n) { status.meter(int32_t(uint64_t(k) * 100 / n)); });
+        r = vxbmp::bmp_export(pic.in(), file, [&](uint32_t k, uint32_t n) { status.meter(int32_t(uint64_t(k) * 100 / n)); });
     }
     if (r != 0) {
         usi_mset(USI_ARROW);

@@ -415,4 +415,16 @@ int32_t write_bytes(const char* path, const std::vector<uint8_t>& bytes)
     return write_beside(path, [&](int fh) { return fim_fwrite(fh, uint32_t(bytes.size()), bytes.data()); });
 }
 
+int32_t save_export(int32_t made, const char* path, const std::vector<uint8_t>& file)
+{
+    if (made != 0) {
+        usi_mset(USI_ARROW);
+        alert(made);
+        return -1;
+    }
+    const int32_t r = write_bytes(path, file);
+    usi_mset(USI_ARROW);
+    return r < 0 ? onError(r, 0, 0) : 0;
+}
+
 }  // namespace ras

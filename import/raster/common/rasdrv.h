@@ -104,6 +104,8 @@ public:
     int32_t open(int32_t hbmh);
 
     const uint8_t* row(uint32_t y) const { return rows + size_t(y) * alignWidth; }
+    // What a writer takes of it.
+    PictureIn in() const { return {rows, alignWidth, width, height, esize, cmyk, lut, tone}; }
     uint8_t esize = 0;
     uint8_t ctype = 0;
     bool cmyk = false;
@@ -125,5 +127,8 @@ private:
 int32_t write_beside(const char* path, const std::function<int32_t(int fh)>& fill);
 // The bytes of a file written beside path and put in its place: 0 or the file status.
 int32_t write_bytes(const char* path, const std::vector<uint8_t>& bytes);
+// The end of an export whose writer answered made (0, or the alert refusing the picture): the
+// file written, the arrow back. 0, or -1 with the alert or the file status shown.
+int32_t save_export(int32_t made, const char* path, const std::vector<uint8_t>& file);
 
 }  // namespace ras

@@ -118,18 +118,11 @@ int32_t export_esm(const FRD& frd, const char* pfspec)
     std::vector<uint8_t> file;
     ras::Status status(true);
     status.set_text(IDS_EXPORTING);
-    ras::PictureIn in{pic.row(0), pic.alignWidth, pic.width, pic.height, pic.esize, pic.cmyk, pic.lut, pic.tone};
-    r = vxesm::esm_exp(in, dpi(pic.width, f.width), dpi(pic.height, f.height), file,
+    r = vxesm::esm_exp(pic.in(), dpi(pic.width, f.width), dpi(pic.height, f.height), file,
                        [&](int pct) { status.meter(pct); });
-    if (r != 0) {
-        usi_mset(USI_ARROW);
-        ras::alert(r);
-        return -1;
-    }
-    status.set_text(IDS_WRITING);
-    r = ras::write_bytes(pfspec, file);
-    usi_mset(USI_ARROW);
-    return r < 0 ? ras::onError(r, 0, 0) : 0;
+    if (r == 0)
+        status.set_text(IDS_WRITING);
+    return ras::save_export(r, pfspec, file);
 }
 
 }  // namespace

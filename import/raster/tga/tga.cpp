@@ -73,17 +73,9 @@ int32_t export_tga(const FRD& frd, const char* pfspec)
         ras::Status status(true);
         status.set_text(IDS_EXPORTING);
         set_meter(status, 0);
-        ras::PictureIn in{pic.row(0), pic.alignWidth, pic.width, pic.height, pic.esize, pic.cmyk, pic.lut, pic.tone};
-        r = vxtga::export_tga(in, file, [&](int pct) { set_meter(status, uint8_t(pct)); });
+        r = vxtga::export_tga(pic.in(), file, [&](int pct) { set_meter(status, uint8_t(pct)); });
     }
-    if (r != 0) {
-        usi_mset(USI_ARROW);
-        ras::alert(r);
-        return -1;
-    }
-    r = ras::write_bytes(pfspec, file);
-    usi_mset(USI_ARROW);
-    return r < 0 ? ras::onError(r, 0, 0) : 0;
+    return ras::save_export(r, pfspec, file);
 }
 
 }  // namespace
