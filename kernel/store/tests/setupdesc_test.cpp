@@ -83,7 +83,10 @@ TEST(SetupDescription, TheStagedSetupFileIsTheDefaultText)
         {" SpellDictionary  = \"\"\r\n", " SpellDictionary  = \"english-spelling.vwb\"\r\n"},
         {"\"CONVERTER.VXM\"]\r\n", "\"CONVERTER.VXM\"\r\n                    \"MOUNT.VXM\"\r\n"
                                    "                    \"PREVIEW.VXM\"\r\n"
-                                   "                    \"TIFF.VXR\"]\r\n"},
+                                   "                    \"TIFF.VXR\"\r\n"
+                                   "                    \"BMP.VXR\"\r\n"
+                                   "                    \"TGA.VXR\"\r\n"
+                                   "                    \"ESM.VXR\"]\r\n"},
     };
     for (const auto& [line, with] : staged) {
         const size_t at = want.find(line);
