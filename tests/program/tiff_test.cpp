@@ -10,21 +10,11 @@
 
 #include "interact/tests/appwin.h"
 #include "rascodec.h"
-#include "modbar.h"
-#include "user.h"
-#include "vxk/events.h"
-#include "vxk/mbox.h"
+#include "rasterui.h"
 
 namespace {
 
-using program::Answers;
 using program::Program;
-using program::click_box;
-using program::click_slot;
-using program::shot;
-
-constexpr uint32_t kFrames = vx_fourcc("FRAM");
-constexpr int kModList = 3, kModExecute = 27;
 
 // A little-endian uncompressed RGB file of four coloured quarters and a diagonal, laid out as
 // the format says: header, directory, the two resolutions, the strip.
@@ -55,13 +45,8 @@ std::string rgb_tiff(uint32_t w, uint32_t h)
         ras::wr16(&f[bpsAt + 2 * size_t(i)], 8, false);
     for (uint32_t y = 0; y < h; ++y)
         for (uint32_t x = 0; x < w; ++x) {
-            uint8_t* p = &f[data + 3 * (size_t(y) * w + x)];
-            const bool left = x < w / 2, top = y < h / 2;
-            const uint8_t rgb[4][3] = {{220, 30, 30}, {30, 160, 40}, {40, 60, 210}, {240, 200, 20}};
-            const uint8_t* c = rgb[(top ? 0 : 2) + (left ? 0 : 1)];
-            const bool diagonal = x * h / w == y;
-            for (int k = 0; k < 3; ++k)
-                p[k] = diagonal ? 0 : c[k];
+            const auto c = rasterui::quarters(x, y, w, h);
+            std::copy(c.begin(), c.end(), &f[data + 3 * (size_t(y) * w + x)]);
         }
     return std::string(f.begin(), f.end());
 }
@@ -74,45 +59,13 @@ TEST_F(TiffImport, ImportListsTiffAndThePictureShowsInItsFrame)
         vxtest::write_file(dir / "quarters.tif", rgb_tiff(48, 32));
         Program p;
         ASSERT_EQ(p.open(""), 0);
-        program::command(p, 18);  // New Document
-        click_slot(p, kFrames);
-        click_box(p, 39 + 16, 25 + 16);  // Picture Frame
-        EXPECT_EQ(set_mmpb()->ftype, 1);
-        HWND doc = program::doc_window();
-        RECT r;
-        GetClientRect(doc, &r);
-        const POINT a = vxwin_client_point(doc, r.right / 3, r.bottom / 3);
-        for (POINT at : {a, POINT{a.x + 120, a.y + 80}}) {
-            vxwin_input_click(at, VK_LBUTTON);
-            p.run_for(300);
-        }
-
-        std::vector<std::string> listed;
-        Answers answers;
-        answers
-            .then([&](HWND dlg) {
-                HWND list = GetDlgItem(dlg, kModList);
-                const int n = int(SendMessageA(list, LB_GETCOUNT, 0, 0));
-                for (int i = 0; i < n; ++i) {
-                    char s[128] = "";
-                    SendMessageA(list, LB_GETTEXT, WPARAM(i), LPARAM(s));
-                    listed.push_back(s);
-                    if (listed.back().find("TIFF 6.0") != std::string::npos) {
-                        SendMessageA(list, LB_SETSEL, TRUE, LPARAM(i));
-                        SendMessageA(list, LB_SETCURSEL, WPARAM(i), 0);
-                    }
-                }
-                vxwin_dialog_press(dlg, kModExecute);
-            })
-            .then(program::type_name((dir / "quarters.tif").string()));
-        program::command(p, 31);  // Import
-        p.run_for(300);
-        EXPECT_TRUE(answers.all_used());
-        EXPECT_EQ(answers.seen(), (std::vector<std::string>{"Import Raster Graphic", "Import TIFF 6.0 Image"}));
-        EXPECT_NE(std::find_if(listed.begin(), listed.end(),
+        HWND doc = rasterui::new_picture_frame(p);
+        const auto got = rasterui::import_file(p, "TIFF 6.0", (dir / "quarters.tif").string());
+        EXPECT_EQ(got.seen, (std::vector<std::string>{"Import Raster Graphic", "Import TIFF 6.0 Image"}));
+        EXPECT_NE(std::find_if(got.listed.begin(), got.listed.end(),
                                [](const std::string& s) { return s.find("TIFF 6.0") != std::string::npos; }),
-                  listed.end());
-        shot("tiff-imported");
+                  got.listed.end());
+        rasterui::shot("tiff-imported");
         // The caption's text is the font renderer's.
         kwin::expect_picture(doc, "tiff_imported", {RECT{20, 3, 300, 20}});
     });

@@ -1,0 +1,75 @@
+// BMP, Targa and ESM pictures brought into a picture frame as a user does it, each through its
+// driver chosen from those listed for the frame: the same picture shows as the TIFF driver's
+// import of it does, pixel for pixel.
+
+#include <string>
+#include <vector>
+
+#include "esmcore.h"
+#include "interact/tests/appwin.h"
+#include "raskit.h"
+#include "rasterui.h"
+
+namespace {
+
+constexpr uint32_t kW = 48, kH = 32;
+
+raskit::Source quarters()
+{
+    raskit::Source s{kW, kH, {}};
+    for (uint32_t y = 0; y < kH; ++y)
+        for (uint32_t x = 0; x < kW; ++x)
+            s.px.push_back(rasterui::quarters(x, y, kW, kH));
+    return s;
+}
+
+// The quarters as an ESM file of our writer's.
+std::vector<uint8_t> esm_file()
+{
+    const raskit::Source s = quarters();
+    ras::Image img;
+    img.width = kW, img.height = kH, img.esize = 3, img.alignWidth = 4 * kW;
+    for (const auto& c : s.px)
+        img.rows.insert(img.rows.end(), {0, c[0], c[1], c[2]});
+    std::vector<uint8_t> out;
+    vxesm::esm_exp(ras::view_of(img), 72, 72, out);
+    return out;
+}
+
+class RasterImport : public program::UserTest {
+protected:
+    void import_and_compare(const std::string& file, const std::vector<uint8_t>& bytes, const std::string& driver,
+                            const std::string& title)
+    {
+        vxtest::in_own_process([&] {
+            vxtest::write_file(dir / file, std::string(bytes.begin(), bytes.end()));
+            program::Program p;
+            ASSERT_EQ(p.open(""), 0);
+            HWND doc = rasterui::new_picture_frame(p);
+            const auto got = rasterui::import_file(p, driver, (dir / file).string());
+            EXPECT_EQ(got.seen, (std::vector<std::string>{"Import Raster Graphic", title}));
+            rasterui::shot(("imported-" + file).c_str());
+            // The caption's text is the font renderer's.
+            kwin::expect_picture(doc, "tiff_imported", {RECT{20, 3, 300, 20}});
+        });
+    }
+};
+
+TEST_F(RasterImport, WindowsBitmap)
+{
+    import_and_compare("quarters.bmp", raskit::convert(quarters(), "ppmtobmp -bpp=24 IN > OUT", "ui_bmp"),
+                       "Windows Bitmap (BMP)", "Import Windows Bitmap");
+}
+
+TEST_F(RasterImport, RunLengthTarga)
+{
+    import_and_compare("quarters.tga", raskit::convert(quarters(), "ppmtotga -rgb IN > OUT", "ui_tga"), "Targa",
+                       "Import Targa Image");
+}
+
+TEST_F(RasterImport, Esm)
+{
+    import_and_compare("quarters.esm", esm_file(), "ESM [", "Import ESM Image");
+}
+
+}  // namespace
