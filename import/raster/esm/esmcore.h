@@ -41,8 +41,9 @@ struct ESM_NEWHEADER {
     uint8_t red_tab[256], green_tab[256], blue_tab[256];
 };
 
-// The headers and the part they give with its tone tables: 0, kInvalid or kRead.
-int32_t open_esm(std::span<const uint8_t> file, ESM_HEADERTYP* head, ras::Image* shape);
+// The headers (the extended one into ext, when given and present) and the part they give with its
+// tone tables: 0, kInvalid or kRead.
+int32_t open_esm(std::span<const uint8_t> file, ESM_HEADERTYP* head, ras::Image* shape, ESM_NEWHEADER* ext = nullptr);
 // The tone tables of planes curves of 256 bytes lying one after the other at kl.
 void kennlinie(int planes, const uint8_t* kl, ras::Image* shape);
 // The pixels into the part's rows (shape.alignWidth x shape.height bytes at rows, zero on entry).

@@ -16,7 +16,7 @@ uint32_t row_bytes(const ESM_HEADERTYP& h) { return h.tiefe == 1 ? (h.breite + 7
 
 }  // namespace
 
-int32_t open_esm(std::span<const uint8_t> f, ESM_HEADERTYP* h, ras::Image* shape)
+int32_t open_esm(std::span<const uint8_t> f, ESM_HEADERTYP* h, ras::Image* shape, ESM_NEWHEADER* ext)
 {
     if (f.size() < kHeadSize || std::memcmp(f.data(), "TMS", 4) != 0)
         return kInvalid;
@@ -39,6 +39,14 @@ int32_t open_esm(std::span<const uint8_t> f, ESM_HEADERTYP* h, ras::Image* shape
     shape->lut.clear();
     shape->tones.clear();
     // The curves of a 1-bit file are not used.
+    if (extended && ext) {
+        uint16_t* lines[] = {&ext->file_hoehe, &ext->start_zeile, &ext->end_zeile, &ext->maske};
+        for (size_t i = 0; i < std::size(lines); ++i)
+            *lines[i] = be16(&f[28 + 2 * i]);
+        std::memcpy(ext->red_tab, &f[36], 256);
+        std::memcpy(ext->green_tab, &f[292], 256);
+        std::memcpy(ext->blue_tab, &f[548], 256);
+    }
     if (extended && h->tiefe != 1)
         kennlinie(h->tiefe == 8 ? 1 : 3, &f[36], shape);
     return 0;

@@ -86,6 +86,12 @@ int32_t unpack_rle(const uint8_t* s, uint64_t n, Sink& sink)
     return 0;
 }
 
+// The decoders of the four image types: colour-mapped and true colour, raw and run-length.
+int32_t unpackTGA01(const uint8_t* s, uint64_t n, Sink& sink) { return unpack_raw(s, n, sink); }
+int32_t unpackTGA02(const uint8_t* s, uint64_t n, Sink& sink) { return unpack_raw(s, n, sink); }
+int32_t unpackTGA09(const uint8_t* s, uint64_t n, Sink& sink) { return unpack_rle(s, n, sink); }
+int32_t unpackTGA10(const uint8_t* s, uint64_t n, Sink& sink) { return unpack_rle(s, n, sink); }
+
 }  // namespace
 
 int32_t openTGA(std::span<const uint8_t> f, TGAHEAD* th)
@@ -149,8 +155,10 @@ int32_t importTGA(std::span<const uint8_t> f, const TGAHEAD& th, const ras::Imag
 {
     const uint64_t at = kHead + uint64_t(th.sizeofID) + map_bytes(th);
     Sink sink{shape, rows, th.imSpec.bitsprpixl / 8u, 0, uint64_t(shape.width) * shape.height, progress};
-    const int32_t r = th.imageType < 9 ? unpack_raw(f.data() + at, f.size() - at, sink)
-                                       : unpack_rle(f.data() + at, f.size() - at, sink);
+    using Decoder = int32_t (*)(const uint8_t*, uint64_t, Sink&);
+    const Decoder decode = th.imageType == 1 ? unpackTGA01 : th.imageType == 2 ? unpackTGA02
+                         : th.imageType == 9 ? unpackTGA09 : unpackTGA10;
+    const int32_t r = decode(f.data() + at, f.size() - at, sink);
     if (r == 0 && !(th.imSpec.imDescriptor & 0x20))
         ras::flip_picture(rows, shape.alignWidth, shape.height);
     return r;

@@ -52,6 +52,13 @@ TEST(EsmReader, DepthsVersionsAndToneCurves)
         for (size_t t = 0; t < c.tables; ++t)
             EXPECT_EQ(img.tones[t][10], uint8_t(245 + t));
     }
+    // The extended header as read.
+    vxesm::ESM_HEADERTYP head{};
+    vxesm::ESM_NEWHEADER ext{};
+    const auto v4file = esm(4, 1, 24, 4, std::vector<uint8_t>(12, 7));
+    ASSERT_EQ(vxesm::open_esm(v4file, &head, &img, &ext), 0);
+    EXPECT_EQ(head.version, 4);
+    EXPECT_EQ(ext.blue_tab[10], 247);
     // The data begins at head_size, wherever that is.
     auto far = esm(4, 1, 8, 3, {0, 0, 0, 0, 1, 2, 3, 4}, 48);
     ASSERT_EQ(vxesm::read_image(far, &img), 0);
