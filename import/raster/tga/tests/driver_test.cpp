@@ -57,6 +57,16 @@ TEST_F(TgaDriver, ImportRefusalsAndExport)
     // CMYK is refused before a file is asked for.
     patch_part(3, 1);
     expect_export_refused("Unsupported Format");
+
+    // A picture 65536 pixels wide is too big for a Targa file.
+    int32_t wide = 0;
+    void* p = nullptr;
+    ASSERT_EQ(dsm_ocreate(RK_BMP, 0, &wide), 0);
+    ASSERT_GE(emm_resz(wide, sizeof(BMP) + 65536, &p), 0);
+    static_cast<BMP*>(p)->esize = 1;
+    emm_ewrite(wide);
+    ASSERT_EQ(pic_set(vxt::data_of(frame_), wide, 65536, 1), 0);
+    expect_export_refused("Image Too Big");
 }
 
 }  // namespace
