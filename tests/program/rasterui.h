@@ -9,21 +9,17 @@
 #include <string>
 #include <vector>
 
+#include "modbar.h"
 #include "user.h"
 #include "vxk/events.h"
 #include "vxk/mbox.h"
 
 namespace rasterui {
 
+using program::shot;
+
 constexpr uint32_t kFrames = vx_fourcc("FRAM");
 constexpr int kModList = 3, kModExecute = 27;
-
-// VX_SHOTS=folder keeps a screenshot of the program at the moment given.
-inline void shot(const char* name)
-{
-    if (const char* shots = std::getenv("VX_SHOTS"))
-        vxwin_screenshot(nullptr, (std::string(shots) + "/" + name + ".png").c_str());
-}
 
 // The colour of pixel x, y of the w x h quarters picture.
 inline std::array<uint8_t, 3> quarters(uint32_t x, uint32_t y, uint32_t w, uint32_t h)
@@ -35,44 +31,12 @@ inline std::array<uint8_t, 3> quarters(uint32_t x, uint32_t y, uint32_t w, uint3
     return {c[0], c[1], c[2]};
 }
 
-inline int modnum(uint32_t id)
-{
-    int16_t n = 0;
-    const MODSTR* mods = evn_mods(&n);
-    int num = -1;
-    for (int i = 0; mods && i < n; ++i)
-        if (mods[i].pmod && mods[i].id == id)
-            num = i;
-    evn_release();
-    return num;
-}
-
-// A click on a point of the top box window, in box coordinates below its caption.
-inline void click_box(program::Program& p, int x, int y)
-{
-    vxwin_input_click(vxwin_client_point(evn_omp()->mb[0].hwnd, x, y + GetSystemMetrics(SM_CYCAPTION)), VK_LBUTTON);
-    p.pump();
-}
-
-inline void click_slot(program::Program& p, int num)
-{
-    HWND bar = GetDlgItem(p.frame(), APP_MODULEBAR);
-    const int16_t* slots = evn_utmod();
-    for (int k = 0; k < 7; ++k)
-        if (slots[k] == num) {
-            vxwin_input_click(vxwin_client_point(bar, GetSystemMetrics(SM_CXSIZE) / 2 + 26 * k + 13, 10), VK_LBUTTON);
-            p.pump();
-            return;
-        }
-    ADD_FAILURE() << "module " << num << " has no slot";
-}
-
 // A new document with a picture frame drawn in it; its window.
 inline HWND new_picture_frame(program::Program& p)
 {
     program::command(p, 18);  // New Document
-    click_slot(p, modnum(kFrames));
-    click_box(p, 39 + 16, 25 + 16);  // Picture Frame
+    program::click_slot(p, kFrames);
+    program::click_box(p, 39 + 16, 25 + 16);  // Picture Frame
     EXPECT_EQ(set_mmpb()->ftype, 1);
     HWND doc = program::doc_window();
     RECT r;
