@@ -16,46 +16,6 @@ struct PSPEC {
     int32_t resvd;
 };
 
-// The key of a font's glyph cache: pixel size, outline ring width (-1 for plain glyphs) and matrix.
-struct C_FNT {
-    uint32_t width;
-    uint32_t height;
-    int32_t xoutw;
-    int32_t youtw;
-    int32_t tm[4];
-};
-static_assert(sizeof(C_FNT) == 32);
-
-// Character output's state across a run of characters.
-struct CHRUN {
-    int32_t hfcl;   // the font's cache list
-    int32_t hccl;   // glyph bitmaps of the current key
-    int32_t hoccl;  // outline rings of the current key
-    int32_t cioff;  // the font's first character code
-    int32_t nchr;   // its glyph count
-    C_FNT cc;
-    int32_t resvd;
-};
-
-// CHOPB.flags.
-constexpr uint32_t CHO_CLEAROUTLINE = 0x1;  // the outline ring is painted transparently
-constexpr uint32_t CHO_ABORTABLE = 0x2;     // making a ring stops when the user asks
-constexpr uint32_t CHO_NOCACHE = 0x80000000;  // drawn from the outline, no glyph caches
-
-// One character to draw. Memory only.
-struct CHOPB {
-    GOP gop;         // target, font record (hdat), colours, box, reference point, matrix
-    int16_t chr;     // the character code minus 32; negative ends a run
-    uint16_t angle;  // writing angle, 1/100 degree
-    uint32_t flags;  // CHO_*
-    CHRUN i;         // character output's own
-};
-
-// Draws character pp->chr: through the target's device context when it has one, else from the
-// font's glyph caches (rendered once per size, outline width and matrix), or from the outline
-// when no cache memory can be had. chr < 0 ends a run: call it whenever font, size, colour or
-// target change. 0 (also for nothing to draw), 340 when the user stopped a ring, or a status.
-int32_t pgo_chout(CHOPB* pp);
 // Start-up of character output.
 void pgo_chinit();
 // Drops the paint command and the fill rasters it holds.

@@ -368,6 +368,17 @@ struct MXFP_LE_CHANGE {
     uint32_t chgflags;
 };
 
+// The style module's restyle request ('xSTY' xfunc 1): the style hsty (0: its current one) applied
+// to [start, end) of htxt, or a style code inserted at start when end equals start; mod answers
+// the change.
+struct MXFP_TS_RESTYLE {
+    int32_t htxt;
+    int32_t start;
+    int32_t end;
+    int32_t hsty;
+    MXFP_LE_CHANGE mod;
+};
+
 // For a text frame (else -20): its text, and when the editing module works in the same chain its
 // block start and end, cursor and ruler code start and end; -1 for each that does not apply.
 int32_t txt_edcheck(int32_t hfrh, int32_t* phtxt, int32_t* pbs, int32_t* pbe, int32_t* pcp, int32_t* prs,

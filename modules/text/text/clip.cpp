@@ -36,10 +36,7 @@ int32_t report(int32_t r)
 // A cut ruler is no longer selected.
 void drop_ruler(D_TED* pdt)
 {
-    if (pdt->r.valid) {
-        llp_delpos(&pdt->r.pos);
-        pdt->r.valid = 0;
-    }
+    llr_delsel(nullptr, nullptr, pdt, nullptr, 1, 0, 0);
 }
 
 int32_t take(int32_t, ORD* pord, int32_t* phobj, bool cut)

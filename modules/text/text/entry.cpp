@@ -13,13 +13,10 @@
 
 namespace {
 
-// Event slots whose handlers come with the module's boxes.
-int32_t not_yet(EVD*) { return EV_NOTCONSUMED; }
-
 int32_t dispatch(EVD* evd)
 {
     static const EVHANDLER table[16] = {lf_mouse, lf_mouse, lf_mouse, nullptr,   nullptr, ev_pgnum,  nullptr, nullptr,
-                                        ev_clip,  ev_key,   ev_intern, nullptr, ev_pdmenu, ev_modchg, not_yet, not_yet};
+                                        ev_clip,  ev_key,   ev_intern, nullptr, ev_pdmenu, ev_modchg, ev_subchg, ev_mbox};
     const uint8_t type = uint8_t(evd->t.type);
     if (type > 3)
         find_editor();

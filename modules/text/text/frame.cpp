@@ -384,8 +384,10 @@ int32_t llf_fnframe(int32_t hmpgh, int32_t hfrh, D_TED* pdt, int16_t dflag)
     }
     pdt->f.angle = turned.angle;
     pdt->f.mir = turned.mir;
-    if (dflag)
+    if (dflag) {
         llc_draw(nullptr, nullptr, &pdt->c);
+        llr_drrul(nullptr, nullptr, pdt, -1, 0, 0);
+    }
     return rot;
 }
 
@@ -398,17 +400,19 @@ int32_t llf_delted(ORD* pord, CLR* pclip, D_TED* pdt, int16_t rflag)
     int32_t e = edit_flag(pdt->f.hfrh, true, &was);
     if (!was)
         pdt->r.change = 0;
-    int32_t r = llf_rotation(&pdt->f, 1, rflag);
+    // A ruler change still pending goes into the text while the frame's tables stand.
+    int32_t r = llr_delsel(pord, pclip, pdt, nullptr, rflag, 1, 0);
+    if (pdt->state == TS_RULER && rflag)
+        llr_drrul(pord, pclip, pdt, -1, 1, 0);
+    const int32_t rot = llf_rotation(&pdt->f, 1, rflag);
+    if (r >= 0)
+        r = rot;
     if (e >= 0)
         e = edit_flag(pdt->f.hfrh, false);
     if (pdt->state != TS_IDLE && h_key)
         llk_flush(pdt, 0);
     const int32_t c = llc_delete(pord, pclip, &pdt->c, rflag);
     llb_delete(pord, pclip, pdt, rflag);
-    if (pdt->r.valid) {
-        llp_delpos(&pdt->r.pos);
-        pdt->r.valid = 0;
-    }
     const int32_t t = release(&pdt->f.hloff);
     const int32_t u = release(&pdt->hrullst);
     const int32_t v = release(&pdt->hpiplst);
@@ -518,19 +522,24 @@ void llf_drall(ORD* pord, CLR* pclip, D_TED* pdt)
 {
     if (pdt->state == TS_IDLE)
         return;
+    llr_drsel(pord, pclip, &pdt->r);
     llc_draw(pord, pclip, &pdt->c);
     llb_draw(pord, pclip, pdt);
 }
 
 int32_t llf_drall_w(WFPB* pp)
 {
-    llf_drall(nullptr, &pp->rc, static_cast<D_TED*>(pp->par));
+    D_TED* pdt = static_cast<D_TED*>(pp->par);
+    llf_drall(nullptr, &pp->rc, pdt);
+    llr_drrul(nullptr, &pp->rc, pdt, -1, 1, 0);
     return 0;
 }
 
 int32_t drall_w_r(WFPB* pp)
 {
-    llf_drall(nullptr, &pp->rc, static_cast<D_TED*>(pp->par));
+    D_TED* pdt = static_cast<D_TED*>(pp->par);
+    llf_drall(nullptr, &pp->rc, pdt);
+    llr_drrul(nullptr, &pp->rc, pdt, -1, 0, 0);
     return 0;
 }
 
@@ -664,9 +673,13 @@ int32_t lf_update(D_TED* pdt, const TMD* pm, int32_t)
     int32_t cstat = r;
     if (r >= 0) {
         release(&pdt->f.hloff);
+        release(&pdt->hrullst);
         cstat = llp_creline(pdt->f.hlds, &pdt->f.hloff);
+        if (cstat >= 0)
+            cstat = llr_rullst(&pdt->f, &pdt->hrullst);
         if (cstat >= 0 && (pdt->state == TS_OVERFLOW || pdt->state == TS_EMPTY))
             pdt->state = pdt->dstate;
+        llr_update(cstat, pdt, pm);
         int32_t u = llc_update(cstat, pdt, pm);
         if (u < 0 && u != LT_ENOLINE)
             r = u;

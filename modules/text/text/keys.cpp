@@ -45,14 +45,6 @@ bool same(int32_t a, int32_t b) { return a == b || (a > 0 && b > 0 && (a >> 2) =
 int32_t units_x(int32_t px) { return mca_m(px, MEA_PIXEL, MEA_BASE, o_doc.dpix, 0); }
 int32_t units_y(int32_t px) { return mca_m(px, MEA_PIXEL, MEA_BASE, o_doc.dpiy, 0); }
 
-void put_be32(uint8_t* p, int32_t v)
-{
-    const uint32_t u = uint32_t(v);
-    p[0] = uint8_t(u >> 24);
-    p[1] = uint8_t(u >> 16);
-    p[2] = uint8_t(u >> 8);
-    p[3] = uint8_t(u);
-}
 
 // Appends bytes to the end of a memory block.
 int32_t append(int32_t h, const uint8_t* bytes, uint32_t n)
@@ -146,8 +138,8 @@ int32_t kern_text(D_TED* pdt, TMD* pm, int32_t*)
     h += units_x(kern_xoff);
     v += units_y(kern_yoff);
     uint8_t code[sizeof(CCS_MANKERN)] = {CC_MANKERN, 3};
-    put_be32(code + offsetof(CCS_MANKERN, hkern), h);
-    put_be32(code + offsetof(CCS_MANKERN, vkern), v);
+    ltx::put_be32(code + offsetof(CCS_MANKERN, hkern), h);
+    ltx::put_be32(code + offsetof(CCS_MANKERN, vkern), v);
     if (at < 0) {
         if (h == 0 && v == 0)
             return 0;
@@ -456,8 +448,10 @@ int32_t lk_keybd(EVD* evd, uint8_t* pcbuf)
         return 0;
     if (pdt->state == TS_IDLE || !llf_fcheck(pdt, 1) || pdt->sleep || pdt->state == TS_IDLE)
         return EV_NOTCONSUMED;
+    if (pdt->state == TS_RULER && evd && uint16_t(evd->kcode) == 0x800F && pdt->r.valid > 0 && pdt->r.change)
+        return lg_stat(llr_undo(pdt)), 0;
     if (pdt->state != TS_TEXT || pdt->c.valid <= 0)
-        return 0;  // ruler undo comes with the rulers in the frame
+        return 0;
     const SKEY_TAB* k = nullptr;
     uint8_t type = KT_TEXT;
     uint8_t one = 0;

@@ -145,8 +145,8 @@ int32_t text_mode(EVD* evd, D_TED* pdt, int32_t x, int32_t y, bool button)
         if (pdt->c.valid)
             pdt->c.valid = -1;
         pdt->dstate = pdt->state = TS_RULER;
-        // The rulers drawn in the frame come with ruler editing.
         crosshair();
+        llr_drrul(nullptr, nullptr, pdt, -1, 0, 0);
         crosshair();
     }
     return 0;
@@ -212,11 +212,28 @@ int32_t text_drag(EVD* evd, D_TED* pdt, int32_t x, int32_t y, bool button)
     return llf_movetxt(evd, evd->mousex, evd->mousey);
 }
 
-int32_t ruler_mode(EVD* evd, D_TED* pdt, bool button)
+int32_t ruler_mode(EVD* evd, D_TED* pdt, int32_t x, int32_t y, bool button)
 {
     usi_mset(kRulerForm);
-    if (!button || evd->mbut != 2 || pdt->r.valid)
-        return 0;  // choosing and changing rulers in the frame comes with ruler editing
+    if (!button)
+        return 0;
+    if (evd->mbut == 1) {
+        if (ruldial)
+            return 0;
+        crosshair();
+        const int32_t r = llr_mclick(pdt, x, y, evd->mousex, evd->shift);
+        crosshair();
+        if (r >= 0 && pdt->r.valid > 0 && (evd->shift & NKC_SHIFT))
+            fom_alert(29);  // the ruler dialog comes with the ruler settings
+        return r;
+    }
+    if (evd->mbut != 2)
+        return 0;
+    if (pdt->r.valid > 0)
+        return llr_delsel(nullptr, nullptr, pdt, nullptr, 1, 1, 1);
+    crosshair();
+    llr_drrul(nullptr, nullptr, pdt, -1, 1, 0);
+    crosshair();
     pdt->dstate = pdt->state = TS_TEXT;
     if (pdt->c.valid == -1) {
         pdt->c.valid = 1;
@@ -423,7 +440,7 @@ int32_t lf_mouse(EVD* evd)
     case TS_TEXTDRAG: r = text_drag(evd, pdt, x, y, button); break;
     case TS_RULER:
         codraw(0xF3, MEA_BASE, MEA_PAGE, &at);
-        r = ruler_mode(evd, pdt, button);
+        r = ruler_mode(evd, pdt, x, y, button);
         break;
     case TS_EMPTY:
     case TS_OVERFLOW: {

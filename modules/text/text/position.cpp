@@ -77,6 +77,15 @@ private:
 
 // The style of a cell: loaded through the formatter's style loader when its code changes.
 struct StyleCache {
+    explicit StyleCache(const D_FRAME* pf)
+    {
+        lf.htxt = pf->htxt;
+        lf.hfntlst = pf->hfntlst;
+        lf.hfrh = pf->hfrh;
+        lf.hftx = pf->hftx;
+        lf.hlds = pf->hlds;
+        lf.roffset = lf.lastrul = lf.laststy = -1;
+    }
     LFPB lf{};
     int32_t loaded = -2;
     int32_t load(int32_t soff)
@@ -407,13 +416,7 @@ int32_t llp_crecell(const D_FRAME* pf, uint32_t loff, int32_t* phtab)
     }
 
     // Styles: direction, top line and the left bearing of the character shown.
-    StyleCache sc;
-    sc.lf.htxt = pf->htxt;
-    sc.lf.hfntlst = pf->hfntlst;
-    sc.lf.hfrh = pf->hfrh;
-    sc.lf.hftx = pf->hftx;
-    sc.lf.hlds = pf->hlds;
-    sc.lf.roffset = sc.lf.lastrul = sc.lf.laststy = -1;
+    StyleCache sc(pf);
     const size_t last = cells.size() - 1;
     for (size_t i = 0; i < cells.size(); ++i) {
         E_CELL& c = cells[i];
@@ -479,12 +482,22 @@ int32_t llp_crdframe(int32_t hmpgh, int32_t hfrh, D_FRAME* pf, D_TED* pdt, int16
     if (r == LT_ENOLINE && oflag)
         r = 0;
     if (r >= 0 && pdt) {
-        pdt->hrullst = 0;  // rulers in the frame come with ruler editing
-        r = llf_piplst(hfrh, &pdt->hpiplst, &pdt->pidx);
+        pdt->hrullst = 0;
+        r = llr_rullst(pf, &pdt->hrullst);
+        if (r >= 0 && (r = llf_piplst(hfrh, &pdt->hpiplst, &pdt->pidx)) < 0)
+            r = release(&pdt->hrullst, r);
         if (r < 0)
             r = release(&pf->hloff, r);
     }
     usi_mset(form < 0 ? 0 : form);
+    return r;
+}
+
+int32_t llp_fsize(const D_FRAME* pf, int32_t soff, int32_t* pfsize)
+{
+    StyleCache sc(pf);
+    const int32_t r = sc.load(soff);
+    *pfsize = r < 0 ? 0 : int32_t(sc.lf.s.width);
     return r;
 }
 

@@ -23,98 +23,6 @@ namespace {
 
 D_TED e_d{};
 
-// ---- the box layout: six boxes of control codes, tools, dictionary, character set, text ruler
-// and text macros ----
-
-constexpr int kCodes = 14, kTools = 10, kDic = 9, kChr = 1, kRuler = 17, kMacros = 7;
-
-VX_MBOX_PACKED_BEGIN
-struct TMENU {
-    _MBOX box;
-    _SMHD head[6];
-    _SMDEF d0;
-    _MITEM ccm[kCodes];
-    _SMDEF d1;
-    _MITEM tm[kTools];
-    _SMDEF d2;
-    _MITEM dm[kDic];
-    _SMDEF d3;
-    _MITEM cm[kChr];
-    _SMDEF d4;
-    _MITEM rm[kRuler];
-    _SMDEF d6;
-    _MITEM mm[kMacros];
-};
-VX_MBOX_PACKED_END
-static_assert(sizeof(TMENU) == 14 + 6 * 22 + 6 * 4 + 14 * (kCodes + kTools + kDic + kChr + kRuler + kMacros));
-
-constexpr _SMDEF next(int n) { return _SMDEF{uint32_t(4 + 14 * n)}; }
-constexpr int16_t help(int box, int item) { return int16_t(IDS_ITEMHELP + 32 * box + item); }
-// Items 0..11: small buttons three to a row; 12..20: big buttons in three rows of three.
-constexpr _MITEM btn(int box, int16_t item)
-{
-    if (item < 12)
-        return _MITEM{MIT_ICON, item, int16_t(2 + item % 3 * 37), int16_t(25 + item / 3 * 37), 32, 32, help(box, item)};
-    return _MITEM{MIT_ICON, item, int16_t((item - 12) % 3 * 37), int16_t(171 + (item - 12) / 3 * 37), 36, 36,
-                  help(box, item)};
-}
-
-const TMENU MODUL2DS = {
-    {MBOX_VERSION, 6, IDS_BOX, 110, 281, IDS_BOXHELP},
-    {{0, kCodes, 2, 2, 12, 21, IDB_TABS, IDB_TABS + 1, IDS_TABHELP},
-     {1, kTools, 15, 2, 12, 21, IDB_TABS + 2, IDB_TABS + 3, IDS_TABHELP + 1},
-     {2, kDic, 29, 2, 12, 21, IDB_TABS + 4, IDB_TABS + 5, IDS_TABHELP + 2},
-     {3, kChr, 42, 2, 12, 21, IDB_TABS + 6, IDB_TABS + 7, IDS_TABHELP + 3},
-     {4, kRuler, 56, 2, 25, 21, IDB_TABS + 8, IDB_TABS + 9, IDS_TABHELP + 4},
-     {6, kMacros, 83, 2, 25, 21, IDB_TABS + 10, IDB_TABS + 11, IDS_TABHELP + 5}},
-    next(kCodes),
-    {btn(0, 0), btn(0, 1), btn(0, 2), btn(0, 3), btn(0, 4), btn(0, 6), btn(0, 7), btn(0, 9), btn(0, 10), btn(0, 12),
-     btn(0, 14), btn(0, 15), btn(0, 16), btn(0, 20)},
-    next(kTools),
-    {btn(1, 9), btn(1, 11), btn(1, 12), btn(1, 14), btn(1, 15), btn(1, 16), btn(1, 17), btn(1, 18), btn(1, 19),
-     btn(1, 20)},
-    next(kDic),
-    {btn(2, 9), btn(2, 12), btn(2, 13), btn(2, 14), btn(2, 15), btn(2, 16), btn(2, 18), btn(2, 19), btn(2, 20)},
-    next(kChr),
-    {_MITEM{MIT_CHRTAB, 0, 2, 25, 106, 254, help(3, 0)}},
-    next(kRuler),
-    {btn(4, 0), btn(4, 1), btn(4, 2), btn(4, 3), btn(4, 4), btn(4, 5), btn(4, 6), btn(4, 7), btn(4, 8),
-     _MITEM{MIT_MEDIT, 6, 2, 136, 106, 16, help(4, 9)}, _MITEM{MIT_MEDIT, 6, 2, 153, 106, 16, help(4, 10)},
-     btn(4, 15), btn(4, 16), btn(4, 17), btn(4, 18), btn(4, 19), btn(4, 20)},
-    next(0),
-    {_MITEM{MIT_MACRO, 0, 2, 25, 106, 144, help(6, 0)}, btn(6, 15), btn(6, 16), btn(6, 17), btn(6, 18), btn(6, 19),
-     btn(6, 20)},
-};
-
-// Box data blocks.
-struct RULERBOX {
-    MB_HD hd;
-    MB_MEDIT lspc, pspc;
-};
-struct CHRBOX {
-    MB_HD hd;
-    MB_CHRTAB chr;
-};
-struct MACROBOX {
-    MB_HD hd;
-    MB_MACRO mac;
-};
-MB_HD mbox_control{}, mbox_tools{}, mbox_dic{};
-CHRBOX mbox_chrlst{};
-RULERBOX mbox_ruler{};
-MACROBOX mbox_macros{};
-
-char lspc_text[7] = "      ", pspc_text[7] = "      ", spc_tmplt[7] = "___.__", valid_num[2] = "9";
-char fm_name[3] = "pt", valid_any[2] = "x";
-TED ted_lspc{lspc_text, spc_tmplt, valid_num, 0, 0, 0, 0, 2, 0, 6, 6, 0};
-TED ted_pspc{pspc_text, spc_tmplt, valid_num, 0, 0, 0, 0, 2, 0, 6, 6, 0};
-TED ted_fx{fm_name, fm_name, valid_any, 0, 0, 0, 0, 0, 0, 2, 2, 0};
-TED ted_f{fm_name, fm_name, valid_any, 0, 0, 0, 0, 0, 0, 2, 2, 0};
-char mac_text[19][17];
-char mac_tmplt[17] = "________________";
-TED ted_mac[19];
-ETD etd_lspc{&ted_lspc, 0}, etd_pspc{&ted_pspc, 0};
-ETD* etdl_ruler[] = {&etd_lspc, &etd_pspc, nullptr};
 
 }  // namespace
 
@@ -131,34 +39,6 @@ int32_t h_cur_rul = 0;
 int32_t editor_id = 0;
 
 D_TED* lg_d() { return &e_d; }
-
-void lg_boxes()
-{
-    mod_mbh = MBHAND{};
-    mod_mbh.id = TEXT_ID;
-    mod_mbh.xid = TEXT_XID;
-    mod_mbh.modnum = 0xFF;
-    mod_mbh.pmbdata = &MODUL2DS;
-    mbox_control = mbox_tools = mbox_dic = MB_HD{};
-    mbox_chrlst = CHRBOX{{}, {SLD{6, 0, 0}}};
-    mbox_ruler = RULERBOX{{}, {etd_lspc, ETD{&ted_fx, 0}}, {etd_pspc, ETD{&ted_f, 0}}};
-    mbox_macros = MACROBOX{};
-    mbox_macros.mac.sld = SLD{19, 0, 0};
-    mbox_macros.mac.sel = -1;
-    for (int i = 0; i < 19; ++i) {
-        std::memset(mac_text[i], ' ', 16);
-        mac_text[i][16] = 0;
-        ted_mac[i] = TED{mac_text[i], mac_tmplt, valid_any, 0, 0, 0, 0, 0, 0, 16, 16, 0};
-        mbox_macros.mac.t[i] = ETD{&ted_mac[i], 0};
-    }
-    mod_mbh.pmbox[0] = &mbox_control;
-    mod_mbh.pmbox[1] = &mbox_tools;
-    mod_mbh.pmbox[2] = &mbox_dic;
-    mod_mbh.pmbox[3] = &mbox_chrlst.hd;
-    mod_mbh.pmbox[4] = &mbox_ruler.hd;
-    mod_mbh.pmbox[6] = &mbox_macros.hd;
-    mod_mbh.pmbed[4] = etdl_ruler;
-}
 
 int32_t llg_table(uint32_t n, uint32_t esize, const void* entries, int32_t* ph)
 {
@@ -297,8 +177,13 @@ int32_t lg_intern(EVD* evd)
         r = update_par();
     } else {
         switch (evd->t.spec1) {
-        case 0:  // the rulers in the frame, drawn again there, come with ruler editing
-            llf_fcheck(pdt, 0);
+        case 0:
+            if (llf_fcheck(pdt, 0) == 1 && pdt->state == TS_RULER) {
+                CLR rc{evd->x.par[0], evd->x.par[1], uint32_t(uint16_t(evd->x.par[2])),
+                       uint32_t(uint16_t(evd->x.par[3]))};
+                if (mca_inter(&w_d.wsize, &rc))
+                    llr_drrul(nullptr, &rc, pdt, -1, 0, 0);
+            }
             break;
         case 1:
         case 2:
@@ -318,6 +203,10 @@ int32_t lg_intern(EVD* evd)
 
 int32_t ev_intern(EVD* evd)
 {
+    if (evd->t.spec1 == 9) {
+        mname_update(0);
+        mbox_upall(1);
+    }
     lg_intern(evd);
     return 0;
 }
@@ -326,6 +215,8 @@ int32_t ev_modchg(EVD* evd)
 {
     if (evd->t.spec2 == mod_mbh.modnum) {
         evd->actsub = mod_mbh.actsub;
+        mname_update(0);
+        mbox_upall(1);
         if (evd->t.spec0 == 0)
             lg_activate(evd);
     } else {

@@ -65,6 +65,36 @@ private:
     uint32_t n_ = 0, off_ = 0;
 };
 
+// Values kept most significant byte first, as control codes hold them.
+inline uint16_t get_be16(const uint8_t* p) { return uint16_t(p[0] << 8 | p[1]); }
+inline int32_t get_be32(const uint8_t* p)
+{
+    return int32_t(uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]);
+}
+inline void put_be16(uint8_t* p, uint32_t v)
+{
+    p[0] = uint8_t(v >> 8);
+    p[1] = uint8_t(v);
+}
+inline void put_be32(uint8_t* p, int32_t v)
+{
+    const uint32_t u = uint32_t(v);
+    p[0] = uint8_t(u >> 24);
+    p[1] = uint8_t(u >> 16);
+    p[2] = uint8_t(u >> 8);
+    p[3] = uint8_t(u);
+}
+
+// The bytes of block h.
+inline int32_t bytes_of(int32_t h, std::vector<uint8_t>* out)
+{
+    const Locked b(h);
+    if (b.status() < 0)
+        return b.status();
+    out->assign(b.data(), b.data() + b.size());
+    return 0;
+}
+
 // Number of entries of a use-counted table of esize-byte entries.
 inline int32_t entries(int32_t h, uint32_t esize, uint32_t* pn)
 {

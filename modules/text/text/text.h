@@ -100,8 +100,20 @@ struct D_BLOCK {
 };
 struct D_RULSEL {
     int16_t valid;
-    int16_t change;
-    D_POS pos;
+    D_POS pos;      // its line box is the band, its one cell the ruler code
+    int32_t hrul;   // the edited copy of the code, always with hyphenation parameters
+    uint32_t ridx;  // in the ruler list
+    int32_t fsize;
+    int16_t change;  // the copy differs from the code in the text
+};
+
+// One ruler governing lines of the edited frame, in line order.
+struct E_RULER {
+    CLR size;  // x 0, y and height of its first line, the frame's width
+    int32_t roff;
+    int32_t toff;
+    int32_t soff;
+    int32_t fsize;
 };
 
 struct D_TED {
@@ -214,6 +226,8 @@ int32_t llp_line(int32_t hloff, uint32_t idx, E_LINE* pe);
 int32_t llp_cell(int32_t hcoff, uint32_t idx, E_CELL* pe);
 // The line record at off of an LDS block.
 int32_t llp_ldsd(int32_t hlds, uint32_t off, LDSD* pd);
+// The horizontal font size of the style code at soff (-1: the text's first).
+int32_t llp_fsize(const D_FRAME* pf, int32_t soff, int32_t* pfsize);
 // Builds the cell table of pos's line into pos->l.hcoff (releasing the old one).
 int32_t llp_setline(D_POS* pos, uint32_t num);
 
@@ -345,3 +359,58 @@ int16_t fnc_bccheck(int16_t msg, int16_t* pwhich);
 int16_t fnc_brcheck(int16_t msg, int16_t* pwhich);
 int32_t fnc_delete();
 constexpr int32_t LT_ECANCEL = -380;  // a refused or cancelled range, never shown
+
+// ---- control codes ----
+
+extern char comment_text[260];
+int32_t fnc_insctx(int32_t resvd, uint8_t* p);
+int32_t ipgnum(uint8_t code, int16_t ntype, int32_t number);
+int32_t fnc_ipage();
+int32_t fnc_i1page();
+int32_t fnc_ichap();
+int32_t fnc_itime();
+int32_t fnc_idate();
+int32_t fnc_ipfrom();
+int32_t fnc_ipto();
+int32_t fnc_iref();
+int32_t fnc_ifnote();
+int32_t fnc_iindex();
+int32_t fnc_irmark();
+int32_t fnc_imankern();
+int32_t fnc_plock();
+int32_t fnc_icomment();
+int32_t fnc_istyle();
+int32_t fnc_iforce();
+int32_t fnc_txted();
+int32_t fnc_gotomark();
+
+// ---- rulers in the frame ----
+
+int32_t llr_rullst(const D_FRAME* pf, int32_t* phrlst);
+void llr_drrul(ORD* pord, CLR* pclip, D_TED* pdt, int32_t idx, int16_t mode, int32_t mx);
+void llr_drsel(ORD* pord, CLR* pclip, const D_RULSEL* prs);
+int32_t llr_mclick(D_TED* pdt, int32_t mx, int32_t my, int32_t mxp, uint16_t keyflg);
+int32_t llr_delsel(ORD* pord, CLR* pclip, D_TED* pdt, D_RULSEL* prs, int16_t rflag, int16_t fflag, int16_t kflag);
+int32_t rep_ruler(D_RULSEL* prs, TMD* pm);
+int32_t llr_undo(D_TED* pdt);
+int32_t llr_update(int32_t cstat, D_TED* pdt, const TMD* pm);
+int32_t lr_addhpb(int32_t hrul);
+int32_t adj_rulpos(D_RULSEL* prs, const E_RULER* pe, uint32_t size);
+int32_t fn_ruler(D_TED* pdt, int32_t mx, int32_t my, D_RULSEL* prs);
+// The band of ruler entry pe in window pixels.
+void llr_band(const D_TED* pdt, const E_RULER* pe, CLR* pband);
+
+// ---- the module's boxes ----
+
+int32_t ev_mbox(EVD* evd);
+int32_t ev_subchg(EVD* evd);
+int32_t par_update(int16_t nsub);
+void mbox_update(int16_t nsub, int16_t draw, int16_t newrul);
+void mbox_upall(int16_t draw);
+void mname_update(int16_t draw);
+void mbredraw(ORD* pord, int16_t nsub);
+void modt_rulmbox(int16_t redraw);
+int32_t rep_seg(int32_t* phdst, int32_t hsrc);
+int32_t rul_copy(int16_t dir);
+int32_t toggle_m(int16_t field);
+extern int16_t modt_tab_mode;

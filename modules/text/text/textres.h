@@ -11,6 +11,11 @@
 #define IDB_BARSEL 2
 #define IDB_TABS 3  // 3..14: each box up and pressed
 
+#define IDD_CHAPTER 1
+#define IDD_COMMENT 14
+#define IDD_FINDCOMMENT 15
+#define IDD_MANKERN 16
+
 #define IDS_RULER 11
 #define IDS_SUBFRAME 12
 
@@ -25,7 +30,11 @@
 #define IDD_CURORBLK 32009
 #define IDD_NOMARK 32010
 #define IDD_FIRSTRULER 32017
+#define IDD_INDEX 32018
+#define IDD_FOOTNOTE 32019
+#define IDD_TOOLARGE 32020
 #define IDD_MULTIPLE 32022
+#define IDD_NOSTYLEMOD 32033
 #define IDD_EMPTY 32034
 #define IDD_DELETE 32038
 #define IDD_NOTEXT 32023
