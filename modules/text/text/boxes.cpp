@@ -519,6 +519,7 @@ void lg_boxes()
     f_handle = 0;
     f_nchars = 0;
     modt_tab_mode = -1;
+    h_cur_rul = 0;
 }
 
 

@@ -44,7 +44,6 @@ int32_t mod_init(XM_EDIS* xm)
         return XMD_EVERSION;
     lg_boxes();
     *lg_d() = D_TED{};
-    h_cur_rul = 0;
     if (mst_init(xm, &mod_mbh, IDB_BAR, IDB_BARSEL) < 0)
         return -1;
     mf_txtmove = LoadCursorA(_hModule, "TXTMOVE");
