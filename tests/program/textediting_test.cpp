@@ -30,21 +30,11 @@
 
 namespace {
 
+using program::box;
+using program::picture;
 using program::Program;
-
-// A frame's box in the document window's client pixels.
-RECT box(int32_t hfrh)
-{
-    ORD o{};
-    WID w{};
-    EXPECT_EQ(pgm_ord(0, &o, &w), 0);
-    int32_t x = 0, y = 0;
-    uint32_t cw = 0, ch = 0;
-    EXPECT_EQ(mca_frsize(&o, hfrh, &x, &y, &cw, &ch, 0), 0);
-    x += w.cox + w.rxoff;
-    y += w.coy + w.ryoff;
-    return RECT{x, y, x + int(cw), y + int(ch)};
-}
+using program::settle;
+using program::show_chain;
 
 // The edited text, the block's offsets and the cursor's.
 struct Marks {
@@ -89,60 +79,12 @@ std::string words(const std::string& s)
     return w;
 }
 
-// The window's pixels inside r, as 0xRRGGBB.
-std::vector<uint32_t> picture(HWND wh, const RECT& r)
-{
-    HDC dc = GetDC(wh);
-    std::vector<uint32_t> v;
-    for (int y = r.top; y < r.bottom; ++y)
-        for (int x = r.left; x < r.right; ++x) {
-            const COLORREF c = GetPixel(dc, x, y);
-            v.push_back(uint32_t(GetRValue(c)) << 16 | uint32_t(GetGValue(c)) << 8 | GetBValue(c));
-        }
-    ReleaseDC(wh, dc);
-    return v;
-}
-
 // A command of the clipboard box, which goes to the module editing the top document window.
 void clipboard(Program& p, uint8_t command)
 {
     EVD e{};
     e.t = EVT{EV_MBOX, 0, MN_CLIP, uint8_t(MIT_ICON), command};
     evm_dispatch(-1, &e);
-    p.pump();
-}
-
-// The window maximised at 75 %, scrolled so that both frames of the chain (at 20 and 110 mm
-// from the left, 160 mm from the top, 80 by 70 mm) stand in it.
-void show_chain(Program& p, HWND wh)
-{
-    ShowWindow(wh, SW_MAXIMIZE);
-    p.pump();
-    const int32_t hdoc = pgm_gchdoc();
-    uint32_t slot = 0;
-    ASSERT_EQ(pgm_hi(nullptr, nullptr, &slot), 0);
-    set_mmpb()->sz_idx[std::min(slot, 7u)] = 1;
-    ASSERT_EQ(pgm_sview(hdoc, PGM_VSLOT), 0);
-    ASSERT_EQ(pgm_display(hdoc, 1, -2), 0);
-    p.pump();
-    ORD o{};
-    WID w{};
-    ASSERT_EQ(pgm_ord(hdoc, &o, &w), 0);
-    constexpr int32_t kMm = 10000;
-    w.pname = w.pinfo = nullptr;
-    w.page.x = 10 - (w.cox + mca_m(15 * kMm, MEA_BASE, MEA_PIXEL, 0, o.dpix));
-    w.page.y = 10 - (w.coy + mca_m(155 * kMm, MEA_BASE, MEA_PIXEL, 0, o.dpiy));
-    ASSERT_EQ(wim_set(wh, &w), 0);
-    ASSERT_EQ(pgm_display(hdoc, 1, -1), 0);
-    p.pump();
-}
-
-// Lets the program's timers run past the double-click time: the click is sent to the module as a
-// button event, and the next click counts anew.
-void settle(Program& p)
-{
-    p.pump();
-    vxwin_run_for(600);
     p.pump();
 }
 

@@ -7,11 +7,18 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "app.h"
 #include "modbar.h"
 #include "user.h"
 #include "vxk/chain.h"
+#include "vxk/geometry.h"
+#include "vxk/measure.h"
+#include "vxk/output.h"
+#include "vxk/pages.h"
+#include "vxk/params.h"
+#include "vxk/window.h"
 #include "vxk/document.h"
 #include "vxk/events.h"
 #include "vxk/memory.h"
@@ -65,6 +72,68 @@ inline void select_frame(int32_t hfrh)
     ASSERT_EQ(emm_get(hfrh, 0, sizeof h, &h), 0);
     h.hd.gstat |= 0x20;
     ASSERT_EQ(emm_put(hfrh, 0, sizeof h, &h), 0);
+}
+
+// A frame's box in the document window's client pixels.
+inline RECT box(int32_t hfrh)
+{
+    ORD o{};
+    WID w{};
+    EXPECT_EQ(pgm_ord(0, &o, &w), 0);
+    int32_t x = 0, y = 0;
+    uint32_t cw = 0, ch = 0;
+    EXPECT_EQ(mca_frsize(&o, hfrh, &x, &y, &cw, &ch, 0), 0);
+    x += w.cox + w.rxoff;
+    y += w.coy + w.ryoff;
+    return RECT{x, y, x + int(cw), y + int(ch)};
+}
+
+// The window's pixels inside r, as 0xRRGGBB.
+inline std::vector<uint32_t> picture(HWND wh, const RECT& r)
+{
+    HDC dc = GetDC(wh);
+    std::vector<uint32_t> v;
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x) {
+            const COLORREF c = GetPixel(dc, x, y);
+            v.push_back(uint32_t(GetRValue(c)) << 16 | uint32_t(GetGValue(c)) << 8 | GetBValue(c));
+        }
+    ReleaseDC(wh, dc);
+    return v;
+}
+
+// The window maximised at 75 %, scrolled so that both frames of the chain (at 20 and 110 mm
+// from the left, 160 mm from the top, 80 by 70 mm) stand in it.
+inline void show_chain(Program& p, HWND wh)
+{
+    ShowWindow(wh, SW_MAXIMIZE);
+    p.pump();
+    const int32_t hdoc = pgm_gchdoc();
+    uint32_t slot = 0;
+    ASSERT_EQ(pgm_hi(nullptr, nullptr, &slot), 0);
+    set_mmpb()->sz_idx[std::min(slot, 7u)] = 1;
+    ASSERT_EQ(pgm_sview(hdoc, PGM_VSLOT), 0);
+    ASSERT_EQ(pgm_display(hdoc, 1, -2), 0);
+    p.pump();
+    ORD o{};
+    WID w{};
+    ASSERT_EQ(pgm_ord(hdoc, &o, &w), 0);
+    constexpr int32_t kMm = 10000;
+    w.pname = w.pinfo = nullptr;
+    w.page.x = 10 - (w.cox + mca_m(15 * kMm, MEA_BASE, MEA_PIXEL, 0, o.dpix));
+    w.page.y = 10 - (w.coy + mca_m(155 * kMm, MEA_BASE, MEA_PIXEL, 0, o.dpiy));
+    ASSERT_EQ(wim_set(wh, &w), 0);
+    ASSERT_EQ(pgm_display(hdoc, 1, -1), 0);
+    p.pump();
+}
+
+// Lets the program's timers run past the double-click time: the click is sent to the module as a
+// button event, and the next click counts anew.
+inline void settle(Program& p)
+{
+    p.pump();
+    vxwin_run_for(600);
+    p.pump();
 }
 
 }  // namespace program

@@ -1,0 +1,61 @@
+// The text module's box and the rulers of a frame as a user meets them on the sample document:
+// the character-set submenu showing the first twelve characters of the font, and the frame in
+// ruler mode with its first ruler chosen. Both are compared with checked-in pictures.
+
+#include <string>
+#include <vector>
+
+#include "../../modules/text/tests/picture.h"
+#include "textuser.h"
+#include "vxk/mbox.h"
+#include "vxk/text.h"
+
+namespace {
+
+using program::Program;
+
+class TextRulers : public program::UserTest {};
+
+TEST_F(TextRulers, TheCharacterSetAndAFrameInRulerMode)
+{
+    if (!program::sample_with_text(dir.path()))
+        GTEST_SKIP() << "the program's font is not installed (scripts/setup installs it)";
+    vxtest::in_own_process([&] {
+        Program p;
+        ASSERT_EQ(p.open("sample.vsf SAMPLE.VDK"), 0);
+        ASSERT_GT(program::modnum(program::kTextModule), 0) << "text.vxm loaded";
+        const int32_t first = program::chain_start();
+        ASSERT_NE(first, 0);
+        program::select_frame(first);
+        program::Answers answers;
+        program::click_slot(p, program::kTextModule);
+        HWND wh = program::doc_window();
+        program::show_chain(p, wh);
+
+        // The character-set tab of the box: twelve characters from the space on.
+        uint32_t shown = 0;
+        HWND box = program::top_box(&shown);
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(shown, program::kTextModule);
+        program::click_box(p, 48, 12);
+        program::shot("text_charset");
+        kwin::expect_picture(box, "text_charset_box", {RECT{0, 0, 200, GetSystemMetrics(SM_CYCAPTION) + 3}});
+
+        // The right button in the frame shows its rulers; a click on the first band chooses it.
+        const RECT b = program::box(first);
+        vxwin_input_click(vxwin_client_point(wh, b.left + 20, b.top + 20), VK_RBUTTON);
+        program::settle(p);
+        vxwin_input_click(vxwin_client_point(wh, b.left + 20, b.top - 5), VK_LBUTTON);
+        program::settle(p);
+        MXFP_LE_INFO info{};
+        ASSERT_EQ(txt_einfo(&info), 0);
+        EXPECT_EQ(info.ruler.hfrh, first) << "the first ruler is chosen";
+        EXPECT_EQ(info.ruler.toff, 0);
+        program::shot("text_ruler_mode");
+        const RECT area{b.left - 4, b.top - 16, b.right + 4, b.top + 6};
+        vxpic::expect_png(std::string(VX_TEST_DATA_DIR) + "/text_ruler_mode.png", int(area.right - area.left),
+                          int(area.bottom - area.top), program::picture(wh, area));
+    });
+}
+
+}  // namespace
