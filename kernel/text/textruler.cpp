@@ -388,8 +388,8 @@ int32_t txr_edit(TRULPB* pp, int16_t* pchg)
         if (mode == TXR_ADDLTAB)
             v = ~v;
         const uint32_t at = static_cast<uint32_t>(pp->doff) + kTabsAt + 4 * static_cast<uint32_t>(r.tabs.size());
-        void* adr = nullptr;
-        if ((e = emm_ins(pp->hrul, at, 4, &adr)) >= 0 &&
+        // Without an address: one would leave the ruler's block locked for writing.
+        if ((e = emm_ins(pp->hrul, at, 4, nullptr)) >= 0 &&
             (e = write_value(pp, kTabsAt + 4 * static_cast<uint32_t>(r.tabs.size()), v)) >= 0 &&
             (e = change_ntabs(pp, 1)) >= 0) {
             draw_icon(pp, mode == TXR_ADDLTAB ? TXR_ICON_LEADTAB : TXR_ICON_TAB, pp->mx - 4, pp->ypos + 1);

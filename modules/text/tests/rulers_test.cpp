@@ -99,6 +99,31 @@ TEST_F(Rulers, AChosenRulerIsCopiedWithHyphenationParametersAndWrittenBackWhenCh
     EXPECT_EQ(pdt->state, TS_TEXT);
 }
 
+TEST_F(Rulers, AClickOnTheChosenBandAddsATabOfTheKindChosenInTheBox)
+{
+    mm->redmode = -1;  // no tab kind: the band's marks are dragged
+    ruler_mode();
+    const POINT p = band(0);
+    press(p, 1);
+    ASSERT_EQ(pdt->r.valid, 1);
+    box(4, 0);  // regular tab
+    EXPECT_EQ(modt_tab_mode, 0);
+    EXPECT_EQ(pdt->r.change, 0);
+    press(p, 1);
+    EXPECT_EQ(pdt->r.valid, 1);
+    EXPECT_EQ(pdt->r.change, 1);
+    // The copy is free again for the box and for writing back.
+    std::vector<uint8_t> copy;
+    ASSERT_EQ(ltx::bytes_of(pdt->r.hrul, &copy), 0);
+    press(p, 2);
+    const string code = code_at(0);
+    ASSERT_EQ(code.size(), 62u);
+    EXPECT_EQ(be16(code, 32), 1);  // one tab stop
+    EXPECT_GT(int32_t(uint32_t(uint8_t(code[42])) << 24 | uint32_t(uint8_t(code[43])) << 16 |
+                      uint32_t(uint8_t(code[44])) << 8 | uint8_t(code[45])),
+              0);
+}
+
 TEST_F(Rulers, ClickingAnotherRulerWithAChangePendingWritesItAndChoosesNothing)
 {
     ASSERT_EQ(enter(1, 1), 0);
@@ -198,10 +223,9 @@ TEST_F(Rulers, CharacterCellsInsertTheFontsCharacters)
     box(3, 3 + fnt.nchr, MIT_CHRTAB);
     EXPECT_EQ(now(), before);
     // Index 223 is 255, typed as a key.
-    if (fnt.nchr > 223) {
-        box(3, 3 + 223, MIT_CHRTAB);
-        EXPECT_EQ(uint8_t(now()[size_t(at) + 1]), 255);
-    }
+    ASSERT_GT(fnt.nchr, 223);
+    box(3, 3 + 223, MIT_CHRTAB);
+    EXPECT_EQ(uint8_t(now()[size_t(at) + 1]), 255);
 }
 
 TEST_F(Rulers, TheMacroListScrollsOverItsMacros)
