@@ -53,8 +53,13 @@ TEST_F(TextRulers, TheCharacterSetAndAFrameInRulerMode)
         EXPECT_EQ(info.ruler.toff, 0);
         program::shot("text_ruler_mode");
         const RECT area{b.left - 4, b.top - 16, b.right + 4, b.top + 6};
+        const std::vector<uint32_t> chosen = program::picture(wh, area);
         vxpic::expect_png(std::string(VX_TEST_DATA_DIR) + "/text_ruler_mode.png", int(area.right - area.left),
-                          int(area.bottom - area.top), program::picture(wh, area));
+                          int(area.bottom - area.top), chosen);
+        // A repaint of the window shows the bands and the mark again.
+        InvalidateRect(wh, nullptr, TRUE);
+        p.pump();
+        EXPECT_TRUE(program::picture(wh, area) == chosen);
     });
 }
 

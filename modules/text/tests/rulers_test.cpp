@@ -65,6 +65,17 @@ TEST_F(Rulers, EachRulerOfTheFrameHasABandAboveItsFirstLine)
     EXPECT_GT(v[1].toff, ruler_at);
 }
 
+TEST_F(Rulers, RulerModeShowsTheBandsAndTakesThemAwayAgain)
+{
+    const std::vector<COLORREF> text_mode = pixels();
+    ruler_mode();
+    const std::vector<COLORREF> bands = pixels();
+    EXPECT_NE(bands, text_mode);
+    press(at(first_char + 3), 2);
+    EXPECT_EQ(pdt->state, TS_TEXT);
+    EXPECT_EQ(pixels(), text_mode);
+}
+
 TEST_F(Rulers, AChosenRulerIsCopiedWithHyphenationParametersAndWrittenBackWhenChanged)
 {
     ruler_mode();

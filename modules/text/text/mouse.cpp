@@ -439,7 +439,13 @@ int32_t lf_mouse(EVD* evd)
     case TS_BLOCKDRAG: r = block_drag(evd, pdt, x, y, button); break;
     case TS_TEXTDRAG: r = text_drag(evd, pdt, x, y, button); break;
     case TS_RULER:
-        codraw(0xF3, MEA_BASE, MEA_PAGE, &at);
+        if (pdt->r.valid > 0) {
+            // Only x, measured from the chosen ruler's line.
+            int32_t v[4] = {x - pdt->r.pos.l.size.x, 0, 0, 0};
+            usi_codraw(0xF1, MEA_BASE, MEA_PAGE, v);
+        } else {
+            codraw(0xF3, MEA_BASE, MEA_PAGE, &at);
+        }
         r = ruler_mode(evd, pdt, x, y, button);
         break;
     case TS_EMPTY:
