@@ -2,6 +2,7 @@
 // attributes and searches.
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -779,5 +781,86 @@ BOOL FindClose(HANDLE hFindFile) {
     return guarded(FALSE, [&]() -> BOOL {
         if (!kobject_as<FindObject>(hFindFile)) return fail(ERROR_INVALID_HANDLE);
         return CloseHandle(hFindFile);
+    });
+}
+
+namespace {
+
+// A read-only mapping keeps its own descriptor, so that it outlives the file's handle.
+class MappingObject : public KernelObject {
+public:
+    int fd = -1;
+    uint64_t size = 0;
+    ~MappingObject() override {
+        if (fd >= 0) close(fd);
+    }
+};
+
+// The views mapped, by address, with their lengths for munmap.
+struct Views {
+    std::mutex mutex;
+    std::map<const void*, size_t> lengths;
+};
+
+Views& views() {
+    static Views* v = new Views;
+    return *v;
+}
+
+constexpr uint64_t kViewAlign = 65536;
+
+}  // namespace
+
+HANDLE CreateFileMappingA(HANDLE hFile, LPSECURITY_ATTRIBUTES, DWORD flProtect, DWORD dwMaximumSizeHigh,
+                          DWORD dwMaximumSizeLow, LPCSTR lpName) {
+    return guarded(HANDLE(nullptr), [&]() -> HANDLE {
+        if (lpName || flProtect != PAGE_READONLY) return fail(ERROR_NOT_SUPPORTED), nullptr;
+        const auto f = file_of(hFile);
+        if (!f) return nullptr;
+        if (!f->can_read) return fail(ERROR_ACCESS_DENIED), nullptr;
+        struct stat st;
+        if (fstat(f->fd, &st) != 0) return fail_errno(errno), nullptr;
+        uint64_t size = uint64_t(dwMaximumSizeHigh) << 32 | dwMaximumSizeLow;
+        if (size == 0) size = uint64_t(st.st_size);
+        if (size == 0) return fail(ERROR_FILE_INVALID), nullptr;
+        // Growing the file to the size asked would need write access.
+        if (size > uint64_t(st.st_size)) return fail(ERROR_ACCESS_DENIED), nullptr;
+        auto m = std::make_shared<MappingObject>();
+        m->fd = fcntl(f->fd, F_DUPFD_CLOEXEC, 0);
+        if (m->fd < 0) return fail_errno(errno), nullptr;
+        m->size = size;
+        return kobject_add(m);
+    });
+}
+
+LPVOID MapViewOfFile(HANDLE hFileMappingObject, DWORD dwDesiredAccess, DWORD dwFileOffsetHigh,
+                     DWORD dwFileOffsetLow, SIZE_T dwNumberOfBytesToMap) {
+    return guarded(LPVOID(nullptr), [&]() -> LPVOID {
+        const auto m = kobject_as<MappingObject>(hFileMappingObject);
+        if (!m) return fail(ERROR_INVALID_HANDLE), nullptr;
+        if (dwDesiredAccess != FILE_MAP_READ) return fail(ERROR_ACCESS_DENIED), nullptr;
+        const uint64_t offset = uint64_t(dwFileOffsetHigh) << 32 | dwFileOffsetLow;
+        if (offset % kViewAlign) return fail(ERROR_MAPPED_ALIGNMENT), nullptr;
+        if (offset >= m->size || dwNumberOfBytesToMap > m->size - offset)
+            return fail(ERROR_ACCESS_DENIED), nullptr;
+        const size_t n = dwNumberOfBytesToMap ? dwNumberOfBytesToMap : size_t(m->size - offset);
+        void* p = mmap(nullptr, n, PROT_READ, MAP_PRIVATE, m->fd, off_t(offset));
+        if (p == MAP_FAILED) return fail_errno(errno), nullptr;
+        Views& v = views();
+        std::lock_guard lock(v.mutex);
+        v.lengths[p] = n;
+        return p;
+    });
+}
+
+BOOL UnmapViewOfFile(LPCVOID lpBaseAddress) {
+    return guarded(FALSE, [&]() -> BOOL {
+        Views& v = views();
+        std::lock_guard lock(v.mutex);
+        const auto it = v.lengths.find(lpBaseAddress);
+        if (it == v.lengths.end()) return fail(ERROR_INVALID_ADDRESS);
+        munmap(const_cast<void*>(it->first), it->second);
+        v.lengths.erase(it);
+        return TRUE;
     });
 }

@@ -586,4 +586,62 @@ TEST_F(Files, ProgramNamesAreCodePage1252) {
                                                                 "e.txt"});
 }
 
+// The read-only view shows the file's bytes and outlives both handles; an empty file, a view past
+// the end, an unaligned offset and write access are refused with the codes the callers test.
+TEST_F(Files, ReadOnlyMappingsAndTheirViews) {
+    std::string bytes(70000, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = char(i * 7);
+    make("m.bin", bytes);
+    make("empty.bin", "");
+    HANDLE f = open("Q:\\M.BIN", GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+    ASSERT_NE(f, INVALID_HANDLE_VALUE);
+    HANDLE m = CreateFileMappingA(f, nullptr, PAGE_READONLY, 0, 0, nullptr);
+    ASSERT_NE(m, nullptr);
+    const auto* whole = static_cast<const char*>(MapViewOfFile(m, FILE_MAP_READ, 0, 0, 0));
+    ASSERT_NE(whole, nullptr);
+    const auto* tail = static_cast<const char*>(MapViewOfFile(m, FILE_MAP_READ, 0, 65536, 100));
+    ASSERT_NE(tail, nullptr);
+    EXPECT_TRUE(CloseHandle(m));
+    EXPECT_TRUE(CloseHandle(f));
+    EXPECT_EQ(std::string(whole, bytes.size()), bytes);
+    EXPECT_EQ(std::string(tail, 100), bytes.substr(65536, 100));
+    EXPECT_TRUE(UnmapViewOfFile(whole));
+    EXPECT_TRUE(UnmapViewOfFile(tail));
+    EXPECT_FALSE(UnmapViewOfFile(tail));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_ADDRESS));
+
+    f = open("Q:\\m.bin", GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+    m = CreateFileMappingA(f, nullptr, PAGE_READONLY, 0, 0, nullptr);
+    ASSERT_NE(m, nullptr);
+    const struct {
+        DWORD access, offset;
+        SIZE_T n;
+        DWORD error;
+    } refused[] = {
+        {FILE_MAP_READ, 0, 70001, ERROR_ACCESS_DENIED},   // past the end
+        {FILE_MAP_READ, 65536, 4465, ERROR_ACCESS_DENIED},
+        {FILE_MAP_READ, 131072, 0, ERROR_ACCESS_DENIED},  // starts past the end
+        {FILE_MAP_READ, 4096, 10, ERROR_MAPPED_ALIGNMENT},
+        {0x0002, 0, 10, ERROR_ACCESS_DENIED},             // write access
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.offset);
+        EXPECT_EQ(MapViewOfFile(m, c.access, 0, c.offset, c.n), nullptr);
+        EXPECT_EQ(GetLastError(), c.error);
+    }
+    EXPECT_EQ(CreateFileMappingA(f, nullptr, PAGE_READONLY, 0, 70001, nullptr), nullptr);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
+    CloseHandle(m);
+    CloseHandle(f);
+
+    HANDLE e = open("Q:\\empty.bin", GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+    EXPECT_EQ(CreateFileMappingA(e, nullptr, PAGE_READONLY, 0, 0, nullptr), nullptr);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_FILE_INVALID));
+    CloseHandle(e);
+    HANDLE w = open("Q:\\m.bin", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
+    EXPECT_EQ(CreateFileMappingA(w, nullptr, PAGE_READONLY, 0, 0, nullptr), nullptr);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
+    CloseHandle(w);
+}
+
 }  // namespace

@@ -158,6 +158,17 @@ BOOL GetDiskFreeSpaceA(LPCSTR lpRootPathName, LPDWORD lpSectorsPerCluster, LPDWO
 BOOL GetDiskFreeSpaceExA(LPCSTR lpDirectoryName, PULARGE_INTEGER lpFreeBytesAvailableToCaller,
                          PULARGE_INTEGER lpTotalNumberOfBytes, PULARGE_INTEGER lpTotalNumberOfFreeBytes);
 
+// File mappings, read-only: a view shows the file's bytes from an offset that is a multiple of
+// 65536; a view past the mapping's size is refused, and so is a mapping of an empty file. Views
+// outlive the mapping's handle until UnmapViewOfFile. Named mappings are not offered.
+#define PAGE_READONLY 0x02u
+#define FILE_MAP_READ 0x0004u
+HANDLE CreateFileMappingA(HANDLE hFile, LPSECURITY_ATTRIBUTES lpFileMappingAttributes, DWORD flProtect,
+                          DWORD dwMaximumSizeHigh, DWORD dwMaximumSizeLow, LPCSTR lpName);
+LPVOID MapViewOfFile(HANDLE hFileMappingObject, DWORD dwDesiredAccess, DWORD dwFileOffsetHigh,
+                     DWORD dwFileOffsetLow, SIZE_T dwNumberOfBytesToMap);
+BOOL UnmapViewOfFile(LPCVOID lpBaseAddress);
+
 // File times: 100-nanosecond steps since 1601-01-01 UTC. Local conversions use the time zone's
 // offset at the instant converted (so a summer date stays right in winter).
 BOOL FileTimeToLocalFileTime(const FILETIME* lpFileTime, LPFILETIME lpLocalFileTime);
@@ -168,6 +179,7 @@ LONG CompareFileTime(const FILETIME* lpFileTime1, const FILETIME* lpFileTime2);
 
 #define CreateFile CreateFileA
 #define DeleteFile DeleteFileA
+#define CreateFileMapping CreateFileMappingA
 #define MoveFile MoveFileA
 #define MoveFileEx MoveFileExA
 #define CopyFile CopyFileA
