@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fuzzkit.h"
+#include "raskinds.h"
 #include "tiffcore.h"
 
 namespace {
@@ -68,32 +69,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 std::vector<vxfuzz::Seed> vxfuzz::seeds()
 {
     std::vector<vxfuzz::Seed> out;
-    const struct {
-        const char* name;
-        uint8_t esize;
-        bool cmyk, palette;
-    } kinds[] = {{"bilevel", 0, false, false}, {"grey", 1, false, false}, {"palette", 1, false, true},
-                 {"rgb", 3, false, false},     {"cmyk", 3, true, false}};
-    for (const auto& k : kinds) {
-        const uint32_t w = 19, h = 7;
-        const uint32_t bw = k.esize == 0 ? (w + 7) / 8 : k.esize == 1 ? w : 4 * w;
-        const uint32_t aw = (bw + 3) & ~3u;
-        std::vector<uint8_t> rows(size_t(aw) * h);
-        for (size_t i = 0; i < rows.size(); ++i)
-            rows[i] = uint8_t(i / 3 * 37 + (i % aw < 6 ? 0 : i));
-        std::vector<RDEF> lut;
-        if (k.palette)
-            for (int i = 0; i < 256; ++i)
-                lut.push_back(RDEF{0, 0, uint8_t(i), uint8_t(i * 5), uint8_t(255 - i)});
-        vxtiff::PictureIn p;
-        p.rows = rows.data();
-        p.alignWidth = aw;
-        p.width = w;
-        p.height = h;
-        p.esize = k.esize;
-        p.cmyk = k.cmyk;
-        p.lut = lut;
-        p.tone = ras::identity_tones();
+    for (const auto& k : kRasterKinds) {
+        const ras::Image img = raster_of(k, 19, 7, [](size_t i, uint32_t, uint32_t aw) {
+            return i / 3 * 37 + (i % aw < 6 ? 0 : i);
+        });
+        const vxtiff::PictureIn p = ras::view_of(img);
         const char* comps[] = {"none", "packbits", "lzw", "ccitt"};
         for (int c = 0; c < (k.esize == 0 ? 4 : 3); ++c)
             for (uint8_t e : {0, 1}) {

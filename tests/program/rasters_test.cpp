@@ -1,7 +1,8 @@
-// BMP, Targa and ESM pictures brought into a picture frame as a user does it, each through its
+// BMP, Targa, ESM and Photoshop pictures brought into a picture frame as a user does it, each through its
 // driver chosen from those listed for the frame: the same picture shows as the TIFF driver's
 // import of it does, pixel for pixel.
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,25 @@ std::vector<uint8_t> esm_file()
     std::vector<uint8_t> out;
     vxesm::esm_exp(ras::view_of(img), 72, 72, out);
     return out;
+}
+
+// The quarters as an uncompressed RGB Photoshop file, laid out as the format says: header, three
+// empty sections, the compression, the red, green and blue planes.
+std::vector<uint8_t> psd_file()
+{
+    const raskit::Source s = quarters();
+    std::vector<uint8_t> f(26 + 4 + 4 + 4 + 2);
+    std::copy_n("8BPS", 4, f.begin());
+    ras::wr16(&f[4], 1, true);
+    ras::wr16(&f[12], 3, true);
+    ras::wr32(&f[14], kH, true);
+    ras::wr32(&f[18], kW, true);
+    ras::wr16(&f[22], 8, true);
+    ras::wr16(&f[24], 3, true);
+    for (size_t plane = 0; plane < 3; ++plane)
+        for (const auto& c : s.px)
+            f.push_back(c[plane]);
+    return f;
 }
 
 class RasterImport : public program::UserTest {
@@ -70,6 +90,11 @@ TEST_F(RasterImport, RunLengthTarga)
 TEST_F(RasterImport, Esm)
 {
     import_and_compare("quarters.esm", esm_file(), "ESM [", "Import ESM Image");
+}
+
+TEST_F(RasterImport, Photoshop)
+{
+    import_and_compare("quarters.psd", psd_file(), "Adobe Photoshop (PSD) 2.5", "Import Photoshop Image");
 }
 
 }  // namespace

@@ -47,13 +47,15 @@ constexpr size_t kPackLimit = 125;
 constexpr size_t kPackLimitFull = 127;
 // Appends the PackBits code of n bytes to out.
 void packbits_encode(const uint8_t* src, size_t n, std::vector<uint8_t>& out, size_t limit = kPackLimit);
-// The longest code of n bytes.
-constexpr size_t packbits_bound(size_t n, size_t limit = kPackLimit) { return n + (n + limit - 1) / limit + 1; }
+// The longest code of n bytes: no packet takes more than twice its bytes, and a pair split
+// between a literal and the next packet makes one-byte packets.
+constexpr size_t packbits_bound(size_t n) { return 2 * n; }
 
 // Decodes PackBits packets from src[0..n) into sink, which takes put(byte) and answers through
-// full() when it wants no more. A packet cut off by the end of src gives what is there.
+// full() when it wants no more. A packet cut off by the end of src gives what is there. Answers
+// the bytes of src read.
 template <class Sink>
-void packbits_decode(const uint8_t* src, size_t n, Sink& sink)
+size_t packbits_decode(const uint8_t* src, size_t n, Sink& sink)
 {
     size_t i = 0;
     while (i < n && !sink.full()) {
@@ -68,6 +70,7 @@ void packbits_decode(const uint8_t* src, size_t n, Sink& sink)
             sink.put_run(src[i++], size_t(1 - h));
         }
     }
+    return i;
 }
 
 // One row of width pixels of 4 bits (the high nibble first) as a byte a pixel.

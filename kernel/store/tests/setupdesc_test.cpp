@@ -86,7 +86,8 @@ TEST(SetupDescription, TheStagedSetupFileIsTheDefaultText)
                                    "                    \"TIFF.VXR\"\r\n"
                                    "                    \"BMP.VXR\"\r\n"
                                    "                    \"TGA.VXR\"\r\n"
-                                   "                    \"ESM.VXR\"]\r\n"},
+                                   "                    \"ESM.VXR\"\r\n"
+                                   "                    \"PSD.VXR\"]\r\n"},
     };
     for (const auto& [line, with] : staged) {
         const size_t at = want.find(line);

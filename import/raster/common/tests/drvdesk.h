@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -143,6 +145,46 @@ protected:
         }
         return s;
     }
+    // The frame's only part holds rows of element size esize, with the colour table lut (none when
+    // empty).
+    void expect_part(const std::vector<uint8_t>& rows, uint8_t esize, const std::vector<RDEF>& lut = {}) const
+    {
+        const Shown s = shown();
+        ASSERT_EQ(s.nparts, 1u);
+        ASSERT_EQ(s.part_bytes.size(), sizeof(BMP) + rows.size());
+        EXPECT_EQ(s.part_bytes[offsetof(BMP, esize)], esize);
+        EXPECT_TRUE(std::equal(rows.begin(), rows.end(), s.part_bytes.begin() + sizeof(BMP)));
+        ASSERT_EQ(s.lut.size(), lut.size());
+        EXPECT_EQ(s.hlut != 0, !lut.empty());
+        EXPECT_TRUE(std::equal(lut.begin(), lut.end(), s.lut.begin(), [](const RDEF& a, const RDEF& b) {
+            return std::memcmp(&a, &b, sizeof a) == 0;
+        }));
+    }
+    // The picture's size and kind as the kernel tells them.
+    struct Info {
+        uint32_t w = 0, h = 0;
+        int16_t kind = 0;
+        bool operator==(const Info&) const = default;
+    };
+    Info info() const
+    {
+        Info i;
+        pic_info(vxt::data_of(frame_), nullptr, &i.kind, &i.w, &i.h);
+        return i;
+    }
+    // A file of a long name imported: no alert, the frame's only part holding rows and lut as
+    // expect_part checks them, the picture's size and kind, the frame named after the file (31
+    // characters of it).
+    void expect_imported(const std::string& name, const std::vector<uint8_t>& bytes, const std::vector<uint8_t>& rows,
+                         uint8_t esize, const std::vector<RDEF>& lut, Info want)
+    {
+        answer_selector(write(name, bytes));
+        ASSERT_EQ(exec(0), 0);
+        EXPECT_TRUE(captions.empty());
+        expect_part(rows, esize, lut);
+        EXPECT_EQ(info(), want);
+        EXPECT_EQ(frame_name(), name.substr(0, 31));
+    }
     std::string frame_name() const
     {
         FRH f{};
@@ -183,6 +225,33 @@ protected:
         EXPECT_EQ(exec(1), answer_of_exec);
         EXPECT_EQ(opened_, 0u);
         EXPECT_EQ(captions, std::vector<std::string>{caption});
+    }
+    // Files refused on import with their alerts: each answers -1 and leaves the frame's picture
+    // and name as they were; a cancelled selector then answers 1 and changes nothing either.
+    struct Refusal {
+        const char* file;
+        std::vector<uint8_t> bytes;
+        const char* alert;
+    };
+    void expect_refused(const std::vector<Refusal>& cases)
+    {
+        const Shown before = shown();
+        const std::string name = frame_name();
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.file);
+            captions.clear();
+            answer_selector(write(c.file, c.bytes));
+            EXPECT_EQ(exec(0), -1);
+            EXPECT_EQ(captions, std::vector<std::string>{c.alert});
+            const Shown after = shown();
+            EXPECT_EQ(after.part, before.part);
+            EXPECT_EQ(after.part_bytes, before.part_bytes);
+            EXPECT_EQ(after.hlut, before.hlut);
+            EXPECT_EQ(frame_name(), name);
+        }
+        on_dialog = nullptr;
+        EXPECT_EQ(exec(0), 1);
+        EXPECT_EQ(shown().part, before.part);
     }
     // Files in the test's folder.
     size_t files_in_dir() const { return size_t(std::distance(std::filesystem::directory_iterator(dir.path()), {})); }

@@ -184,4 +184,45 @@ inline ras::Image grey_part(const Source& s)
     return img;
 }
 
+// ---- samples of any count a pixel, and ImageMagick run on files ----
+
+// A picture's samples in rows (1 a pixel for grey, 3 for colour), top row first.
+struct Samples {
+    uint32_t width = 0, height = 0, spp = 1;
+    std::vector<uint8_t> px;
+    uint8_t at(uint32_t x, uint32_t y, uint32_t s = 0) const { return px[(size_t(y) * width + x) * spp + s]; }
+};
+
+inline void spill(const std::filesystem::path& p, const std::vector<uint8_t>& bytes)
+{
+    vxtest::write_file(p, std::string(bytes.begin(), bytes.end()));
+}
+
+// The samples as a PNM file (P5 or P6) in the scratch folder.
+inline std::filesystem::path write_pnm(const Samples& s, const std::string& name)
+{
+    const auto p = scratch() / name;
+    const std::string head = (s.spp == 3 ? "P6 " : "P5 ") + std::to_string(s.width) + " " + std::to_string(s.height) + " 255\n";
+    std::vector<uint8_t> bytes(head.begin(), head.end());
+    bytes.insert(bytes.end(), s.px.begin(), s.px.end());
+    spill(p, bytes);
+    return p;
+}
+
+// ImageMagick's convert with the arguments, writing out.
+inline std::filesystem::path run_convert(const std::string& args, const std::filesystem::path& out)
+{
+    const std::string cmd = "convert " + args + " '" + out.string() + "' 2>/dev/null";
+    EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    return out;
+}
+
+// ImageMagick's pixels of a file's image `scene` as raw 8-bit samples: "gray", "rgb" or "cmyk".
+inline std::vector<uint8_t> im_pixels(const std::filesystem::path& file, const std::string& kind, int scene = 0)
+{
+    const auto out = scratch() / (file.stem().string() + "." + std::to_string(scene) + "." + kind + ".raw");
+    run_convert("'" + file.string() + "[" + std::to_string(scene) + "]' -depth 8", kind + ":" + out.string());
+    return slurp(out);
+}
+
 }  // namespace raskit

@@ -37,28 +37,11 @@ std::vector<uint8_t> palette_file()
 TEST_F(TiffDriver, ImportMakesThePartTheFramesOnlyPartWithItsColourTableAndName)
 {
     const auto bytes = palette_file();
-    const std::string name = "a-picture-with-a-rather-long-file-name.tif";  // 42 characters
-    answer_selector(write(name, bytes));
-    ASSERT_EQ(exec(0), 0);
-    EXPECT_TRUE(captions.empty());
-    const Shown s = shown();
-    ASSERT_EQ(s.nparts, 1u);
     vxtiff::Image want;
     ASSERT_EQ(tk::read(bytes, &want), 0);
-    ASSERT_EQ(s.part_bytes.size(), sizeof(BMP) + want.rows.size());
-    EXPECT_EQ(s.part_bytes[offsetof(BMP, esize)], 1);
-    EXPECT_TRUE(std::equal(want.rows.begin(), want.rows.end(), s.part_bytes.begin() + sizeof(BMP)));
-    ASSERT_NE(s.hlut, 0);
-    std::vector<RDEF> lut(256);
-    ASSERT_EQ(emm_get(s.hlut, sizeof(TLT), 1024, lut.data()), 0);
-    EXPECT_EQ(std::memcmp(lut.data(), want.lut.data(), 1024), 0);
-    uint32_t w = 0, h = 0;
-    int16_t kind = 0;
-    pic_info(vxt::data_of(frame_), nullptr, &kind, &w, &h);
-    EXPECT_EQ(w, 21u);
-    EXPECT_EQ(h, 9u);
-    EXPECT_EQ(kind, 17);  // 8 bits with a colour table
-    EXPECT_EQ(frame_name(), name.substr(0, 31));
+    ASSERT_EQ(want.lut.size(), 256u);
+    // 8 bits with a colour table; the name has 42 characters
+    expect_imported("a-picture-with-a-rather-long-file-name.tif", bytes, want.rows, 1, want.lut, {21, 9, 17});
 }
 
 TEST_F(TiffDriver, RefusedAndDamagedFilesLeaveTheFrameAsItWas)
@@ -66,8 +49,6 @@ TEST_F(TiffDriver, RefusedAndDamagedFilesLeaveTheFrameAsItWas)
     const auto bytes = palette_file();
     answer_selector(write("first.tif", bytes));
     ASSERT_EQ(exec(0), 0);
-    const Shown before = shown();
-    const std::string name = frame_name();
     tk::Spec fax;
     fax.bits = 1;
     fax.photometric = PHOTOMETRIC_MINISWHITE;
@@ -75,31 +56,11 @@ TEST_F(TiffDriver, RefusedAndDamagedFilesLeaveTheFrameAsItWas)
     tk::write_libtiff(base, fax, tk::pattern(fax));
     auto cut = bytes;
     cut.resize(cut.size() - 40);
-    const struct {
-        const char* file;
-        std::vector<uint8_t> bytes;
-        const char* alert;
-    } cases[] = {
+    expect_refused({
         {"cut.tif", cut, "Invalid TIFF File"},
         {"text.tif", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'}, "Invalid TIFF File"},
         {"g4.tif", tk::slurp(tk::tiffcp(base, "-c g4", "g4")), "Unsupported Compression Format"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.file);
-        captions.clear();
-        answer_selector(write(c.file, c.bytes));
-        EXPECT_EQ(exec(0), -1);
-        EXPECT_EQ(captions, std::vector<std::string>{c.alert});
-        const Shown after = shown();
-        EXPECT_EQ(after.part, before.part);
-        EXPECT_EQ(after.part_bytes, before.part_bytes);
-        EXPECT_EQ(after.hlut, before.hlut);
-        EXPECT_EQ(frame_name(), name);
-    }
-    // A cancelled selector changes nothing and answers 1.
-    on_dialog = nullptr;
-    EXPECT_EQ(exec(0), 1);
-    EXPECT_EQ(shown().part, before.part);
+    });
 }
 
 TEST_F(TiffDriver, CmykAsksWithoutTheSeparationModule)
