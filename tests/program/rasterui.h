@@ -49,12 +49,14 @@ inline HWND new_picture_frame(program::Program& p)
     return doc;
 }
 
-// File > Import with the driver whose listed name holds driver and the file path: the captions
-// of the dialogs that opened, and the drivers listed.
+// File > Import with the driver whose listed name holds driver and the file path, then the
+// driver's further dialogs answered by more: the captions of the dialogs that opened, and the
+// drivers listed.
 struct Imported {
     std::vector<std::string> seen, listed;
 };
-inline Imported import_file(program::Program& p, const std::string& driver, const std::string& path)
+inline Imported import_file(program::Program& p, const std::string& driver, const std::string& path,
+                            const std::vector<program::Answers::Answer>& more = {})
 {
     Imported out;
     program::Answers answers;
@@ -74,6 +76,8 @@ inline Imported import_file(program::Program& p, const std::string& driver, cons
             vxwin_dialog_press(dlg, kModExecute);
         })
         .then(program::type_name(path));
+    for (const auto& a : more)
+        answers.then(a);
     program::command(p, 31);  // Import
     p.run_for(300);
     EXPECT_TRUE(answers.all_used());

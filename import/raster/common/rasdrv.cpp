@@ -161,9 +161,9 @@ int32_t import_picture(int32_t title_id, const char* ext, FrameName naming, cons
     usi_mset(USI_BUSY);
     NewPart part;
     int32_t r = read(filespec, part);
-    if (r == 100) {
+    if (r == 1 || r == 100) {
         usi_mset(USI_ARROW);
-        return -1;
+        return r == 1 ? 1 : -1;
     }
     if (r < 0)
         return onError(r, 0, 0);

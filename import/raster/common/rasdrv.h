@@ -56,8 +56,8 @@ struct NewPart {
     uint32_t width = 0;
     uint32_t height = 0;
 };
-// A reader: 0 with the part made, 100 refused after its own alert, or a negative status (what it
-// made is deleted again).
+// A reader: 0 with the part made, 1 cancelled by the user, 100 refused after its own alert, or a
+// negative status (what it made is deleted again).
 using Reader = std::function<int32_t(char* path, NewPart& part)>;
 // Import into the selected picture frame: the frame, the file, the reader, the part made the
 // frame's picture, the frame marked and named. 0, 1 cancelled, -1 failed and reported.

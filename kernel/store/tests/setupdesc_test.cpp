@@ -87,7 +87,8 @@ TEST(SetupDescription, TheStagedSetupFileIsTheDefaultText)
                                    "                    \"BMP.VXR\"\r\n"
                                    "                    \"TGA.VXR\"\r\n"
                                    "                    \"ESM.VXR\"\r\n"
-                                   "                    \"PSD.VXR\"]\r\n"},
+                                   "                    \"PSD.VXR\"\r\n"
+                                   "                    \"PCD.VIR\"]\r\n"},
     };
     for (const auto& [line, with] : staged) {
         const size_t at = want.find(line);
