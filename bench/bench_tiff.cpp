@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tiffcore.h"
+#include "tiffmem.h"
 
 namespace {
 
@@ -72,30 +73,6 @@ const std::vector<uint8_t>& file_of(const Case& c)
     return f;
 }
 
-// libtiff on a file in memory.
-struct Memory {
-    const std::vector<uint8_t>* data;
-    toff_t pos = 0;
-};
-tsize_t mem_read(thandle_t h, tdata_t buf, tsize_t n)
-{
-    auto* m = static_cast<Memory*>(h);
-    const toff_t k = std::min<toff_t>(toff_t(n), m->data->size() - std::min<toff_t>(m->pos, m->data->size()));
-    std::memcpy(buf, m->data->data() + m->pos, k);
-    m->pos += k;
-    return tsize_t(k);
-}
-tsize_t mem_write(thandle_t, tdata_t, tsize_t) { return -1; }
-toff_t mem_seek(thandle_t h, toff_t off, int whence)
-{
-    auto* m = static_cast<Memory*>(h);
-    m->pos = whence == SEEK_SET ? off : whence == SEEK_CUR ? m->pos + off : m->data->size() + off;
-    return m->pos;
-}
-int mem_close(thandle_t) { return 0; }
-toff_t mem_size(thandle_t h) { return static_cast<Memory*>(h)->data->size(); }
-int mem_map(thandle_t, tdata_t*, toff_t*) { return 0; }
-void mem_unmap(thandle_t, tdata_t, toff_t) {}
 
 void BM_Ours(benchmark::State& state, const Case& c)
 {
@@ -113,13 +90,8 @@ void BM_Libtiff(benchmark::State& state, const Case& c)
 {
     const auto& file = file_of(c);
     for (auto _ : state) {
-        Memory m{&file};
-        TIFF* t = TIFFClientOpen("memory", "rm", &m, mem_read, mem_write, mem_seek, mem_close, mem_size, mem_map, mem_unmap);
-        std::vector<uint8_t> out(size_t(TIFFStripSize(t)) * TIFFNumberOfStrips(t));
-        for (tstrip_t s = 0; s < TIFFNumberOfStrips(t); ++s)
-            TIFFReadEncodedStrip(t, s, out.data() + size_t(s) * TIFFStripSize(t), -1);
+        const auto out = tiffmem::read_strips(file);
         benchmark::DoNotOptimize(out.data());
-        TIFFClose(t);
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * kW * kH);
 }
