@@ -167,15 +167,7 @@ int32_t TIFFexport(const FRD& frd, const char* pfspec)
     if (!CallTiffExportDlg())
         return 1;
     usi_mset(USI_BUSY);
-    vxtiff::PictureIn in;
-    in.rows = pic.row(0);
-    in.alignWidth = pic.alignWidth;
-    in.width = pic.width;
-    in.height = pic.height;
-    in.esize = pic.esize;
-    in.cmyk = pic.cmyk;
-    in.lut = pic.lut;
-    in.tone = pic.tone;
+    const vxtiff::PictureIn in = pic.in();
     std::vector<uint8_t> file;
     {
         ras::Status status(pic.esize != 0);
