@@ -671,24 +671,6 @@ TEST_F(Documents, TheSampleDocumentOpensWithItsFrames)
     });
 }
 
-// The Printer Settings dialog runs a loop of its own and tells its owner, the frame window, each
-// time it waits: each wait takes the next step.
-std::deque<std::function<void(HWND)>> g_steps;
-WNDPROC g_frame_proc = nullptr;
-
-LRESULT CALLBACK step_when_idle(HWND h, UINT m, WPARAM wp, LPARAM lp)
-{
-    if (m == WM_ENTERIDLE && wp == MSGF_DIALOGBOX && !g_steps.empty()) {
-        const HWND dlg = reinterpret_cast<HWND>(lp);
-        auto step = std::move(g_steps.front());
-        g_steps.pop_front();
-        step(dlg);
-        PostMessageA(dlg, WM_NULL, 0, 0);
-        return 0;
-    }
-    return CallWindowProcA(g_frame_proc, h, m, wp, lp);
-}
-
 void shot(const std::string& name)
 {
     if (const char* shots = std::getenv("VX_SHOTS"))
@@ -749,26 +731,12 @@ TEST_F(Documents, TheSamplePrintsToAPdfFromTheFileMenu)
             shot("print-statistics");
             vxwin_dialog_press(dlg, 1);
         });
-        g_steps = {
-            [](HWND dlg) {
-                const HWND list = GetDlgItem(dlg, 10);
-                const LRESULT i = SendMessageA(list, CB_FINDSTRINGEXACT, WPARAM(-1), LPARAM("Print to PDF"));
-                ASSERT_GE(i, 0) << "Print to PDF is offered";
-                SendMessageA(list, CB_SETCURSEL, WPARAM(i), 0);
-                SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(10, CBN_SELENDOK), LPARAM(list));
-            },
-            [](HWND dlg) {
-                shot("print-settings");
-                vxwin_input_click(program::centre(GetDlgItem(dlg, 5)), VK_LBUTTON);  // Print
-            },
-        };
-        g_frame_proc = reinterpret_cast<WNDPROC>(
-            SetWindowLongPtr(p.frame(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(step_when_idle)));
-        command(p, 28);  // File, Print Document
-        SetWindowLongPtr(p.frame(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_frame_proc));
-        p.pump();
+        program::command_with_steps(p, 28,  // File, Print Document
+                                    {program::choose_printer("Print to PDF"), [](HWND dlg) {
+                                         shot("print-settings");
+                                         vxwin_input_click(program::centre(GetDlgItem(dlg, 5)), VK_LBUTTON);  // Print
+                                     }});
         shot("print-done");
-        EXPECT_TRUE(g_steps.empty()) << g_steps.size() << " steps did not run";
         EXPECT_EQ(answers.seen(),
                   (std::vector<std::string>{"Print to PDF", "Printing Interrupted", "Printer Output Information"}));
         EXPECT_TRUE(answers.all_used());
@@ -814,22 +782,10 @@ namespace {
 // Print Document to one of the file printers; the answers waiting take its prompt and alerts.
 void print_to(Program& p, const char* printer)
 {
-    g_steps = {
-        [printer](HWND dlg) {
-            const HWND list = GetDlgItem(dlg, 10);
-            const LRESULT i = SendMessageA(list, CB_FINDSTRINGEXACT, WPARAM(-1), LPARAM(printer));
-            ASSERT_GE(i, 0) << printer << " is offered";
-            SendMessageA(list, CB_SETCURSEL, WPARAM(i), 0);
-            SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(10, CBN_SELENDOK), LPARAM(list));
-        },
-        [](HWND dlg) { vxwin_input_click(program::centre(GetDlgItem(dlg, 5)), VK_LBUTTON); },  // Print
-    };
-    g_frame_proc = reinterpret_cast<WNDPROC>(
-        SetWindowLongPtr(p.frame(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(step_when_idle)));
-    command(p, 28);  // File, Print Document
-    SetWindowLongPtr(p.frame(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_frame_proc));
-    p.pump();
-    EXPECT_TRUE(g_steps.empty()) << g_steps.size() << " steps did not run";
+    program::command_with_steps(p, 28,  // File, Print Document
+                                {program::choose_printer(printer), [](HWND dlg) {
+                                     vxwin_input_click(program::centre(GetDlgItem(dlg, 5)), VK_LBUTTON);  // Print
+                                 }});
 }
 
 // What a save prompt offers: the file name, and the Linux path of the folder it shows.

@@ -64,24 +64,6 @@ void square(int32_t sub, int32_t x, int32_t y, int32_t side)
 
 // ---- printing ----
 
-// The Printer Settings dialog runs a loop of its own and tells its owner, the frame window, each
-// time it waits: each wait takes the next step.
-std::deque<std::function<void(HWND)>> g_steps;
-WNDPROC g_frame_proc = nullptr;
-
-LRESULT CALLBACK step_when_idle(HWND h, UINT m, WPARAM wp, LPARAM lp)
-{
-    if (m == WM_ENTERIDLE && wp == MSGF_DIALOGBOX && !g_steps.empty()) {
-        const HWND dlg = reinterpret_cast<HWND>(lp);
-        auto step = std::move(g_steps.front());
-        g_steps.pop_front();
-        step(dlg);
-        PostMessageA(dlg, WM_NULL, 0, 0);
-        return 0;
-    }
-    return CallWindowProcA(g_frame_proc, h, m, wp, lp);
-}
-
 // The tab page shown in the print settings dialog.
 HWND tab_page(HWND dlg)
 {
@@ -110,13 +92,8 @@ std::filesystem::path print_pdf(Program& p, const std::filesystem::path& pdf, bo
     Answers answers;
     answers.then(seen.size() == 1 && seen[0] == "Print to PDF" ? program::type_name(vxwin::path_from_native(pdf.string()))
                                                               : program::press(1));
-    g_steps = {
-        [](HWND dlg) {
-            const HWND list = GetDlgItem(dlg, 10);
-            const LRESULT i = SendMessageA(list, CB_FINDSTRINGEXACT, WPARAM(-1), LPARAM("Print to PDF"));
-            SendMessageA(list, CB_SETCURSEL, WPARAM(i), 0);
-            SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(10, CBN_SELENDOK), LPARAM(list));
-        },
+    program::command_with_steps(p, 28, {
+        program::choose_printer("Print to PDF"),
         [](HWND dlg) { choose_tab(dlg, 0); },
         [](HWND dlg) { vxwin_input_click(program::centre(GetDlgItem(tab_page(dlg), kAllPages)), VK_LBUTTON); },
         [](HWND dlg) { choose_tab(dlg, kAdvanced); },
@@ -127,13 +104,7 @@ std::filesystem::path print_pdf(Program& p, const std::filesystem::path& pdf, bo
                     vxwin_input_click(program::centre(GetDlgItem(page, id)), VK_LBUTTON);
         },
         [](HWND dlg) { vxwin_input_click(program::centre(GetDlgItem(dlg, 5)), VK_LBUTTON); },
-    };
-    g_frame_proc = reinterpret_cast<WNDPROC>(
-        SetWindowLongPtr(p.frame(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(step_when_idle)));
-    program::command(p, 28);
-    SetWindowLongPtr(p.frame(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_frame_proc));
-    p.pump();
-    EXPECT_TRUE(g_steps.empty()) << g_steps.size() << " steps did not run";
+    });
     EXPECT_EQ(answers.seen(), seen);
     return pdf;
 }

@@ -201,4 +201,58 @@ inline Answers::Answer all(std::vector<Answers::Answer> steps)
     };
 }
 
+// The steps taken in a dialog that runs a loop of its own (the print settings): it tells its
+// owner, the frame window, each time it waits, and each wait takes the next step.
+using Steps = std::deque<std::function<void(HWND)>>;
+
+inline Steps& idle_steps()
+{
+    static Steps steps;
+    return steps;
+}
+
+inline WNDPROC& frame_proc()
+{
+    static WNDPROC proc = nullptr;
+    return proc;
+}
+
+inline LRESULT CALLBACK step_when_idle(HWND h, UINT m, WPARAM wp, LPARAM lp)
+{
+    Steps& steps = idle_steps();
+    if (m == WM_ENTERIDLE && wp == MSGF_DIALOGBOX && !steps.empty()) {
+        const HWND dlg = reinterpret_cast<HWND>(lp);
+        auto step = std::move(steps.front());
+        steps.pop_front();
+        step(dlg);
+        PostMessageA(dlg, WM_NULL, 0, 0);
+        return 0;
+    }
+    return CallWindowProcA(frame_proc(), h, m, wp, lp);
+}
+
+// Menu command id, its dialog taking `steps` while it waits; afterwards every step has run.
+inline void command_with_steps(Program& p, int id, Steps steps)
+{
+    idle_steps() = std::move(steps);
+    frame_proc() = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtr(p.frame(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(step_when_idle)));
+    command(p, id);
+    SetWindowLongPtr(p.frame(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(frame_proc()));
+    p.pump();
+    EXPECT_TRUE(idle_steps().empty()) << idle_steps().size() << " steps did not run";
+}
+
+// The step that chooses printer `name` in the print settings' list of printers.
+inline std::function<void(HWND)> choose_printer(std::string name)
+{
+    return [name](HWND dlg) {
+        const HWND list = GetDlgItem(dlg, 10);
+        const LRESULT i = SendMessageA(list, CB_FINDSTRINGEXACT, WPARAM(-1), LPARAM(name.c_str()));
+        ASSERT_GE(i, 0) << name << " is offered";
+        SendMessageA(list, CB_SETCURSEL, WPARAM(i), 0);
+        SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(10, CBN_SELENDOK), LPARAM(list));
+    };
+}
+
 }  // namespace program
