@@ -35,6 +35,11 @@ struct InputState {
         bool nc = false;
     } last_click;
     std::deque<MSG> no_char;  // key messages whose character comes as text input
+    // The character the display's text input gives for a key is the WM_CHAR TranslateMessage would
+    // have made: it comes only when the program translated that key's message, not when it took
+    // the key itself (a keyboard hook, or a program's own keyboard translation).
+    bool text_key = false;         // the last key down gives its character as text input
+    bool text_translated = false;  // ... and its message was translated
     std::unique_ptr<Tracker> tracker;
     std::deque<VxPolledInput> polled;  // handed out one per GetAsyncKeyState
 };
@@ -221,6 +226,10 @@ bool process_mouse(const InputEvent& ev, MSG* out) {
 
 bool process_key(const InputEvent& ev, MSG* out) {
     InputState& s = state();
+    if (ev.down) {
+        s.text_key = ev.gives_text;
+        s.text_translated = false;
+    }
     const UINT vk = generic_vk(ev.vk);
     const UINT side = side_vk(vk, ev.scan, ev.extended);
     const bool was_down = (s.sync[vk] & 0x80) != 0;
@@ -325,7 +334,8 @@ bool take_input(MSG* msg, bool* made) {
         case InputEvent::Key: *made = process_key(ev, msg); break;
         case InputEvent::Char: {
             Window* t = s.focus ? s.focus : s.active;
-            *made = t != nullptr;
+            *made = t != nullptr && (!s.text_key || s.text_translated);
+            s.text_key = false;  // a further character without a key is an input method's own
             if (t) *msg = {t->handle, WM_CHAR, ev.ch, 1, ev.time, s.cursor};
             break;
         }
@@ -355,6 +365,7 @@ bool key_gives_no_char(const MSG& m) {
         if (it->hwnd == m.hwnd && it->message == m.message && it->wParam == m.wParam && it->lParam == m.lParam &&
             it->time == m.time) {
             list.erase(it);
+            state().text_translated = true;
             return true;
         }
     return false;
@@ -381,6 +392,7 @@ void clear_input_state() {
     s.app_active = false;
     s.last_click = {};
     s.no_char.clear();
+    s.text_key = s.text_translated = false;
     s.polled.clear();
 }
 
@@ -692,6 +704,20 @@ void vxwin_input_char(BYTE ch) {
     InputEvent ev;
     ev.kind = InputEvent::Char;
     ev.ch = ch;
+    post_input(ev);
+}
+
+void vxwin_input_typed(UINT vk, BYTE ch) {
+    InputEvent ev;
+    ev.kind = InputEvent::Key;
+    ev.vk = vk;
+    ev.down = TRUE;
+    ev.scan = vk_to_scan(vk, &ev.extended);
+    ev.gives_text = true;
+    post_input(ev);
+    vxwin_input_char(ch);
+    ev.down = FALSE;
+    ev.gives_text = false;
     post_input(ev);
 }
 

@@ -215,6 +215,31 @@ TEST_F(Input, InputHooksCanSwallowEvents) {
     UnhookWindowsHookEx(keys);
 }
 
+// A key whose character comes as the display's text input gives that character only when the
+// program translates the key's message, as TranslateMessage alone makes WM_CHAR: a key the program
+// takes itself gives none. A character without a key (composed by an input method) always comes.
+TEST_F(Input, TextInputFollowsTheTranslationOfItsKey) {
+    const HWND w = frame(0, 0, 50, 50);
+    vxwin_run_until_idle();
+    ASSERT_EQ(GetFocus(), w);
+    log().clear();
+    vxwin_input_typed('A', 'a');  // translated
+    vxwin_input_typed('B', 'b');  // taken by the program's own keyboard translation
+    vxwin_input_char('c');
+    vxwin_input_typed('D', 'D');  // translated
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+        if (!(m.message == WM_KEYDOWN && m.wParam == 'B'))
+            TranslateMessage(&m);
+        DispatchMessageA(&m);
+    }
+    std::string chars;
+    for (const Logged& l : log())
+        if (l.hwnd == w && l.msg == WM_CHAR) chars += char(l.wp);
+    EXPECT_EQ(chars, "acD");
+    EXPECT_EQ(count(w, WM_KEYDOWN), 3);
+}
+
 TEST_F(Input, KeyTranslationTables) {
     BYTE state[256] = {};
     WORD ch = 0;

@@ -30,6 +30,9 @@ void vxwin_input_mouse_wheel(int delta);
 void vxwin_input_key(UINT vk, BOOL down);
 // A character as the display's text input gives it: WM_CHAR to the focus, without a key.
 void vxwin_input_char(BYTE ch);
+// A key typed as the SDL display gives it: the key down, its character ch as text input, the key
+// up. The character reaches the program only when it translated the key's message.
+void vxwin_input_typed(UINT vk, BYTE ch);
 // Key presses that type the text on the US layout (Shift as needed); other characters as
 // vxwin_input_char.
 void vxwin_input_text(const char* text);
