@@ -691,14 +691,21 @@ void vxwin_input_mouse_wheel(int delta) {
     post_input(ev);
 }
 
-void vxwin_input_key(UINT vk, BOOL down) {
+namespace {
+
+void post_key(UINT vk, bool down, bool gives_text) {
     InputEvent ev;
     ev.kind = InputEvent::Key;
     ev.vk = vk;
     ev.down = down;
     ev.scan = vk_to_scan(vk, &ev.extended);
+    ev.gives_text = gives_text;
     post_input(ev);
 }
+
+}  // namespace
+
+void vxwin_input_key(UINT vk, BOOL down) { post_key(vk, down, false); }
 
 void vxwin_input_char(BYTE ch) {
     InputEvent ev;
@@ -708,17 +715,9 @@ void vxwin_input_char(BYTE ch) {
 }
 
 void vxwin_input_typed(UINT vk, BYTE ch) {
-    InputEvent ev;
-    ev.kind = InputEvent::Key;
-    ev.vk = vk;
-    ev.down = TRUE;
-    ev.scan = vk_to_scan(vk, &ev.extended);
-    ev.gives_text = true;
-    post_input(ev);
+    post_key(vk, true, true);
     vxwin_input_char(ch);
-    ev.down = FALSE;
-    ev.gives_text = false;
-    post_input(ev);
+    post_key(vk, false, false);
 }
 
 void vxwin_input_text(const char* text) {
