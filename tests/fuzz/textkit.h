@@ -3,6 +3,9 @@
 // into the temporary text of a document made for the run (fonts asked for answered with the
 // first font); the fuzz targets check the stream and that nothing is left behind.
 #include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "../../modules/colour/tests/module_stubs.h"
 #include "kernelkit.h"
@@ -56,6 +59,29 @@ void import_text(const char* what, Read read, Check check)
         check(out.stream());
     });
     expect_no_blocks_left(before, what);
+}
+
+// A reader with a head check over the input, its stream checked as import_text does.
+template <class Head, class Read>
+void read_file(const char* what, const uint8_t* data, size_t size, Head head, Read read)
+{
+    const FileBytes in{data, size};
+    import_text(what, [&](TextSink& out) {
+        if (head(in) == 0)
+            read(in, out);
+    }, [](const std::string&) {});
+}
+
+// Seeds from a reader's test fixtures: each sample whole and cut short every step bytes.
+inline std::vector<Seed> sample_seeds(const std::vector<std::pair<std::string, std::string>>& samples, size_t step)
+{
+    std::vector<Seed> s;
+    for (const auto& [name, file] : samples) {
+        s.push_back({name, file});
+        for (size_t n = 8; n < file.size(); n += step)
+            s.push_back({name + "_cut_" + std::to_string(n), file.substr(0, n)});
+    }
+    return s;
 }
 
 }  // namespace vxfuzz

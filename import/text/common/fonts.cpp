@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <string>
 
 #include "mstart.h"
 #include "textdrv.h"
@@ -118,72 +119,72 @@ int32_t ReplaceFont(const FontChooser& fc, const char* name)
 
 void FontFaces::reset()
 {
-    std::memset(Fname, 0, sizeof Fname);
-    std::fill(&Frepl[0][0], &Frepl[0][0] + 4 * kFonts, int16_t(-1));
+    std::fill(Fname.begin(), Fname.end(), '\0');
+    std::fill(Frepl.begin(), Frepl.end(), int16_t(-1));
 }
 
 void FontFaces::reset(size_t f)
 {
-    for (auto& row : Frepl)
-        row[f] = -1;
+    for (int row = 0; row < 4; ++row)
+        repl(row, f) = -1;
 }
 
 void FontFaces::set_name(size_t f, std::string_view name)
 {
-    const size_t n = std::min(name.size(), kNameLen - 1);
-    std::memcpy(Fname[f], name.data(), n);
-    Fname[f][n] = '\0';
+    const size_t n = std::min(name.size(), name_len_ - 1);
+    char* to = &Fname[f * name_len_];
+    std::memcpy(to, name.data(), n);
+    to[n] = '\0';
 }
 
 int32_t FontFaces::face(size_t f, int row, const char* suffix, size_t cut)
 {
-    while (Frepl[row][f] == -1) {
-        char want[kNameLen + 16] = "";
-        const size_t n = std::min(std::strlen(Fname[f]), cut);
-        std::memcpy(want, Fname[f], n);
-        std::strcpy(want + n, suffix);
+    while (repl(row, f) == -1) {
+        const char* have = name(f);
+        std::string want(have, std::min(std::strlen(have), cut));
+        want += suffix;
         int32_t idx = -1;
         if (fc_.one_font_is_first && font_count() == 1)
             idx = 0;
         else
-            idx = IsFontAvailable(want, std::strlen(want));
+            idx = IsFontAvailable(want.c_str(), want.size());
         if (idx < 0)
-            idx = ReplaceFont(fc_, want);
+            idx = ReplaceFont(fc_, want.c_str());
         if (idx == CF_CANCEL || (idx == CF_NONE && fc_.ok_cancels))
             return CF_CANCEL;
         if (idx == CF_NONE)
             continue;
-        Frepl[row][f] = int16_t(idx);
+        repl(row, f) = int16_t(idx);
     }
-    return Frepl[row][f];
+    return repl(row, f);
 }
 
 int32_t FontFaces::resolve(size_t f, unsigned bi, bool* slant)
 {
-    f = std::min(f, kFonts - 1);
+    f = std::min(f, fonts_ - 1);
     *slant = false;
     Disable_Italic_Button = 1;
-    if (face(f, 0, "", kNameLen) == CF_CANCEL)
+    if (face(f, 0, "", name_len_) == CF_CANCEL)
         return CF_CANCEL;
     if ((bi & 1) && face(f, 1, " Bold", 35) == CF_CANCEL)
         return CF_CANCEL;
     if (bi & 2) {
         Disable_Italic_Button = 0;
-        if (Frepl[2][f] == -1 && font_count() == 1)
-            Frepl[2][f] = -2;
+        if (repl(2, f) == -1 && font_count() == 1)
+            repl(2, f) = -2;
         if (face(f, 2, " Italic", 33) == CF_CANCEL)
             return CF_CANCEL;
         Disable_Italic_Button = 1;
     }
     if ((bi & 3) == 3) {
-        if (Frepl[2][f] == -2)
-            Frepl[3][f] = Frepl[1][f];
+        if (repl(2, f) == -2)
+            repl(3, f) = repl(1, f);
         else if (face(f, 3, " Bold Italic", 28) == CF_CANCEL)
             return CF_CANCEL;
     }
-    if ((bi & 2) && Frepl[2][f] == -2) {
+    if ((bi & 2) && repl(2, f) == -2) {
         *slant = true;
-        return (bi & 1) ? Frepl[3][f] : Frepl[0][f];
+        return (bi & 1) ? repl(3, f) : repl(0, f);
     }
-    return Frepl[bi & 3][f];
+    return repl(int(bi & 3), f);
 }

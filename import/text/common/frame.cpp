@@ -331,6 +331,29 @@ int32_t set_frame_name(int32_t hfrh, const char* name)
     return emm_put(hfrh, offsetof(GSH, sstat), 1, &f.hd.sstat);
 }
 
+int32_t td_refuse(int n, bool show)
+{
+    if (show)
+        mst_alert(n);
+    return TD_FAILED;
+}
+
+uint32_t td_effects(uint32_t code, bool slant)
+{
+    uint32_t f = 0;
+    if (code & 0x4)
+        f |= 0x01;
+    if (code & 0x80)
+        f |= 0x04;
+    if (code & 0x10)
+        f |= 0x08;
+    if (code & 0x20)
+        f |= 0x10;
+    if (slant)
+        f |= 0x40;
+    return f;
+}
+
 int32_t onError(int32_t stat, int fh, const char*)
 {
     usi_mset(USI_ARROW);

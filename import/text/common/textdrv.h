@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "vxk/frames.h"
 #include "vxk/records.h"
@@ -108,26 +109,33 @@ int32_t ReplaceFont(const FontChooser& fc, const char* name);
 extern uint8_t Disable_Italic_Button;
 
 // The replacements of one import by source font number: four rows (normal, bold, italic, bold
-// italic) of document font indices, -1 unresolved, -2 no italic face.
+// italic) of document font indices, -1 unresolved, -2 no italic face. The table sizes are the
+// driver's (fonts numbered below fonts, names cut to name_len - 1 characters).
 class FontFaces {
 public:
     static constexpr size_t kFonts = 256;
     static constexpr size_t kNameLen = 40;
-    explicit FontFaces(const FontChooser& fc) : fc_(fc) { reset(); }
+    explicit FontFaces(const FontChooser& fc, size_t fonts = kFonts, size_t name_len = kNameLen)
+        : fc_(fc), fonts_(fonts), name_len_(name_len), Fname(fonts * name_len), Frepl(4 * fonts)
+    {
+        reset();
+    }
+    size_t fonts() const { return fonts_; }
     void reset();
     void reset(size_t f);
     void set_name(size_t f, std::string_view name);
-    const char* name(size_t f) const { return Fname[f]; }
+    const char* name(size_t f) const { return &Fname[f * name_len_]; }
     // The font index for source font f with the bold (1) and italic (2) bits; *slant when the
     // italic is the normal face slanted. CF_CANCEL when the user cancelled.
     int32_t resolve(size_t f, unsigned bi, bool* slant);
 
-    char Fname[kFonts][kNameLen];
-    int16_t Frepl[4][kFonts];
-
 private:
     int32_t face(size_t f, int row, const char* suffix, size_t cut);
+    int16_t& repl(int row, size_t f) { return Frepl[size_t(row) * fonts_ + f]; }
     const FontChooser& fc_;
+    size_t fonts_, name_len_;
+    std::vector<char> Fname;
+    std::vector<int16_t> Frepl;
 };
 
 // Test and fuzz seam: answers "Choose Font" in place of the dialog when set (the name asked for).
@@ -185,6 +193,16 @@ int32_t td_write_file(const char* fspec, const std::string& bytes);
 int32_t set_frame_name(int32_t hfrh, const char* name);
 // Arrow mouse form, closes fh when non-zero, reports stat (-1 when 0); answers -1.
 int32_t onError(int32_t stat, int fh, const char* msg);
+
+// Little-endian numbers of a file.
+inline uint16_t td_le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+inline uint32_t td_le32(const uint8_t* p) { return uint32_t(td_le16(p)) | uint32_t(td_le16(p + 2)) << 16; }
+// A reader's refusal: the driver's alert n (when show); answers TD_FAILED.
+int32_t td_refuse(int n, bool show = true);
+// The effect bits of a style for the attribute bits of the readers that share them (0x4
+// underline, 0x10 superscript, 0x20 subscript, 0x80 shadow), with the slant when the italic face
+// is the normal one slanted.
+uint32_t td_effects(uint32_t code, bool slant);
 
 // A twips length in internal units, and a font size in half points as fheight.
 int32_t td_twips(int32_t twips);

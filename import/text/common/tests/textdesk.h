@@ -25,7 +25,7 @@
 namespace tdesk {
 
 // Names the fonts of the current document (each a font record with that face name).
-inline void set_fonts(int32_t hdoc, std::initializer_list<const char*> names)
+inline void set_fonts(int32_t hdoc, const std::vector<const char*>& names)
 {
     const int32_t list = vxt::make(RK_GSL, RK_FNT), files = vxt::make(RK_FNA);
     for (const char* n : names) {
