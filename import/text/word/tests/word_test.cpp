@@ -95,6 +95,13 @@ TEST_F(Word, FontNamesAndFaces)
     EXPECT_EQ(shown(build(d)), "<S 2 20 0>a<S 2 20 0>b");
     EXPECT_EQ(font_asked, std::vector<string>{"Arial Italic"});
 
+    // A document of one font slants it without asking.
+    tdesk::set_fonts(doc, {"Arial"});
+    font_asked.clear();
+    d.chars = {{1, chpx(0, 0, 24)}, {0, chpx(2, 0, 24, true)}};
+    EXPECT_EQ(shown(build(d)), "<S 0 24 0>a<S 0 24 41>b");
+    EXPECT_TRUE(font_asked.empty());
+
     // A missing font asked for and cancelled ends the import as cancelled.
     font_asked.clear();
     d.fonts = {"Gill"};
