@@ -28,13 +28,17 @@ protected:
         using namespace wpfix;
         vxtest::write_file(dir / "LETTER.WP",
                            file("WordPerfect brings " + on(11) + "underlined" + off(11) + " and " + on(8) + "italic" +
-                                    off(8) + " text, caf" + ext(1, 41) + "." + justify(2) + "\x0A" "A centred line",
+                                    off(8) + " text, caf" + ext(1, 41) + "." + justify(2) +
+                                    "\x0A"
+                                    "A centred line",
                                 {"Arial 12pt"}));
         vxtest::write_file(dir / "NOTE.SAM",
                            amifix::file({{"Body", "Arial"}, {"Title", "Arial", 360, 0xC00000, 0, 4}},
                                         "@Title@Ami Pro title\r\n@Body@Body text with <+\">italic<-\"> words.\r\n"));
         wordfix::Doc w;
-        w.text = "Word for Windows 2.0\x0A" "Body text in runs.\x0A";
+        w.text =
+            "Word for Windows 2.0\x0A"
+            "Body text in runs.\x0A";
         w.chars = {{21, wordfix::chpx(0, 0, 32)}, {0, wordfix::chpx(2, 0, 24, true)}};
         w.paras = {{21, wordfix::papx(1)}, {0, wordfix::papx(0)}};
         vxtest::write_file(dir / "REPORT.DOC", wordfix::build(w));

@@ -351,11 +351,10 @@ private:
             const uint8_t* p = take(8);
             if (!p)
                 return 0;
-            const uint16_t v = le16(p + 4);
-            const uint16_t* found = std::find(std::begin(kLanguages), std::end(kLanguages), v);
-            if (found == std::end(kLanguages))
+            const int32_t lang = wp_language(le16(p + 4));
+            if (lang < 0)
                 return td_refuse(WP_ALANGUAGE);
-            style_.Lang = uint16_t(found - std::begin(kLanguages));
+            style_.Lang = uint16_t(lang);
         } else if (code == 0xD9 && sub == 1) {
             s = take(5) ? stated(0) : kEnd;
         } else if (block == kL) {
@@ -401,6 +400,12 @@ int32_t wp_head(const FileBytes& in)
 {
     Head h;
     return wp_parse(in, &h, true);
+}
+
+int32_t wp_language(uint16_t value)
+{
+    const uint16_t* found = std::find(std::begin(kLanguages), std::end(kLanguages), value);
+    return found == std::end(kLanguages) ? -1 : int32_t(found - std::begin(kLanguages));
 }
 
 int32_t wp_import(const FileBytes& in, TextSink& out, Progress* progress) { return Reader(in, out, progress).run(); }

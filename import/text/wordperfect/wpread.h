@@ -25,6 +25,9 @@ int32_t wp_head(const FileBytes& in);
 // Reads the document area into out. 0 (also at an end inside a function) or TD_FAILED (reported).
 int32_t wp_import(const FileBytes& in, TextSink& out, Progress* progress);
 
+// The language number of a language code of the file, -1 for an unknown code.
+int32_t wp_language(uint16_t value);
+
 namespace wp {
 // The extended characters by character set and number, as Windows ANSI; blank where none.
 extern const std::array<std::array<uint8_t, 230>, 12> translate;

@@ -108,6 +108,22 @@ TEST_F(WordPerfect, AttributesAndJustification)
     }
 }
 
+TEST(WordPerfectTables, LanguagesAndExtendedCharacters)
+{
+    const std::pair<uint16_t, int32_t> languages[] = {
+        {0x4341, 0}, {0x5553, 7}, {0x5355, 8}, {0x594B, 25}, {0x1234, -1}};
+    for (const auto& [code, number] : languages)
+        EXPECT_EQ(wp_language(code), number) << std::hex << code;
+    const struct {
+        int set, ch;
+        uint8_t ansi;
+    } chars[] = {{0, 32, ' '},    {0, 126, '~'}, {0, 39, 0x92}, {0, 31, ' '},   {1, 41, 0xE9},
+                 {1, 167, 0x9C},  {1, 79, ' '},  {4, 78, 0xB9}, {6, 229, 0x2A}, {8, 46, 'X'},
+                 {10, 225, 0xF2}, {11, 0, ' '},  {2, 41, ' '}};
+    for (const auto& c : chars)
+        EXPECT_EQ(wp::translate[size_t(c.set)][size_t(c.ch)], c.ansi) << c.set << "," << c.ch;
+}
+
 TEST_F(WordPerfect, FontQuestions)
 {
     tdesk::set_fonts(doc, {"Arial", "Courier"});
