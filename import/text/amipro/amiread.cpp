@@ -348,6 +348,10 @@ private:
 
     void insert_char(uint8_t c)
     {
+        // The codes that write a character by number can reach below 32, where the text stream's
+        // control codes are.
+        if (c < 0x20)
+            return;
         if (tag_.FntFlags & kUpper)
             char_toupper(&c);
         else if (tag_.FntFlags & kLower)

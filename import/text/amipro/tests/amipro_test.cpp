@@ -35,6 +35,7 @@ TEST_F(AmiPro, TextAndInlineCodes)
         {"a ruler only for :R exactly", "a<:R>b<:Rx>c", kStart + "a<R 0>bc"},
         {"date and page number", "<:D><:P>", kStart + "#dt#pg"},
         {"characters by code", "</!><\\i><[><]>", kStart + "a\xE9[]"},
+        {"characters by code that would be control codes are dropped", "a</\xD5><\\\x95>b", kStart + "ab"},
         {"effects", "<+\">i<-\"><+&>s<-&><+'>b<+ >u<+%>l<:O+>m<:O->n",
          kStart + "<S 0 24 40>i<S 0 24 0><S 0 24 8>s<S 0 24 0><S 0 24 10>b<S 0 24 0>u<S 0 24 1>l<S 0 24 "
                   "1>m<S 0 24 1>n"},
