@@ -1,0 +1,150 @@
+// Restyling a range of a stream: the codes it opens, closes and takes out, the change record and
+// the link table that must stay in step with the codes.
+
+#include <gtest/gtest.h>
+
+#include "restyle.h"
+#include "text/tests/textfix.h"
+
+namespace {
+
+using namespace tx;
+
+const string R = ruler();
+const int32_t P = int32_t(R.size());  // the style code behind the leading ruler
+
+// Styles by letter: a text starts with A and B in its table (in that order, as far as used).
+struct Case {
+    const char* name;
+    string before;
+    std::vector<char> links;  // the table before
+    int32_t start, end;
+    char apply;
+    string after;
+    std::vector<char> links_after;
+    std::vector<uint32_t> counts_after;
+    MXFP_LE_CHANGE chg;
+};
+
+class Restyle : public vxt::StoreTest {
+protected:
+    int32_t sty[3] = {};
+    void SetUp() override
+    {
+        vxt::StoreTest::SetUp();
+        for (int32_t& h : sty)
+            h = vxt::make(RK_STY);
+    }
+    int32_t h_of(char c) const { return sty[c - 'A']; }
+};
+
+TEST_F(Restyle, CodesOfTheRange)
+{
+    const Case cases[] = {
+        {"code right behind the one in force is replaced", R + style(0) + "abcdef", {'A'}, P + 6, P + 12, 'B',
+         R + style(0) + "abcdef", {'B'}, {1}, {P, 12, 12, 0x11}},
+        {"middle range gets opening and closing codes", R + style(0) + "abcdef", {'A'}, P + 8, P + 10, 'B',
+         R + style(0) + "ab" + style(1) + "cd" + style(0) + "ef", {'A', 'B'}, {2, 1}, {P + 8, 2, 14, 0x11}},
+        {"range up to a code gets no closing one", R + style(0) + "abc" + style(1) + "def", {'A', 'B'}, P + 7, P + 9,
+         'B', R + style(0) + "a" + style(1) + "bc" + style(1) + "def", {'A', 'B'}, {1, 2}, {P + 7, 2, 8, 0x11}},
+        {"range up to the text end gets no closing one", R + style(0) + "abcd", {'A'}, P + 8, P + 10, 'B',
+         R + style(0) + "ab" + style(1) + "cd", {'A', 'B'}, {1, 1}, {P + 8, 2, 8, 0x11}},
+        {"style in force only loses inner codes", R + style(0) + "ab" + style(1) + "cd" + style(0) + "ef", {'A', 'B'},
+         P + 7, P + 16, 'A', R + style(0) + "abcd" + style(0) + "ef", {'A'}, {2}, {P + 7, 9, 3, 0x11}},
+        {"inner code of the old style closes the range", R + style(0) + "ab" + style(1) + "cdef", {'A', 'B'}, P + 7,
+         P + 16, 'C', R + style(0) + "a" + style(2) + "bcd" + style(1) + "ef", {'A', 'B', 'C'}, {1, 1, 1},
+         {P + 7, 9, 15, 0x11}},
+        {"start = end inserts one code", R + style(0) + "abcd", {'A'}, P + 8, P + 8, 'B',
+         R + style(0) + "ab" + style(1) + "cd", {'A', 'B'}, {1, 1}, {P + 8, 0, 6, 0x11}},
+        {"start = end behind the code replaces it", R + style(0) + "abcd", {'A'}, P + 6, P + 6, 'B',
+         R + style(0) + "abcd", {'B'}, {1}, {P, 6, 6, 0x11}},
+        {"skipped codes between count as nothing", R + style(0) + code(CC_HYPH) + "abc", {'A'}, P + 7, P + 8, 'B',
+         R + style(1) + code(CC_HYPH) + "a" + style(0) + "bc", {'A', 'B'}, {1, 1}, {P, 8, 14, 0x11}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<int32_t> hl;
+        for (char l : c.links)
+            hl.push_back(h_of(l));
+        const int32_t t = make_text(c.before, hl);
+        MXFP_LE_CHANGE chg{};
+        ASSERT_EQ(restyle(t, c.start, c.end, -1, h_of(c.apply), &chg), 0);
+        EXPECT_EQ(stream_of(t), c.after);
+        LinkTable lt = links_of(t);
+        std::vector<int32_t> want;
+        for (char l : c.links_after)
+            want.push_back(h_of(l));
+        EXPECT_EQ(lt.h, want);
+        EXPECT_EQ(lt.n, c.counts_after);
+        expect_balanced(t);
+        EXPECT_EQ(chg.toff, c.chg.toff);
+        EXPECT_EQ(chg.osize, c.chg.osize);
+        EXPECT_EQ(chg.nsize, c.chg.nsize);
+        EXPECT_EQ(chg.chgflags, c.chg.chgflags);
+        // The change record spans the new bytes exactly.
+        EXPECT_EQ(int32_t(stream_of(t).size()) - int32_t(c.before.size()), chg.nsize - chg.osize);
+    }
+}
+
+TEST_F(Restyle, SoffGivenByTheCaller)
+{
+    // The caller names the code in force; the same answer as when it is looked up.
+    const int32_t t = make_text(R + style(0) + "abcdef", {sty[0]});
+    MXFP_LE_CHANGE chg{};
+    ASSERT_EQ(restyle(t, P + 8, P + 10, P, sty[1], &chg), 0);
+    EXPECT_EQ(stream_of(t), R + style(0) + "ab" + style(1) + "cd" + style(0) + "ef");
+}
+
+TEST_F(Restyle, RefusedRangesLeaveTheTextAlone)
+{
+    // No style code at or before the start, and ranges outside the stream.
+    const string s = R + "abc" + style(0) + "def";
+    const int32_t t = make_text(s, {sty[0]});
+    const int32_t size = int32_t(s.size());
+    for (auto [from, to] : {std::pair{P + 1, P + 2}, {P + 9, size + 1}, {P + 11, P + 10}, {-1, P}}) {
+        MXFP_LE_CHANGE chg{};
+        EXPECT_LT(restyle(t, from, to, -1, sty[1], &chg), 0) << from << ".." << to;
+        EXPECT_EQ(stream_of(t), s);
+        EXPECT_EQ(links_of(t).h, std::vector<int32_t>{sty[0]});
+    }
+}
+
+TEST_F(Restyle, FailingLinkLeavesTheTextAlone)
+{
+    // A style of a document's list gets its owner list when a text first uses it; when that
+    // allocation is refused, nothing changes.
+    const int32_t list = vxt::make(RK_GSL);
+    ASSERT_GE(dsm_link(sty[2], list), 0);
+    const string before = R + style(0) + "ab" + style(1) + "cdef";
+    const int32_t t = make_text(before, {sty[0], sty[1]});
+    vxt::fail_allocation(1);
+    MXFP_LE_CHANGE chg{};
+    EXPECT_LT(restyle(t, P + 7, P + 16, -1, sty[2], &chg), 0);
+    vxt::fail_allocation(0);
+    EXPECT_EQ(stream_of(t), before);
+    EXPECT_EQ(links_of(t).h, (std::vector<int32_t>{sty[0], sty[1]}));
+    expect_balanced(t);
+    // And once it is let through, the same call restyles.
+    EXPECT_EQ(restyle(t, P + 7, P + 16, -1, sty[2], &chg), 0);
+    EXPECT_EQ(stream_of(t), R + style(0) + "a" + style(2) + "bcd" + style(1) + "ef");
+}
+
+TEST(StyAffect, WhatAStyleShowsOn)
+{
+    const struct {
+        string s;
+        int16_t want;
+    } cases[] = {
+        {"", 0},
+        {style(0) + code(CC_HYPH) + code(CC_IHYPH) + code(CC_LOCK) + '\1' + code(CC_LOCK) + '\0', 0},
+        {code(CC_REFMRK) + '\0' + be16(3) + code(CC_REMARK) + '\0' + be16(2) + "xy", 0},
+        {style(0) + "a", 1},
+        {kern(0, 1, 1), 1},
+        {ruler(), 1},
+        {code(CC_PARA), 1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(sty_affect(u8(c.s), 0, int32_t(c.s.size())), c.want) << testing::PrintToString(c.s);
+}
+
+}  // namespace
