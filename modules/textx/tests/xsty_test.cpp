@@ -1,0 +1,170 @@
+// The style module loaded through the kernel, as the text module reaches it ('xSTY'): the style
+// it finds or makes for the working style, the questions it asks, and internal styles that go
+// again when nothing uses them.
+
+#include "editing.h"
+#include "vxk/boxitems.h"
+#include "vxk/document.h"
+#include "vxk/store.h"
+#include "vxk/tree.h"
+
+namespace {
+
+using namespace tt;
+
+class WithStyles : public Editing {
+protected:
+    void SetUp() override
+    {
+        Editing::SetUp();
+        ASSERT_EQ(load_mod((string(VX_MODULE_DIR) + "/style.vxm").c_str(), 0, 0, 1, 0), 1);
+        id = evn_mfind(vx_fourcc("xSTY"), nullptr);
+        ASSERT_NE(id, 0);
+        list = vxt::read_rec<DOC>(doc).stylst;
+        ASSERT_NE(list, 0);
+        // The text's styles are list styles of the document.
+        const auto l = links_of_text();
+        for (int32_t s : l)
+            ASSERT_GE(dsm_link(s, list), 0);
+        ASSERT_EQ(dsm_lstnum(list, &listed), 0);
+        // Internal styles are named after their font, which the font-file-name list knows.
+        int32_t hfnt = 0, hfna = 0, hfont = 0;
+        ASSERT_EQ(dom_fntlh(&hfnt, &hfna), 0);
+        ASSERT_EQ(dsm_lstsub(hfnt, 0, &hfont), 0);
+        uint16_t type = 0;
+        uint32_t off = 0;
+        if (dsm_fnafind(hfna, hfont, &type, &off) < 0)
+            ASSERT_GE(dsm_fnains(hfna, hfont, 0, "LiberationSans-Regular.ttf"), 0);
+        mm->sflags &= ~(MMPB_STY_AUTOCREATE | MMPB_STY_SHOWFREE);
+        mm->selsty = -1;
+    }
+
+    std::vector<int32_t> links_of_text() const { return tx::links_of(htxt).h; }
+    static STYD styd_of(int32_t h) { return vxt::read_rec<STY>(h).sd; }
+    // The program's default style: a copy of sd.
+    void working(const STYD& sd)
+    {
+        const int32_t h = vxt::make(RK_STY, 1);
+        ASSERT_EQ(emm_put(h, sizeof(GSH), sizeof sd, &sd), 0);
+        mm->hsty = h;
+    }
+    uint32_t count() const
+    {
+        uint32_t n = 0;
+        EXPECT_EQ(dsm_lstnum(list, &n), 0);
+        return n;
+    }
+    uint8_t stype(uint32_t idx) const
+    {
+        int32_t h = 0;
+        EXPECT_EQ(dsm_lstsub(list, idx, &h), 0);
+        return vxt::read_rec<GSH>(h).stype;
+    }
+    // "Text Style" of the text module's Control Codes box at the cursor.
+    void text_style_item(int32_t at)
+    {
+        ASSERT_EQ(llc_move(pdt, at), 0);
+        EVD e{};
+        e.t = EVT{15, 0, 0, uint32_t(MIT_ICON), 15};
+        send(e);
+    }
+    int32_t xsty(int16_t fnc, MXFP_TS_RESTYLE* rs) { return xmd_xfunc(id, fnc, rs); }
+    static string code(uint32_t idx) { return tx::style(idx); }
+
+    int32_t id = 0, list = 0;
+    uint32_t listed = 0;
+};
+
+TEST_F(WithStyles, TextStyleItemInsertsTheListStyleOfTheWorkingStyle)
+{
+    working(styd_of(links_of_text()[1]));
+    const int32_t at = first_char + 3;
+    const string before = now();
+    text_style_item(at);
+    EXPECT_EQ(now().substr(size_t(at), 6), code(1));
+    EXPECT_EQ(now().size(), before.size() + 6);
+    EXPECT_EQ(mm->selsty, int32_t(listed - 2));  // the second of the text's three styles
+    EXPECT_EQ(count(), listed);
+    EXPECT_TRUE(alerts_text.empty());
+    tx::expect_balanced(htxt);
+}
+
+TEST_F(WithStyles, UnlistedStyleAsksAndCancelChangesNothing)
+{
+    STYD sd = styd_of(links_of_text()[0]);
+    sd.fheight = 9 * kMm;
+    working(sd);
+    const string before = now();
+    answers = {2};  // Cancel
+    text_style_item(first_char + 3);
+    EXPECT_EQ(now(), before);
+    EXPECT_EQ(alerts_text, std::vector<string>{"Text Style Not in List"});
+    EXPECT_EQ(count(), listed);
+    EXPECT_EQ(links_of_text().size(), 3u);
+}
+
+TEST_F(WithStyles, AutomaticInternalStyleComesAndGoesWithItsLastUse)
+{
+    STYD sd = styd_of(links_of_text()[0]);
+    sd.fheight = 9 * kMm;
+    working(sd);
+    mm->sflags |= MMPB_STY_AUTOCREATE;
+    const int32_t at = first_char + 3;
+    text_style_item(at);
+    // An internal style at the end of the list, selected, used by the one new code.
+    ASSERT_EQ(count(), listed + 1);
+    EXPECT_EQ(stype(listed), 2);
+    EXPECT_EQ(mm->selsty, int32_t(listed));
+    EXPECT_EQ(now().substr(size_t(at), 6), code(3));
+    EXPECT_TRUE(alerts_text.empty());
+    // The same working style again finds it, without a second copy.
+    text_style_item(at + 8);
+    EXPECT_EQ(count(), listed + 1);
+    EXPECT_EQ(tx::links_of(htxt).n[3], 2u);
+
+    // Restyling both uses away with a list style: the internal style leaves the list and the
+    // selection moves off it.
+    const string cur = now();
+    const int32_t next = int32_t(cur.find(code(1), size_t(at) + 14));
+    ASSERT_GT(next, at);
+    MXFP_TS_RESTYLE rs{htxt, at, next, links_of_text()[0], {}};
+    ASSERT_EQ(xsty(1, &rs), 0);
+    EXPECT_EQ(count(), listed);
+    EXPECT_EQ(mm->selsty, int32_t(listed - 1));
+    EXPECT_EQ(links_of_text().size(), 3u);
+    tx::expect_balanced(htxt);
+    // One code in for the two taken out, and the change record says so.
+    EXPECT_EQ(now().substr(size_t(at), 6), code(0));
+    EXPECT_EQ(rs.mod.toff, at);
+    EXPECT_EQ(rs.mod.nsize - rs.mod.osize, -6);
+    EXPECT_EQ(now().size(), cur.size() - 6);
+}
+
+TEST_F(WithStyles, InternalStyleFoundWithoutAutomaticCreationAsks)
+{
+    STYD sd = styd_of(links_of_text()[0]);
+    sd.fheight = 9 * kMm;
+    working(sd);
+    mm->sflags |= MMPB_STY_AUTOCREATE;
+    text_style_item(first_char + 3);
+    ASSERT_EQ(count(), listed + 1);
+    mm->sflags &= ~MMPB_STY_AUTOCREATE;
+    // "Internal" takes the internal style; Cancel refuses.
+    answers = {2};
+    text_style_item(first_char + 12);
+    EXPECT_EQ(tx::links_of(htxt).n[3], 2u);
+    answers = {3};
+    const string before = now();
+    text_style_item(first_char + 20);
+    EXPECT_EQ(now(), before);
+    EXPECT_EQ(alerts_text, (std::vector<string>{"Internal Text Style", "Internal Text Style"}));
+}
+
+TEST_F(WithStyles, OnlyFunctionOneIsOffered)
+{
+    MXFP_TS_RESTYLE rs{htxt, first_char, first_char, 0, {}};
+    EXPECT_EQ(xsty(0, &rs), -113);
+    EXPECT_EQ(xsty(2, &rs), -113);
+}
+
+}  // namespace
