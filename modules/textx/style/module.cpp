@@ -31,6 +31,7 @@ RDEF* free_col[4] = {};
 
 namespace {
 
+constexpr int32_t kMaxSkew = 4500;  // 45 degrees
 constexpr int kFontRows = 11, kStyleRows = 18, kNameCols = 16;
 
 // ---- the box layout ----
@@ -580,12 +581,12 @@ int32_t par_update(int16_t sub)
         sd.flags &= ~(F_EFFECTS | F_RTL | F_NUMTAB | F_PROP | F_KERN);
         sd.flags |= (mbox_style.eff.mask >> 1) & F_EFFECTS;
         sd.confac = uint32_t(f_confac.t.n);
-        const int32_t angle = sty_skew(f_skew.t.n);
+        const int32_t angle = std::clamp(f_skew.t.n, -kMaxSkew, kMaxSkew);
         if (angle != f_skew.t.n) {
             f_skew.t.n = angle;
             pmo_efset(&mod_mbh, 2, 1);
         }
-        sd.itoff = mods_atoo(angle);
+        sd.itoff = sty_skew(angle);
         sd.flags |= (on(20) ? F_RTL : 0) | (on(17) ? F_NUMTAB : 0);
         if (on(15))
             sd.flags |= on(16) ? F_KERN : F_PROP;
@@ -959,7 +960,7 @@ int32_t ev_modchg(EVD* evd)
 
 int32_t ev_subchg(EVD* evd)
 {
-    mod_mbh.actsub = uint8_t(evd->t.spec0);
+    mod_mbh.actsub = uint8_t(evd->t.spec2);
     report(mbox_update(int16_t(mod_mbh.actsub), 1, 1));
     return 0;
 }
