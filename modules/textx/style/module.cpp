@@ -960,7 +960,9 @@ int32_t ev_modchg(EVD* evd)
 
 int32_t ev_subchg(EVD* evd)
 {
-    mod_mbh.actsub = uint8_t(evd->t.spec2);
+    mod_mbh.actsub = evd->actsub = uint8_t(evd->t.spec2);
+    if (mod_mbh.actsub >= 8)
+        return 0;
     report(mbox_update(int16_t(mod_mbh.actsub), 1, 1));
     return 0;
 }
