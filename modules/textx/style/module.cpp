@@ -908,7 +908,7 @@ void ev_mbox_slist(EVD* evd)
     report(mods_stom());
 }
 
-int16_t load_font_cmd() { return (fom_alert(29), int16_t(0)); }
+int16_t load_font_cmd() { return int16_t(mods_fntload() < 0); }
 
 int32_t ev_mbox(EVD* evd)
 {

@@ -39,6 +39,10 @@ int16_t mods_getstyle();
 int32_t mods_find(int32_t hlist, int32_t hsty, uint16_t mode, uint32_t* pidx, int16_t* pfree);
 int32_t mods_vsi(int32_t hsitt, uint32_t idx, uint32_t* ppos);
 
+// ---- fonts (fonts.cpp) ----
+int32_t mods_fntload();
+int32_t find_sel_font(int32_t hfntlst, int32_t start, int32_t* pidx);
+
 // ---- style-list buttons (stylelist.cpp) ----
 int16_t mods_setpar();
 int16_t mods_load();

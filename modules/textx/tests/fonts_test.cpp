@@ -1,0 +1,147 @@
+// "Load Font" from the font box, answered through the dialog hook: fonts deleted with and without
+// a replacement, and Delete with nothing chosen.
+
+#include "styledesk.h"
+#include "vxk/font.h"
+#include "vxwin/controls.h"
+#include "vxwin/testing.h"
+
+namespace {
+
+using namespace tt;
+
+class Fonts : public WithStyles {
+protected:
+    void SetUp() override
+    {
+        WithStyles::SetUp();
+        const DOC d = vxt::read_rec<DOC>(doc);
+        fntlst = d.fntlst;
+        fna = d.fnamlst;
+        ASSERT_NE(fntlst, 0);
+        ASSERT_NE(fna, 0);
+        ASSERT_EQ(dsm_lstnum(fntlst, &first_count), 0);
+        ASSERT_GT(first_count, 0u);
+        // A second font, used by nothing.
+        char path[260] = "/usr/share/fonts/truetype/liberation2/LiberationSerif-Regular.ttf";
+        ASSERT_EQ(fnt_load(path, 0, &serif, nullptr), 0);
+        ASSERT_GE(dsm_link(serif, fntlst), 0);
+        ASSERT_GE(dsm_fnains(fna, serif, 0x600, "LiberationSerif-Regular.ttf"), 0);
+        vxwin_set_dialog_hook(on_dialog_box, this);
+    }
+    void TearDown() override
+    {
+        vxwin_set_dialog_hook(nullptr, nullptr);
+        WithStyles::TearDown();
+    }
+    // "Load Font": the rows chosen, the buttons pressed in turn; a replacement row is clicked
+    // after the first button.
+    static void on_dialog_box(void* ctx, const VxDialogInfo* info)
+    {
+        auto* self = static_cast<Fonts*>(ctx);
+        self->dialogs.push_back(info->caption ? info->caption : "");
+        HWND lb = GetDlgItem(info->hwnd, 3);
+        for (int row : self->rows)
+            SendMessageA(lb, LB_SETSEL, TRUE, row);
+        for (size_t i = 0; i < self->buttons.size(); ++i) {
+            vxwin_dialog_press(info->hwnd, self->buttons[i]);
+            if (i == 0 && self->replacement >= 0) {
+                PostMessageA(lb, LB_SETCARETINDEX, WPARAM(self->replacement), 0);
+                PostMessageA(info->hwnd, WM_COMMAND, MAKEWPARAM(3, LBN_SELCHANGE), LPARAM(lb));
+            }
+        }
+        vxwin_dialog_press(info->hwnd, 26);
+    }
+    void load_font()
+    {
+        EVD e{};
+        e.t = EVT{EV_MBOX, 0, 0, uint32_t(MIT_ICON), 20};
+        evn_event(id, &e);
+    }
+    std::vector<int32_t> fonts() const
+    {
+        uint32_t n = 0;
+        EXPECT_EQ(dsm_lstnum(fntlst, &n), 0);
+        std::vector<int32_t> v(n);
+        for (uint32_t i = 0; i < n; ++i)
+            EXPECT_EQ(dsm_lstsub(fntlst, i, &v[i]), 0);
+        return v;
+    }
+
+    int32_t fntlst = 0, fna = 0, serif = 0;
+    uint32_t first_count = 0;
+    std::vector<int> rows, buttons;
+    int replacement = -1;
+    std::vector<string> dialogs;
+};
+
+TEST_F(Fonts, AnUnusedFontGoesWithoutAQuestion)
+{
+    const std::vector<int32_t> before = fonts();
+    rows = {int(first_count)};
+    buttons = {20};
+    load_font();
+    EXPECT_EQ(dialogs, std::vector<string>{"Load Font"});
+    EXPECT_TRUE(alerts_text.empty());
+    EXPECT_EQ(fonts(), std::vector<int32_t>(before.begin(), before.end() - 1));
+}
+
+TEST_F(Fonts, DeleteWithNothingChosenChangesNothing)
+{
+    const std::vector<int32_t> before = fonts();
+    buttons = {20};
+    load_font();
+    EXPECT_EQ(alerts_text, std::vector<string>{"No Font Selected"});
+    EXPECT_EQ(fonts(), before);
+}
+
+TEST_F(Fonts, AUsedFontAsksAndItsUsesMoveToTheReplacement)
+{
+    ASSERT_EQ(first_count, 1u);
+    // A third font as the replacement: the uses of font 0 go to it, which then stands at 1.
+    char path[260] = "/usr/share/fonts/truetype/liberation2/LiberationMono-Regular.ttf";
+    int32_t mono = 0;
+    ASSERT_EQ(fnt_load(path, 0, &mono, nullptr), 0);
+    ASSERT_GE(dsm_link(mono, fntlst), 0);
+    ASSERT_GE(dsm_fnains(fna, mono, 0x600, "LiberationMono-Regular.ttf"), 0);
+    rows = {0};
+    buttons = {20};
+    replacement = 2;
+    answers = {1};  // Continue
+    load_font();
+    EXPECT_EQ(alerts_text, std::vector<string>{"Delete Font(s)"});
+    EXPECT_EQ(fonts(), (std::vector<int32_t>{serif, mono}));
+    for (int32_t s : links_of_text())
+        EXPECT_EQ(styd_of(s).fntnum, 1);
+}
+
+TEST_F(Fonts, ClickingAFontBeingDeletedDoesNothing)
+{
+    rows = {0};
+    buttons = {20};
+    replacement = 0;
+    answers = {1};
+    const std::vector<int32_t> before = fonts();
+    load_font();
+    EXPECT_EQ(alerts_text, std::vector<string>{"Delete Font(s)"});
+    EXPECT_EQ(fonts(), before);
+}
+
+TEST_F(Fonts, DeleteAllRules)
+{
+    // None chosen while fonts are in use: refused.
+    buttons = {23};
+    load_font();
+    EXPECT_EQ(alerts_text, std::vector<string>{"Delete All Fonts"});
+    EXPECT_EQ(fonts().size(), size_t(first_count + 1));
+    // One chosen: it alone stays.
+    alerts_text.clear();
+    dialogs.clear();
+    rows = {int(first_count)};
+    answers = {1};
+    load_font();
+    EXPECT_EQ(alerts_text, std::vector<string>{"Delete ALL fonts except the selected fonts?"});
+    EXPECT_EQ(fonts(), std::vector<int32_t>{serif});
+}
+
+}  // namespace
