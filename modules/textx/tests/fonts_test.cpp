@@ -40,6 +40,19 @@ protected:
     {
         auto* self = static_cast<Fonts*>(ctx);
         self->dialogs.push_back(info->caption ? info->caption : "");
+        if (self->dialogs.back() != "Load Font") {
+            // The file selector: the names typed whole, and OK.
+            for (HWND c = GetWindow(info->hwnd, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+                char cls[16] = "";
+                GetClassNameA(c, cls, sizeof cls);
+                if (lstrcmpiA(cls, "EDIT") == 0) {
+                    SetWindowTextA(c, self->files.c_str());
+                    break;
+                }
+            }
+            vxwin_dialog_press(info->hwnd, IDOK);
+            return;
+        }
         HWND lb = GetDlgItem(info->hwnd, 3);
         for (int row : self->rows)
             SendMessageA(lb, LB_SETSEL, TRUE, row);
@@ -73,6 +86,7 @@ protected:
     std::vector<int> rows, buttons;
     int replacement = -1;
     std::vector<string> dialogs;
+    string files;
 };
 
 TEST_F(Fonts, AnUnusedFontGoesWithoutAQuestion)
@@ -142,6 +156,40 @@ TEST_F(Fonts, DeleteAllRules)
     load_font();
     EXPECT_EQ(alerts_text, std::vector<string>{"Delete ALL fonts except the selected fonts?"});
     EXPECT_EQ(fonts(), std::vector<int32_t>{serif});
+}
+
+const string kFontDir = "/usr/share/fonts/truetype/liberation2/";
+
+TEST_F(Fonts, ReplaceTakesTheChosenFilesInOrder)
+{
+    ASSERT_EQ(first_count, 1u);
+    rows = {0, 1};
+    buttons = {25};
+    files = kFontDir + "\"LiberationMono-Regular.ttf\" \"LiberationSerif-Bold.ttf\"";
+    load_font();
+    ASSERT_EQ(fonts().size(), 2u);
+    char name[260] = "";
+    ASSERT_EQ(dom_fntname(0, 0, nullptr, name), 0);
+    EXPECT_STREQ(name, "LiberationMono-Regular.ttf");
+    ASSERT_EQ(dom_fntname(0, 1, nullptr, name), 0);
+    EXPECT_STREQ(name, "LiberationSerif-Bold.ttf");
+    EXPECT_TRUE(alerts_text.empty());
+}
+
+TEST_F(Fonts, LoadingAFontAlreadyThereAddsNothing)
+{
+    const std::vector<int32_t> before = fonts();
+    buttons = {24};
+    files = kFontDir + "LiberationSerif-Regular.ttf";
+    load_font();
+    EXPECT_EQ(alerts_text, std::vector<string>{"Font in Memory"});
+    EXPECT_EQ(fonts(), before);
+    // A new one is appended.
+    alerts_text.clear();
+    files = kFontDir + "LiberationMono-Regular.ttf";
+    load_font();
+    EXPECT_TRUE(alerts_text.empty());
+    EXPECT_EQ(fonts().size(), before.size() + 1);
 }
 
 }  // namespace
