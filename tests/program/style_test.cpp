@@ -133,4 +133,30 @@ TEST_F(StyleWithText, ChangeTextStyleWithoutABlockRestylesTheWholeText)
     });
 }
 
+// With a text frame selected but none edited, choosing the style module wakes the text module,
+// which takes the frame up; the style module stays the one shown.
+TEST_F(StyleWithText, ChosenOnASelectedTextFrameItWakesTheTextModule)
+{
+    if (!program::sample_with_text(dir.path()))
+        GTEST_SKIP() << "the program's font is not installed (scripts/setup installs it)";
+    program::write_setup(dir.path() / "sample.vsf", {"TEXT.VXM", "STYLE.VXM"}, {"ARIAL.TTF"});
+    vxtest::in_own_process([&] {
+        Program p;
+        ASSERT_EQ(p.open("sample.vsf SAMPLE.VDK"), 0);
+        const int32_t first = program::chain_start();
+        ASSERT_NE(first, 0);
+        program::select_frame(first);
+        MXFP_LE_INFO info{};
+        ASSERT_EQ(txt_einfo(&info), 0);
+        EXPECT_EQ(info.htxt, 0);
+        program::click_slot(p, vx_fourcc("STYL"));
+        uint32_t shown = 0;
+        ASSERT_NE(program::top_box(&shown), nullptr);
+        EXPECT_EQ(shown, vx_fourcc("STYL"));
+        ASSERT_EQ(txt_einfo(&info), 0);
+        EXPECT_NE(info.htxt, 0);
+        EXPECT_EQ(info.cursor.hfrh, first);
+    });
+}
+
 }  // namespace
