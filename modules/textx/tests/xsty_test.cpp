@@ -101,3 +101,42 @@ TEST_F(WithStyles, OnlyFunctionOneIsOffered)
 }
 
 }  // namespace
+
+namespace {
+
+using namespace tt;
+
+// The rows of the style list box, clicked one by one: the list indices they select.
+std::vector<int32_t> rows_selected(int32_t id, MMPB* mm)
+{
+    std::vector<int32_t> v;
+    for (int row = 0; row < 18; ++row) {
+        mm->selsty = -1;
+        EVD e{};
+        e.t = EVT{EV_MBOX, 7, 0, uint32_t(MIT_MACRO), uint32_t(row + 3)};
+        evn_event(id, &e);
+        v.push_back(mm->selsty);
+    }
+    return v;
+}
+
+TEST_F(WithStyles, HiddenInternalStylesHaveNoRow)
+{
+    STYD sd = styd_of(links_of_text()[0]);
+    sd.fheight = 9 * kMm;
+    working(sd);
+    mm->sflags |= MMPB_STY_AUTOCREATE;
+    text_style_item(first_char + 3);
+    ASSERT_EQ(count(), listed + 1);
+    const int32_t internal = int32_t(listed);
+    evn_update(0);
+    std::vector<int32_t> shown = rows_selected(id, mm);
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), internal), 0);
+    EXPECT_NE(std::count(shown.begin(), shown.end(), internal - 1), 0);
+    mm->sflags |= MMPB_STY_SHOWFREE;
+    evn_update(0);
+    shown = rows_selected(id, mm);
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), internal), 1);
+}
+
+}  // namespace
