@@ -75,7 +75,35 @@ int32_t first_style_of(int32_t htxt)
     return h;
 }
 
-class StyleWithText : public program::UserTest {};
+// The sample document with the text and style modules; the first text frame selected.
+class StyleWithText : public program::UserTest {
+protected:
+    bool sample()
+    {
+        if (!program::sample_with_text(dir.path()))
+            return false;
+        program::write_setup(dir.path() / "sample.vsf", {"TEXT.VXM", "STYLE.VXM"}, {"ARIAL.TTF"});
+        return true;
+    }
+    static int32_t open_and_select(Program& p)
+    {
+        EXPECT_EQ(p.open("sample.vsf SAMPLE.VDK"), 0);
+        const int32_t first = program::chain_start();
+        EXPECT_NE(first, 0);
+        program::select_frame(first);
+        return first;
+    }
+    // A working style the list does not hold, made automatically: the default style twice as
+    // large.
+    static void bigger_working_style()
+    {
+        set_mmpb()->sflags |= MMPB_STY_AUTOCREATE;
+        STYD sd{};
+        ASSERT_EQ(emm_get(set_mmpb()->hsty, sizeof(GSH), sizeof sd, &sd), 0);
+        sd.fheight *= 2;
+        ASSERT_EQ(emm_put(set_mmpb()->hsty, sizeof(GSH), sizeof sd, &sd), 0);
+    }
+};
 
 // "Change text style" in the font box while the text module edits the sample's text, with no
 // block marked: the user agrees to restyle the whole text, which then begins with the working
@@ -83,20 +111,16 @@ class StyleWithText : public program::UserTest {};
 // used by nothing any more, leaves the list.
 TEST_F(StyleWithText, ChangeTextStyleWithoutABlockRestylesTheWholeText)
 {
-    if (!program::sample_with_text(dir.path()))
+    if (!sample())
         GTEST_SKIP() << "the program's font is not installed (scripts/setup installs it)";
-    program::write_setup(dir.path() / "sample.vsf", {"TEXT.VXM", "STYLE.VXM"}, {"ARIAL.TTF"});
     vxtest::in_own_process([&] {
         Program p;
-        ASSERT_EQ(p.open("sample.vsf SAMPLE.VDK"), 0);
-        const int32_t first = program::chain_start();
+        const int32_t first = open_and_select(p);
         ASSERT_NE(first, 0);
-        program::select_frame(first);
         program::click_slot(p, program::kTextModule);
         MXFP_LE_INFO info{};
         ASSERT_EQ(txt_einfo(&info), 0);
         ASSERT_NE(info.htxt, 0);
-        set_mmpb()->sflags |= MMPB_STY_AUTOCREATE;
         int32_t list = 0;
         ASSERT_EQ(dom_stylh(&list), 0);
         uint32_t before = 0;
@@ -105,11 +129,7 @@ TEST_F(StyleWithText, ChangeTextStyleWithoutABlockRestylesTheWholeText)
         GSH og{};
         ASSERT_EQ(emm_get(old, 0, sizeof og, &og), 0);
         ASSERT_EQ(og.stype, 2) << "the sample's text style is an internal one";
-        // A working style the list does not hold: the default style twice as large.
-        STYD sd{};
-        ASSERT_EQ(emm_get(set_mmpb()->hsty, sizeof(GSH), sizeof sd, &sd), 0);
-        sd.fheight *= 2;
-        ASSERT_EQ(emm_put(set_mmpb()->hsty, sizeof(GSH), sizeof sd, &sd), 0);
+        bigger_working_style();
 
         program::click_slot(p, vx_fourcc("STYL"));
         program::Answers answers;
@@ -133,19 +153,65 @@ TEST_F(StyleWithText, ChangeTextStyleWithoutABlockRestylesTheWholeText)
     });
 }
 
+// "Change text style" on a word marked with a double click: the word takes the working style,
+// the text behind it keeps the old one, and no question is asked.
+TEST_F(StyleWithText, ChangeTextStyleRestylesTheMarkedWord)
+{
+    if (!sample())
+        GTEST_SKIP() << "the program's font is not installed (scripts/setup installs it)";
+    vxtest::in_own_process([&] {
+        Program p;
+        const int32_t first = open_and_select(p);
+        ASSERT_NE(first, 0);
+        program::click_slot(p, program::kTextModule);
+        HWND wh = program::doc_window();
+        program::show_chain(p, wh);
+        const RECT b1 = program::box(first);
+        const POINT on_word = vxwin_client_point(wh, b1.left + 70, b1.top + 6);
+        vxwin_input_click(on_word, VK_LBUTTON);
+        vxwin_input_click(on_word, VK_LBUTTON);
+        program::settle(p);
+        MXFP_LE_INFO info{};
+        ASSERT_EQ(txt_einfo(&info), 0);
+        ASSERT_NE(info.blstart.hfrh, 0) << "a word is marked";
+        const int32_t from = info.blstart.toff, to = info.blend.toff;
+        const int32_t old = first_style_of(info.htxt);
+        bigger_working_style();
+
+        program::click_slot(p, vx_fourcc("STYL"));
+        program::Answers answers;
+        program::click_box(p, 18, 263);  // "Change text style"
+        EXPECT_TRUE(answers.seen().empty());
+        uint32_t size = 0, off = 0;
+        ASSERT_EQ(txt_info(info.htxt, &size, &off), 0);
+        std::string t(size, '\0');
+        ASSERT_EQ(emm_get(info.htxt, off, size, t.data()), 0);
+        // An opening code at the word and a closing one with the old style behind it.
+        ASSERT_EQ(uint8_t(t[size_t(from)]), CC_STYLE);
+        ASSERT_EQ(uint8_t(t[size_t(to) + 6]), CC_STYLE);
+        const auto style_at = [&](int32_t at) {
+            const auto* q = reinterpret_cast<const uint8_t*>(t.data()) + at + 2;
+            const uint32_t idx = uint32_t(q[0]) << 24 | uint32_t(q[1]) << 16 | uint32_t(q[2]) << 8 | q[3];
+            int32_t h = 0;
+            EXPECT_EQ(emm_get(info.htxt, uint32_t(sizeof(TXT) + 4 * idx), 4, &h), 0);
+            return h;
+        };
+        EXPECT_NE(style_at(from), old);
+        EXPECT_EQ(style_at(to + 6), old);
+        EXPECT_EQ(first_style_of(info.htxt), old);
+    });
+}
+
 // With a text frame selected but none edited, choosing the style module wakes the text module,
 // which takes the frame up; the style module stays the one shown.
 TEST_F(StyleWithText, ChosenOnASelectedTextFrameItWakesTheTextModule)
 {
-    if (!program::sample_with_text(dir.path()))
+    if (!sample())
         GTEST_SKIP() << "the program's font is not installed (scripts/setup installs it)";
-    program::write_setup(dir.path() / "sample.vsf", {"TEXT.VXM", "STYLE.VXM"}, {"ARIAL.TTF"});
     vxtest::in_own_process([&] {
         Program p;
-        ASSERT_EQ(p.open("sample.vsf SAMPLE.VDK"), 0);
-        const int32_t first = program::chain_start();
+        const int32_t first = open_and_select(p);
         ASSERT_NE(first, 0);
-        program::select_frame(first);
         MXFP_LE_INFO info{};
         ASSERT_EQ(txt_einfo(&info), 0);
         EXPECT_EQ(info.htxt, 0);
