@@ -65,11 +65,22 @@ TEST_F(TextModule, ChosenOnATextFrameOfTheSampleDocumentItShowsTheCursor)
         ASSERT_EQ(txt_einfo(&info), 0);
         ASSERT_NE(info.htxt, 0);
         EXPECT_EQ(info.cursor.hfrh, first);
-        const std::vector<COLORREF> after = client_pixels(wh, rc.right, rc.bottom);
-        // A repaint of the window keeps it.
-        InvalidateRect(wh, nullptr, TRUE);
-        p.pump();
-        EXPECT_TRUE(client_pixels(wh, rc.right, rc.bottom) == after);
+        std::vector<COLORREF> after = client_pixels(wh, rc.right, rc.bottom);
+        // A repaint of the window keeps it. The cursor blinks on the program's clock, which a slow
+        // run can see between two pictures: a blink in between takes another try.
+        bool kept = false;
+        for (int attempt = 0; attempt < 5 && !kept; ++attempt) {
+            for (int wait = 0; wait < 20 && after == before; ++wait) {
+                p.run_for(50);
+                after = client_pixels(wh, rc.right, rc.bottom);
+            }
+            InvalidateRect(wh, nullptr, TRUE);
+            p.pump();
+            kept = after != before && client_pixels(wh, rc.right, rc.bottom) == after;
+            if (!kept)
+                after = client_pixels(wh, rc.right, rc.bottom);
+        }
+        EXPECT_TRUE(kept) << "the cursor is drawn again with the window";
 
         // What the module drew: the cursor and nothing else, inside the frame near its top left.
         int x0 = rc.right, y0 = rc.bottom, x1 = -1, y1 = -1;
