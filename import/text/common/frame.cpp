@@ -1,5 +1,6 @@
 // The driver skeleton: exec, the paths around readers and writers, progress, the frame's name.
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -243,6 +244,25 @@ uint32_t td_halfpoints(uint32_t hp)
     return uint32_t(double(size) * 1879.9997);
 }
 
+uint32_t td_fheight_hp(uint32_t fheight)
+{
+    const double per_hp = double(td_halfpoints(10000)) / 10000.0;
+    return per_hp > 0 ? uint32_t(std::lround(double(fheight) / per_hp)) : 0;
+}
+
+int32_t td_text_style(int32_t htxt, uint32_t n, STYD* s)
+{
+    int32_t hsty = 0;
+    int32_t r = dsm_lstsub(htxt, n, &hsty);
+    if (r < 0)
+        return r;
+    STY sty{};
+    if (hsty == 0 || (r = emm_get(hsty, 0, sizeof sty, &sty)) < 0)
+        return hsty == 0 ? TXT_EBADSTREAM : r;
+    *s = sty.sd;
+    return 0;
+}
+
 int32_t td_read_file(const char* fspec, std::string* bytes)
 {
     char path[FSEL_PATHLEN];
@@ -261,7 +281,7 @@ int32_t td_read_file(const char* fspec, std::string* bytes)
     return r < 0 ? r : 0;
 }
 
-int32_t td_paste(FRD* frd, int32_t hdst, int32_t insoff, TextSink& out)
+int32_t td_paste(FRD* frd, int32_t hdst, int32_t insoff, TextSink& out, const PasteWay& way)
 {
     int32_t r = out.finish();
     if (r < 0)
@@ -271,14 +291,21 @@ int32_t td_paste(FRD* frd, int32_t hdst, int32_t insoff, TextSink& out)
     int32_t first = 0;
     if (pip_start(frd->hfrh, &first, nullptr) < 0)
         first = frd->hfrh;
+    if (way.mark_first)
+        pip_mark(first, 0);
     r = txt_paste(hdst, out.handle(), insoff, 0, -1, TXE_DELETE);
-    pip_mark(first, 0);
+    if (!way.mark_first)
+        pip_mark(first, 0);
     if (r < 0)
         return onError(r, 0, nullptr);
     txt_info(hdst, &after, nullptr);
-    if ((r = set_frame_name(frd->hfrh, filename)) < 0)
+    const int32_t named = way.keep_name ? first : frd->hfrh;
+    FRH f{};
+    const bool has_name = emm_get(named, 0, sizeof f, &f) >= 0 && (f.hd.sstat & kNamed);
+    if (!(way.keep_name && has_name) && (r = set_frame_name(named, filename)) < 0)
         return onError(r, 0, nullptr);
-    xmd_thyphen(hdst, insoff, insoff + int32_t(after - before));
+    if (way.hyphenate)
+        xmd_thyphen(hdst, insoff, insoff + int32_t(after - before));
     return TD_DONE;
 }
 
@@ -290,6 +317,14 @@ int32_t td_export_range(FRD* frd, int32_t* phtxt, uint32_t* pstart, uint32_t* pe
     *pstart = uint32_t(std::max(start, 0));
     *pend = uint32_t(std::max(end, 0));
     return 0;
+}
+
+int32_t td_export_styled(FRD* frd, const char* fspec, uint16_t text_id, int16_t width, StyledWriter write)
+{
+    return td_export(frd, fspec, [&](int32_t htxt, const uint8_t* p, uint32_t start, uint32_t end, std::string* file) {
+        Progress progress(text_id, width);
+        return write(htxt, p, start, end, file, &progress);
+    });
 }
 
 int32_t td_write_file(const char* fspec, const std::string& bytes)

@@ -113,7 +113,7 @@ extern uint8_t Disable_Italic_Button;
 // driver's (fonts numbered below fonts, names cut to name_len - 1 characters).
 class FontFaces {
 public:
-    static constexpr size_t kFonts = 256;
+    static constexpr size_t kFonts = 512;  // font codes of up to nine bits
     static constexpr size_t kNameLen = 40;
     explicit FontFaces(const FontChooser& fc, size_t fonts = kFonts, size_t name_len = kNameLen)
         : fc_(fc), fonts_(fonts), name_len_(name_len), Fname(fonts * name_len), Frepl(4 * fonts)
@@ -176,18 +176,36 @@ extern char filename[260];
 // The import path around a reader: opens and reads the file, checks its head (head may be null;
 // it answers 0 or -1 after its own alert), asks where the text goes, creates the temporary text,
 // runs read (0, TD_CANCEL, TD_FAILED or a kernel code), pastes, names the frame, hyphenates.
+// How the result goes into the frame: the vtx reader marks the chain before the paste, names the
+// chain's first frame only when it has no name yet, and leaves hyphenation alone.
+struct PasteWay {
+    bool mark_first = false;
+    bool keep_name = false;
+    bool hyphenate = true;
+};
 template <class Head, class Read>
-int32_t td_import(FRD* frd, const char* fspec, Head head, Read read);
+int32_t td_import(FRD* frd, const char* fspec, Head head, Read read, const PasteWay& way = {});
 // The parts of td_import, for drivers and tests.
 int32_t td_read_file(const char* fspec, std::string* bytes);
-int32_t td_paste(FRD* frd, int32_t hdst, int32_t insoff, TextSink& out);
+int32_t td_paste(FRD* frd, int32_t hdst, int32_t insoff, TextSink& out, const PasteWay& way = {});
 
 // The export path around a writer: the range to write, a file beside the target, replaced when
-// complete. write answers 0, TD_CANCEL or a negative code (reported unless TD_FAILED).
+// complete. write(p, start, end, &file), or write(htxt, p, start, end, &file) for writers that
+// read the text's styles, answers 0, TD_CANCEL or a negative code (reported unless TD_FAILED).
 template <class Write>
 int32_t td_export(FRD* frd, const char* fspec, Write write);
 int32_t td_export_range(FRD* frd, int32_t* phtxt, uint32_t* pstart, uint32_t* pend);
 int32_t td_write_file(const char* fspec, const std::string& bytes);
+
+// The export path of the writers of styled text: their progress text (string text_id, width
+// pixels) around write.
+using StyledWriter = int32_t (*)(int32_t htxt, const uint8_t* p, uint32_t start, uint32_t end, std::string* file,
+                                 Progress* progress);
+int32_t td_export_styled(FRD* frd, const char* fspec, uint16_t text_id, int16_t width, StyledWriter write);
+
+// Numbers of the text stream, high byte first.
+inline uint16_t td_be16(const uint8_t* p) { return uint16_t(p[0] << 8 | p[1]); }
+inline uint32_t td_be32(const uint8_t* p) { return uint32_t(td_be16(p)) << 16 | td_be16(p + 2); }
 
 // Names frame hfrh (empty: no name); 0 or a kernel code.
 int32_t set_frame_name(int32_t hfrh, const char* name);
@@ -207,5 +225,9 @@ uint32_t td_effects(uint32_t code, bool slant);
 // A twips length in internal units, and a font size in half points as fheight.
 int32_t td_twips(int32_t twips);
 uint32_t td_halfpoints(uint32_t hp);
+// The size of fheight in half points, rounded so that td_halfpoints comes back to it.
+uint32_t td_fheight_hp(uint32_t fheight);
+// Style n of text htxt (its link table); 0 or a kernel code (-25 when it names no style).
+int32_t td_text_style(int32_t htxt, uint32_t n, STYD* s);
 
 #include "textdrv_impl.h"

@@ -2,6 +2,7 @@
 // The templates of textdrv.h: the import and export paths around a driver's reader or writer.
 
 #include <algorithm>
+#include <type_traits>
 
 #include "vxk/alert.h"
 #include "vxk/memory.h"
@@ -9,7 +10,7 @@
 #include "vxk/screen.h"
 
 template <class Head, class Read>
-int32_t td_import(FRD* frd, const char* fspec, Head head, Read read)
+int32_t td_import(FRD* frd, const char* fspec, Head head, Read read, const PasteWay& way)
 {
     std::string bytes;
     int32_t r = td_read_file(fspec, &bytes);
@@ -29,7 +30,7 @@ int32_t td_import(FRD* frd, const char* fspec, Head head, Read read)
         return r;
     if (r < 0)
         return onError(r, 0, nullptr);
-    return td_paste(frd, hdst, insoff, out);
+    return td_paste(frd, hdst, insoff, out, way);
 }
 
 template <class Write>
@@ -49,7 +50,11 @@ int32_t td_export(FRD* frd, const char* fspec, Write write)
         start = std::min(start, size);
         end = std::min(std::max(start, end), size);
         try {
-            r = write(p, start, end, &bytes);
+            // Writers that read the text's styles take its handle first.
+            if constexpr (std::is_invocable_v<Write, int32_t, const uint8_t*, uint32_t, uint32_t, std::string*>)
+                r = write(htxt, p, start, end, &bytes);
+            else
+                r = write(p, start, end, &bytes);
         } catch (...) {
             emm_eread(htxt);
             throw;

@@ -1,9 +1,10 @@
-// The RTF driver: its entry, "Rich Text Format Settings" and the import around the reader. Export
-// is not offered yet: exec answers it as cancelled.
+// The RTF driver: its entry, "Rich Text Format Settings", the import around the reader and the
+// export around the writer.
 
 #include "mstart.h"
 #include "rtfread.h"
 #include "rtfres.h"
+#include "rtfwrite.h"
 #include "vxk/form.h"
 #include "vxk/screen.h"
 #include "vxwin.h"
@@ -75,9 +76,9 @@ int32_t import(FRD* frd, char* fspec)
     });
 }
 
-int32_t no_export(FRD*, char*) { return TD_CANCEL; }
+int32_t eksport(FRD* frd, char* fspec) { return td_export_styled(frd, fspec, IDS_EXPORTING, kProgressWidth, rtf_write); }
 
-const TextDriver kDriver{IDS_TIMPORT, IDS_TEXPORT, kExtensions, 1, false, false, nullptr, import, no_export};
+const TextDriver kDriver{IDS_TIMPORT, IDS_TEXPORT, kExtensions, 1, false, false, nullptr, import, eksport};
 
 }  // namespace
 
@@ -90,8 +91,7 @@ int32_t mod_init(XM_EDIS* xm)
     return 0;
 }
 
-// Export comes with the RTF writer; until then only import runs.
-int32_t mod_exec(int16_t sub, XM_EDIS*) { return sub == 0 ? td_exec(kDriver, sub) : TD_CANCEL; }
+int32_t mod_exec(int16_t sub, XM_EDIS*) { return td_exec(kDriver, sub); }
 int32_t mod_exit(XM_EDIS*) { return 0; }
 int32_t mod_event(XM_EDIS*, EVD*) { return EV_NOTCONSUMED; }
 int32_t mod_xfunc(int16_t, XM_EDIS*, void*) { return 0; }

@@ -19,6 +19,7 @@
 #include "runtime/modload.h"
 #include "textdrv.h"
 #include "vxk/document.h"
+#include "vxk/memory.h"
 #include "vxk/modules.h"
 #include "vxk/store.h"
 
@@ -141,6 +142,30 @@ protected:
         return h;
     }
     static int32_t exec(intptr_t hmod, int16_t sub) { return xmd_call(hmod, 0, XOP_EXEC, sub, nullptr); }
+
+    // A style record with font fnt, size hp half points and effect flags.
+    static int32_t make_style(uint16_t fnt, uint32_t hp, uint32_t flags = 0)
+    {
+        const int32_t h = vxt::make(RK_STY);
+        STYD d = plain_style(fnt);
+        d.fheight = td_halfpoints(hp);
+        d.flags |= flags;
+        vxt::edit<STY>(h, [&](STY& st) { st.sd = d; });
+        return h;
+    }
+    // What writer makes of the whole stream of text htxt.
+    template <class Writer>
+    static std::string written(int32_t htxt, Writer writer)
+    {
+        uint8_t* p = nullptr;
+        uint32_t size = 0, off = 0;
+        EXPECT_EQ(x_txtinfo(htxt, &p, &size, &off, 0), 0);
+        std::string file;
+        const int32_t r = writer(htxt, p, 0, size, &file);
+        emm_eread(htxt);
+        EXPECT_EQ(r, 0);
+        return file;
+    }
 
     static int16_t record(const vxk_seam::AlertView& v)
     {

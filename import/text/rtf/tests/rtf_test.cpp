@@ -6,6 +6,8 @@
 #include "../../common/tests/textdesk.h"
 #include "../../../../modules/colour/tests/module_stubs.h"
 #include "rtfread.h"
+#include "rtfwrite.h"
+#include "runtime/seam.h"
 
 namespace {
 
@@ -315,6 +317,118 @@ TEST_F(Rtf, HostileFiles)
         import(hello.substr(0, n));
         EXPECT_TRUE(r == 0 || r == TD_FAILED) << r;
     }
+}
+
+// The writer: the text of a frame as RTF, read back by the reader.
+class RtfExport : public Rtf {
+protected:
+    string exported(const string& stream, std::vector<int32_t> styles = {})
+    {
+        if (styles.empty())
+            styles = {make_style(0, 24)};
+        const int32_t t = tx::make_text(stream, styles);
+        return written(t, [](int32_t h, const uint8_t* p, uint32_t a, uint32_t b, string* f) {
+            return rtf_write(h, p, a, b, f, nullptr);
+        });
+    }
+};
+
+constexpr const char* kOut = "{\\rtf1\\ansi \\deff0\\deflang1024{\\fonttbl{\\f0\\fnil Arial;}}";
+
+TEST_F(RtfExport, ElementsAndEscapes)
+{
+    const struct {
+        const char* name;
+        string stream;
+        string out;  // behind the header
+    } cases[] = {
+        {"empty range", "", "}"},
+        {"reserved characters", "a{b}\\", " a\\{b\\}\\\\}"},
+        {"characters above 127", "caf\xE9", " caf\\'E9}"},
+        {"special codes", tx::code(CC_HYPH) + tx::code(CC_HSPACE) + tx::code(CC_TAB) + tx::code(CC_PIPE) +
+                              tx::code(CC_HEOL) + tx::code(CC_IHYPH) + "x",
+         "\\-\\~\\tab\\column\\line\\_ x}"},
+        {"fields without their shown value", tx::field(CC_PGNUM, "12") + tx::field(CC_DATE, "1.1.") + "x",
+         "\\chpgn\\chdate x}"},
+        {"paragraph", "a" + tx::code(CC_PARA) + "b", " a\r\n\\par b}"},
+        {"remark skipped", "a" + tx::code(CC_REMARK) + '\0' + tx::be16(3) + "abc" + "b", " a{\\v }b}"},
+        {"alignments", [] {
+             string s;
+             for (uint16_t j = 0; j < 5; ++j) {
+                 tx::Ruler r;
+                 r.just = j;
+                 s += r.bytes();
+             }
+             return s;
+         }(), "\\ql\\qc\\qj\\qr}"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(exported(c.stream), kOut + c.out);
+    }
+}
+
+TEST_F(RtfExport, StyleGroups)
+{
+    tdesk::set_fonts(doc, {"Arial", "Courier"});
+    const int32_t plain = make_style(0, 24), fancy = make_style(1, 20, 0x40 | 0x1 | 0x2 | 0x4 | 0x8 | 0x10);
+    const string out = exported(tx::style(0) + "a" + tx::style(1) + "b", {plain, fancy});
+    EXPECT_EQ(out.substr(out.find("}}") + 2),
+              "{\\fs24 a}{\\fs20\\f1\\i\\ul\\outl\\shad\\up5\\dn5 b}}");
+    // A style code naming no style is an error, not a silent end.
+    const int32_t t = tx::make_text("a", {plain});
+    uint8_t* p = nullptr;
+    uint32_t size = 0, off = 0;
+    ASSERT_EQ(x_txtinfo(t, &p, &size, &off, 0), 0);
+    const string bad = "x" + tx::style(7);
+    string file;
+    EXPECT_LT(rtf_write(t, tx::u8(bad), 0, uint32_t(bad.size()), &file, nullptr), 0);
+    emm_eread(t);
+}
+
+TEST_F(RtfExport, LongLinesBreakBeforeABlank)
+{
+    string words;
+    while (words.size() < 200)
+        words += "word ";
+    const string out = exported(words);
+    size_t at = out.find("\r\n");
+    ASSERT_NE(at, string::npos);
+    EXPECT_EQ(out[at + 2], ' ');
+    EXPECT_GT(at, 80u);
+    EXPECT_LT(at, 100u);
+    // Read back, the breaks leave the text as it was.
+    EXPECT_NE(shown(out).find(words), string::npos);
+}
+
+TEST_F(RtfExport, ReadBackKeepsCharactersAndAlignments)
+{
+    tdesk::set_fonts(doc, {"Arial", "Courier"});
+    answer_fonts();
+    string s;
+    const char* texts[4] = {"Left {x}", "Centred \xE9\xFC", "Justified", "Right\\"};
+    for (uint16_t j = 0; j < 4; ++j) {
+        tx::Ruler r;
+        r.just = j;
+        s += r.bytes() + tx::style(j % 2) + texts[j] + tx::code(CC_TAB) + "t" + tx::code(CC_PARA);
+    }
+    const string back = shown(exported(s, {make_style(0, 24), make_style(1, 30)}));
+    EXPECT_EQ(r, 0);
+    for (const char* piece : {"[R 0 0 0 0][S 0 24 0]Left {x} \\tab t\\par ", "[R 1 0 0 0][S 1 30 0]Centred \xE9\xFC \\tab t",
+                              "[R 2 0 0 0][S 0 24 0]Justified", "[R 3 0 0 0][S 1 30 0]Right\\"})
+        EXPECT_NE(back.find(piece), string::npos) << piece << " in " << back;
+}
+
+// A failing write keeps the file that was there.
+TEST_F(RtfExport, WriteFailureKeepsThePreviousFile)
+{
+    const auto file = write("OLD.RTF", "the previous export");
+    vxk_seam::set_write_fault([] { return true; });
+    const int32_t r = td_write_file(file.string().c_str(), exported("new text"));
+    vxk_seam::set_write_fault(nullptr);
+    EXPECT_LT(r, 0);
+    EXPECT_EQ(tdesk::file_bytes(file), "the previous export");
+    EXPECT_FALSE(std::filesystem::exists(file.string() + ".$$$"));
 }
 
 }  // namespace
