@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <deque>
 #include <filesystem>
@@ -46,6 +47,64 @@ inline std::string file_bytes(const std::filesystem::path& p)
 {
     std::ifstream f(p, std::ios::binary);
     return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
+
+// A stream as readable tokens: \\par, \\pipe, \\line, \\tab and the like for codes, [R just lmg rmg
+// limg | tabs] for rulers in twips, [S font halfpoints effects] for styles, {rem ...} for remarks.
+inline std::string decode(int32_t htxt)
+{
+    const std::string s = tx::stream_of(htxt);
+    const tx::LinkTable lt = tx::links_of(htxt);
+    std::string o;
+    auto be32 = [&](size_t at) {
+        return int32_t(uint32_t(uint8_t(s[at])) << 24 | uint32_t(uint8_t(s[at + 1])) << 16 |
+                       uint32_t(uint8_t(s[at + 2])) << 8 | uint8_t(s[at + 3]));
+    };
+    const int32_t unit = td_twips(1440);
+    auto twips = [&](int32_t v) { return std::to_string(std::lround(double(v) * 1440 / unit)); };
+    for (size_t at = 0; at < s.size();) {
+        const uint8_t c = uint8_t(s[at]);
+        const int32_t n = txt_fskip(tx::u8(s) + at);
+        switch (c) {
+        case CC_PARA: o += "\\par "; break;
+        case CC_PIPE: o += "\\pipe "; break;
+        case CC_HEOL: o += "\\line "; break;
+        case CC_TAB: o += "\\tab "; break;
+        case CC_HYPH: o += "\\hyph "; break;
+        case CC_HSPACE: o += "\\hs "; break;
+        case CC_IHYPH: o += "\\ihyph "; break;
+        case CC_DATE: o += "\\date "; break;
+        case CC_TIME: o += "\\time "; break;
+        case CC_PGNUM: o += "\\pgn "; break;
+        case CC_REMARK: o += "{rem " + s.substr(at + 4, size_t(n) - 4) + "}"; break;
+        case CC_RULER: {
+            o += "[R " + std::to_string(uint8_t(s[at + 7])) + " " + twips(be32(at + 12)) + " " +
+                 twips(be32(at + 16)) + " " + twips(be32(at + 20));
+            const int nt = uint8_t(s[at + 32]) << 8 | uint8_t(s[at + 33]);
+            if (nt)
+                o += " |";
+            for (int i = 0; i < nt; ++i)
+                o += " " + twips(be32(at + 42 + 4 * size_t(i)));
+            o += "]";
+            break;
+        }
+        case CC_STYLE: {
+            const STYD d = vxt::read_rec<STY>(lt.h.at(size_t(be32(at + 2)))).sd;
+            const int hp = int(td_fheight_hp(d.fheight));
+            char b[64];
+            std::snprintf(b, sizeof b, "[S %u %d %X]", unsigned(d.fntnum), hp, unsigned(d.flags & 0xFF));
+            o += b;
+            break;
+        }
+        default:
+            if (c >= 32)
+                o += char(c);
+            else
+                o += "\\?" + std::to_string(c) + " ";
+        }
+        at += size_t(std::max(n, 1));
+    }
+    return o;
 }
 
 class TextDesk : public deskdoc::DocWindowTest {

@@ -1,0 +1,260 @@
+// Windows Write documents: files written here to the format's page layout and read, the writer's
+// pages checked byte for byte, export read back, and damaged files refused.
+
+#include "../../common/tests/textdesk.h"
+#include "../../../../modules/colour/tests/module_stubs.h"
+#include "writefile.h"
+
+namespace {
+
+using std::string;
+
+string le16(uint32_t v) { return {char(v), char(v >> 8)}; }
+string le32(uint32_t v) { return le16(v & 0xFFFF) + le16(v >> 16); }
+uint32_t at16(const string& f, size_t at) { return uint8_t(f[at]) | uint32_t(uint8_t(f[at + 1])) << 8; }
+uint32_t at32(const string& f, size_t at) { return at16(f, at) | at16(f, at + 2) << 16; }
+
+// A Write file as the format lays it out: runs of character and paragraph properties (bytes after
+// the cch; null for the default properties), one page of each, and a font table.
+struct WriFile {
+    struct Run {
+        uint32_t lim;  // offset in the text
+        const char* prop;
+        size_t n;
+    };
+    uint16_t ident = WRI_PLAIN;
+    string text;
+    std::vector<Run> chars, paras;
+    std::vector<string> fonts;
+    bool font_table = true;
+
+    static string page(uint32_t first, const std::vector<Run>& runs)
+    {
+        string p(WRI_PAGE, '\0');
+        p.replace(0, 4, le32(first));
+        size_t prop = 127;
+        for (size_t i = 0; i < runs.size(); ++i) {
+            uint32_t b = 0xFFFF;
+            if (runs[i].prop) {
+                prop -= 1 + runs[i].n;
+                p[prop] = char(runs[i].n);
+                p.replace(prop + 1, runs[i].n, runs[i].prop, runs[i].n);
+                b = uint32_t(prop - 4);
+            }
+            p.replace(4 + 6 * i, 6, le32(WRI_PAGE + runs[i].lim) + le16(b));
+        }
+        p[127] = char(runs.size());
+        return p;
+    }
+    string bytes() const
+    {
+        string t = text;
+        t.resize((t.size() + 127) / 128 * 128, '\0');
+        const uint32_t fcMac = uint32_t(WRI_PAGE + text.size());
+        const uint32_t pnPara = uint32_t(1 + t.size() / WRI_PAGE + 1), pnFntb = pnPara + 1;
+        string ft;
+        if (font_table) {
+            ft = le16(uint32_t(fonts.size()));
+            for (const string& f : fonts)
+                ft += le16(uint32_t(f.size() + 2)) + '\0' + f + '\0';
+            ft.resize(WRI_PAGE, '\0');
+        }
+        string h(WRI_PAGE, '\0');
+        h.replace(0, 2, le16(ident));
+        h.replace(14, 4, le16(fcMac & 0xFFFF) + le16(fcMac >> 16));
+        h.replace(18, 4, le16(pnPara) + le16(pnFntb));
+        h.replace(28, 2, le16(pnFntb));
+        h.replace(96, 2, le16(uint32_t(pnFntb + ft.size() / WRI_PAGE)));
+        return h + t + page(WRI_PAGE, chars) + page(WRI_PAGE, paras) + ft;
+    }
+};
+
+class Write : public tdesk::TextDesk {
+protected:
+    // The file read; the stream as readable tokens, the result in r.
+    string shown(const string& file)
+    {
+        const FileBytes in{tx::u8(file), file.size()};
+        TextSink out;
+        EXPECT_EQ(out.create(), 0);
+        r = wri_head(in);
+        if (r == 0)
+            r = wri_import(in, out, nullptr);
+        EXPECT_EQ(out.finish(), 0);
+        EXPECT_EQ(txt_tcheck(out.handle()), 0);
+        return tdesk::decode(out.handle());
+    }
+    string exported(const string& stream, const std::vector<int32_t>& styles)
+    {
+        const int32_t t = tx::make_text(stream, styles);
+        return written(t, [](int32_t h, const uint8_t* p, uint32_t a, uint32_t b, string* f) {
+            return wri_write(h, p, a, b, f, nullptr);
+        });
+    }
+    int32_t r = 0;
+};
+
+TEST_F(Write, ReadsRunsAsStylesAndRulers)
+{
+    tdesk::set_fonts(doc, {"Arial", "Courier"});
+    WriFile w;
+    w.text = "Head\nTitle\nbody\tx\n\tsub";
+    w.fonts = {"Arial", "Courier"};
+    // Character runs: plain; font 1 at 20 points underlined; italic; subscript.
+    w.chars = {{5, nullptr, 0}, {11, "\0\x04\x28\x01", 4}, {18, "\0\x02", 2}, {25, "\0\0\x18\0\0\x80", 6}};
+    // Paragraph runs: a header line; centred with indents and a tab; justified with the same
+    // bytes but other indents; the rest default.
+    static const char kCentred[] = "\0\x01\0\0\x68\x01\xA0\x05\x20\xFE\0\0\0\0\0\0\0\0\0\0\0\0\xD0\x02\0\0";
+    static const char kIndents[] = "\0\x03\0\0\0\0\x40\x0B\0\0";
+    w.paras = {{5, "\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\x10", 17}, {11, kCentred, 26}, {18, kIndents, 10},
+               {25, nullptr, 0}};
+    answer_fonts();
+    font_answers = {CF_ITALIC};
+    EXPECT_EQ(shown(w.bytes()),
+              "[S 0 24 0][R 1 1440 360 960 | 720][S 1 40 1]Title\\par [R 2 2880 0 2880][S 0 24 40]body \\tab x\\par "
+              "[R 0 0 0 0][S 0 24 10]\\tab sub");
+    EXPECT_EQ(r, 0);
+}
+
+TEST_F(Write, Heads)
+{
+    WriFile w;
+    w.text = "x";
+    const struct {
+        const char* name;
+        string file;
+        int16_t answer;
+        int32_t result;
+        const char* note;
+    } cases[] = {
+        {"not Write", "hello", 1, TD_FAILED, "Invalid File Format: This is not a valid Write document."},
+        {"a Word document", [&] { string f = w.bytes(); f[96] = f[97] = 0; return f; }(), 1, TD_CANCEL,
+         "Invalid File Format: This is a Word document. Use the Word import driver."},
+        {"objects, Abort", [&] { string f = w.bytes(); f[0] = char(0x32); return f; }(), 2, TD_CANCEL,
+         "Unsupported Object(s): This document contains OLE objects or images which is not yet supported.\n"
+         "Do you which to continue or abort the import action?"},
+        {"objects, Continue", [&] { string f = w.bytes(); f[0] = char(0x32); return f; }(), 1, 0,
+         "Unsupported Object(s): This document contains OLE objects or images which is not yet supported.\n"
+         "Do you which to continue or abort the import action?"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        notes.clear();
+        answer = c.answer;
+        shown(c.file);
+        EXPECT_EQ(r, c.result);
+        EXPECT_EQ(notes, std::vector<string>{c.note});
+    }
+    answer = 1;
+}
+
+TEST_F(Write, DamagedFilesAreRefused)
+{
+    WriFile w;
+    w.text = "abc";
+    w.fonts = {"Arial"};
+    w.chars = {{3, "\0\0\x18", 3}};
+    const string good = w.bytes();
+    // good: header, text page 1, character page 2, paragraph page 3, font page 4.
+    const auto with = [&](size_t at, const string& bytes) { string f = good; f.replace(at, bytes.size(), bytes); return f; };
+    const struct {
+        const char* name;
+        string file;
+    } cases[] = {
+        {"pnMac past the file", with(96, le16(9))},
+        {"pnMac 0xFFFF", with(96, le16(0xFFFF))},
+        {"fcMac past the character pages", with(14, le16(0xFFFF))},
+        {"fcMac 0xFFFFFFFF", with(14, le32(0xFFFFFFFF))},
+        {"fcMac inside the header", with(14, le32(1))},
+        {"pnPara before the character pages", with(18, le16(1))},
+        {"pnFntb past pnMac", with(20, le16(0xFFFF))},
+        {"21 FODs", with(2 * 128 + 127, string(1, char(21)))},
+        {"cfod 0xFF", with(2 * 128 + 127, string(1, char(0xFF)))},
+        {"bfprop past the page", with(2 * 128 + 8, le16(200))},
+        {"cch past the page", with(2 * 128 + 123, string(1, char(0xFF)))},
+        {"font entry past the page", with(4 * 128 + 2, le16(0x200))},
+        {"font name without its end", with(4 * 128 + 2, le16(2))},
+        {"too many font entries", with(4 * 128, le16(0xFFFF))},
+        {"cut inside the pages", good.substr(0, 3 * 128 + 5)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        notes.clear();
+        const int before = tx::live_blocks();
+        shown(c.file);
+        EXPECT_EQ(r, TD_FAILED);
+        EXPECT_EQ(notes, std::vector<string>{"Import Error: An error occurred during import. Write document may be corrupt."});
+        EXPECT_EQ(tx::live_blocks(), before);
+    }
+    notes.clear();
+    EXPECT_EQ(shown(good), "[R 0 0 0 0][S 0 24 0]abc");
+    EXPECT_TRUE(notes.empty());
+}
+
+TEST_F(Write, WriterPages)
+{
+    const int32_t plain = make_style(0, 24);
+    // An empty range: header, one character, one paragraph and one font-table page.
+    string f = exported("", {plain});
+    ASSERT_EQ(f.size(), 4 * WRI_PAGE);
+    EXPECT_EQ(at16(f, 0), WRI_PLAIN);
+    EXPECT_EQ(at16(f, 4), 0xAB00u);
+    EXPECT_EQ(at32(f, 14), 128u);
+    EXPECT_EQ(at16(f, 18), 2u);   // pnPara
+    EXPECT_EQ(at16(f, 20), 3u);   // pnFntb
+    EXPECT_EQ(at16(f, 28), 3u);   // pnFfntb
+    EXPECT_EQ(at16(f, 96), 4u);   // pnMac
+    // The alignment presets of the paragraph page.
+    EXPECT_EQ(f.substr(2 * 128 + 115, 12), string("\2\0\0\2\0\1\2\0\3\2\0\2", 12));
+
+    // 128 characters fill page 1: the character pages begin at page 2.
+    f = exported(tx::style(0) + string(128, 'x'), {plain});
+    EXPECT_EQ(at32(f, 14), 256u);
+    EXPECT_EQ(at32(f, 256), 128u);  // the first character page's fcFirst
+    EXPECT_EQ(at16(f, 18), 3u);
+
+    // Runs differing only in size: the first one's property has 3 bytes.
+    f = exported(tx::style(0) + "ab" + tx::style(1) + "cd", {plain, make_style(0, 40)});
+    const size_t cp = 2 * WRI_PAGE;
+    EXPECT_EQ(uint8_t(f[cp + 127]), 2);  // two FODs
+    EXPECT_EQ(at32(f, cp + 4), 130u);
+    const size_t prop = cp + 4 + at16(f, cp + 8);
+    EXPECT_EQ(f.substr(prop, 4), string("\3\1\0\x18", 4));
+
+    // Frame break as form feed, soft line break and hard space as blanks, paragraphs as CR LF.
+    f = exported(tx::style(0) + "a" + tx::code(CC_PIPE) + "b" + tx::code(CC_SEOL) + "c" + tx::code(CC_HSPACE) +
+                     tx::code(CC_PARA) + "\t",
+                 {plain});
+    EXPECT_EQ(f.substr(128, 9), "a\fb c \r\n\t");
+}
+
+TEST_F(Write, ExportReadBack)
+{
+    const string longname(35, 'L');
+    tdesk::set_fonts(doc, {"Arial", (longname + "1").c_str(), (longname + "2").c_str(), (longname + "3").c_str()});
+    const std::vector<int32_t> styles = {make_style(0, 24), make_style(1, 30, 0x40), make_style(2, 20, 0x1),
+                                         make_style(3, 24, 0x8), make_style(1, 16, 0x10)};
+    string s;
+    for (uint16_t j = 0; j < 4; ++j) {
+        tx::Ruler r;
+        r.just = j;
+        s += r.bytes() + tx::style(j) + "Run " + std::to_string(j) + " \xE9" + tx::code(CC_TAB) + "t" + tx::code(CC_PARA);
+    }
+    s += tx::style(4) + "again";
+    const string f = exported(s, styles);
+    // Four fonts, the second used twice: two font-table pages, each counting its own entries.
+    const size_t ft = at16(f, 28) * WRI_PAGE;
+    EXPECT_EQ(at16(f, 96) * WRI_PAGE, f.size());
+    EXPECT_EQ(f.size() - ft, 2 * WRI_PAGE);
+    EXPECT_EQ(at16(f, ft) + at16(f, ft + WRI_PAGE), 4u);
+
+    answer_fonts();
+    font_answers = {CF_ITALIC};  // no "Arial ... Italic": the face slanted
+    EXPECT_EQ(shown(f),
+              "[R 0 0 0 0][S 0 24 0]Run 0 \xE9 \\tab t\\par [R 1 0 0 0][S 1 30 40]Run 1 \xE9 \\tab t\\par "
+              "[R 2 0 0 0][S 2 20 1]Run 2 \xE9 \\tab t\\par [R 3 0 0 0][S 3 24 8]Run 3 \xE9 \\tab t\\par "
+              "[S 1 16 10]again");
+    EXPECT_EQ(r, 0);
+}
+
+}  // namespace
