@@ -899,6 +899,7 @@ const char kDefaultText[] =
     "                    \"WORDPERFECT.VIT\"\r\n"
     "                    \"AMIPRO.VIT\"\r\n"
     "                    \"WORD.VIT\"\r\n"
+    "                    \"VTX.VIT\"\r\n"
     "                    \"ZQEDIT.VXM\"\r\n"
     "                    \"HALFTONE.VXM\"\r\n"
     "                    \"SEPARATION.VXM\"\r\n"

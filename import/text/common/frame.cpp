@@ -170,6 +170,15 @@ int32_t TextSink::create(int32_t hdoc)
     return dsm_ocreate(RK_TXT, 0, &h_);
 }
 
+int32_t TextSink::reset()
+{
+    s_.clear();
+    if (h_)
+        dsm_odelete(h_);
+    h_ = 0;
+    return create(hdoc_);
+}
+
 int32_t TextSink::style(const STYD& s)
 {
     void* p = nullptr;

@@ -77,6 +77,8 @@ public:
     // Moves the gathered stream into the text object; 0 or a kernel code.
     int32_t finish();
     int32_t handle() const { return h_; }
+    // Drops what was gathered, with a new empty text object; 0 or a kernel code.
+    int32_t reset();
     // Gives the text object up to the caller.
     int32_t release()
     {

@@ -60,7 +60,7 @@ TEST(SetupDescription, TheDefaultTextIsTheGoldenTextWithoutTheKeysThatHaveNoDefa
 {
     const std::string text = vel_setup.pdef;
     EXPECT_EQ(text, vxt::without_absent_keys(vxt::golden()));
-    EXPECT_EQ(text.size(), 12689u);
+    EXPECT_EQ(text.size(), 12720u);
     EXPECT_EQ(text.compare(0, 26, "NRV Velmora Setup File\r\n\r\n"), 0);
     EXPECT_STREQ(vel_setup.phd, "NRV Velmora Setup File");
     // Code page 1252 throughout: the micro sign of the base measure, diaeresis and ring dead keys.

@@ -2,18 +2,12 @@
 // selector, the settings dialogs, the kernel's insert question and "Choose Font", each cancelled
 // in turn; the frame named after the file; plain-text export into a file.
 
-#include <map>
-
-#include "../../../../kernel/resource.h"
 #include "textdesk.h"
 #include "../../../../modules/colour/tests/module_stubs.h"
 
 namespace {
 
 using std::string;
-
-constexpr int kSelectorName = 101;  // the file selector's name field
-constexpr const char* kInsertQuestion = "Send Editor Text into Text Frame";
 
 class Frame : public tdesk::TextDesk {
 protected:
@@ -30,35 +24,7 @@ protected:
         TextDesk::TearDown();
     }
 
-    // Every dialog that opens is answered by its caption from `script` (the file selector choosing
-    // `file`); others are cancelled. The captions in `opened`.
-    void answer(std::map<string, std::function<void(HWND)>> script)
-    {
-        script_ = std::move(script);
-        opened.clear();
-        on_dialog = [this](HWND d) {
-            char c[100] = "";
-            GetWindowTextA(d, c, sizeof c);
-            opened.push_back(c);
-            if (auto it = script_.find(c); it != script_.end())
-                it->second(d);
-            else
-                vxwin_dialog_press(d, opened.back() == kInsertQuestion ? IDC_TIMPORT_CANCEL : IDCANCEL);
-        };
-    }
-    std::function<void(HWND)> choose(const std::filesystem::path& p)
-    {
-        return [p](HWND d) {
-            SetDlgItemTextA(d, kSelectorName, p.string().c_str());
-            vxwin_dialog_press(d, IDOK);
-        };
-    }
-    static void ok(HWND d) { vxwin_dialog_press(d, IDOK); }
-    static void cancel(HWND d) { vxwin_dialog_press(d, IDCANCEL); }
-
     intptr_t ascii = 0, rtf = 0;
-    std::vector<string> opened;
-    std::map<string, std::function<void(HWND)>> script_;
 };
 
 const string kEmpty = tx::ruler() + tx::style(0);
@@ -66,7 +32,7 @@ const string kEmpty = tx::ruler() + tx::style(0);
 TEST_F(Frame, TheOneSelectedTextFrame)
 {
     const auto file = write("NOTE.TXT", "Hello\r\nworld\r\n");
-    answer({{"Import ASCII File", choose(file)}, {"ASCII Import Settings", ok}});
+    answer_dialogs({{"Import ASCII File", choose(file)}, {"ASCII Import Settings", ok}});
 
     alerts.clear();
     const int32_t unselected = text_frame(kEmpty, false);
@@ -118,7 +84,7 @@ TEST_F(Frame, CancelAtEachQuestion)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const int32_t f = text_frame(before);
-        answer(c.script);
+        answer_dialogs(c.script);
         EXPECT_EQ(exec(*c.driver, 0), TD_CANCEL);
         EXPECT_EQ(opened, c.opened);
         EXPECT_EQ(frame_text(f), before);
@@ -131,7 +97,7 @@ TEST_F(Frame, RtfNamesTheFrameAfterTheFile)
 {
     const auto file = write("LETTER.RTF", "{\\rtf1\\ansi{\\fonttbl{\\f0 Garamond;}}\\b Dear\\par}");
     const int32_t f = text_frame(kEmpty);
-    answer({{"Import RTF File", choose(file)}, {"Rich Text Format Settings", ok}});
+    answer_dialogs({{"Import RTF File", choose(file)}, {"Rich Text Format Settings", ok}});
     EXPECT_EQ(exec(rtf, 0), TD_DONE);
     EXPECT_EQ(opened, (std::vector<string>{"Import RTF File", "Rich Text Format Settings"}));  // one font: no question
     EXPECT_EQ(frame_name(f), "LETTER.RTF");
@@ -159,7 +125,7 @@ TEST_F(Frame, ChooseFont)
 
     tdesk::set_fonts(doc, {"Arial", "Courier", "Times"});
     int32_t f = text_frame(kEmpty);
-    answer(steps([&](HWND d) { note(d); ok(d); }));
+    answer_dialogs(steps([&](HWND d) { note(d); ok(d); }));
     EXPECT_EQ(exec(rtf, 0), TD_DONE);
     EXPECT_EQ(preselected, std::vector<string>{"Times"});
     EXPECT_EQ(missing, std::vector<string>{"Garamond"});
@@ -167,7 +133,7 @@ TEST_F(Frame, ChooseFont)
     // OK without a choice: RTF stops as cancelled.
     vxt::edit<FRH>(f, [](FRH& h) { h.hd.gstat &= uint8_t(~FRH_SELECTED); });
     f = text_frame(kEmpty);
-    answer(steps([&](HWND d) {
+    answer_dialogs(steps([&](HWND d) {
         SendDlgItemMessageA(d, 100, LB_SETCURSEL, WPARAM(-1), 0);
         ok(d);
     }));
@@ -177,7 +143,7 @@ TEST_F(Frame, ChooseFont)
     // Plain text asks again after OK without a choice.
     const auto txt = write("T.TXT", "x");
     int asked = 0;
-    answer({{"Import ASCII File", choose(txt)}, {"ASCII Import Settings", ok}, {"Choose Font", [&](HWND d) {
+    answer_dialogs({{"Import ASCII File", choose(txt)}, {"ASCII Import Settings", ok}, {"Choose Font", [&](HWND d) {
                  SendDlgItemMessageA(d, 100, LB_SETCURSEL, WPARAM(-1), 0);
                  ++asked == 1 ? ok(d) : cancel(d);
              }}});
@@ -188,7 +154,7 @@ TEST_F(Frame, ChooseFont)
 TEST_F(Frame, PlainTextExport)
 {
     const auto out = folder / "OUT.TXT";
-    answer({{"Export ASCII File", choose(out)}, {"ASCII Export Settings", ok}});
+    answer_dialogs({{"Export ASCII File", choose(out)}, {"ASCII Export Settings", ok}});
 
     const int32_t empty = text_frame(kEmpty);
     alerts.clear();
@@ -210,7 +176,7 @@ TEST_F(Frame, SettingsDialogsStoreTheChoices)
 {
     const auto txt = write("DOS.TXT", "caf\x82\nend");
     std::string combo_shows;
-    answer({{"Import ASCII File", choose(txt)}, {"ASCII Import Settings", [](HWND d) {
+    answer_dialogs({{"Import ASCII File", choose(txt)}, {"ASCII Import Settings", [](HWND d) {
                  CheckDlgButton(d, 11, BST_CHECKED);                      // line feed -> hard line end
                  SendDlgItemMessageA(d, 100, CB_SETCURSEL, 1, 0);         // code page 437
                  vxwin_dialog_press(d, IDOK);
@@ -223,7 +189,7 @@ TEST_F(Frame, SettingsDialogsStoreTheChoices)
     vxt::edit<FRH>(f, [](FRH& h) { h.hd.gstat &= uint8_t(~FRH_SELECTED); });
     f = text_frame(kEmpty + "abcdefghij klm " + string(20, 'w'));
     const auto out = folder / "CUT.TXT";
-    answer({{"Export ASCII File", choose(out)}, {"ASCII Export Settings", [&](HWND d) {
+    answer_dialogs({{"Export ASCII File", choose(out)}, {"ASCII Export Settings", [&](HWND d) {
                  char s[100] = "";
                  GetDlgItemTextA(d, 100, s, sizeof s);
                  combo_shows = s;
@@ -242,7 +208,7 @@ TEST_F(Frame, SettingsDialogsStoreTheChoices)
     const auto rtf_file = write("H.RTF", "{\\rtf1\\ansi a{\\v note}\\page b}");
     vxt::edit<FRH>(f, [](FRH& h) { h.hd.gstat &= uint8_t(~FRH_SELECTED); });
     f = text_frame(kEmpty);
-    answer({{"Import RTF File", choose(rtf_file)}, {"Rich Text Format Settings", [](HWND d) {
+    answer_dialogs({{"Import RTF File", choose(rtf_file)}, {"Rich Text Format Settings", [](HWND d) {
                  SendDlgItemMessageA(d, 10, BM_CLICK, 0, 0);  // hidden text to remarks
                  SendDlgItemMessageA(d, 30, BM_CLICK, 0, 0);  // a page break ends a paragraph
                  vxwin_dialog_press(d, IDOK);

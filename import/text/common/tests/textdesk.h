@@ -12,9 +12,11 @@
 #include <fstream>
 #include <functional>
 #include <initializer_list>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "../../../../kernel/resource.h"
 #include "../../../../kernel/runtime/tests/deskdoc.h"
 #include "../../../../kernel/text/tests/textfix.h"
 #include "runtime/modload.h"
@@ -202,6 +204,32 @@ protected:
     }
     static int32_t exec(intptr_t hmod, int16_t sub) { return xmd_call(hmod, 0, XOP_EXEC, sub, nullptr); }
 
+    // Every dialog that opens is answered by its caption from `script` (the file selector choosing
+    // `file`); others are cancelled. The captions in `opened`.
+    void answer_dialogs(std::map<std::string, std::function<void(HWND)>> script)
+    {
+        script_ = std::move(script);
+        opened.clear();
+        on_dialog = [this](HWND d) {
+            char c[100] = "";
+            GetWindowTextA(d, c, sizeof c);
+            opened.push_back(c);
+            if (auto it = script_.find(c); it != script_.end())
+                it->second(d);
+            else
+                vxwin_dialog_press(d, opened.back() == kInsertQuestion ? IDC_TIMPORT_CANCEL : IDCANCEL);
+        };
+    }
+    std::function<void(HWND)> choose(const std::filesystem::path& p)
+    {
+        return [p](HWND d) {
+            SetDlgItemTextA(d, kSelectorName, p.string().c_str());
+            vxwin_dialog_press(d, IDOK);
+        };
+    }
+    static void ok(HWND d) { vxwin_dialog_press(d, IDOK); }
+    static void cancel(HWND d) { vxwin_dialog_press(d, IDCANCEL); }
+
     // A style record with font fnt, size hp half points and effect flags.
     static int32_t make_style(uint16_t fnt, uint32_t hp, uint32_t flags = 0)
     {
@@ -233,6 +261,10 @@ protected:
         return answer;
     }
 
+    static constexpr int kSelectorName = 101;  // the file selector's name field
+    static constexpr const char* kInsertQuestion = "Send Editor Text into Text Frame";
+    std::vector<std::string> opened;
+    std::map<std::string, std::function<void(HWND)>> script_;
     static inline std::vector<std::string> notes;  // alerts: kernel ones by number, a driver's by text
     static inline std::deque<int32_t> font_answers;
     static inline std::vector<std::string> font_asked;
