@@ -3,6 +3,7 @@
 
 #include "../../common/tests/textdesk.h"
 #include "../../../../modules/colour/tests/module_stubs.h"
+#include "vtxfix.h"
 #include "vtxread.h"
 #include "vxk/files.h"
 
@@ -12,27 +13,11 @@ using std::string;
 using tx::be16;
 using tx::be32;
 
-// A VTX file: identification word, "VTX", version, then chunks {type, length, data}.
-string vtx_file(const string& chunks, uint16_t version = 1000)
-{
-    char magic[64] = "";
-    fim_magic(-1, magic);
-    return string(magic, 7) + "VTX" + be16(version) + chunks;
-}
-string chunk(uint16_t type, const string& data) { return be16(type) + be32(uint32_t(data.size())) + data; }
+using vtxfix::chunk;
+using vtxfix::old_ruler;
+using vtxfix::vtx_file;
 
-// An old ruler: just, lotype, loff, lmg, rmg, limg, ploff, cspace, wspace, then the tab words.
-string old_ruler(int16_t cspace, std::vector<int16_t> tabs)
-{
-    string r = tx::code(CC_RULER) + be16(0) + '\1' + '\0';
-    for (int16_t v : {int16_t(10), int16_t(20), int16_t(30), int16_t(-40), int16_t(50), cspace, int16_t(0)})
-        r += be16(uint16_t(v));
-    r += be16(uint32_t(tabs.size()));
-    for (int16_t t : tabs)
-        r += be16(uint16_t(t));
-    return r;
-}
-const string kOldStyle = string("\x08\x00\x04\xB0\x03\x02", 6);
+const string kOldStyle = vtxfix::kOldStyle;
 
 // Every style code replaced by "S".
 string masked(const string& s)
