@@ -142,6 +142,8 @@ int32_t rtf_write(int32_t htxt, const uint8_t* p, uint32_t start, uint32_t end, 
         case CC_HEOL: w.word("\\line"); break;
         case CC_REMARK: w.remark(); break;
         case CC_IHYPH: w.word("\\_"); break;
+        // A soft line end stands where the formatter broke the line at a blank.
+        case CC_SEOL: w.character(' '); break;
         case CC_RULER:
             if (n >= sizeof(CCS_RULER)) {
                 static const char* const kJust[4] = {"\\ql", "\\qc", "\\qj", "\\qr"};

@@ -295,6 +295,7 @@ TEST_F(RtfExport, ElementsAndEscapes)
         {"fields without their shown value", tx::field(CC_PGNUM, "12") + tx::field(CC_DATE, "1.1.") + "x",
          "\\chpgn\\chdate x}"},
         {"paragraph", "a" + tx::code(CC_PARA) + "b", " a\r\n\\par b}"},
+        {"soft line end as the blank it replaced", "a" + tx::code(CC_SEOL) + "b", " a b}"},
         {"remark skipped", "a" + tx::code(CC_REMARK) + '\0' + tx::be16(3) + "abc" + "b", " a{\\v }b}"},
         {"alignments", [] {
              string s;
