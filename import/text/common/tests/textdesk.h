@@ -29,17 +29,17 @@
 namespace tdesk {
 
 // Names the fonts of the current document (each a font record with that face name).
-inline void set_fonts(int32_t hdoc, const std::vector<const char*>& names)
+inline void set_fonts(int32_t hdoc, const std::vector<std::string>& names)
 {
     const int32_t list = vxt::make(RK_GSL, RK_FNT), files = vxt::make(RK_FNA);
-    for (const char* n : names) {
+    for (const std::string& n : names) {
         const int32_t f = vxt::make(RK_FNT);
-        const uint32_t len = uint32_t(std::strlen(n) + 1);
+        const uint32_t len = uint32_t(n.size() + 1);
         EXPECT_GE(emm_resz(f, uint32_t(sizeof(FNT) + len), nullptr), 0);
-        EXPECT_EQ(emm_put(f, sizeof(FNT), len, n), 0);
+        EXPECT_EQ(emm_put(f, sizeof(FNT), len, n.c_str()), 0);
         vxt::edit<FNT>(f, [](FNT& r) { r.anoff = sizeof(FNT); });
         EXPECT_GE(dsm_link(f, list), 0);
-        EXPECT_EQ(dsm_fnains(files, f, 0, (std::string(n) + ".TTF").c_str()), 0);
+        EXPECT_EQ(dsm_fnains(files, f, 0, (n + ".TTF").c_str()), 0);
     }
     EXPECT_EQ(emm_put(hdoc, offsetof(DOC, fntlst), 4, &list), 0);
     EXPECT_EQ(emm_put(hdoc, offsetof(DOC, fnamlst), 4, &files), 0);

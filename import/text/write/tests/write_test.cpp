@@ -194,4 +194,23 @@ TEST_F(Write, ExportReadBack)
     EXPECT_EQ(r, 0);
 }
 
+// Fonts 64 codes apart differ only in the high bits: the run keeps its full properties.
+TEST_F(Write, HighFontBitsKept)
+{
+    std::vector<string> names;
+    for (int i = 0; i < 65; ++i)
+        names.push_back("Font " + std::to_string(i));
+    std::vector<int32_t> styles;
+    string s;
+    for (uint16_t i = 0; i < 65; ++i) {
+        styles.push_back(make_style(i, 24));
+        s += tx::style(i) + "x";
+    }
+    s += tx::style(0) + "y";
+    tdesk::set_fonts(doc, names);
+    const string back = shown(exported(s, styles));
+    EXPECT_EQ(back.substr(back.size() - 23), "[S 64 24 0]x[S 0 24 0]y");
+    EXPECT_EQ(r, 0);
+}
+
 }  // namespace
