@@ -97,7 +97,7 @@ public:
             }
             case CC_INDEX:
             case CC_FNOTE: {
-                if (left < 3 || left < 3 + size_t(be16(in + i + 1)) || depth + 1 >= VTX_MAXDEPTH)
+                if (left < 3 || left < 3 + size_t(be16(in + i + 1)) || depth + 1 > VTX_MAXDEPTH)
                     return VTX_EBADFILE;
                 const size_t n = be16(in + i + 1);
                 const size_t head = o.size();

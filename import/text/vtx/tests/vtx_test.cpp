@@ -143,8 +143,9 @@ TEST_F(Vtx, HeadAndChunks)
         const string got = import(c.file);
         EXPECT_EQ(r, c.result);
         EXPECT_EQ(alerts, c.alerts);
-        if (r == 0)
+        if (r == 0) {
             EXPECT_EQ(got, c.stream);
+        }
         EXPECT_EQ(tx::live_blocks(), before);
     }
 }
