@@ -328,19 +328,22 @@ int32_t td_export_range(FRD* frd, int32_t* phtxt, uint32_t* pstart, uint32_t* pe
     return 0;
 }
 
-int32_t td_export_styled(FRD* frd, const char* fspec, uint16_t text_id, int16_t width, StyledWriter write)
+int32_t td_export_styled(FRD* frd, const char* fspec, uint16_t text_id, int16_t width, StyledWriter write,
+                         int create_alert)
 {
     return td_export(frd, fspec, [&](int32_t htxt, const uint8_t* p, uint32_t start, uint32_t end, std::string* file) {
         Progress progress(text_id, width);
         return write(htxt, p, start, end, file, &progress);
-    });
+    }, create_alert);
 }
 
-int32_t td_write_file(const char* fspec, const std::string& bytes)
+int32_t td_write_file(const char* fspec, const std::string& bytes, bool* created)
 {
     const std::string beside = std::string(fspec) + ".$$$";
     int fh = -1;
     int32_t r = fim_bfcreate(beside.c_str(), 0, &fh, 0);
+    if (created)
+        *created = r >= 0;
     if (r < 0)
         return r;
     r = bytes.empty() ? 0 : fim_fwrite(fh, uint32_t(bytes.size()), bytes.data());

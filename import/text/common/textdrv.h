@@ -195,15 +195,17 @@ int32_t td_paste(FRD* frd, int32_t hdst, int32_t insoff, TextSink& out, const Pa
 // complete. write(p, start, end, &file), or write(htxt, p, start, end, &file) for writers that
 // read the text's styles, answers 0, TD_CANCEL or a negative code (reported unless TD_FAILED).
 template <class Write>
-int32_t td_export(FRD* frd, const char* fspec, Write write);
+int32_t td_export(FRD* frd, const char* fspec, Write write, int create_alert = -1);
 int32_t td_export_range(FRD* frd, int32_t* phtxt, uint32_t* pstart, uint32_t* pend);
-int32_t td_write_file(const char* fspec, const std::string& bytes);
+// *created (when given) tells whether the file beside the target could be made.
+int32_t td_write_file(const char* fspec, const std::string& bytes, bool* created = nullptr);
 
 // The export path of the writers of styled text: their progress text (string text_id, width
-// pixels) around write.
+// pixels) around write. create_alert >= 0: the driver's alert shown when the file cannot be made.
 using StyledWriter = int32_t (*)(int32_t htxt, const uint8_t* p, uint32_t start, uint32_t end, std::string* file,
                                  Progress* progress);
-int32_t td_export_styled(FRD* frd, const char* fspec, uint16_t text_id, int16_t width, StyledWriter write);
+int32_t td_export_styled(FRD* frd, const char* fspec, uint16_t text_id, int16_t width, StyledWriter write,
+                         int create_alert = -1);
 
 // Numbers of the text stream, high byte first.
 inline uint16_t td_be16(const uint8_t* p) { return uint16_t(p[0] << 8 | p[1]); }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <type_traits>
 
+#include "mstart.h"
 #include "vxk/alert.h"
 #include "vxk/memory.h"
 #include "vxk/drvdlg.h"
@@ -34,7 +35,7 @@ int32_t td_import(FRD* frd, const char* fspec, Head head, Read read, const Paste
 }
 
 template <class Write>
-int32_t td_export(FRD* frd, const char* fspec, Write write)
+int32_t td_export(FRD* frd, const char* fspec, Write write, int create_alert)
 {
     int32_t htxt = 0;
     uint32_t start = 0, end = 0;
@@ -65,7 +66,14 @@ int32_t td_export(FRD* frd, const char* fspec, Write write)
         return r;
     if (r < 0)
         return onError(r, 0, nullptr);
-    if ((r = td_write_file(fspec, bytes)) < 0)
+    bool created = false;
+    if ((r = td_write_file(fspec, bytes, &created)) < 0) {
+        if (!created && create_alert >= 0) {
+            usi_mset(USI_ARROW);
+            mst_alert(create_alert);
+            return TD_FAILED;
+        }
         return onError(r, 0, nullptr);
+    }
     return TD_DONE;
 }

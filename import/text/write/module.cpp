@@ -19,7 +19,10 @@ int32_t import(FRD* frd, char* fspec)
     });
 }
 
-int32_t eksport(FRD* frd, char* fspec) { return td_export_styled(frd, fspec, IDS_EXPORTING, kProgressWidth, wri_write); }
+int32_t eksport(FRD* frd, char* fspec)
+{
+    return td_export_styled(frd, fspec, IDS_EXPORTING, kProgressWidth, wri_write, WRI_ACREATE);
+}
 
 const TextDriver kDriver{IDS_TIMPORT, IDS_TEXPORT, kExtensions, 1, false, false, nullptr, import, eksport};
 

@@ -13,6 +13,7 @@ constexpr int WRI_AOBJECTS = 0;   // "Unsupported Object(s)": Continue 1, Abort 
 constexpr int WRI_ANOTWRITE = 1;
 constexpr int WRI_AWORD = 2;
 constexpr int WRI_ACORRUPT = 3;
+constexpr int WRI_ACREATE = 5;    // "File Creation Error"
 
 constexpr uint16_t WRI_PLAIN = 0xBE31;
 constexpr uint16_t WRI_OBJECTS = 0xBE32;

@@ -213,4 +213,32 @@ TEST_F(Write, HighFontBitsKept)
     EXPECT_EQ(r, 0);
 }
 
+// The staged driver: a frame's text written and read back into another frame; a file that
+// cannot be made is "File Creation Error" and -1.
+TEST_F(Write, StagedDriverExportsAndImports)
+{
+    ASSERT_EQ(xmd_init(), 0);
+    const intptr_t drv = load_driver("write.vxt");
+    const auto out = folder / "OUT.WRI";
+    const int32_t from = text_frame(tx::ruler() + tx::style(0) + "Hello" + tx::code(CC_PARA) + "Write");
+    answer_dialogs({{"Export Write for Windows File", choose(out)}});
+    EXPECT_EQ(exec(drv, 1), TD_DONE);
+    ASSERT_TRUE(std::filesystem::exists(out));
+
+    vxt::edit<FRH>(from, [](FRH& h) { h.hd.gstat &= uint8_t(~FRH_SELECTED); });
+    const int32_t to = text_frame(tx::ruler() + tx::style(0));
+    answer_dialogs({{"Import Write For Windows File", choose(out)}});
+    EXPECT_EQ(exec(drv, 0), TD_DONE);
+    EXPECT_NE(frame_text(to).find("Hello\nWrite"), string::npos);
+    EXPECT_EQ(frame_name(to), "OUT.WRI");
+
+    notes.clear();
+    std::filesystem::create_directory(folder / "X.WRI.$$$");  // where the new file would be made
+    answer_dialogs({{"Export Write for Windows File", choose(folder / "X.WRI")}});
+    EXPECT_EQ(exec(drv, 1), TD_FAILED);
+    EXPECT_EQ(notes, std::vector<string>{"File Creation Error: The file cannot be created. It may be used by another "
+                                         "program or there is not enough space on the disk."});
+    xmd_exit();
+}
+
 }  // namespace
