@@ -27,6 +27,7 @@
 namespace program {
 
 constexpr int kImportCommand = 31;  // File > Import
+constexpr int kExportCommand = 32;  // File > Export
 constexpr int kNewCommand = 18;     // File > New
 
 // The folder with the program's font as ARIAL.TTF, the staged drivers (file names) and the setup
@@ -75,11 +76,11 @@ inline int32_t selected_text_frame(int32_t x, int32_t y)
     return f;
 }
 
-// File > Import with the driver named `driver` chosen in the kernel's list and the file selector
-// given `file` (in the current folder), then the answers `after` (a settings dialog, a font
-// question); the captions of the dialogs seen.
-inline std::vector<std::string> import_file(Program& p, const std::string& driver, const std::string& file,
-                                            const std::vector<Answers::Answer>& after = {})
+// File > Import or Export (command) with the driver named `driver` chosen in the kernel's list and
+// the file selector given `file` (in the current folder), then the answers `after` (a settings
+// dialog, a font question); the captions of the dialogs seen.
+inline std::vector<std::string> run_driver(Program& p, int command_id, const std::string& driver,
+                                           const std::string& file, const std::vector<Answers::Answer>& after = {})
 {
     constexpr int kModuleList = 3;  // the kernel's list of drivers
     constexpr int kExecute = 27;
@@ -97,9 +98,15 @@ inline std::vector<std::string> import_file(Program& p, const std::string& drive
         .then(type_name((std::filesystem::current_path() / file).string()));
     for (const Answers::Answer& a : after)
         answers.then(a);
-    command(p, kImportCommand);
+    command(p, command_id);
     EXPECT_TRUE(answers.all_used());
     return answers.seen();
+}
+
+inline std::vector<std::string> import_file(Program& p, const std::string& driver, const std::string& file,
+                                            const std::vector<Answers::Answer>& after = {})
+{
+    return run_driver(p, kImportCommand, driver, file, after);
 }
 
 // A new document, then the current page shown at its actual size, its top left corner in the

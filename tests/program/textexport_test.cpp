@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "interact/tests/appwin.h"
+#include "importuser.h"
 #include "textuser.h"
 #include "vxk/pages.h"
 #include "vxk/window.h"
@@ -14,9 +15,6 @@
 namespace {
 
 using program::Program;
-
-constexpr int kImportCommand = 31;  // File > Import
-constexpr int kNewCommand = 18;     // File > New
 
 class TextExport : public program::UserTest {};
 
@@ -36,20 +34,20 @@ TEST_F(TextExport, SampleTextThroughRtfAndWriteComesBack)
         ASSERT_NE(first, 0);
         program::select_frame(first);
 
-        EXPECT_EQ(program::run_text_driver(p, program::kExportCommand, "RTF (Rich Text Format)", "SAMPLE.RTF", nullptr),
+        EXPECT_EQ(program::run_driver(p, program::kExportCommand, "RTF (Rich Text Format)", "SAMPLE.RTF"),
                   (std::vector<std::string>{"Export Text", "Export RTF File"}));
         ASSERT_TRUE(std::filesystem::exists("SAMPLE.RTF"));
-        EXPECT_EQ(program::run_text_driver(p, program::kExportCommand, "Write for Windows", "SAMPLE.WRI", nullptr),
+        EXPECT_EQ(program::run_driver(p, program::kExportCommand, "Write for Windows", "SAMPLE.WRI"),
                   (std::vector<std::string>{"Export Text", "Export Write for Windows File"}));
         ASSERT_TRUE(std::filesystem::exists("SAMPLE.WRI"));
 
         // Into a new document's empty frames, one above the other.
-        program::command(p, kNewCommand);
-        program::new_text_frame(20, 20);
-        EXPECT_EQ(program::run_text_driver(p, kImportCommand, "RTF (Rich Text Format)", "SAMPLE.RTF"),
+        program::command(p, program::kNewCommand);
+        program::selected_text_frame(20, 20);
+        EXPECT_EQ(program::import_file(p, "RTF (Rich Text Format)", "SAMPLE.RTF", {program::press(IDOK)}),
                   (std::vector<std::string>{"Import Text", "Import RTF File", "Rich Text Format Settings"}));
-        program::new_text_frame(20, 70);
-        EXPECT_EQ(program::run_text_driver(p, kImportCommand, "Write for Windows", "SAMPLE.WRI", nullptr),
+        program::selected_text_frame(20, 70);
+        EXPECT_EQ(program::import_file(p, "Write for Windows", "SAMPLE.WRI"),
                   (std::vector<std::string>{"Import Text", "Import Write For Windows File"}));
 
         const int32_t hdoc = pgm_gchdoc();

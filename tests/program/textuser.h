@@ -137,63 +137,6 @@ inline void settle(Program& p)
     p.pump();
     vxwin_run_for(600);
     p.pump();
-constexpr int kModuleList = 3;  // the kernel's list of drivers
-constexpr int kExecute = 27;
-constexpr int kExportCommand = 32;  // File > Export
-constexpr int32_t kMm = 10000;
-
-// A selected text frame on the current page, the others deselected.
-inline int32_t new_text_frame(int32_t x, int32_t y)
-{
-    int32_t sub = 0;
-    EXPECT_EQ(pgm_ghpgh(PGM_OWNMODE, 0, -1, nullptr, &sub), 0);
-    uint32_t n = 0;
-    EXPECT_EQ(dsm_lstnum(sub, &n), 0);
-    for (uint32_t i = 0; i < n; ++i) {
-        int32_t f = 0;
-        EXPECT_EQ(dsm_lstsub(sub, i, &f), 0);
-        FRH h{};
-        EXPECT_EQ(emm_get(f, 0, sizeof h, &h), 0);
-        h.hd.gstat &= uint8_t(~FRH_SELECTED);
-        EXPECT_EQ(emm_put(f, 0, sizeof h, &h), 0);
-    }
-    MMPB* m = set_mmpb();
-    const int16_t ftype = m->ftype;
-    m->ftype = 0;
-    int32_t f = 0;
-    EXPECT_EQ(dom_crframe(&f, x * kMm, y * kMm, 80 * kMm, 40 * kMm, m), 0);
-    m->ftype = ftype;
-    EXPECT_GE(dsm_link(f, sub), 0);
-    FRH h{};
-    EXPECT_EQ(emm_get(f, 0, sizeof h, &h), 0);
-    h.hd.gstat |= FRH_SELECTED;
-    EXPECT_EQ(emm_put(f, 0, sizeof h, &h), 0);
-    return f;
-}
-
-// File > Import or Export (command) with the driver named `driver` chosen in the kernel's list, the
-// file selector given `file`, and then `more` (by default the driver's settings confirmed; null: no
-// further dialog); the
-// captions of the dialogs seen.
-inline std::vector<std::string> run_text_driver(Program& p, int command, const std::string& driver,
-                                                const std::string& file, Answers::Answer more = press(IDOK))
-{
-    Answers answers;
-    answers
-        .then([driver](HWND d) {
-            HWND list = GetDlgItem(d, kModuleList);
-            const LRESULT at = SendMessageA(list, LB_FINDSTRINGEXACT, WPARAM(-1), reinterpret_cast<LPARAM>(driver.c_str()));
-            EXPECT_GE(at, 0) << driver;
-            SendMessageA(list, LB_SETSEL, FALSE, -1);  // the last choice is selected again
-            SendMessageA(list, LB_SETSEL, TRUE, at);
-            vxwin_dialog_press(d, kExecute);
-        })
-        .then(type_name((std::filesystem::current_path() / file).string()));
-    if (more)
-        answers.then(more);
-    program::command(p, command);
-    EXPECT_TRUE(answers.all_used());
-    return answers.seen();
 }
 
 }  // namespace program

@@ -88,7 +88,7 @@ class ReaderDesk : public TextDesk {
 protected:
     using Head = int32_t (*)(const FileBytes&);
     using Read = std::function<int32_t(const FileBytes&, TextSink&)>;
-    ReaderDesk(Head head, Read read, std::vector<const char*> fonts)
+    ReaderDesk(Head head, Read read, std::vector<std::string> fonts)
         : head_(head), read_(std::move(read)), fonts_(std::move(fonts))
     {}
     void SetUp() override
@@ -130,7 +130,7 @@ protected:
 private:
     Head head_;
     Read read_;
-    std::vector<const char*> fonts_;
+    std::vector<std::string> fonts_;
 };
 
 }  // namespace tdesk
