@@ -270,4 +270,27 @@ TEST_F(Rulers, TheMacroListScrollsOverItsMacros)
     EXPECT_EQ(alerts_text, std::vector<string>{"#29"});
 }
 
+TEST_F(Rulers, AShiftClickOnTheSelectedRulerOpensItsSettingsAndOkWritesIt)
+{
+    ruler_mode();
+    press(band(0), 1);
+    ASSERT_EQ(pdt->r.valid, 1);
+    const string old = code_at(0);
+    string caption;
+    on_dialog = [&caption](HWND d) {
+        char t[64] = {};
+        GetWindowTextA(d, t, sizeof t);
+        caption = t;
+        CheckRadioButton(d, 5, 8, 8);
+        SendMessageA(d, WM_COMMAND, MAKEWPARAM(8, BN_CLICKED), 0);
+        vxwin_dialog_press(d, 1);
+    };
+    press(band(0), 1, 1, 0, NKC_SHIFT);
+    EXPECT_EQ(caption, "Ruler Settings");
+    const string now_code = code_at(0);
+    EXPECT_EQ(be16(now_code, 6), 3);  // right
+    EXPECT_EQ(be16(now_code, 4), be16(old, 4) | RUL_HPB);
+    EXPECT_NE(mod_mbh.pmbox[4]->icmask & 1u << 7, 0u);  // the box shows it
+}
+
 }  // namespace

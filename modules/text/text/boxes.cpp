@@ -185,15 +185,6 @@ MEASURE program_measure()
     return m.mul > 0 && m.div > 0 ? m : mca_basem();
 }
 
-// The default style's font height, the reference of relative spacing.
-uint32_t font_height()
-{
-    STY s{};
-    if (!pmmpb->hsty || emm_get(pmmpb->hsty, 0, sizeof s, &s) < 0 || s.sd.fheight == 0)
-        return 100000;
-    return s.sd.fheight;
-}
-
 TED* spacing_field(int16_t field) { return field == 0 ? &ted_lspc : &ted_pspc; }
 ETD* unit_field(int16_t field) { return field == 0 ? &mbox_ruler.lspc.m : &mbox_ruler.pspc.m; }
 
@@ -427,8 +418,30 @@ int32_t ev_mbox_ruler(EVD* evd)
             changed = true;
         } else if (item == 20) {
             pressed(box, item, delete_cmd);
-        } else if (item >= 15) {
-            pressed(box, item, not_yet);  // the ruler box's commands come with ruler settings
+        } else if (item >= 15 && item <= 19) {
+            pmo_sel(box, uint8_t(item), 1);
+            int32_t r = 0;
+            switch (item) {
+            case 15: r = fnc_fblock(); break;
+            case 16: r = fnc_fltab(); break;
+            case 17: r = fnc_hyphen(h_cur_rul); break;
+            case 18:
+                if ((r = fnc_fvjust()) > 0)
+                    pgo_rdmark(nullptr);
+                break;
+            default: r = fnc_insrul(); break;
+            }
+            pmo_desel(box, uint8_t(item), 1);
+            report(r);
+            if (item <= 17 && r > 0) {
+                // The dialog changed the current ruler: the box shows it and a selected ruler takes it.
+                report(par_update(4));
+                ruler_changed();
+                mbox_update(4, 1, 0);
+            } else if (item == 19) {
+                report(par_update(4));
+            }
+            return 0;
         }
         break;
     case MIT_TEDITH:
@@ -661,10 +674,17 @@ int32_t rul_copy(int16_t dir)
 int32_t toggle_m(int16_t field)
 {
     TED* t = spacing_field(field);
-    const int64_t fh = font_height();
-    if (t->x >= 0)
-        show_spacing(field, int32_t(int64_t(t->n) * 100000 / fh), false);
-    else
-        show_spacing(field, int32_t(int64_t(t->n) * fh / 100000), true);
+    const bool absolute = t->x >= 0;
+    int32_t v = t->n;
+    toggle_m(&v, MEA_FONT, absolute);
+    show_spacing(field, v, !absolute);
     return 0;
+}
+
+uint32_t lg_fheight()
+{
+    STY s{};
+    if (!pmmpb->hsty || emm_get(pmmpb->hsty, 0, sizeof s, &s) < 0 || s.sd.fheight == 0)
+        return 100000;
+    return s.sd.fheight;
 }

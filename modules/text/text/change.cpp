@@ -99,16 +99,27 @@ int32_t lt_ins(int32_t hdtxt, int32_t pos, int32_t hstxt, TMD* pm, uint16_t flag
     return adjust_tmd(hdtxt, dsize, pm);
 }
 
-int32_t lt_sins(int32_t hdtxt, int32_t pos, const uint8_t* bytes, uint32_t len, TMD* pm)
+int32_t lt_mktext(const uint8_t* bytes, uint32_t len, int32_t* phtxt)
 {
-    int32_t htmp = 0;
-    int32_t r = dsm_ocreate(RK_TXT, 0, &htmp);
+    int32_t r = dsm_ocreate(RK_TXT, 0, phtxt);
     if (r < 0)
         return r;
     uint32_t head = 0;
-    if ((r = emm_size(htmp, &head)) >= 0 && (r = emm_resz(htmp, head + len, nullptr)) >= 0 &&
-        (r = emm_put(htmp, head, len, bytes)) >= 0)
-        r = lt_ins(hdtxt, pos, htmp, pm, 0);
+    if ((r = emm_size(*phtxt, &head)) >= 0 && (r = emm_resz(*phtxt, head + len, nullptr)) >= 0 &&
+        (r = emm_put(*phtxt, head, len, bytes)) >= 0)
+        return 0;
+    dsm_odelete(*phtxt);
+    *phtxt = 0;
+    return r;
+}
+
+int32_t lt_sins(int32_t hdtxt, int32_t pos, const uint8_t* bytes, uint32_t len, TMD* pm)
+{
+    int32_t htmp = 0;
+    int32_t r = lt_mktext(bytes, len, &htmp);
+    if (r < 0)
+        return r;
+    r = lt_ins(hdtxt, pos, htmp, pm, 0);
     const int32_t d = dsm_odelete(htmp);
     if (d < 0)
         return r < 0 ? LT_ECLEANUP : d;

@@ -31,19 +31,6 @@ namespace {
 int32_t ov_depth_value = 1;
 int16_t ov_dir_sel = 0;  // 0 forward, 1 backward
 
-FHPB form(int id, int16_t ok, int16_t cancel, int16_t edobj)
-{
-    FHPB pb{};
-    pb.tridx = -1;
-    HRSRC res = FindResourceA(_hModule, MAKEINTRESOURCEA(id), RT_DIALOG);
-    HGLOBAL g = res ? LoadResource(_hModule, res) : nullptr;
-    pb.tree = g ? LockResource(g) : nullptr;
-    pb.defok = ok;
-    pb.defcancel = cancel;
-    pb.defedobj = edobj;
-    return pb;
-}
-
 int32_t cursor_toff(int32_t* ptoff) { return llp_toff(&lg_d()->c.pos, ptoff); }
 
 int32_t insert(const std::string& seq)
@@ -233,7 +220,7 @@ int32_t fnc_ichap()
 {
     OVR_NUMBER ov{OVT_NUMBER, 2, ov_depth_value, 0, 1};
     void* ovr[] = {&ov, nullptr};
-    FHPB pb = form(IDD_CHAPTER, 3, 4, 2);
+    FHPB pb = lt_form(IDD_CHAPTER, 3, 4, 2);
     pb.ovrlst = ovr;
     if (!pb.tree || fom_fhand(&pb) != 3)
         return LT_ECANCEL;
@@ -258,7 +245,7 @@ int32_t fnc_icomment()
     std::memcpy(before, comment_text, sizeof before);
     OVR_TEXT ov{OVT_TEXT, 2, comment_text};
     void* ovr[] = {&ov, nullptr};
-    FHPB pb = form(IDD_COMMENT, 3, 4, 2);
+    FHPB pb = lt_form(IDD_COMMENT, 3, 4, 2);
     pb.ovrlst = ovr;
     if (!pb.tree || fom_fhand(&pb) != 3) {
         std::memcpy(comment_text, before, sizeof before);
@@ -278,7 +265,7 @@ int32_t fnc_gotomark()
     OVR_TEXT ov{OVT_TEXT, 2, comment_text};
     OVR_RBUT od{OVT_RBUT, dirs, ov_dir_sel};
     void* ovr[] = {&ov, &od, nullptr};
-    FHPB pb = form(IDD_FINDCOMMENT, 6, 7, 2);
+    FHPB pb = lt_form(IDD_FINDCOMMENT, 6, 7, 2);
     pb.ovrlst = ovr;
     if (!pb.tree || fom_fhand(&pb) != 6) {
         std::memcpy(comment_text, before, sizeof before);
@@ -324,7 +311,7 @@ int32_t fnc_imankern()
     void* ovr[] = {&ox, &oy, nullptr};
     int16_t units[] = {3, 5, -1};
     FHM ms[] = {{2, units}, {-1, nullptr}};
-    FHPB pb = form(IDD_MANKERN, 6, 7, 2);
+    FHPB pb = lt_form(IDD_MANKERN, 6, 7, 2);
     pb.ovrlst = ovr;
     pb.mslst = ms;
     if (!pb.tree || fom_fhand(&pb) != 6 || (ox.num == hk && oy.num == vk))
@@ -394,3 +381,16 @@ int32_t fnc_txted()
 int32_t fnc_iref() { return fom_alert(29), LT_ECANCEL; }
 int32_t fnc_irmark() { return fom_alert(29), LT_ECANCEL; }
 int32_t fnc_plock() { return fom_alert(29), LT_ECANCEL; }
+
+FHPB lt_form(int id, int16_t ok, int16_t cancel, int16_t edobj)
+{
+    FHPB pb{};
+    pb.tridx = -1;
+    HRSRC res = FindResourceA(_hModule, MAKEINTRESOURCEA(id), RT_DIALOG);
+    HGLOBAL g = res ? LoadResource(_hModule, res) : nullptr;
+    pb.tree = g ? LockResource(g) : nullptr;
+    pb.defok = ok;
+    pb.defcancel = cancel;
+    pb.defedobj = edobj;
+    return pb;
+}

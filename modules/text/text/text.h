@@ -4,8 +4,10 @@
 // update after a change. Everything here lives in memory only.
 
 #include <cstdint>
+#include <vector>
 
 #include "vxk/events.h"
+#include "vxk/form.h"
 #include "vxk/geometry.h"
 #include "vxk/mbox.h"
 #include "vxk/text.h"
@@ -235,6 +237,8 @@ int32_t llp_setline(D_POS* pos, uint32_t num);
 
 int32_t lt_del(int32_t htxt, int32_t from, int32_t to, TMD* pm, uint16_t flags);
 int32_t lt_ins(int32_t hdtxt, int32_t pos, int32_t hstxt, TMD* pm, uint16_t flags);
+// A temporary text object holding bytes; the caller deletes it (dsm_odelete).
+int32_t lt_mktext(const uint8_t* bytes, uint32_t len, int32_t* phtxt);
 int32_t lt_sins(int32_t hdtxt, int32_t pos, const uint8_t* bytes, uint32_t len, TMD* pm);
 int32_t lt_copy(int32_t htxt, int32_t from, int32_t to, int32_t* phdtxt, TMD* pm, uint16_t flags);
 int32_t lt_chgflags(int32_t htxt, int32_t toff, int32_t size, uint32_t* pflags);
@@ -362,6 +366,9 @@ constexpr int32_t LT_ECANCEL = -380;  // a refused or cancelled range, never sho
 
 // ---- control codes ----
 
+// A form over one of the module's dialogs: its exit, cancel and first edited objects.
+FHPB lt_form(int id, int16_t ok, int16_t cancel, int16_t edobj);
+
 extern char comment_text[260];
 int32_t fnc_insctx(int32_t resvd, uint8_t* p);
 int32_t ipgnum(uint8_t code, int16_t ntype, int32_t number);
@@ -399,6 +406,56 @@ int32_t adj_rulpos(D_RULSEL* prs, const E_RULER* pe, uint32_t size);
 int32_t fn_ruler(D_TED* pdt, int32_t mx, int32_t my, D_RULSEL* prs);
 // The band of ruler entry pe in window pixels.
 void llr_band(const D_TED* pdt, const E_RULER* pe, CLR* pband);
+
+// ---- the ruler box's commands ----
+
+int32_t txtrul(int32_t hruler, int32_t* phtxt);
+int32_t last_rs(const D_TED* pdt, int32_t* proff, int32_t* psoff);
+int32_t rul_affect(const uint8_t* pt, int32_t start, int32_t end);
+int32_t ruler_restyle(int32_t htxt, int32_t start, int32_t end, int32_t roff, int32_t hrul, TMD* ptmd,
+                      uint32_t* prsize, int16_t txtflag);
+// Each answers non-zero when its dialog was confirmed (fnc_fvjust: when frames were changed).
+int32_t fnc_fblock();
+int32_t fnc_fltab();
+int32_t fnc_hyphen(int32_t hrul);
+int32_t fnc_fvjust();
+int32_t fnc_insrul();
+// A ruler block's bytes, refused when they do not hold what the head announces; writing them back
+// sets the size field.
+int32_t lr_bytes(int32_t hrul, std::vector<uint8_t>* c);
+int32_t lr_write(int32_t hrul, std::vector<uint8_t>& c);
+
+// ---- the ruler settings dialog ----
+
+struct RPAR {
+    int32_t hrul;
+    int32_t hfrh;
+    uint16_t flags;
+    uint16_t just;
+    uint16_t ntab;
+};
+struct EPAR {
+    int32_t hfrh;
+    uint16_t flags;  // 0x40: tab positions absolute
+    int32_t pos;     // a leader tab complemented
+};
+struct MSET {
+    int32_t midx;  // unit label
+    int32_t oidx;  // edit
+    uint16_t flag;
+    uint16_t mtyp;
+};
+extern const MSET mset[6];
+int32_t rul_settings(D_TED* pdt);
+INT_PTR CALLBACK dlg_rulers(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK dlg_editpos(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam);
+void set_mesval(HWND hDlg, int16_t id, int16_t flag, int16_t mdst, int32_t val, int16_t ndig);
+int32_t get_mesval(HWND hDlg, int16_t id, int16_t flag, int16_t mdst, int16_t ndig);
+// Between absolute (flag set) and relative to the default style's font height.
+void toggle_m(int32_t* pval, int16_t mtyp, uint16_t flag);
+void toggle_mtab(uint16_t ntab, uint16_t flag);
+// The default style's font height in base units.
+uint32_t lg_fheight();
 
 // ---- the module's boxes ----
 

@@ -12,6 +12,13 @@
 #define IDB_TABS 3  // 3..14: each box up and pressed
 
 #define IDD_CHAPTER 1
+#define IDD_WORDSPACE 6
+#define IDD_VJUST 7
+#define IDD_LEADER 10
+#define IDD_HYPHEN 11
+#define IDD_RULERS 20
+#define IDD_TABPOS 22
+#define IDS_LEADERMARK 5
 #define IDD_COMMENT 14
 #define IDD_FINDCOMMENT 15
 #define IDD_MANKERN 16
@@ -36,6 +43,7 @@
 #define IDD_MULTIPLE 32022
 #define IDD_NOSTYLEMOD 32033
 #define IDD_EMPTY 32034
+#define IDD_TABRANGE 32037
 #define IDD_DELETE 32038
 #define IDD_NOTEXT 32023
 #define IDD_GROUPED 32035
