@@ -335,11 +335,15 @@ int32_t ev_mbox_tools(EVD* evd)
     return 0;
 }
 
+constexpr CMD dic_cmds[21] = {nullptr,    nullptr,     nullptr,     nullptr,     nullptr,    nullptr,     nullptr,
+                              nullptr,    nullptr,     not_yet,     nullptr,    nullptr,     fnc_edsdic,  fnc_savsdic,
+                              fnc_lodsdic, fnc_dohyph, fnc_hyphset, nullptr,    fnc_edhdic,  fnc_savhdic, fnc_lodhdic};
+
 int32_t ev_mbox_dic(EVD* evd)
 {
     const int16_t item = int16_t(evd->t.spec2);
-    if (item >= 9 && item <= 20 && item != 10 && item != 11 && item != 17)
-        pressed(&mbox_dic, item, not_yet);  // the dictionary commands come with spelling support
+    if (item >= 0 && item <= 20 && dic_cmds[item])
+        pressed(&mbox_dic, item, dic_cmds[item]);
     return 0;
 }
 

@@ -4,6 +4,7 @@
 // update after a change. Everything here lives in memory only.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "vxk/events.h"
@@ -456,6 +457,33 @@ void toggle_m(int32_t* pval, int16_t mtyp, uint16_t flag);
 void toggle_mtab(uint16_t ntab, uint16_t flag);
 // The default style's font height in base units.
 uint32_t lg_fheight();
+
+// ---- dictionaries ----
+
+struct DICFORM {
+    int32_t hdict;  // the dialog may replace it
+    int32_t hpat;   // 0 for the spelling dictionary
+};
+int32_t dic_stat(int32_t stat, int16_t dflag, const char* pword);
+int32_t load_dic(int16_t which);
+// load_dic after the file choice: the dictionary at path (with hyph its pattern table).
+int32_t load_dicfile(int16_t hyph, const char* path);
+int32_t modt_dicform(int32_t* phdic, int32_t hpat);
+INT_PTR CALLBACK DictionaryDlg(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam);
+// A word with "+" before each compound part and "-" at each hyphenation point; a word the user
+// decides on plain with a tab and "?".
+std::string hyphen_word(int32_t hdict, int32_t hpat, const char* word);
+// The marked form from the engine's answer: hyphenation points and compound part lengths, each
+// list its count first.
+std::string mark_word(const char* word, const int16_t* points, const int16_t* parts);
+int32_t fnc_edsdic();
+int32_t fnc_edhdic();
+int32_t fnc_savsdic();
+int32_t fnc_savhdic();
+int32_t fnc_lodsdic();
+int32_t fnc_lodhdic();
+int32_t fnc_dohyph();
+int32_t fnc_hyphset();
 
 // ---- the module's boxes ----
 

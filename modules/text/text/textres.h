@@ -12,6 +12,9 @@
 #define IDB_TABS 3  // 3..14: each box up and pressed
 
 #define IDD_CHAPTER 1
+#define IDD_DICT 4
+#define IDD_HYPHSET 5
+#define IDS_PATTERNEXT 10
 #define IDD_WORDSPACE 6
 #define IDD_VJUST 7
 #define IDD_LEADER 10
@@ -36,6 +39,8 @@
 #define IDD_NOBLKRUL 32008
 #define IDD_CURORBLK 32009
 #define IDD_NOMARK 32010
+#define IDD_NODICT 32014
+#define IDD_LOADPAT 32016
 #define IDD_FIRSTRULER 32017
 #define IDD_INDEX 32018
 #define IDD_FOOTNOTE 32019
@@ -46,5 +51,6 @@
 #define IDD_TABRANGE 32037
 #define IDD_DELETE 32038
 #define IDD_NOTEXT 32023
+#define IDD_DELDICT 32032
 #define IDD_GROUPED 32035
 #define IDD_SCALED 32036
