@@ -153,9 +153,8 @@ TEST_F(Codes, UnbuiltItemsAnswerFunctionNotImplemented)
     for (int item : {8, 11, 13})
         box(0, item);
     box(1, 11);  // drop caps
-    box(2, 9);   // spell check
     EXPECT_EQ(plain(now()), plain(before));
-    EXPECT_EQ(alerts_text, std::vector<string>(5, "#29"));
+    EXPECT_EQ(alerts_text, std::vector<string>(4, "#29"));
     alerts_text.clear();
     // Without an editor module the full-window editor is not there.
     box(1, 9);

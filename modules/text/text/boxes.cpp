@@ -336,7 +336,7 @@ int32_t ev_mbox_tools(EVD* evd)
 }
 
 constexpr CMD dic_cmds[21] = {nullptr,    nullptr,     nullptr,     nullptr,     nullptr,    nullptr,     nullptr,
-                              nullptr,    nullptr,     not_yet,     nullptr,    nullptr,     fnc_edsdic,  fnc_savsdic,
+                              nullptr,    nullptr,     fnc_splchk,  nullptr,    nullptr,     fnc_edsdic,  fnc_savsdic,
                               fnc_lodsdic, fnc_dohyph, fnc_hyphset, nullptr,    fnc_edhdic,  fnc_savhdic, fnc_lodhdic};
 
 int32_t ev_mbox_dic(EVD* evd)

@@ -288,7 +288,7 @@ int32_t fnc_savhdic() { return save_dic(1); }
 int32_t fnc_lodsdic() { return load_dic(0); }
 int32_t fnc_lodhdic() { return load_dic(1); }
 
-int32_t fnc_dohyph()
+int32_t lt_onrange(int32_t (*rewrite)(int32_t htxt, int32_t start, int32_t end, int32_t* growth))
 {
     if (!fnc_fcheck(1, nullptr))
         return LT_ECANCEL;
@@ -296,10 +296,17 @@ int32_t fnc_dohyph()
     if (!lb_getmark(&htxt, &start, &end))
         return LT_ECANCEL;
     int32_t growth = 0;
-    if (sph_htext(0, 0, htxt, start, end, &growth, 2, 0, 0, nullptr) != 1)
+    if (!rewrite(htxt, start, end, &growth))
         return 0;
     const TMD m{start, uint32_t(end - start), uint32_t(end - start + growth), 0};
     return lf_update(lg_d(), &m, 0);
+}
+
+int32_t fnc_dohyph()
+{
+    return lt_onrange([](int32_t htxt, int32_t start, int32_t end, int32_t* growth) {
+        return int32_t(sph_htext(0, 0, htxt, start, end, growth, 2, 0, 0, nullptr) == 1);
+    });
 }
 
 int32_t fnc_hyphset()

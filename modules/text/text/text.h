@@ -482,8 +482,19 @@ int32_t fnc_savsdic();
 int32_t fnc_savhdic();
 int32_t fnc_lodsdic();
 int32_t fnc_lodhdic();
+// Runs rewrite over the marked block or, confirmed, the whole chain; a non-zero answer reformats
+// the range with the text's growth.
+int32_t lt_onrange(int32_t (*rewrite)(int32_t htxt, int32_t start, int32_t end, int32_t* growth));
 int32_t fnc_dohyph();
 int32_t fnc_hyphset();
+
+// ---- spell check ----
+
+extern char word_buf[256];  // the word of the dialog, at most 62 letters used
+// 1 when words were replaced, -1 when an error ended the check after that, 0 when nothing was;
+// *change the change of the text's length.
+int32_t modt_spellchk(int32_t hdic, int32_t htxt, int32_t start, int32_t end, int32_t* change);
+int32_t fnc_splchk();
 
 // ---- the module's boxes ----
 

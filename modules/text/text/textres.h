@@ -19,6 +19,7 @@
 #define IDD_VJUST 7
 #define IDD_LEADER 10
 #define IDD_HYPHEN 11
+#define IDD_SPELL 12
 #define IDD_RULERS 20
 #define IDD_TABPOS 22
 #define IDS_LEADERMARK 5
