@@ -1,6 +1,7 @@
 // The text module's box and the rulers of a frame as a user meets them on the sample document:
-// the character-set submenu showing the first twelve characters of the font, and the frame in
-// ruler mode with its first ruler chosen. Both are compared with checked-in pictures.
+// the character-set submenu showing the first twelve characters of the font, the frame in ruler
+// mode with its first ruler chosen, and a Shift-click on that ruler opening "Ruler Settings",
+// whose OK writes the justification chosen there. Compared with checked-in pictures.
 
 #include <string>
 #include <vector>
@@ -15,6 +16,20 @@ namespace {
 using program::Program;
 
 class TextRulers : public program::UserTest {};
+
+// The justification of the chain's first ruler.
+uint16_t first_ruler_just(int32_t hfrh)
+{
+    int32_t hftx = 0;
+    FTX f{};
+    uint32_t off = 0;
+    uint8_t just[2] = {};
+    EXPECT_EQ(dom_frdata(hfrh, &hftx), 0);
+    EXPECT_EQ(emm_get(hftx, 0, sizeof f, &f), 0);
+    EXPECT_EQ(txt_info(f.text, nullptr, &off), 0);
+    EXPECT_EQ(emm_get(f.text, off + 6, 2, just), 0);
+    return uint16_t(just[0] << 8 | just[1]);
+}
 
 TEST_F(TextRulers, TheCharacterSetAndAFrameInRulerMode)
 {
@@ -60,6 +75,24 @@ TEST_F(TextRulers, TheCharacterSetAndAFrameInRulerMode)
         InvalidateRect(wh, nullptr, TRUE);
         p.pump();
         EXPECT_TRUE(program::picture(wh, area) == chosen);
+
+        // Shift and a click on the chosen ruler: its settings; "&Right" and OK write it.
+        ASSERT_NE(first_ruler_just(first), 3);
+        answers.then([](HWND d) {
+            RedrawWindow(d, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+            vxwin_run_until_idle();
+            kwin::expect_picture(d, "program_ruler_settings", {});
+            SendMessageA(GetDlgItem(d, 8), BM_CLICK, 0, 0);
+            vxwin_dialog_press(d, IDOK);
+        });
+        vxwin_run_for(700);  // not a double click
+        vxwin_input_key(VK_LSHIFT, TRUE);
+        vxwin_input_click(vxwin_client_point(wh, b.left + 20, b.top - 5), VK_LBUTTON);
+        program::settle(p);
+        vxwin_input_key(VK_LSHIFT, FALSE);
+        EXPECT_EQ(answers.seen(), std::vector<std::string>{"Ruler Settings"});
+        EXPECT_TRUE(answers.all_used());
+        EXPECT_EQ(first_ruler_just(first), 3) << "right";
     });
 }
 

@@ -221,10 +221,13 @@ int32_t ruler_mode(EVD* evd, D_TED* pdt, int32_t x, int32_t y, bool button)
         if (ruldial)
             return 0;
         crosshair();
-        const int32_t r = llr_mclick(pdt, x, y, evd->mousex, evd->shift);
+        int32_t r = llr_mclick(pdt, x, y, evd->mousex, evd->shift);
         crosshair();
-        if (r >= 0 && pdt->r.valid > 0 && (evd->shift & NKC_SHIFT))
-            fom_alert(29);  // the ruler dialog comes with the ruler settings
+        if (r >= 0 && pdt->r.valid > 0 && (evd->shift & NKC_SHIFT)) {
+            ruldial = 1;
+            r = rul_settings(pdt);
+            ruldial = 0;
+        }
         return r;
     }
     if (evd->mbut != 2)

@@ -381,7 +381,7 @@ int32_t llr_mclick(D_TED* pdt, int32_t mx, int32_t my, int32_t mxp, uint16_t key
         if (pdt->r.ridx == sel.ridx) {
             forget(&sel);
             if (keyflg & NKC_SHIFT)
-                return rul_settings(pdt);
+                return 0;  // the ruler dialog's
             llr_drrul(nullptr, nullptr, pdt, int32_t(pdt->r.ridx), -1, mxp);
             return 0;
         }
