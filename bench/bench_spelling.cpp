@@ -1,6 +1,7 @@
 // Spelling and hyphenation with the English dictionaries the build makes: words hyphenated per
-// second by the engine beside libhyphen on the same patterns, and spelling lookups beside a hash
-// set of the same words.
+// second by the engine beside libhyphen on the same patterns, spelling lookups beside a hash set
+// of the same words, and the text module's spell check of a 200-page chain beside looking up its
+// words alone.
 
 #include <benchmark/benchmark.h>
 
@@ -14,7 +15,12 @@
 #include <unordered_set>
 #include <vector>
 
+#include "mstart.h"
+#include "text.h"
 #include "vxk/memory.h"
+#include "vxk/params.h"
+#include "vxk/records.h"
+#include "vxk/store.h"
 #include "vxk/spelling.h"
 
 namespace {
@@ -104,7 +110,59 @@ void LookupHashSet(benchmark::State& state)
 }
 BENCHMARK(LookupHashSet);
 
+// A chain of 200 pages of about 3000 characters of known words.
+struct Chain {
+    std::string text;
+    std::vector<std::string> words;
+    int32_t htxt = 0;
+
+    Chain()
+    {
+        English& e = english();
+        // The module's view of the program's parameters, as its entry sets it.
+        pmmpb = set_mmpb();
+        pmmpb->hsdic = e.hspell;
+        int16_t list[SPH_LISTLEN];
+        for (size_t i = 0; text.size() < 200 * 3000; i = (i + 7919) % e.words.size()) {
+            if (sph_wfind(e.hspell, e.words[i].c_str(), list) != 0)
+                continue;
+            words.push_back(e.words[i]);
+            text += e.words[i] + (words.size() % 12 ? " " : "\n");
+        }
+        lt_mktext(reinterpret_cast<const uint8_t*>(text.data()), uint32_t(text.size()), &htxt);
+    }
+};
+
+Chain& chain()
+{
+    static Chain c;
+    return c;
+}
+
+void SpellcheckChain(benchmark::State& state)
+{
+    Chain& c = chain();
+    for (auto _ : state) {
+        int32_t change = 0;
+        benchmark::DoNotOptimize(modt_spellchk(0, c.htxt, 0, -1, &change));
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(c.text.size()));
+}
+BENCHMARK(SpellcheckChain)->Unit(benchmark::kMillisecond);
+
+void LookupChainWords(benchmark::State& state)
+{
+    Chain& c = chain();
+    int16_t list[SPH_LISTLEN];
+    for (auto _ : state)
+        for (const std::string& w : c.words)
+            benchmark::DoNotOptimize(sph_wfind(english().hspell, w.c_str(), list));
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(c.text.size()));
+}
+BENCHMARK(LookupChainWords)->Unit(benchmark::kMillisecond);
+
 VX_BENCH_RATIO("LookupEngine", "LookupHashSet", 5);
+VX_BENCH_RATIO("SpellcheckChain", "LookupChainWords", 3);
 VX_BENCH_RATIO("HyphenateEngine", "HyphenateLibhyphen", 2);
 
 }  // namespace

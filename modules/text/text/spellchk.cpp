@@ -120,7 +120,14 @@ int32_t modt_spellchk(int32_t hdic, int32_t htxt, int32_t start, int32_t end, in
     std::vector<uint8_t> out;
     out.reserve(4096);
     int32_t batch = start, pos = start;  // the batch's start and the end of what it stands for
+    bool dirty = false;  // the batch holds a correction
     auto flush = [&]() {
+        if (!dirty) {
+            out.clear();
+            batch = pos;
+            return 0;
+        }
+        dirty = false;
         const int32_t e = write_back(htxt, batch, pos, out);
         if (e < 0)
             return e;
@@ -177,7 +184,7 @@ int32_t modt_spellchk(int32_t hdic, int32_t htxt, int32_t start, int32_t end, in
         if (fixed != word) {
             out.insert(out.end(), t.begin() + pos, t.begin() + wstart);
             out.insert(out.end(), fixed.begin(), fixed.end());
-            replaced = true;
+            replaced = dirty = true;
         } else {
             out.insert(out.end(), t.begin() + pos, t.begin() + at);
         }
