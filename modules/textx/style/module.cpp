@@ -22,6 +22,8 @@
 #include "vxk/store.h"
 #include "vxk/styledlg.h"
 #include "vxk/ted.h"
+#include "vxwin/gdi.h"
+#include "vxwin/gdifont.h"
 #include "vxwin/resources.h"
 
 MBHAND mod_mbh{};
@@ -219,6 +221,27 @@ void report(int32_t r)
         fom_stat(r);
 }
 
+// The effect list's row labels: the box picture has none, so they are drawn over it in the font
+// the kernel gives box lists, each beside the square its selection lights.
+void draw_effect_labels(ORD* ord, int16_t box)
+{
+    if (box != 2 || !ord || !ord->_sys.hdc)
+        return;
+    const _MITEM& list = MODUL3DS.effects[2];
+    HDC hdc = ord->_sys.hdc;
+    HGDIOBJ old = SelectObject(hdc, mbw_listfont());
+    SetTextColor(hdc, RGB(0, 0, 0));
+    SetBkMode(hdc, TRANSPARENT);
+    for (int i = 0; i < 8; ++i) {
+        char text[64] = "";
+        if (LoadStringA(_hModule, UINT(IDS_EFFECTS + i), text, sizeof text) <= 0)
+            continue;
+        RECT r{list.x + 19, list.y + 16 * i, list.x + list.w, list.y + 16 * (i + 1)};
+        DrawTextA(hdc, text, -1, &r, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    }
+    SelectObject(hdc, old);
+}
+
 void init_boxes()
 {
     mod_mbh = MBHAND{};
@@ -227,6 +250,7 @@ void init_boxes()
     mod_mbh.modnum = 0xFF;
     mod_mbh.flags = 1;
     mod_mbh.pmbdata = &MODUL3DS;
+    mod_mbh.pd = draw_effect_labels;
     mbox_flist = FLISTBOX{};
     mbox_flist.list = MB_FONT{SLD{kFontRows, 0, 0}, -1};
     mbox_size = SIZEBOX{};
