@@ -1,7 +1,10 @@
 // "Load Font" from the font box, answered through the dialog hook: fonts deleted with and without
 // a replacement, and Delete with nothing chosen.
 
+#include <cstdio>
+
 #include "styledesk.h"
+#include "vxk/pages.h"
 #include "vxk/font.h"
 #include "vxwin/controls.h"
 #include "vxwin/testing.h"
@@ -190,6 +193,63 @@ TEST_F(Fonts, LoadingAFontAlreadyThereAddsNothing)
     load_font();
     EXPECT_TRUE(alerts_text.empty());
     EXPECT_EQ(fonts().size(), before.size() + 1);
+}
+
+// A font the program's defaults hold already (fnt_load answers that it is loaded elsewhere) is
+// linked into the document's list like a new one, without a question.
+TEST_F(Fonts, AFontLoadedElsewhereIsLinkedLikeANewOne)
+{
+    char path[260] = "/usr/share/fonts/truetype/liberation2/LiberationMono-Regular.ttf";
+    int32_t mono = 0;
+    ASSERT_EQ(fnt_load(path, 0, &mono, nullptr), 0);
+    ASSERT_NE(mm->hfnalst, 0);
+    ASSERT_GE(dsm_fnains(mm->hfnalst, mono, 0x600, "LiberationMono-Regular.ttf"), 0);
+    int32_t again = 0;
+    std::snprintf(path, sizeof path, "%s", (kFontDir + "LiberationMono-Regular.ttf").c_str());
+    ASSERT_EQ(fnt_load(path, 0, &again, nullptr), 145) << "the fixture makes the case";
+    std::vector<int32_t> want = fonts();
+    want.push_back(mono);
+    buttons = {24};
+    files = kFontDir + "LiberationMono-Regular.ttf";
+    load_font();
+    EXPECT_TRUE(alerts_text.empty());
+    EXPECT_EQ(fonts(), want);
+    char name[260] = "";
+    ASSERT_EQ(dom_fntname(0, uint32_t(want.size() - 1), nullptr, name), 0);
+    EXPECT_STREQ(name, "LiberationMono-Regular.ttf");
+}
+
+// With no document open the dialog works on the program's own font list; Delete on an empty
+// list says so once and changes nothing.
+TEST_F(Fonts, WithoutADocumentTheProgramsListIsEdited)
+{
+    const int32_t own_fonts = mm->hfntlst;
+    const std::vector<int32_t> doc_fonts = fonts();
+    ASSERT_EQ(pgm_rel(doc), 0);
+    ASSERT_EQ(pgm_gchdoc(), 0);
+    const auto program_fonts = [&] {
+        uint32_t n = 0;
+        EXPECT_EQ(dsm_lstnum(mm->hfntlst, &n), 0);
+        return n;
+    };
+    const uint32_t before = program_fonts();
+    buttons = {24};
+    files = kFontDir + "LiberationMono-Regular.ttf";
+    load_font();
+    EXPECT_EQ(dialogs.front(), "Load Font");
+    EXPECT_TRUE(alerts_text.empty());
+    EXPECT_EQ(program_fonts(), before + 1);
+    EXPECT_EQ(fonts(), doc_fonts);
+
+    // An empty program list: Delete has nothing to take.
+    mm->hfntlst = vxt::make(RK_GSL, RK_FNT);
+    dialogs.clear();
+    buttons = {20};
+    load_font();
+    EXPECT_EQ(dialogs, std::vector<string>{"Load Font"});
+    EXPECT_EQ(alerts_text, std::vector<string>{"No Font Selected"});
+    EXPECT_EQ(program_fonts(), 0u);
+    mm->hfntlst = own_fonts;
 }
 
 }  // namespace
