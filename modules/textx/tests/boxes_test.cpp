@@ -2,6 +2,7 @@
 // writes back as the program's default style at once.
 
 #include "styledesk.h"
+#include "vxk/pages.h"
 #include "vxk/styledlg.h"
 
 namespace {
@@ -113,6 +114,28 @@ TEST_F(Boxes, FontSelectionFollowsTheFontList)
         activate();
         EXPECT_EQ(mm->selfnt, sel < 0 ? 0 : int32_t(n) - 1) << sel;
     }
+}
+
+// A document without fonts has no font selected; the first font it gets becomes the selection.
+TEST_F(Boxes, WithoutFontsNoFontIsSelected)
+{
+    const int32_t own_fonts = mm->hfntlst;
+    int32_t sans = 0;
+    ASSERT_EQ(dsm_lstsub(own_fonts, 0, &sans), 0);
+    mm->hfntlst = vxt::make(RK_GSL, RK_FNT);  // new documents start with this: none
+    const int32_t bare = open_doc("bare.vdk");
+    mm->hfntlst = own_fonts;
+    ASSERT_EQ(pgm_gchdoc(), bare);
+    uint32_t n = 1;
+    ASSERT_EQ(dom_nfonts(0, &n), 0);
+    ASSERT_EQ(n, 0u);
+    mm->selfnt = 0;
+    working(base());
+    activate();
+    EXPECT_EQ(mm->selfnt, -1);
+    ASSERT_GE(dsm_link(sans, vxt::read_rec<DOC>(bare).fntlst), 0);
+    activate();
+    EXPECT_EQ(mm->selfnt, 0);
 }
 
 TEST_F(Boxes, WritingBackAndReloadingKeepsEveryField)
