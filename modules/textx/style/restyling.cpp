@@ -151,12 +151,13 @@ int32_t get_style(int16_t* pcreated, int32_t* phsty)
     uint32_t idx = 0;
     int16_t internal = 0;
     r = mods_find(hlist, h_cur_sty, 1, &idx, &internal);
+    // The style dialog puts a new list in place of the document's: the old handle is gone.
     const auto new_list_style = [&]() -> int32_t {
         if (mods_def() != 90)
             return STY_EREFUSED;
         *pcreated = 1;
         idx = uint32_t(pmmpb->selsty);
-        return 0;
+        return list_of(0, &hlist);
     };
     if (r == STY_ENOTFOUND) {
         if (automatic) {

@@ -3,6 +3,7 @@
 // again when nothing uses them.
 
 #include "styledesk.h"
+#include "vxwin/testing.h"
 
 namespace {
 
@@ -91,6 +92,64 @@ TEST_F(WithStyles, InternalStyleFoundWithoutAutomaticCreationAsks)
     text_style_item(first_char + 20);
     EXPECT_EQ(now(), before);
     EXPECT_EQ(alerts_text, (std::vector<string>{"Internal Text Style", "Internal Text Style"}));
+}
+
+// "New" of either question opens the kernel's style dialog on the working style; confirmed, the
+// style joins the list as a list style, is selected, and the inserted code names it.
+class NewListStyle : public WithStyles {
+protected:
+    void SetUp() override
+    {
+        WithStyles::SetUp();
+        vxwin_set_dialog_hook(on_dialog_box, this);
+        mm->selfnt = 0;
+    }
+    void TearDown() override
+    {
+        vxwin_set_dialog_hook(nullptr, nullptr);
+        WithStyles::TearDown();
+    }
+    static void on_dialog_box(void* ctx, const VxDialogInfo* info)
+    {
+        static_cast<NewListStyle*>(ctx)->dialogs.push_back(info->caption ? info->caption : "");
+        vxwin_dialog_press(info->hwnd, IDOK);
+    }
+    std::vector<string> dialogs;
+};
+
+TEST_F(NewListStyle, NewOfEitherQuestionMakesAListStyle)
+{
+    for (const bool internal : {false, true}) {
+        SCOPED_TRACE(internal ? "internal style found" : "style not in the list");
+        STYD sd = styd_of(links_of_text()[0]);
+        sd.fheight = (internal ? 11 : 9) * kMm;
+        working(sd);
+        int32_t at = first_char + (internal ? 20 : 3);
+        if (internal) {
+            mm->sflags |= MMPB_STY_AUTOCREATE;
+            text_style_item(first_char + 12);
+            mm->sflags &= ~MMPB_STY_AUTOCREATE;
+            at += 8;
+        }
+        const uint32_t before = count();
+        alerts_text.clear();
+        dialogs.clear();
+        answers = {1};  // New
+        text_style_item(at);
+        EXPECT_EQ(alerts_text, std::vector<string>{internal ? "Internal Text Style" : "Text Style Not in List"});
+        EXPECT_EQ(dialogs, std::vector<string>{"Edit Text Style"});
+        list = vxt::read_rec<DOC>(doc).stylst;  // the dialog puts a new list in place
+        ASSERT_EQ(count(), before + 1);
+        EXPECT_EQ(stype(before), 1);
+        EXPECT_EQ(mm->selsty, int32_t(before));
+        int32_t made = 0;
+        ASSERT_EQ(dsm_lstsub(list, before, &made), 0);
+        EXPECT_NEAR(styd_of(made).fheight, sd.fheight, 1);  // through the dialog's units
+        const std::vector<int32_t> links = links_of_text();
+        EXPECT_EQ(links.back(), made);
+        EXPECT_EQ(now().substr(size_t(at), 6), code(uint32_t(links.size() - 1)));
+        tx::expect_balanced(htxt);
+    }
 }
 
 TEST_F(WithStyles, OnlyFunctionOneIsOffered)
