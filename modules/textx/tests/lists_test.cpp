@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "styledesk.h"
 #include "vxwin/testing.h"
@@ -28,6 +29,10 @@ protected:
     {
         auto* self = static_cast<Lists*>(ctx);
         self->dialogs.push_back(info->caption ? info->caption : "");
+        if (self->steps) {
+            self->steps(info->hwnd);
+            return;
+        }
         if (self->names.empty()) {
             vxwin_dialog_press(info->hwnd, IDCANCEL);
             return;
@@ -60,8 +65,18 @@ protected:
         return v;
     }
 
+    // Activates the module, which takes the working style up.
+    void activate()
+    {
+        EVD e{};
+        e.t = EVT{EV_MODCHG, 0, 0, 0, 0};
+        ASSERT_GE(evn_event(id, &e), 0);
+    }
+    static void click(HWND dlg, int item) { SendMessageA(GetDlgItem(dlg, item), BM_CLICK, 0, 0); }
+
     vxtest::TempDir tmp;
     std::vector<string> names, dialogs;
+    std::function<void(HWND)> steps;  // any other dialog
 };
 
 TEST_F(Lists, SavedListComesBackWithReplaceAndMerge)
@@ -87,6 +102,82 @@ TEST_F(Lists, SavedListComesBackWithReplaceAndMerge)
     answers = {3};
     button(17);
     EXPECT_EQ(names_in_list(), before);
+}
+
+TEST_F(Lists, ListParametersSetBothChoices)
+{
+    constexpr uint32_t kBoth = MMPB_STY_SHOWFREE | MMPB_STY_AUTOCREATE;
+    const struct {
+        const char* name;
+        uint32_t before;
+        int visible, change, button;
+        uint32_t after;
+    } cases[] = {
+        {"visible and internal", 0, 4, 8, 10, kBoth},
+        {"invisible and list", kBoth, 5, 9, 10, 0},
+        {"visible only", 0, 4, 9, 10, MMPB_STY_SHOWFREE},
+        {"cancel keeps them", 0, 4, 8, 11, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        mm->sflags = (mm->sflags & ~kBoth) | c.before;
+        dialogs.clear();
+        steps = [&](HWND dlg) {
+            click(dlg, c.visible);
+            click(dlg, c.change);
+            vxwin_dialog_press(dlg, c.button);
+        };
+        button(15);
+        EXPECT_EQ(dialogs, std::vector<string>{"Text Style List Parameters"});
+        EXPECT_EQ(mm->sflags & kBoth, c.after);
+    }
+}
+
+// "Add text style to list" and editing a clicked row both run the kernel's style dialog: a new
+// entry for the working style, or the row's style.
+TEST_F(Lists, AddAndEditGoThroughTheStyleDialog)
+{
+    string shown;
+    steps = [&](HWND dlg) {
+        char s[128] = "";
+        GetDlgItemTextA(dlg, 4, s, sizeof s);  // the style name box
+        shown = s;
+        vxwin_dialog_press(dlg, IDOK);
+    };
+    // Without a font selected nothing is added.
+    activate();
+    mm->selfnt = -1;
+    const uint32_t before = count();
+    button(18);
+    EXPECT_EQ(alerts_text, std::vector<string>{"No Font Loaded"});
+    EXPECT_TRUE(dialogs.empty());
+    EXPECT_EQ(count(), before);
+
+    mm->selfnt = 0;
+    button(18);
+    EXPECT_EQ(dialogs, std::vector<string>{"Edit Text Style"});
+    list = vxt::read_rec<DOC>(doc).stylst;  // the dialog puts a new list in place
+    ASSERT_EQ(count(), before + 1);
+    EXPECT_EQ(mm->selsty, int32_t(before));
+    int32_t made = 0;
+    ASSERT_EQ(dsm_lstsub(list, before, &made), 0);
+    EXPECT_NEAR(styd_of(made).fheight, styd_of(mm->hsty).fheight, 1);
+
+    // The edit button held, a click on the first row edits its style and releases the button.
+    button(19);
+    dialogs.clear();
+    EVD e{};
+    e.t = EVT{EV_MBOX, 7, 0, uint32_t(MIT_MACRO), 3};
+    evn_event(id, &e);
+    EXPECT_EQ(dialogs, std::vector<string>{"Edit Text Style"});
+    ASSERT_GE(mm->selsty, 0);
+    char name[128] = "";
+    ASSERT_EQ(dom_styname(vxt::read_rec<DOC>(doc).stylst, uint32_t(mm->selsty), name), 0);
+    EXPECT_EQ(shown, name);
+    // Released: the next click picks the style without a dialog.
+    dialogs.clear();
+    evn_event(id, &e);
+    EXPECT_TRUE(dialogs.empty());
 }
 
 TEST_F(Lists, AFileOfAnotherKindIsRefused)
