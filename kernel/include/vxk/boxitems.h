@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "vxk/mbox.h"
+#include "vxk/ted.h"
 #include "vxk/types.h"
 #include "vxwin/types.h"
 
@@ -85,6 +86,23 @@ struct MB_COLOR {
     RDEF col[18];
     int16_t sel;
     ETD t[18];
+};
+// The texts of a colour element's 18 rows, attached to it as its edit fields (row 1 a colour's
+// name field).
+struct MB_COLORTEXTS {
+    char text[18][15]{};
+    TED ted[18]{};
+    void attach(MB_COLOR& m)
+    {
+        m = MB_COLOR{};
+        for (int i = 0; i < 18; ++i) {
+            ted[i] = TED{};
+            ted[i].ptext = text[i];
+            ted[i].txtlen = 14;
+            m.t[i].pted = &ted[i];
+        }
+        ted[1].n = -2;
+    }
 };
 struct MB_SEDIT {
     ETD t0, m0, t1, m1, t2, m2;

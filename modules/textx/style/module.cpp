@@ -125,22 +125,7 @@ struct Measure {
     }
 };
 
-// A colour element with the texts of its 18 rows.
-struct Colours {
-    char text[18][15]{};
-    TED ted[18]{};
-    void attach(MB_COLOR& m)
-    {
-        m = MB_COLOR{};
-        for (int i = 0; i < 18; ++i) {
-            ted[i] = TED{};
-            ted[i].ptext = text[i];
-            ted[i].txtlen = 14;
-            m.t[i].pted = &ted[i];
-        }
-        ted[1].n = -2;
-    }
-};
+using Colours = MB_COLORTEXTS;
 
 struct FLISTBOX {
     MB_HD hd;
