@@ -875,6 +875,38 @@ constexpr DocList kDocLists[13] = {
 };
 constexpr uint32_t kPageLists = 1u << 7 | 1u << 11;
 
+int32_t remap_font_names(int32_t hdoc, int32_t hpl)
+{
+    int32_t hfna = 0;
+    int32_t r = emm_get(hdoc, offsetof(DOC, fnamlst), 4, &hfna);
+    if (r < 0 || hfna <= 0)
+        return r;
+    std::vector<DSCPAIR> pairs;
+    if ((r = read_pairs(hpl, pairs)) < 0)
+        return r;
+    std::unordered_map<int32_t, int32_t> fonts;
+    for (const DSCPAIR& p : pairs) {
+        if (p.kind == RK_FNT)
+            fonts.emplace(p.hsrc >> 2, p.hcopy);
+    }
+    if (fonts.empty())
+        return 0;
+    Block b;
+    if ((r = b.open(hfna, true)) < 0)
+        return r;
+    if (!b.has(0, sizeof(FNA)) || b.gsh()->type != RK_FNA)
+        return DSM_EKIND;
+    const uint32_t n = b.as<FNA>()->nfiles;
+    if (!b.has(sizeof(FNA), uint64_t{4} * n))
+        return EMM_ERANGE;
+    for (uint32_t i = 0; i < n; ++i) {
+        const uint32_t off = sizeof(FNA) + 4 * i;
+        if (auto it = fonts.find(b.i32(off) >> 2); it != fonts.end())
+            b.set_i32(off, stored(it->second));
+    }
+    return 0;
+}
+
 int32_t copy_doc_lists(int32_t hdoc, int32_t* phnew, int16_t cpspec, uint32_t pmask, int32_t* phpl)
 {
     GSH g;
@@ -908,7 +940,12 @@ int32_t copy_doc_lists(int32_t hdoc, int32_t* phnew, int16_t cpspec, uint32_t pm
             return r;
         }
     }
-    return 0;
+    // The font-file-name list names fonts without owning them: when the fonts were copied too,
+    // its handles move to the copies, or a saved copy would name fonts the file does not hold.
+    constexpr uint32_t kFna = 1u << 4, kFonts = 1u << 8;
+    if ((pmask & (kFna | kFonts)) == (kFna | kFonts) && phpl)
+        r = remap_font_names(hnew, *phpl);
+    return r;
 }
 
 // ---- exchanging contents ----

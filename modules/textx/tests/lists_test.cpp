@@ -1,6 +1,7 @@
 // Style lists saved and loaded through the style list box, the file selector answered with a
 // typed name: what comes back, Replace and Merge, and a file of another kind.
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -29,6 +30,12 @@ protected:
     {
         auto* self = static_cast<Lists*>(ctx);
         self->dialogs.push_back(info->caption ? info->caption : "");
+        // A loaded style whose name the list holds: replaced, for every one that follows too.
+        if (self->dialogs.back() == "Name Conflict") {
+            CheckDlgButton(info->hwnd, 7, BST_CHECKED);
+            vxwin_dialog_press(info->hwnd, 9);
+            return;
+        }
         if (self->steps) {
             self->steps(info->hwnd);
             return;
@@ -102,6 +109,87 @@ TEST_F(Lists, SavedListComesBackWithReplaceAndMerge)
     answers = {3};
     button(17);
     EXPECT_EQ(names_in_list(), before);
+}
+
+// What makes a style: its name, its fields and its font by file name (the font's number is the
+// document's own).
+struct StyleEntry {
+    string name, font;
+    STYD sd;
+    bool operator==(const StyleEntry& o) const
+    {
+        return name == o.name && font == o.font && std::memcmp(&sd, &o.sd, sizeof sd) == 0;
+    }
+};
+
+std::vector<StyleEntry> styles_of_current_doc()
+{
+    int32_t hlist = 0, hfnt = 0, hfna = 0;
+    EXPECT_EQ(dom_stylh(&hlist), 0);
+    EXPECT_EQ(dom_fntlh(&hfnt, &hfna), 0);
+    uint32_t n = 0;
+    EXPECT_EQ(dsm_lstnum(hlist, &n), 0);
+    std::vector<StyleEntry> v;
+    for (uint32_t i = 0; i < n; ++i) {
+        StyleEntry e{};
+        char name[128] = "";
+        EXPECT_EQ(dom_styname(hlist, i, name), 0);
+        e.name = name;
+        int32_t h = 0, hfont = 0;
+        EXPECT_EQ(dsm_lstsub(hlist, i, &h), 0);
+        e.sd = vxt::read_rec<STY>(h).sd;
+        EXPECT_EQ(dsm_lstsub(hfnt, e.sd.fntnum, &hfont), 0) << e.name;
+        uint16_t type = 0;
+        uint32_t off = 0;
+        if (hfont && dsm_fnafind(hfna, hfont, &type, &off) >= 0) {
+            char file[260] = "";
+            uint32_t size = 0;
+            EXPECT_GE(emm_size(hfna, &size), 0);
+            EXPECT_EQ(emm_get(hfna, off, std::min<uint32_t>(size - off, sizeof file - 1), file), 0);
+            e.font = file;
+        }
+        e.sd.fntnum = 0;
+        v.push_back(e);
+    }
+    return v;
+}
+
+// A list saved from one document and loaded into a new one holds the same styles, field by field,
+// with their fonts.
+TEST_F(Lists, SavedListLoadsIntoAnEmptyDocument)
+{
+    const char* const kNames[] = {"Body", "Heading", "Note"};
+    for (uint32_t i = 0; i < count() && i < 3; ++i) {
+        int32_t h = 0;
+        ASSERT_EQ(dsm_lstsub(list, i, &h), 0);
+        ASSERT_GE(emm_resz(h, uint32_t(sizeof(STY) + std::strlen(kNames[i]) + 1), nullptr), 0);
+        ASSERT_EQ(emm_put(h, sizeof(STY), uint32_t(std::strlen(kNames[i]) + 1), kNames[i]), 0);
+    }
+    const string file = (tmp / "styles.vst").string();
+    names = {file};
+    button(20);  // save
+    ASSERT_TRUE(std::filesystem::exists(file));
+    const std::vector<StyleEntry> saved = styles_of_current_doc();
+    ASSERT_FALSE(saved.empty());
+    ASSERT_FALSE(saved[0].font.empty());
+
+    // The fonts come back from the font folder, as a user's do.
+    const string fontdir = vxwin::path_from_native(std::filesystem::path(fx::kLiberationSans).parent_path().string());
+    std::snprintf(set_spb()->paths[FT_FONT], sizeof set_spb()->paths[FT_FONT], "%s", fontdir.c_str());
+    open_doc("empty.vdk");
+    ASSERT_TRUE(styles_of_current_doc().empty());
+    names = {file};
+    alerts_text.clear();
+    button(17);  // load: nothing to replace, so no question
+    EXPECT_TRUE(alerts_text.empty()) << alerts_text[0];
+    const std::vector<StyleEntry> loaded = styles_of_current_doc();
+    ASSERT_EQ(loaded.size(), saved.size());
+    for (size_t i = 0; i < saved.size(); ++i) {
+        SCOPED_TRACE(saved[i].name);
+        EXPECT_EQ(loaded[i].name, saved[i].name);
+        EXPECT_EQ(loaded[i].font, saved[i].font);
+        EXPECT_TRUE(loaded[i] == saved[i]);
+    }
 }
 
 TEST_F(Lists, ListParametersSetBothChoices)
