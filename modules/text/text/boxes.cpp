@@ -153,7 +153,7 @@ constexpr CMD ctl_cmds[21] = {fnc_ipage,   fnc_i1page, fnc_ichap,   fnc_itime,  
                               fnc_icomment, fnc_istyle, fnc_iforce, nullptr,      nullptr,   nullptr,      delete_cmd};
 constexpr CMD tool_cmds[21] = {nullptr, nullptr, nullptr, nullptr,       nullptr, nullptr, nullptr,
                                nullptr, nullptr, fnc_txted, nullptr,     not_yet, not_yet, nullptr,
-                               fnc_gotomark, nullptr, nullptr, not_yet,  not_yet, not_yet, delete_cmd};
+                               fnc_gotomark, nullptr, nullptr, fnc_aset, fnc_apaste, fnc_acopypaste, delete_cmd};
 constexpr uint32_t kToolsCursor = 1u << 14 | 1u << 15 | 1u << 16 | 1u << 18 | 1u << 19;
 constexpr uint32_t kAnchorTools = 1u << 15 | 1u << 16;
 constexpr uint32_t kTabKinds = 0x7, kSpacing = 0x48, kJust = 0x1B0;
@@ -316,8 +316,7 @@ int32_t anchor_tool(int16_t item)
     DRAW_SM(box);
     if (!pdt->sleep)
         return 0;
-    pdt->sleep = 0;
-    return not_yet();  // anchoring the chosen frame comes with frames anchored in text
+    return item == 15 ? fnc_acut() : fnc_acopy();
 }
 
 int32_t ev_mbox_tools(EVD* evd)

@@ -496,6 +496,33 @@ extern char word_buf[256];  // the word of the dialog, at most 62 letters used
 int32_t modt_spellchk(int32_t hdic, int32_t htxt, int32_t start, int32_t end, int32_t* change);
 int32_t fnc_splchk();
 
+// ---- frames anchored in text ----
+
+// One anchor code found in a range. Memory only.
+struct ALIST {
+    int32_t toff;
+    uint8_t flags;
+    uint32_t width;
+    uint32_t height;
+    int32_t hfrh;  // the anchored frame
+};
+// The anchors of the marked block, else of the element at the cursor: 1 with *plist filled, else 0
+// (alerts 32007 and 32011 with msg).
+int32_t anchor_list(D_TED* pdt, std::vector<ALIST>* plist, int16_t msg);
+// The selected frames of the current page (delflag 0: copies of them) become anchors at the cursor.
+int32_t create_anchor(int16_t delflag);
+// The anchored frames of the block or at the cursor go to the page (delflag 0: copies, the anchors
+// stay).
+int32_t transfer_frame(int16_t delflag);
+// val / 100000 with five decimals.
+void val_str(uint32_t val, char* pstr);
+INT_PTR CALLBACK dlg_ancset(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam);
+int32_t fnc_acut();
+int32_t fnc_acopy();
+int32_t fnc_aset();
+int32_t fnc_apaste();
+int32_t fnc_acopypaste();
+
 // ---- the module's boxes ----
 
 int32_t ev_mbox(EVD* evd);
