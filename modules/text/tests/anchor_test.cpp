@@ -116,6 +116,7 @@ TEST_F(Anchors, InsertFrameMovesTheSelectedFramesToTheCursorInOneChange)
     EXPECT_EQ(plain(s.substr(0, size_t(at)) + s.substr(size_t(at) + 54)), plain(before));
     tx::expect_balanced(htxt);
     EXPECT_TRUE(placed(f[0]));
+    EXPECT_NE(gstat(pdt->f.hfrh) & FRH_SELECTED, 0);  // the edited frame, where the cursor went
     EXPECT_EQ(cursor_toff(), at + 54);
     EXPECT_TRUE(alerts_text.empty());
 }
@@ -230,6 +231,38 @@ TEST_F(Anchors, CopyAndPasteAnchorKeepsTheAnchors)
     EXPECT_EQ(on_page().size(), page.size());
     EXPECT_TRUE(alerts_text.empty());
 }
+
+// Insert Frame (15) and Copy Frame (16).
+class AnchorTool : public Anchors, public ::testing::WithParamInterface<int> {};
+
+// Whatever allocation fails, the frame ends up anchored whole or left where it was.
+TEST_P(AnchorTool, AFailingStepLeavesTheFrameWhole)
+{
+    const int item = GetParam();
+    const int32_t p = picture(10 * kMm, 30 * kMm, 10 * kMm);
+    const string before = now();
+    const auto links = tx::links_of(htxt).h;
+    bool done = false;
+    for (int n = 1; n < 200 && !done; ++n) {
+        vxt::fail_allocation(n);
+        tools(item);
+        tools(item);
+        vxt::fail_allocation(0);
+        tx::expect_balanced(htxt);
+        if (now().size() == before.size()) {
+            EXPECT_EQ(plain(now()), plain(before)) << n;
+            EXPECT_EQ(tx::links_of(htxt).h, links) << n;
+            EXPECT_TRUE(placed(p)) << n;
+            select(p);
+            continue;
+        }
+        done = true;
+        EXPECT_EQ(anchored_at(at) >> 2 == p >> 2, item == 15) << n;
+        EXPECT_EQ(placed(p), item == 16) << n;
+    }
+    EXPECT_TRUE(done);
+}
+INSTANTIATE_TEST_SUITE_P(InsertAndCopy, AnchorTool, ::testing::Values(15, 16));
 
 class AnchorSettings : public Anchors {
 protected:
