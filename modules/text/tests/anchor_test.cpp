@@ -86,6 +86,8 @@ TEST_F(Anchors, InsertFrameMovesTheSelectedFramesToTheCursorInOneChange)
     const int32_t a = picture(10 * kMm, 30 * kMm, 10 * kMm), b = picture(50 * kMm, 40 * kMm, 20 * kMm),
                   c = picture(100 * kMm, 50 * kMm, 30 * kMm);
     select(f[0]);  // the edited frame, selected too
+    const int32_t locked = picture(150 * kMm, 10 * kMm, 10 * kMm);
+    vxt::edit<FRH>(locked, [](FRH& r) { r.hd.gstat |= FRH_PROTECTED; });
     const string before = now();
     tools(15);
     EXPECT_EQ(pdt->sleep, 1);
@@ -116,6 +118,9 @@ TEST_F(Anchors, InsertFrameMovesTheSelectedFramesToTheCursorInOneChange)
     EXPECT_EQ(plain(s.substr(0, size_t(at)) + s.substr(size_t(at) + 54)), plain(before));
     tx::expect_balanced(htxt);
     EXPECT_TRUE(placed(f[0]));
+    // A protected frame stays, deselected like every other.
+    EXPECT_TRUE(placed(locked));
+    EXPECT_EQ(gstat(locked) & FRH_SELECTED, 0);
     EXPECT_NE(gstat(pdt->f.hfrh) & FRH_SELECTED, 0);  // the edited frame, where the cursor went
     EXPECT_EQ(cursor_toff(), at + 54);
     EXPECT_TRUE(alerts_text.empty());

@@ -35,7 +35,8 @@ namespace {
 using ltx::get_be32;
 using ltx::put_be32;
 
-constexpr uint16_t kAnchorable = 0xFF7F;  // every kind of frame but master frames
+constexpr uint16_t kAnchorable = 0xFF7F;  // every kind of frame but master frames, unprotected
+constexpr uint16_t kEveryFrame = FRM_ALL | FRM_MASTER;
 constexpr uint32_t kCodeSize = sizeof(CCS_FRAME);
 
 bool same(int32_t a, int32_t b) { return a == b || (a > 0 && b > 0 && (a >> 2) == (b >> 2)); }
@@ -258,7 +259,7 @@ int32_t create_anchor(int16_t delflag)
     r = fre_func(0, FFC_REPORT, kAnchorable, FRS_SELECTED, nullptr, make_anchor, &a, &area);
     const int32_t u = lf_update(pdt, &a.tmd, 0);
     if (r == 0) {
-        fre_frsel(nullptr, 0, 0, kAnchorable, 1, nullptr);
+        fre_frsel(nullptr, 0, 0, kEveryFrame, 1, nullptr);
         fre_frsel(nullptr, 0, pdt->f.hfrh, TEXT_FRAMES, 0, nullptr);
         if (area.w && area.h)
             dem_redraw(wh_doc, &area);
