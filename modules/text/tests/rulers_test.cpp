@@ -264,10 +264,10 @@ TEST_F(Rulers, TheMacroListScrollsOverItsMacros)
     for (int i = 0; i < 8; ++i)
         box(6, MBS_UP, MIT_MACRO);
     EXPECT_EQ(reinterpret_cast<MB_MACRO*>(mod_mbh.pmbox[6] + 1)->sld.slindex, 0);
-    // Items that come with the macro commands say so.
+    // Define Macro needs a block or a ruler.
     alerts_text.clear();
     box(6, 18);
-    EXPECT_EQ(alerts_text, std::vector<string>{"#29"});
+    EXPECT_EQ(alerts_text, std::vector<string>{"No Block or Ruler"});
 }
 
 TEST_F(Rulers, AShiftClickOnTheSelectedRulerOpensItsSettingsAndOkWritesIt)

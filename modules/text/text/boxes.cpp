@@ -479,11 +479,12 @@ int32_t ev_mbox_macros(EVD* evd)
             m.sel = int16_t(item - 3);
             DRAW_SM(box);
             m.sel = -1;
+            const int32_t idx = item - 3 + m.sld.slindex;
             if (box->icmask & 1u << 19) {
                 box->icmask &= ~(1u << 19);
-                report(not_yet());  // changing a macro comes with text macros
+                report(fnc_editmac(idx));
             } else {
-                report(not_yet());  // inserting a macro comes with text macros
+                fnc_insmac(idx);  // reports its own status
             }
             DRAW_SM(box);
         }
@@ -495,7 +496,7 @@ int32_t ev_mbox_macros(EVD* evd)
     } else if (item == 19) {
         pmo_toggle(box, 19, 1);
     } else if (item == 17 || item == 18 || item == 20) {
-        pressed(box, item, not_yet);
+        pressed(box, item, item == 17 ? fnc_loadmac : item == 18 ? fnc_defmac : fnc_savemac);
         if (item != 20)
             mbox_update(6, 1, 0);
     }

@@ -516,13 +516,6 @@ int32_t lk_keybd(EVD* evd, uint8_t* pcbuf)
     return 0;
 }
 
-int32_t find_macro(EVD* evd)
-{
-    // Text macros are inserted with the macro commands; until then every key goes on.
-    (void)evd;
-    return 1;
-}
-
 int32_t ev_key(EVD* evd)
 {
     uint8_t cbuf[16];

@@ -537,3 +537,32 @@ int32_t rep_seg(int32_t* phdst, int32_t hsrc);
 int32_t rul_copy(int16_t dir);
 int32_t toggle_m(int16_t field);
 extern int16_t modt_tab_mode;
+
+// ---- text macros ----
+
+// Content flags of a macro, in its head's sstat.
+constexpr uint8_t MAC_STYLE = 0x02;
+constexpr uint8_t MAC_RULER = 0x04;
+constexpr uint8_t MAC_TEXT = 0x08;
+struct MAC;
+struct MACEDIT {
+    int32_t hmaclst;
+    int32_t hmac;
+    MAC* pmac;  // the macro's head as the dialog edits it
+};
+struct KEYEDITPAR {
+    int16_t mode;  // 0 define, 1 change, negative: par is a name to show and only the key is asked
+    int16_t* kcode;
+    void* par;  // the MACEDIT, or the name
+};
+int32_t fnc_loadmac();
+int32_t fnc_savemac();
+int32_t fnc_defmac();
+int32_t fnc_editmac(int32_t macidx);
+int32_t fnc_insmac(int32_t macidx);
+// 1 OK, 0 Cancel, -1 Delete.
+int32_t key_edit(int16_t mode, int16_t* kcode, void* par);
+int16_t macro_check(MACEDIT* pp, const char* new_name, int16_t new_kcode);
+int32_t get_text(MACEDIT* pp, int16_t which_one, uint8_t flags);
+int16_t get_kcode(HWND hdlg);
+void set_kcode(HWND hdlg, int16_t kcode);
