@@ -37,15 +37,10 @@ TEST_F(TextRulers, TheCharacterSetAndAFrameInRulerMode)
         GTEST_SKIP() << "the program's font is not installed (scripts/setup installs it)";
     vxtest::in_own_process([&] {
         Program p;
-        ASSERT_EQ(p.open("sample.vsf SAMPLE.VDK"), 0);
-        ASSERT_GT(program::modnum(program::kTextModule), 0) << "text.vxm loaded";
-        const int32_t first = program::chain_start();
-        ASSERT_NE(first, 0);
-        program::select_frame(first);
         program::Answers answers;
-        program::click_slot(p, program::kTextModule);
+        const int32_t first = program::text_module_on_sample(p);
+        ASSERT_NE(first, 0);
         HWND wh = program::doc_window();
-        program::show_chain(p, wh);
 
         // The character-set tab of the box: twelve characters from the space on.
         uint32_t shown = 0;

@@ -139,4 +139,20 @@ inline void settle(Program& p)
     p.pump();
 }
 
+// The sample document opened and the text module chosen on the first frame of its text chain,
+// the chain in view: that frame, 0 (reported) when the program did not come so far.
+inline int32_t text_module_on_sample(Program& p)
+{
+    EXPECT_EQ(p.open("sample.vsf SAMPLE.VDK"), 0);
+    EXPECT_GT(modnum(kTextModule), 0) << "text.vxm loaded";
+    const int32_t first = chain_start();
+    EXPECT_NE(first, 0);
+    if (!first || ::testing::Test::HasFailure())
+        return 0;
+    select_frame(first);
+    click_slot(p, kTextModule);
+    show_chain(p, doc_window());
+    return ::testing::Test::HasFailure() ? 0 : first;
+}
+
 }  // namespace program

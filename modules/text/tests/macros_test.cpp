@@ -343,6 +343,18 @@ TEST_F(MacroFiles, ReplaceLeavesOnlyTheFilesMacrosMergeAddsThem)
     EXPECT_EQ(contents(list), want);
 }
 
+TEST_F(MacroFiles, AFileOfAnotherKindIsRefusedAndReplacesNothing)
+{
+    add("Kept", 0x8841, "kept", MAC_TEXT);
+    vxtest::write_file(file(), string(200, 'x'));
+    choose(file());
+    answers = {1};  // Replace
+    alerts_text.clear();
+    box(17);
+    EXPECT_EQ(alerts_text, (std::vector<string>{"#97", "#18"}));
+    EXPECT_EQ(names(list), std::vector<string>{"Kept"});
+}
+
 TEST_F(MacroFiles, WithoutADocumentTheDefaultsAreSaved)
 {
     add("Default", 0x8845, "from the defaults", MAC_TEXT, mm->hmaclst);
