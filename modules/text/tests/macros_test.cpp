@@ -169,6 +169,35 @@ TEST_F(Macros, DefineMacroRefusesWhatCannotBeAMacroAndStaysOpen)
     EXPECT_EQ(text_of(m.htxt), "alpha0");
 }
 
+TEST_F(Macros, AKeyShownInTheDialogReadsBackAsItWas)
+{
+    // Function keys by their radios, characters in the key field, with the flag boxes.
+    const uint16_t keys[] = {0x8016, 0x8C01, 0x801F, 0x800D, 0x8400 | 'S', 0x2200 | '5', 't', ' '};
+    on_dialog = [](HWND d) { press(d, kOk); };
+    for (uint16_t k : keys) {
+        int16_t kc = int16_t(k);
+        EXPECT_EQ(key_edit(-1, &kc, const_cast<char*>("Sig")), 1) << std::hex << k;
+        EXPECT_EQ(uint16_t(kc), k) << std::hex << k;
+    }
+    // A typed key takes over from a chosen radio, and a radio from a typed key.
+    on_dialog = [](HWND d) {
+        SendMessageA(GetDlgItem(d, 16), BM_CLICK, 0, 0);  // F7
+        SetDlgItemTextA(d, kKeyChar, "q");
+        EXPECT_EQ(IsDlgButtonChecked(d, 16), BST_UNCHECKED);
+        press(d, kOk);
+    };
+    int16_t kc = int16_t(0x8016);
+    ASSERT_EQ(key_edit(-1, &kc, const_cast<char*>("Sig")), 1);
+    EXPECT_EQ(kc, 'q');
+    on_dialog = [](HWND d) {
+        SendMessageA(GetDlgItem(d, 29), BM_CLICK, 0, 0);  // Up
+        EXPECT_EQ(GetWindowTextLengthA(GetDlgItem(d, kKeyChar)), 0);
+        press(d, kOk);
+    };
+    ASSERT_EQ(key_edit(-1, &kc, const_cast<char*>("Sig")), 1);
+    EXPECT_EQ(uint16_t(kc), 0x8001);
+}
+
 TEST_F(Macros, CancelLeavesTheListAsItWas)
 {
     mark(first_char, first_char + 6);
