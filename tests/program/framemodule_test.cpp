@@ -37,14 +37,8 @@ std::string caption(HWND h)
 // The frames of the current page, bottom first, with the kind of their data.
 std::vector<uint8_t> page_kinds()
 {
-    int32_t sub = 0;
-    EXPECT_EQ(pgm_ghpgh(PGM_OWNMODE, 0, -1, nullptr, &sub), 0);
-    uint32_t n = 0;
-    EXPECT_EQ(dsm_lstnum(sub, &n), 0);
     std::vector<uint8_t> kinds;
-    for (uint32_t i = 0; i < n; ++i) {
-        int32_t f = 0;
-        dsm_lstsub(sub, i, &f);
+    for (int32_t f : program::page_frames()) {
         uint8_t type = 0;
         dom_frtype(f, &type, nullptr, nullptr);
         kinds.push_back(type);

@@ -19,22 +19,6 @@ using program::settle;
 
 class TextAnchor : public program::UserTest {};
 
-// The frames of the current page, in the order the page holds them.
-std::vector<int32_t> page_frames()
-{
-    int32_t sub = 0;
-    EXPECT_EQ(pgm_ghpgh(PGM_OWNMODE, 0, -1, nullptr, &sub), 0);
-    uint32_t n = 0;
-    EXPECT_EQ(dsm_lstnum(sub, &n), 0);
-    std::vector<int32_t> v;
-    for (uint32_t i = 0; i < n; ++i) {
-        int32_t f = 0;
-        dsm_lstsub(sub, i, &f);
-        v.push_back(f);
-    }
-    return v;
-}
-
 uint8_t type_of(int32_t hfrh)
 {
     uint8_t type = 0;
@@ -82,7 +66,7 @@ TEST_F(TextAnchor, APictureFrameChosenWithTheFrameModuleGoesIntoTheText)
         const RECT b = program::box(first);
         // The picture frame straight above the chain's first frame.
         int32_t picture = 0;
-        for (int32_t f : page_frames()) {
+        for (int32_t f : program::page_frames()) {
             const RECT q = program::box(f);
             if (q.left == b.left && q.bottom <= b.top && (!picture || q.bottom > program::box(picture).bottom))
                 picture = f;

@@ -13,6 +13,7 @@
 
 #include "program.h"
 #include "vxk/pages.h"
+#include "vxk/store.h"
 #include "vxwin.h"
 #include "vxwin/testing.h"
 
@@ -29,6 +30,22 @@ protected:
     }
     vxtest::TempDir dir;
 };
+
+// The frames of the current page, bottom first.
+inline std::vector<int32_t> page_frames()
+{
+    int32_t sub = 0;
+    EXPECT_EQ(pgm_ghpgh(PGM_OWNMODE, 0, -1, nullptr, &sub), 0);
+    uint32_t n = 0;
+    EXPECT_EQ(dsm_lstnum(sub, &n), 0);
+    std::vector<int32_t> v;
+    for (uint32_t i = 0; i < n; ++i) {
+        int32_t f = 0;
+        dsm_lstsub(sub, i, &f);
+        v.push_back(f);
+    }
+    return v;
+}
 
 // A command of the frame window's menu.
 inline void command(Program& p, int id)
