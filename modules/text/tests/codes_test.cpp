@@ -152,9 +152,8 @@ TEST_F(Codes, UnbuiltItemsAnswerFunctionNotImplemented)
     const string before = now();
     for (int item : {8, 11, 13})
         box(0, item);
-    box(1, 11);  // drop caps
     EXPECT_EQ(plain(now()), plain(before));
-    EXPECT_EQ(alerts_text, std::vector<string>(4, "#29"));
+    EXPECT_EQ(alerts_text, std::vector<string>(3, "#29"));
     alerts_text.clear();
     // Without an editor module the full-window editor is not there.
     box(1, 9);

@@ -152,7 +152,7 @@ constexpr CMD ctl_cmds[21] = {fnc_ipage,   fnc_i1page, fnc_ichap,   fnc_itime,  
                               fnc_ipto,    fnc_iref,   fnc_ifnote,  fnc_iindex,   fnc_irmark, fnc_imankern, fnc_plock,
                               fnc_icomment, fnc_istyle, fnc_iforce, nullptr,      nullptr,   nullptr,      delete_cmd};
 constexpr CMD tool_cmds[21] = {nullptr, nullptr, nullptr, nullptr,       nullptr, nullptr, nullptr,
-                               nullptr, nullptr, fnc_txted, nullptr,     not_yet, not_yet, nullptr,
+                               nullptr, nullptr, fnc_txted, nullptr,     fnc_dropcap, fnc_keyset, nullptr,
                                fnc_gotomark, nullptr, nullptr, fnc_aset, fnc_apaste, fnc_acopypaste, delete_cmd};
 constexpr uint32_t kToolsCursor = 1u << 14 | 1u << 15 | 1u << 16 | 1u << 18 | 1u << 19;
 constexpr uint32_t kAnchorTools = 1u << 15 | 1u << 16;

@@ -566,3 +566,30 @@ int16_t macro_check(MACEDIT* pp, const char* new_name, int16_t new_kcode);
 int32_t get_text(MACEDIT* pp, int16_t which_one, uint8_t flags);
 int16_t get_kcode(HWND hdlg);
 void set_kcode(HWND hdlg, int16_t kcode);
+
+// ---- drop capitals ----
+
+struct DCPB {
+    int16_t newdrop;  // 0: the block starts with a drop capital, only its distance changes
+    int16_t abssel;   // 1: abssize is the height, 0: the capital spans relsize lines
+    uint32_t abssize;
+    uint32_t relsize;
+    int32_t dist;
+    CLR bbox;  // the block's glyphs at the nominal size 16384
+};
+int32_t fnc_dropcap();
+INT_PTR CALLBACK DropCapDlg(HWND hdlg, UINT uMessage, WPARAM wParam, LPARAM lParam);
+// A length as text with numDigits decimals and the user's decimal separator, and back ("." and ","
+// both read, at most numDigits decimals).
+char* FormatValue(int32_t value, int16_t inMeas, int16_t outMeas, int16_t numDigits, char* buf);
+int32_t ExtractValue(const char* str, int16_t inMeas, int16_t outMeas, int16_t numDigits);
+// A fixed-point number of ndig decimals (value x 10^ndig) as text and back.
+std::string lt_fixtoa(int64_t value, int16_t ndig);
+int64_t lt_atofix(const char* s, int16_t ndig);
+// The style height that makes glyphs boxheight high at the nominal size span lncnt lines.
+int32_t calc_fheight(int32_t htxt, int32_t roff, int32_t soff, uint32_t lncnt, int32_t boxheight, uint32_t* pfheight);
+
+// ---- the key bindings dialog ----
+
+int32_t fnc_keyset();
+INT_PTR CALLBACK dlg_keyset(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam);

@@ -27,6 +27,8 @@
 #define IDD_COMMENT 14
 #define IDD_FINDCOMMENT 15
 #define IDD_MANKERN 16
+#define IDD_DROPCAP 21
+#define IDD_KEYSET 2
 
 #define IDS_RULER 11
 #define IDS_SUBFRAME 12

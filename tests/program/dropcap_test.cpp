@@ -1,0 +1,87 @@
+// A drop capital as a user makes it on the sample document: the text module chosen on the first
+// frame, the first two characters of its first paragraph marked with Shift and the cursor keys,
+// "Drop Cap Settings" in the Tools box answered with a capital spanning three lines. The frame is
+// compared with a checked-in picture.
+
+#include <string>
+#include <vector>
+
+#include "../../modules/text/tests/picture.h"
+#include "textuser.h"
+#include "vxk/mbox.h"
+#include "vxk/text.h"
+
+namespace {
+
+using program::Program;
+
+class DropCap : public program::UserTest {};
+
+// The edited text's stream.
+std::string stream(int32_t htxt)
+{
+    uint32_t size = 0, off = 0;
+    EXPECT_EQ(txt_info(htxt, &size, &off), 0);
+    std::string s(size, '\0');
+    EXPECT_EQ(emm_get(htxt, off, size, s.data()), 0);
+    return s;
+}
+
+TEST_F(DropCap, TheFirstParagraphOfTheSampleGetsADropCapital)
+{
+    if (!program::sample_with_text(dir.path()))
+        GTEST_SKIP() << "the program's font is not installed (scripts/setup installs it)";
+    vxtest::in_own_process([&] {
+        Program p;
+        const int32_t first = program::text_module_on_sample(p);
+        ASSERT_NE(first, 0);
+        HWND wh = program::doc_window();
+        program::Answers answers;
+
+        // The cursor stands at the first character: Shift and Right twice mark two.
+        MXFP_LE_INFO info{};
+        ASSERT_EQ(txt_einfo(&info), 0);
+        ASSERT_EQ(info.cursor.hfrh, first);
+        const int32_t at = info.cursor.toff;
+        const std::string before = stream(info.htxt);
+        ASSERT_GE(uint8_t(before[size_t(at)]), 32);
+        ASSERT_GE(uint8_t(before[size_t(at) + 1]), 32);
+        p.key(VK_LSHIFT, true);
+        p.press(VK_RIGHT);
+        p.press(VK_RIGHT);
+        p.key(VK_LSHIFT, false);
+        program::settle(p);
+        ASSERT_EQ(txt_einfo(&info), 0);
+        ASSERT_EQ(info.blstart.toff, at);
+        ASSERT_EQ(info.blend.toff, at + 2);
+
+        // The Tools tab, then "Drop Cap Settings": relative size, three lines.
+        program::click_box(p, 21, 12);
+        answers.then([](HWND d) {
+            SendMessageA(GetDlgItem(d, 4), BM_CLICK, 0, 0);
+            SetDlgItemTextA(d, 6, "3");
+            vxwin_dialog_press(d, IDOK);
+        });
+        program::click_box(p, 2 + 2 * 37 + 16, 25 + 3 * 37 + 16);
+        program::settle(p);
+        EXPECT_EQ(answers.seen(), std::vector<std::string>{"Drop Cap Parameters"});
+        EXPECT_TRUE(answers.all_used());
+
+        const std::string after = stream(info.htxt);
+        ASSERT_EQ(after.size(), before.size() + 26);
+        EXPECT_EQ(uint8_t(after[size_t(at)]), CC_STYLE);
+        EXPECT_EQ(uint8_t(after[size_t(at) + 6]), CC_RESVD1) << "the drop-cap code";
+        EXPECT_EQ(after.substr(size_t(at) + 20, 2), before.substr(size_t(at), 2));
+        EXPECT_EQ(uint8_t(after[size_t(at) + 22]), CC_STYLE);
+
+        // The frame drawn anew.
+        InvalidateRect(wh, nullptr, TRUE);
+        p.pump();
+        program::shot("text_dropcap");
+        const RECT b = program::box(first);
+        vxpic::expect_png(std::string(VX_TEST_DATA_DIR) + "/text_dropcap.png", int(b.right - b.left),
+                          int(b.bottom - b.top), program::picture(wh, b));
+    });
+}
+
+}  // namespace
