@@ -13,26 +13,11 @@
 #include "vxk/ted.h"
 #include "vxwin.h"
 #include "vxwin/testing.h"
+#include "separator.h"
 
 namespace {
 
-// The user's decimal separator for one scope.
-class Separator {
-public:
-    explicit Separator(const char* sep)
-    {
-        RegCreateKeyA(HKEY_CURRENT_USER, "Control Panel\\International", &key_);
-        RegSetValueExA(key_, "sDecimal", 0, REG_SZ, reinterpret_cast<const BYTE*>(sep), DWORD(std::strlen(sep) + 1));
-    }
-    ~Separator()
-    {
-        RegDeleteValueA(key_, "sDecimal");
-        RegCloseKey(key_);
-    }
-
-private:
-    HKEY key_ = nullptr;
-};
+using vxt::Separator;
 
 std::string float_text(double v, int places)
 {

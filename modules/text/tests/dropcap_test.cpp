@@ -14,6 +14,7 @@
 #include "vxk/records.h"
 #include "vxwin/controls.h"
 #include "vxwin/registry.h"
+#include "runtime/tests/separator.h"
 
 namespace {
 
@@ -21,23 +22,7 @@ using namespace tt;
 
 constexpr int32_t kLine = 50000;  // 5 mm, absolute
 
-// The user's decimal separator for one scope.
-class Separator {
-public:
-    explicit Separator(const char* sep)
-    {
-        RegCreateKeyA(HKEY_CURRENT_USER, "Control Panel\\International", &key_);
-        RegSetValueExA(key_, "sDecimal", 0, REG_SZ, reinterpret_cast<const BYTE*>(sep), DWORD(std::strlen(sep) + 1));
-    }
-    ~Separator()
-    {
-        RegDeleteValueA(key_, "sDecimal");
-        RegCloseKey(key_);
-    }
-
-private:
-    HKEY key_ = nullptr;
-};
+using vxt::Separator;
 
 // a x b / c rounded half up.
 uint32_t q(uint64_t a, uint64_t b, uint64_t c) { return uint32_t((a * b + c / 2) / c); }

@@ -129,8 +129,6 @@ uint32_t f_nchars = 0;
 
 using CMD = int32_t (*)();
 
-// Commands that later work connects; until then the kernel's "Function Not Implemented".
-int32_t not_yet() { return fom_alert(29), LT_ECANCEL; }
 int32_t delete_cmd() { return fnc_delete(), 0; }
 
 void report(int32_t r)
