@@ -200,11 +200,13 @@ void unlock_buffers(CTRL& ct)
         }
 }
 
+// The buffers' memory is kept for the next sheet and job: faulting in and clearing a fresh band of
+// tens of megabytes took longer than drawing the page into it.
 void release_buffers(CTRL& ct)
 {
     for (int32_t& h : ct.px->bufh)
         if (h) {
-            emm_rel(h);
+            emm_keep(h);
             h = 0;
         }
     delete[] ct.r.pofftab;
@@ -724,7 +726,8 @@ int32_t print_sheet(CTRL& ct, const std::vector<PPD>& recs)
         ct.xlsize = ct.r.swidth * kSpare;
         const int nbuf = (ct.pr_flags & PRF_TWOBUFFERS) ? 2 : 1;
         for (int i = 0; i < nbuf; ++i) {
-            if (const int32_t r = emm_alloc(ct.bufsize, uint16_t(ct.sgroup), &ct.px->bufh[i], nullptr); r < 0) {
+            // Each band is filled before it is drawn: the buffer needs no clearing of its own.
+            if (const int32_t r = emm_alloc_kept(ct.bufsize, uint16_t(ct.sgroup), &ct.px->bufh[i], nullptr); r < 0) {
                 ct.px->bufh[i] = 0;
                 release_buffers(ct);
                 return r;

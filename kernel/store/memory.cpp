@@ -117,6 +117,20 @@ void drain_recycled()
             std::free(r.blocks[--r.n]);
 }
 
+// Big blocks given back with emm_keep, kept whole for the next emm_alloc_kept they can hold: a
+// buffer its user fills itself each time (a print band, tens of megabytes) is then faulted in and
+// cleared by the system once, not again for every page.
+constexpr int kKeptBlocks = 2;
+mem_head* kept[kKeptBlocks] = {};
+
+void drain_kept()
+{
+    for (mem_head*& b : kept) {
+        std::free(b);
+        b = nullptr;
+    }
+}
+
 // Slot numbers are never negative here; unsigned arithmetic keeps the bit maps' indexing to
 // shifts and masks.
 int32_t words_for(int32_t slots) { return static_cast<int32_t>((static_cast<uint32_t>(slots) + 63) / 64); }
@@ -169,6 +183,7 @@ void free_table()
             std::free(block_at(i));
     }
     drain_recycled();
+    drain_kept();
     std::free(om_phtab);
     std::free(empty_bits);
     std::free(empty_words);
@@ -284,9 +299,9 @@ int32_t init_type(int32_t type)
     }
 }
 
-// A new block of `size` data bytes, zero-filled, its header naming the class of `type`; null
-// when there is no memory for it.
-inline mem_head* allocate(uint32_t size, int32_t type)
+// A new block of `size` data bytes, zero-filled unless `clear` is false (a cache block always is),
+// its header naming the class of `type`; null when there is no memory for it.
+inline mem_head* allocate(uint32_t size, int32_t type, bool clear = true)
 {
     if (size > kMaxData || (alloc_fault && alloc_fault()))
         return nullptr;
@@ -301,6 +316,8 @@ inline mem_head* allocate(uint32_t size, int32_t type)
     // cleared with the reserve at once, which needs no call.
     if (is_cache_type(type))
         std::memset(data_of(b), 0, total - kHead);
+    else if (!clear)
+        ;
     else if (size <= MEM_RESERVE)
         std::memset(data_of(b), 0, MEM_RESERVE);
     else
@@ -531,8 +548,33 @@ uint16_t get_group(int32_t type)
     }
 }
 
+// The kept block that holds `size` bytes best, made a block of that size and of type; null when
+// none does. A kept block more than twice the size is given back rather than tied up.
+mem_head* take_kept(uint32_t size, int32_t type)
+{
+    const uint64_t total = uint64_t{kHead} + size + MEM_RESERVE;
+    mem_head** best = nullptr;
+    for (mem_head*& b : kept) {
+        if (!b)
+            continue;
+        if (static_cast<uint64_t>(b->total) > 2 * total) {
+            std::free(b);
+            b = nullptr;
+        } else if (static_cast<uint64_t>(b->total) >= total && (!best || b->total < (*best)->total)) {
+            best = &b;
+        }
+    }
+    if (!best)
+        return nullptr;
+    mem_head* b = *best;
+    *best = nullptr;
+    b->size = static_cast<int32_t>(size);
+    b->type = init_type(type);
+    return b;
+}
+
 inline int32_t new_block(int32_t hsrc, uint32_t new_size, int32_t new_type, void** padr, uint32_t* psize, int32_t* ptype,
-                         int32_t* phandle)
+                         int32_t* phandle, bool clear = true)
 {
     int32_t slot;
     int32_t r = find_free(&slot);
@@ -551,7 +593,15 @@ inline int32_t new_block(int32_t hsrc, uint32_t new_size, int32_t new_type, void
     }
     if (is_cache_type(new_type))
         check_cache(new_size, sslot, -1);
-    mem_head* b = allocate(new_size, new_type);
+    mem_head* b = nullptr;
+    if (!clear && !src && !is_cache_type(new_type)) {
+        // Kept memory serves first; kept blocks too small for it go before new memory is taken.
+        b = take_kept(new_size, new_type);
+        if (!b)
+            drain_kept();
+    }
+    if (!b)
+        b = allocate(new_size, new_type, clear);
     if (!b)
         return OM_ENOMEM;
     put(slot, b, new_type);
@@ -573,14 +623,26 @@ inline int32_t new_block(int32_t hsrc, uint32_t new_size, int32_t new_type, void
     return OM_OK;
 }
 
-inline int32_t kill_block(int32_t handle)
+inline int32_t kill_block(int32_t handle, bool keep = false)
 {
     int32_t slot;
     mem_head* b;
     int32_t r = check_handle(handle, &slot, &b);
     if (r < 0)
         return r;
-    kill_slot(slot);
+    if (!keep || is_cache_type(type_at(slot))) {
+        kill_slot(slot);
+        return OM_OK;
+    }
+    // The block takes the place of the smallest kept one.
+    mem_head** to = &kept[0];
+    for (mem_head*& k : kept)
+        if (!k || (*to && k->total < (*to)->total))
+            to = &k;
+    std::free(*to);
+    *to = b;
+    om_phtab[slot] = 0;
+    mark_empty(slot);
     return OM_OK;
 }
 
@@ -817,11 +879,12 @@ int32_t emm_init(uint32_t scrsz, uint32_t, uint32_t, void** pres)
 
 int32_t emm_exit() { return EMM_OK; }
 
-int32_t emm_alloc(uint32_t size, uint16_t group, int32_t* phandle, void** padr)
+namespace {
+int32_t alloc_block(uint32_t size, uint16_t group, int32_t* phandle, void** padr, bool clear)
 {
     int32_t h = 0;
     void* a = nullptr;
-    int32_t r = new_block(0, size, alloc_type(group, padr != nullptr), &a, nullptr, nullptr, &h);
+    int32_t r = new_block(0, size, alloc_type(group, padr != nullptr), &a, nullptr, nullptr, &h, clear);
     if (r < 0) {
         h = 0;
         a = nullptr;
@@ -831,6 +894,12 @@ int32_t emm_alloc(uint32_t size, uint16_t group, int32_t* phandle, void** padr)
     if (padr)
         *padr = a;
     return x_emmsconv(r);
+}
+}  // namespace
+
+int32_t emm_alloc(uint32_t size, uint16_t group, int32_t* phandle, void** padr)
+{
+    return alloc_block(size, group, phandle, padr, true);
 }
 
 int32_t emm_alfb(uint32_t minsize, uint32_t* psize, uint16_t group, int32_t* phandle, void** padr)
@@ -855,6 +924,13 @@ int32_t emm_alfb(uint32_t minsize, uint32_t* psize, uint16_t group, int32_t* pha
 }
 
 int32_t emm_rel(int32_t handle) { return x_emmsconv(kill_block(handle)); }
+
+int32_t emm_alloc_kept(uint32_t size, uint16_t group, int32_t* phandle, void** padr)
+{
+    return alloc_block(size, group, phandle, padr, false);
+}
+
+int32_t emm_keep(int32_t handle) { return x_emmsconv(kill_block(handle, true)); }
 
 int32_t emm_size(int32_t handle, uint32_t* psize)
 {

@@ -95,6 +95,12 @@ int32_t emm_exit();
 int32_t emm_alloc(uint32_t size, uint16_t group, int32_t* phandle, void** padr);
 int32_t emm_alfb(uint32_t minsize, uint32_t* psize, uint16_t group, int32_t* phandle, void** padr);
 int32_t emm_rel(int32_t handle);
+// The kernel's own pair for big buffers that their user fills before every use (print bands):
+// emm_keep releases the handle but keeps the block's memory (two at most: a third takes the place
+// of the smaller), and emm_alloc_kept makes a block from kept memory that holds the size and is at
+// most twice it, else from new memory; its bytes are not cleared either way.
+int32_t emm_alloc_kept(uint32_t size, uint16_t group, int32_t* phandle, void** padr);
+int32_t emm_keep(int32_t handle);
 inline int32_t emm_read(int32_t handle, void** padr, uint32_t* psize);
 inline int32_t emm_write(int32_t handle, void** padr, uint32_t* psize);
 inline int32_t emm_eread(int32_t handle);

@@ -199,6 +199,84 @@ TEST_F(Memory, BlocksMadeWhereOthersWereFreedAreZeroFilled)
     }
 }
 
+// ---- kept memory ----
+
+// A kept block's memory serves the next emm_alloc_kept that it fits best, as it was left; a block
+// more than twice the size asked for is given back, and of three kept the smallest goes.
+TEST_F(Memory, KeptBlocksServeTheBestFittingAllocationUncleared)
+{
+    constexpr uint32_t kMiB = 1 << 20;
+    auto kept_block = [](uint32_t size, uint8_t fill) {
+        int32_t h = 0;
+        void* p = nullptr;
+        EXPECT_EQ(emm_alloc(size, 3, &h, &p), 0);
+        std::memset(p, fill, size);
+        EXPECT_EQ(emm_keep(h), 0);
+        EXPECT_FALSE(alive(h));
+        return p;
+    };
+    void* a = kept_block(kMiB, 0xA1);
+    void* b = kept_block(2 * kMiB, 0xB2);
+    void* c = kept_block(3 * kMiB / 2, 0xC3);  // takes the place of a
+    struct {
+        uint32_t size;
+        void* from;
+        uint8_t left;
+    } rows[] = {{kMiB - 16, c, 0xC3}, {2 * kMiB, b, 0xB2}};  // a, which fitted best, was given back
+    ASSERT_NE(a, c);
+    for (const auto& row : rows) {
+        int32_t h = 0;
+        void* p = nullptr;
+        ASSERT_EQ(emm_alloc_kept(row.size, 3, &h, &p), 0);
+        EXPECT_EQ(p, row.from) << row.size;
+        uint32_t size = 0;
+        EXPECT_EQ(emm_info(h, 0, nullptr, &size, nullptr), 0);
+        EXPECT_EQ(size, row.size);
+        EXPECT_EQ(static_cast<uint8_t*>(p)[row.size - 1], row.left);
+        emm_ewrite(h);
+        // Growing within the kept memory clears what it adds, as for any block.
+        EXPECT_EQ(emm_resz(h, row.size + 16, nullptr), EMM_OK);
+        EXPECT_EQ(bytes_of(h).substr(row.size), std::string(16, '\0'));
+        emm_rel(h);
+    }
+    // A kept block more than twice the size is not used for a small one, and emm_alloc never
+    // takes kept memory: its blocks stay zero-filled.
+    void* d = kept_block(kMiB, 0xD4);
+    int32_t h = 0;
+    void* p = nullptr;
+    ASSERT_EQ(emm_alloc(kMiB, 3, &h, &p), 0);
+    EXPECT_NE(p, d);
+    EXPECT_EQ(bytes_of(h), std::string(kMiB, '\0'));
+    emm_rel(h);
+    ASSERT_EQ(emm_alloc_kept(kMiB / 4, 3, &h, &p), 0);
+    EXPECT_EQ(type_of(h), 12);  // an address asked for: locked for writing
+    emm_rel(h);
+    ASSERT_EQ(emm_alloc_kept(kMiB / 4, 3, &h, nullptr), 0);
+    EXPECT_EQ(type_of(h), 10);
+    emm_rel(h);
+    // With nothing kept that fits, a refused allocation fails as emm_alloc's does.
+    fail_allocation(1);
+    p = &h;
+    EXPECT_EQ(emm_alloc_kept(4 * kMiB, 3, &h, &p), EMM_ENOMEM);
+    EXPECT_EQ(h, 0);
+    EXPECT_EQ(p, nullptr);
+}
+
+// Cache blocks are never kept nor made from kept memory: the purge reads their reserve.
+TEST_F(Memory, CacheBlocksAreNotKept)
+{
+    int32_t h = 0;
+    void* p = nullptr;
+    ASSERT_EQ(emm_alloc_kept(4096, 0x42, &h, &p), 0);
+    EXPECT_EQ(std::string(static_cast<char*>(p), 4096 + MEM_RESERVE), std::string(4096 + MEM_RESERVE, '\0'));
+    std::memset(p, 0xE5, 4096);
+    emm_ewrite(h);
+    ASSERT_EQ(emm_keep(h), 0);
+    ASSERT_EQ(emm_alloc_kept(4096, 0x42, &h, &p), 0);
+    EXPECT_EQ(std::string(static_cast<char*>(p), 4096), std::string(4096, '\0'));
+    emm_rel(h);
+}
+
 // Only the nine states exist: a block asked for with another type is a plain one.
 TEST_F(Memory, ABlockOfAnUnknownTypeIsPlain)
 {
