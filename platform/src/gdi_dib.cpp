@@ -841,11 +841,17 @@ int StretchDIBits(HDC hdc, int xdst, int ydst, int wdst, int hdst, int xsrc, int
         sy >= 0 && sy + hsrc <= H && rows->present(sy) && rows->present(sy + hsrc - 1)) {
         const RECT to{a.x + dc_ref.origin.x, a.y + dc_ref.origin.y, b.x + dc_ref.origin.x, b.y + dc_ref.origin.y};
         const DibRows& r = *rows;
-        auto read = [&r, sy](int y, uint32_t* out) {
+        auto at = [&r, sy](int y) {
             const int scan = r.d.top_down ? sy + y : r.d.height - 1 - (sy + y);
-            decode_pixels(r.d, r.bits + r.d.stride * static_cast<size_t>(scan - r.first), r.lut.data(), out);
+            return r.bits + r.d.stride * static_cast<size_t>(scan - r.first);
         };
-        if (g_rows_taker(dc_ref, read, to)) return hsrc;
+        PrinterRows taken;
+        taken.read = [&r, at](int y, uint32_t* out) { decode_pixels(r.d, at(y), r.lut.data(), out); };
+        if (r.d.bpp == 32 && r.d.masks[0] == 0xff00 && r.d.masks[1] == 0xff0000 && r.d.masks[2] == 0xff000000u) {
+            taken.xrgb = at(0);
+            taken.xrgb_stride = r.d.top_down ? ptrdiff_t(r.d.stride) : -ptrdiff_t(r.d.stride);
+        }
+        if (g_rows_taker(dc_ref, taken, to)) return hsrc;
     }
     DrawScope scope(dc_ref);
     const BlitSource src = dib_blit_source(rows, dc_ref);

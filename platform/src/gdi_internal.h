@@ -469,7 +469,15 @@ void set_printer_dc_maker(PrinterDcMaker maker);
 // A printer may take rows of a picture copied 1:1 onto it straight into its job instead of onto
 // its page: read(y, out) gives picture row sy + y as pixels (from any thread), `to` is where they
 // go (surface space, inside the DC's clip). False: they are drawn as usual.
-using PrinterRowsTaker = bool (*)(Dc& dc, const std::function<void(int y, uint32_t* out)>& read, const RECT& to);
+struct PrinterRows {
+    std::function<void(int y, uint32_t* out)> read;
+    // Where the picture's pixels are 32 bits with red, green and blue from the second byte on (as
+    // the kernel's print bands hold them), row y lies at xrgb + y * xrgb_stride: a writer may
+    // read it there without decoding. Null otherwise.
+    const uint8_t* xrgb = nullptr;
+    ptrdiff_t xrgb_stride = 0;
+};
+using PrinterRowsTaker = bool (*)(Dc& dc, const PrinterRows& rows, const RECT& to);
 void set_printer_rows_taker(PrinterRowsTaker taker);
 // System colours for FillRect((HBRUSH)(COLOR_x + 1)) and DrawEdge. Windows 95 defaults until the
 // windows layer installs its own table.

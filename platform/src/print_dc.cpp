@@ -112,7 +112,7 @@ void detach_page(PrinterDc& dc) {
     dc.clip_changed();
 }
 
-bool take_rows(Dc& d, const std::function<void(int, uint32_t*)>& read, const RECT& to);
+bool take_rows(Dc& d, const gdi::PrinterRows& rows, const RECT& to);
 
 HDC make_printer_dc(LPCSTR driver, LPCSTR device, const void* devmode, bool info) {
     const char* name = device && *device ? device : driver;
@@ -256,7 +256,7 @@ bool flush_layer(PrinterDc& dc, Job& job) {
 
 // Rows of a picture copied 1:1 onto the page go to the job as a layer of their own, with no copy
 // on the page: what was drawn before goes first, under them.
-bool take_rows(Dc& d, const std::function<void(int, uint32_t*)>& read, const RECT& to) {
+bool take_rows(Dc& d, const gdi::PrinterRows& rows, const RECT& to) {
     auto* dc = dynamic_cast<PrinterDc*>(&d);
     Job* job = dc ? dc->job.get() : nullptr;
     if (!job || !job->in_page || job->failed || !dc->page || dc->surface != dc->page) return false;
@@ -267,10 +267,12 @@ bool take_rows(Dc& d, const std::function<void(int, uint32_t*)>& read, const REC
         return false;
     LayerRows l;
     l.box = to;
-    l.row = [&read](int y, uint32_t* scratch) {
-        read(y, scratch);
+    l.row = [&rows](int y, uint32_t* scratch) {
+        rows.read(y, scratch);
         return static_cast<const uint32_t*>(scratch);
     };
+    l.xrgb = rows.xrgb;
+    l.xrgb_stride = rows.xrgb_stride;
     const bool ok = guarded(false, [&] { return flush_layer(*dc, *job) && job->sink->layer(l, false); });
     job->page_has_output = true;
     if (!ok) job->failed = true;

@@ -65,6 +65,48 @@ void convert_row(const uint32_t* row, int w, bool color, ImageKind kind, MaskFor
     }
 }
 
+// Pixels drawn for printing (LayerRows::xrgb) read where they lie: red, green and blue are bytes 1
+// to 3 of each, and on a page with colour a grey pixel's grey is its blue.
+uint32_t load32(const uint8_t* p) {
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+// The kind a row of xrgb pixels needs on a page with colour: rgb where red, green and blue differ,
+// grey where the one value is neither 0 nor 255. Branch-free, so that it runs in vectors.
+ImageKind xrgb_kind(const uint8_t* row, int w) {
+    uint32_t colour = 0, grey = 0;
+    for (int x = 0; x < w; ++x) {
+        const uint32_t v = load32(row + 4 * size_t(x));
+        colour |= (v ^ (v << 8)) & 0xFFFF0000u;  // red against green, green against blue
+        grey |= ((v >> 24) + 1) & 0xFE;          // 0 for 0 and 255 only
+    }
+    return colour ? ImageKind::rgb : grey ? ImageKind::grey : ImageKind::bilevel;
+}
+
+// convert_row of xrgb pixels on a page with colour, without a mask.
+void convert_xrgb(const uint8_t* row, int w, ImageKind kind, uint8_t* out) {
+    switch (kind) {
+    case ImageKind::bilevel:
+        std::fill(out, out + (size_t(w) + 7) / 8, uint8_t(0));
+        for (int i = 0; i < w; ++i)
+            if (row[4 * size_t(i) + 3] == 255) out[i >> 3] |= uint8_t(0x80 >> (i & 7));
+        return;
+    case ImageKind::grey:
+        for (int i = 0; i < w; ++i) out[i] = row[4 * size_t(i) + 3];
+        return;
+    case ImageKind::rgb: break;
+    }
+    if (w <= 0) return;
+    // Four bytes a pixel are written, the fourth overwritten by the next pixel's first.
+    for (int i = 0; i + 1 < w; ++i) {
+        const uint32_t v = load32(row + 4 * size_t(i)) >> 8;
+        std::memcpy(out + 3 * size_t(i), &v, 4);
+    }
+    std::memcpy(out + 3 * size_t(w - 1), row + 4 * size_t(w - 1) + 1, 3);
+}
+
 // Worker threads kept for the process's life, each with its deflater, so that a page costs no
 // thread starts and no fresh memory.
 class Pool {
@@ -325,21 +367,26 @@ ImageKind layer_kind(const LayerRows& l, bool color, bool masked) {
     const size_t n = size_t((h + rows - 1) / rows);
     // Strips look on until one finds colour, the most any layer needs.
     std::atomic<int> kind{int(masked ? ImageKind::grey : ImageKind::bilevel)};
+    const bool direct = l.xrgb && color;
     auto look = [&](size_t i) {
-        std::vector<uint32_t> scratch(static_cast<size_t>(w));
+        std::vector<uint32_t> scratch(direct ? 0 : static_cast<size_t>(w));
         const int y0 = int(i) * rows, y1 = std::min(h, y0 + rows);
         int found = kind.load(std::memory_order_relaxed);
         for (int y = y0; y < y1 && found != int(ImageKind::rgb); ++y) {
-            const uint32_t* row = l.row(y, scratch.data());
-            for (int x = 0; x < w; ++x) {
-                const uint32_t v = paper_or(row[x]);
-                if (color && ((v >> 16) != (v & 0xFF) || ((v >> 8) & 0xFF) != (v & 0xFF))) {
-                    found = int(ImageKind::rgb);
-                    break;
-                }
-                if (found == int(ImageKind::bilevel)) {
-                    const uint8_t g = grey_of(v, color);
-                    if (g != 0 && g != 255) found = int(ImageKind::grey);
+            if (direct) {
+                found = std::max(found, int(xrgb_kind(l.xrgb + y * l.xrgb_stride, w)));
+            } else {
+                const uint32_t* row = l.row(y, scratch.data());
+                for (int x = 0; x < w; ++x) {
+                    const uint32_t v = paper_or(row[x]);
+                    if (color && ((v >> 16) != (v & 0xFF) || ((v >> 8) & 0xFF) != (v & 0xFF))) {
+                        found = int(ImageKind::rgb);
+                        break;
+                    }
+                    if (found == int(ImageKind::bilevel)) {
+                        const uint8_t g = grey_of(v, color);
+                        if (g != 0 && g != 255) found = int(ImageKind::grey);
+                    }
                 }
             }
             if (y % 16 == 15) found = std::max(found, kind.load(std::memory_order_relaxed));
@@ -361,13 +408,19 @@ bool encode_layer(const LayerRows& l, bool color, ImageKind kind, MaskForm mask,
     const int rows = strip_rows(bpr);
     const size_t n = size_t((h + rows - 1) / rows);
     std::lock_guard slots(g_slots_mutex);
+    const bool direct = l.xrgb && color && mask == MaskForm::none;
     auto work = [&](size_t i) {
         Strip& st = g_slots[i % kAhead];
         st.scratch.resize(size_t(w));
         const int y0 = int(i) * rows, y1 = std::min(h, y0 + rows);
         st.raw.resize(bpr * size_t(y1 - y0));
-        for (int y = y0; y < y1; ++y)
-            convert_row(l.row(y, st.scratch.data()), w, color, kind, mask, st.raw.data() + bpr * size_t(y - y0));
+        for (int y = y0; y < y1; ++y) {
+            uint8_t* out = st.raw.data() + bpr * size_t(y - y0);
+            if (direct)
+                convert_xrgb(l.xrgb + y * l.xrgb_stride, w, kind, out);
+            else
+                convert_row(l.row(y, st.scratch.data()), w, color, kind, mask, out);
+        }
         st.adler = libdeflate_adler32(1, st.raw.data(), st.raw.size);
         st.packed.resize(st.raw.size + st.raw.size / 8 + 16);
         st.packed.size = run_deflater().run(st.raw.data(), st.raw.size, dist, st.packed.data());

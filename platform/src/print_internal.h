@@ -8,6 +8,7 @@
 // is inserted into a page: what was drawn before lies under the insert, what is drawn after it lies
 // over it, and untouched paper must not cover it.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -123,6 +124,10 @@ struct PageGeometry {
 struct LayerRows {
     RECT box{0, 0, 0, 0};  // where the layer lies, printable-area pixels
     std::function<const uint32_t*(int y, uint32_t* scratch)> row;
+    // Null, or where row y's pixels lie as they were drawn for printing: 32 bits with red, green
+    // and blue from the second byte on, every one painted (gdi::PrinterRows).
+    const uint8_t* xrgb = nullptr;
+    ptrdiff_t xrgb_stride = 0;
     int width() const { return box.right - box.left; }
     int height() const { return box.bottom - box.top; }
 };

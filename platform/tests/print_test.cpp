@@ -717,22 +717,30 @@ TEST_F(PrintFiles, BandsComeBackPixelForPixel) {
 }
 
 // A page of black and white becomes a 1-bit image, a page of greys a grey one, a page with colour an
-// RGB one, whether its pixels came as a band or were drawn on the page; the pixels stay as drawn.
+// RGB one, whether its pixels came as a band (of 24 bits, or of 32 as the kernel's print bands lie,
+// which are read where they lie) or were drawn on the page; the pixels stay as drawn.
 TEST_F(PrintFiles, EachPageIsTheLeastImageThatHoldsIt) {
     if (!have("pdftoppm") || !have("pdfimages") || !have("gs")) GTEST_SKIP() << "poppler-utils or gs is missing";
     const int W = 1240, H = 1754;  // A4 at 150 dpi
+    // How the page's pixels come: filled rectangles, or a band at the top of 24-bit pixels or of
+    // 32-bit ones with red, green and blue from the second byte, top row first or last.
+    enum Way { drawn, band24, print_band, print_band_up };
     struct Page {
         const char* what;
-        bool band;        // a 24-bit band at the top, else filled rectangles
+        Way way;
         uint32_t ink;     // the colour the page holds beside white
         const char* colour;
         int bpc;
     } const pages[] = {
-        {"black and white, as a band", true, 0x000000, "gray", 1},
-        {"black and white, drawn", false, 0x000000, "gray", 1},
-        {"greys, drawn", false, 0x808080, "gray", 8},
-        {"greys, as a band", true, 0x404040, "gray", 8},
-        {"colour, as a band", true, 0x2060C0, "rgb", 8},
+        {"black and white, as a band", band24, 0x000000, "gray", 1},
+        {"black and white, drawn", drawn, 0x000000, "gray", 1},
+        {"greys, drawn", drawn, 0x808080, "gray", 8},
+        {"greys, as a band", band24, 0x404040, "gray", 8},
+        {"colour, as a band", band24, 0x2060C0, "rgb", 8},
+        {"black and white, as a print band", print_band, 0x000000, "gray", 1},
+        {"greys, as a print band", print_band_up, 0xFEFEFE, "gray", 8},
+        {"colour, as a print band", print_band, 0x2060C0, "rgb", 8},
+        {"colour, as a print band from the bottom", print_band_up, 0xFFFFFE, "rgb", 8},
     };
     // Stripes of ink on white in the top 60 rows.
     auto want = [&](const Page& p) {
@@ -751,18 +759,29 @@ TEST_F(PrintFiles, EachPageIsTheLeastImageThatHoldsIt) {
         for (const Page& p : pages) {
             ASSERT_GT(StartPage(dc), 0);
             const std::vector<uint32_t> px = want(p);
-            if (p.band) {
-                BITMAPINFO bmi{};
-                bmi.bmiHeader = {sizeof(BITMAPINFOHEADER), W, -60, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
-                const size_t stride = (size_t(W) * 3 + 3) & ~size_t(3);
+            if (p.way != drawn) {
+                struct {
+                    BITMAPINFOHEADER h;
+                    DWORD masks[3];
+                } bmi{};
+                const bool xrgb = p.way != band24, up = p.way == print_band_up;
+                bmi.h = {sizeof(BITMAPINFOHEADER), W, up ? 60 : -60, 1, WORD(xrgb ? 32 : 24),
+                         DWORD(xrgb ? BI_BITFIELDS : BI_RGB), 0, 0, 0, 0, 0};
+                bmi.masks[0] = 0xFF00, bmi.masks[1] = 0xFF0000, bmi.masks[2] = 0xFF000000u;
+                const size_t stride = (size_t(W) * (xrgb ? 4 : 3) + 3) & ~size_t(3);
                 std::vector<BYTE> bits(stride * 60);
                 for (int y = 0; y < 60; ++y)
                     for (int x = 0; x < W; ++x) {
                         const uint32_t c = px[size_t(y) * W + size_t(x)];
-                        BYTE* q = bits.data() + stride * size_t(y) + size_t(x) * 3;
-                        q[0] = BYTE(c), q[1] = BYTE(c >> 8), q[2] = BYTE(c >> 16);
+                        BYTE* q = bits.data() + stride * size_t(up ? 59 - y : y) + size_t(x) * (xrgb ? 4 : 3);
+                        if (xrgb)
+                            q[0] = 0x5A, q[1] = BYTE(c >> 16), q[2] = BYTE(c >> 8), q[3] = BYTE(c);
+                        else
+                            q[0] = BYTE(c), q[1] = BYTE(c >> 8), q[2] = BYTE(c >> 16);
                     }
-                EXPECT_EQ(StretchDIBits(dc, 0, 0, W, 60, 0, 0, W, 60, bits.data(), &bmi, DIB_RGB_COLORS, SRCCOPY), 60);
+                EXPECT_EQ(StretchDIBits(dc, 0, 0, W, 60, 0, 0, W, 60, bits.data(), reinterpret_cast<BITMAPINFO*>(&bmi),
+                                        DIB_RGB_COLORS, SRCCOPY),
+                          60);
             } else {
                 fill(dc, 0, 0, W, 60, RGB(255, 255, 255));
                 for (int y = 0; y < 60; y += 6)
