@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -18,6 +19,7 @@
 #include <mutex>
 #include <new>
 #include <thread>
+#include <utility>
 #include <vector>
 
 
@@ -83,6 +85,23 @@ ImageKind xrgb_kind(const uint8_t* row, int w) {
         grey |= ((v >> 24) + 1) & 0xFE;          // 0 for 0 and 255 only
     }
     return colour ? ImageKind::rgb : grey ? ImageKind::grey : ImageKind::bilevel;
+}
+
+// Whether a row of xrgb pixels is all paper (white): then it converts to paper_row's bytes.
+bool xrgb_paper(const uint8_t* row, int w) {
+    uint32_t all = 0xFFFFFFFFu;
+    for (int x = 0; x < w; ++x) all &= load32(row + 4 * size_t(x));
+    return (all | 0xFF) == 0xFFFFFFFFu;
+}
+
+// The converted bytes of a row of white pixels.
+void paper_row(int w, ImageKind kind, uint8_t* out) {
+    if (kind != ImageKind::bilevel) {
+        std::memset(out, 0xFF, size_t(w) * (kind == ImageKind::rgb ? 3 : 1));
+        return;
+    }
+    std::memset(out, 0xFF, size_t(w) / 8);
+    if (w % 8) out[w / 8] = uint8_t(0xFF00 >> (w % 8));
 }
 
 // convert_row of xrgb pixels on a page with colour, without a mask.
@@ -238,9 +257,13 @@ struct Bytes {
     uint8_t* data() { return p.get(); }
 };
 
+// Byte ranges of a strip known to repeat the byte a pixel before them all through (rows of paper).
+using Runs = std::vector<std::pair<size_t, size_t>>;
+
 struct Strip {
     Bytes raw, packed;
     std::vector<uint32_t> scratch;
+    Runs runs;
     uLong adler = 1;
 };
 
@@ -274,20 +297,28 @@ public:
     }
 
     // Raw deflate of data with matches at distance dist (1..4), ending on a byte boundary and not
-    // the last block; out must hold data's size * 9 / 8 + 16 bytes. Answers the bytes written.
-    size_t run(const uint8_t* data, size_t n, unsigned dist, uint8_t* out) const {
+    // the last block; out must hold data's size * 9 / 8 + 16 bytes. Within `known` (ascending,
+    // apart) every byte is taken to repeat the one dist before, unread. Answers the bytes written.
+    size_t run(const uint8_t* data, size_t n, unsigned dist, const Runs& known, uint8_t* out) const {
         Bits b{out};
         b.put(0b010, 3);  // not the last block, fixed codes
         // The distance's code: 0..3 for 1..4, no extra bits.
         const uint32_t dcode = reverse(dist - 1, 5);
         size_t i = 0;
+        auto k = known.begin();
         while (i < n) {
-            size_t run = 0;
-            if (i >= dist) {
-                const size_t most = std::min<size_t>(n - i, 258);
-                while (run + 8 <= most && load8(data + i + run) == load8(data + i + run - dist)) run += 8;
-                while (run < most && data[i + run] == data[i + run - dist]) ++run;
+            while (k != known.end() && k->second <= i) ++k;
+            if (k != known.end() && i >= k->first + dist && k->second - i >= 3) {
+                for (size_t left = k->second - i; left >= 3;) {
+                    // No tail shorter than a match is left.
+                    const size_t len = left <= 258 ? left : left - 258 < 3 ? left - 3 : 258;
+                    b.put(len_[len].code, len_[len].bits);
+                    b.put(dcode, 5);
+                    i += len, left -= len;
+                }
+                continue;
             }
+            const size_t run = i >= dist ? match(data + i, dist, std::min<size_t>(n - i, 258)) : 0;
             if (run >= 3) {
                 b.put(len_[run].code, len_[run].bits);
                 b.put(dcode, 5);
@@ -312,14 +343,19 @@ private:
         uint8_t* p;
         uint64_t acc = 0;
         unsigned n = 0;
+        // Whole 32-bit words go out at once; a code is at most 13 bits, so the rest stays below 45.
         void put(uint32_t v, unsigned bits) {
             acc |= uint64_t(v) << n;
             n += bits;
-            while (n >= 8) *p++ = uint8_t(acc), acc >>= 8, n -= 8;
+            if (n >= 32) {
+                const uint8_t w[4] = {uint8_t(acc), uint8_t(acc >> 8), uint8_t(acc >> 16), uint8_t(acc >> 24)};
+                std::memcpy(p, w, 4);
+                p += 4, acc >>= 32, n -= 32;
+            }
         }
         void align() {
-            if (n) *p++ = uint8_t(acc);
-            acc = 0, n = 0;
+            for (; n > 0; n = n > 8 ? n - 8 : 0) *p++ = uint8_t(acc), acc >>= 8;
+            acc = 0;
         }
         void byte(uint8_t v) { *p++ = v; }
     };
@@ -331,6 +367,15 @@ private:
         uint64_t v;
         std::memcpy(&v, p, 8);
         return v;
+    }
+    // How many of the `most` bytes at p repeat those dist before them.
+    static size_t match(const uint8_t* p, unsigned dist, size_t most) {
+        size_t run = 0;
+        for (; run + 8 <= most; run += 8)
+            if (const uint64_t x = load8(p + run) ^ load8(p + run - dist))
+                return run + size_t(std::endian::native == std::endian::little ? std::countr_zero(x) : std::countl_zero(x)) / 8;
+        while (run < most && p[run] == p[run - dist]) ++run;
+        return run;
     }
     static uint32_t reverse(uint32_t code, unsigned bits) {
         uint32_t r = 0;
@@ -414,16 +459,29 @@ bool encode_layer(const LayerRows& l, bool color, ImageKind kind, MaskForm mask,
         st.scratch.resize(size_t(w));
         const int y0 = int(i) * rows, y1 = std::min(h, y0 + rows);
         st.raw.resize(bpr * size_t(y1 - y0));
+        st.runs.clear();
         for (int y = y0; y < y1; ++y) {
-            uint8_t* out = st.raw.data() + bpr * size_t(y - y0);
-            if (direct)
-                convert_xrgb(l.xrgb + y * l.xrgb_stride, w, kind, out);
-            else
+            const size_t at = bpr * size_t(y - y0);
+            uint8_t* out = st.raw.data() + at;
+            const uint8_t* src = direct ? l.xrgb + y * l.xrgb_stride : nullptr;
+            if (src && xrgb_paper(src, w)) {
+                // A row of paper, which most of a page is, needs no converting nor looking at again.
+                paper_row(w, kind, out);
+                if (kind == ImageKind::bilevel && w % 8)
+                    continue;  // its last byte ends in padding, not in paper
+                if (!st.runs.empty() && st.runs.back().second == at)
+                    st.runs.back().second = at + bpr;
+                else
+                    st.runs.emplace_back(at, at + bpr);
+            } else if (src) {
+                convert_xrgb(src, w, kind, out);
+            } else {
                 convert_row(l.row(y, st.scratch.data()), w, color, kind, mask, out);
+            }
         }
         st.adler = libdeflate_adler32(1, st.raw.data(), st.raw.size);
         st.packed.resize(st.raw.size + st.raw.size / 8 + 16);
-        st.packed.size = run_deflater().run(st.raw.data(), st.raw.size, dist, st.packed.data());
+        st.packed.size = run_deflater().run(st.raw.data(), st.raw.size, dist, st.runs, st.packed.data());
         return true;
     };
     // A zlib header for the fastest setting, then the strips, an empty last block and the checksum

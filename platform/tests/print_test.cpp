@@ -731,23 +731,25 @@ TEST_F(PrintFiles, EachPageIsTheLeastImageThatHoldsIt) {
         uint32_t ink;     // the colour the page holds beside white
         const char* colour;
         int bpc;
+        int bw = W;       // the band's width
     } const pages[] = {
         {"black and white, as a band", band24, 0x000000, "gray", 1},
         {"black and white, drawn", drawn, 0x000000, "gray", 1},
         {"greys, drawn", drawn, 0x808080, "gray", 8},
         {"greys, as a band", band24, 0x404040, "gray", 8},
         {"colour, as a band", band24, 0x2060C0, "rgb", 8},
-        {"black and white, as a print band", print_band, 0x000000, "gray", 1},
+        {"black and white, as a print band of bits that end inside a byte", print_band_up, 0x000000, "gray", 1, W - 3},
         {"greys, as a print band", print_band_up, 0xFEFEFE, "gray", 8},
-        {"colour, as a print band", print_band, 0x2060C0, "rgb", 8},
+        {"colour, as a print band", print_band, 0x2060C0, "rgb", 8, W - 1},
         {"colour, as a print band from the bottom", print_band_up, 0xFFFFFE, "rgb", 8},
     };
-    // Stripes of ink on white in the top 60 rows.
+    // Stripes of ink on white in the top 60 rows, every third six of them white.
+    auto inked = [](int x, int y) { return (x / 10 + y / 6) % 2 && (y / 6) % 3 != 1; };
     auto want = [&](const Page& p) {
         std::vector<uint32_t> px(size_t(W) * H, 0xFFFFFFu);
         for (int y = 0; y < 60; ++y)
-            for (int x = 0; x < W; ++x)
-                if ((x / 10 + y / 6) % 2) px[size_t(y) * W + size_t(x)] = p.ink;
+            for (int x = 0; x < p.bw; ++x)
+                if (inked(x, y)) px[size_t(y) * W + size_t(x)] = p.ink;
         return px;
     };
     for (const char* printer : {"Print to PDF", "Print to PostScript"}) {
@@ -765,13 +767,13 @@ TEST_F(PrintFiles, EachPageIsTheLeastImageThatHoldsIt) {
                     DWORD masks[3];
                 } bmi{};
                 const bool xrgb = p.way != band24, up = p.way == print_band_up;
-                bmi.h = {sizeof(BITMAPINFOHEADER), W, up ? 60 : -60, 1, WORD(xrgb ? 32 : 24),
+                bmi.h = {sizeof(BITMAPINFOHEADER), p.bw, up ? 60 : -60, 1, WORD(xrgb ? 32 : 24),
                          DWORD(xrgb ? BI_BITFIELDS : BI_RGB), 0, 0, 0, 0, 0};
                 bmi.masks[0] = 0xFF00, bmi.masks[1] = 0xFF0000, bmi.masks[2] = 0xFF000000u;
-                const size_t stride = (size_t(W) * (xrgb ? 4 : 3) + 3) & ~size_t(3);
+                const size_t stride = (size_t(p.bw) * (xrgb ? 4 : 3) + 3) & ~size_t(3);
                 std::vector<BYTE> bits(stride * 60);
                 for (int y = 0; y < 60; ++y)
-                    for (int x = 0; x < W; ++x) {
+                    for (int x = 0; x < p.bw; ++x) {
                         const uint32_t c = px[size_t(y) * W + size_t(x)];
                         BYTE* q = bits.data() + stride * size_t(up ? 59 - y : y) + size_t(x) * (xrgb ? 4 : 3);
                         if (xrgb)
@@ -779,13 +781,13 @@ TEST_F(PrintFiles, EachPageIsTheLeastImageThatHoldsIt) {
                         else
                             q[0] = BYTE(c), q[1] = BYTE(c >> 8), q[2] = BYTE(c >> 16);
                     }
-                EXPECT_EQ(StretchDIBits(dc, 0, 0, W, 60, 0, 0, W, 60, bits.data(), reinterpret_cast<BITMAPINFO*>(&bmi),
+                EXPECT_EQ(StretchDIBits(dc, 0, 0, p.bw, 60, 0, 0, p.bw, 60, bits.data(), reinterpret_cast<BITMAPINFO*>(&bmi),
                                         DIB_RGB_COLORS, SRCCOPY),
                           60);
             } else {
                 fill(dc, 0, 0, W, 60, RGB(255, 255, 255));
                 for (int y = 0; y < 60; y += 6)
-                    for (int x = (y / 6) % 2 ? 0 : 10; x < W; x += 20)
+                    for (int x = (y / 6) % 2 ? 0 : 10; x < W && inked(x, y); x += 20)
                         fill(dc, x, y, std::min(x + 10, W), y + 6,
                              RGB((p.ink >> 16) & 255, (p.ink >> 8) & 255, p.ink & 255));
             }

@@ -1,0 +1,90 @@
+// The image data of printed layers: rows read where a print band lies (LayerRows::xrgb) give the
+// same kind and, inflated, the same bytes as the same pixels read row by row, and every stream is
+// a whole zlib stream whose checksum holds.
+
+#include <gtest/gtest.h>
+
+#include <zlib.h>
+
+#include <cstring>
+#include <vector>
+
+#include "../src/print_encode.h"
+
+namespace {
+
+using vxwin::print::ImageKind;
+using vxwin::print::LayerRows;
+using vxwin::print::MaskForm;
+
+// A band of w x h pixels of 32 bits, red, green and blue from the second byte: paper, with ink
+// in blocks of rows (whole bands of rows stay paper) and a gap where the unused byte varies.
+struct Band {
+    int w, h;
+    std::vector<uint8_t> bytes;
+    Band(int w_, int h_, uint32_t ink) : w(w_), h(h_), bytes(size_t(w_) * size_t(h_) * 4) {
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const bool inked = (y / 40) % 3 == 1 && (x / 7 + y) % 5 == 0;
+                const uint32_t c = inked ? ink : 0xFFFFFFu;
+                uint8_t* p = bytes.data() + (size_t(y) * size_t(w) + size_t(x)) * 4;
+                p[0] = uint8_t(x * 31 + y), p[1] = uint8_t(c >> 16), p[2] = uint8_t(c >> 8), p[3] = uint8_t(c);
+            }
+    }
+    // The rows as a writer sees them, read where they lie or decoded row by row.
+    LayerRows rows(bool direct) const {
+        LayerRows l;
+        l.box = {0, 0, w, h};
+        const uint8_t* base = bytes.data();
+        const int width = w;
+        l.row = [base, width](int y, uint32_t* out) {
+            for (int x = 0; x < width; ++x) {
+                const uint8_t* p = base + (size_t(y) * size_t(width) + size_t(x)) * 4;
+                out[x] = uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+            }
+            return static_cast<const uint32_t*>(out);
+        };
+        if (direct) l.xrgb = base, l.xrgb_stride = ptrdiff_t(w) * 4;
+        return l;
+    }
+};
+
+// The stream of the rows as kind, inflated; empty when it is not a whole zlib stream.
+std::vector<uint8_t> inflated(const LayerRows& l, ImageKind kind, size_t size) {
+    std::vector<uint8_t> z;
+    EXPECT_TRUE(vxwin::print::encode_layer(l, true, kind, MaskForm::none, [&](const uint8_t* p, size_t n) {
+        z.insert(z.end(), p, p + n);
+        return true;
+    }));
+    std::vector<uint8_t> out(size + 1);
+    uLongf got = uLongf(out.size());
+    if (uncompress(out.data(), &got, z.data(), uLong(z.size())) != Z_OK) return {};
+    out.resize(got);
+    return out;
+}
+
+TEST(PrintEncode, BandsReadWhereTheyLieGiveTheBytesOfRowsReadOneByOne) {
+    const struct {
+        uint32_t ink;
+        int w;
+        ImageKind kind;
+        size_t row_bytes;
+    } cases[] = {
+        {0x2060C0, 999, ImageKind::rgb, 999 * 3},
+        {0x808080, 1000, ImageKind::grey, 1000},
+        {0x000000, 1237, ImageKind::bilevel, (1237 + 7) / 8},  // rows end inside a byte
+        {0x000000, 1240, ImageKind::bilevel, 1240 / 8},
+    };
+    const int h = 300;  // several strips
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.w);
+        const Band band(c.w, h, c.ink);
+        EXPECT_EQ(vxwin::print::layer_kind(band.rows(true), true, false), c.kind);
+        EXPECT_EQ(vxwin::print::layer_kind(band.rows(false), true, false), c.kind);
+        const std::vector<uint8_t> want = inflated(band.rows(false), c.kind, c.row_bytes * h);
+        ASSERT_EQ(want.size(), c.row_bytes * h);
+        EXPECT_EQ(inflated(band.rows(true), c.kind, c.row_bytes * h), want);
+    }
+}
+
+}  // namespace
