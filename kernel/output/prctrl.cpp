@@ -5,6 +5,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
 #include <vector>
 
 #include "output/prnint.h"
@@ -361,6 +362,16 @@ int32_t win_prnout(CTRL& ct, uint32_t y, uint32_t rows)
 void fill_bytes(uint8_t* p, uint32_t size, int esize, uint32_t value)
 {
     if (esize == 3) {
+        // The C library's fill of 32-bit characters writes a band of many megabytes at the speed of
+        // memset, far faster than a loop of stores; band rows are 4-byte aligned.
+        if constexpr (sizeof(wchar_t) == 4) {
+            if (reinterpret_cast<uintptr_t>(p) % alignof(wchar_t) == 0) {
+                wchar_t w;
+                std::memcpy(&w, &value, 4);
+                std::wmemset(reinterpret_cast<wchar_t*>(p), w, size / 4);
+                return;
+            }
+        }
         for (uint32_t i = 0; i + 4 <= size; i += 4)
             std::memcpy(p + i, &value, 4);
     } else if (esize == 2) {
