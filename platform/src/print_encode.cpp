@@ -17,6 +17,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <numeric>
 #include <new>
 #include <thread>
 #include <utility>
@@ -413,7 +414,12 @@ ImageKind layer_kind(const LayerRows& l, bool color, bool masked) {
     // Strips look on until one finds colour, the most any layer needs.
     std::atomic<int> kind{int(masked ? ImageKind::grey : ImageKind::bilevel)};
     const bool direct = l.xrgb && color;
-    auto look = [&](size_t i) {
+    // The strips are looked at spread over the layer, not top down: colour anywhere is found early
+    // and ends the look, which reads the layer's memory a second time.
+    size_t step = std::max<size_t>(1, size_t(double(n) * 0.618));
+    while (std::gcd(step, n) != 1) ++step;
+    auto look = [&](size_t k) {
+        const size_t i = k * step % n;
         std::vector<uint32_t> scratch(direct ? 0 : static_cast<size_t>(w));
         const int y0 = int(i) * rows, y1 = std::min(h, y0 + rows);
         int found = kind.load(std::memory_order_relaxed);
