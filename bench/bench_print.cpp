@@ -7,8 +7,8 @@
 // The same page printed to "Print to PDF" at 150, 300 and 600 dpi beside page output drawing it
 // into a 32-bit raster of the same size: print_over_draw is the print's time over the drawing's.
 // At 600 dpi the job's peak memory (peak_mib: the highest resident size during the job less the
-// size before it; peak_again_mib for a second job, the caches filled) is shown beside the page's
-// raster at the print's depth (raster_mib).
+// size before it; peak_again_mib for a second job, the caches filled and the band's memory kept)
+// is shown beside the page's raster at the print's depth (raster_mib).
 
 #include <benchmark/benchmark.h>
 
@@ -237,16 +237,18 @@ void BM_A4PageToPdfBesideDrawing(benchmark::State& state)
         return;
     }
     const int w = (2100 * dpi + 127) / 254, h = (2970 * dpi + 127) / 254;
-    // The first print fills the caches; at 600 dpi it is the one whose memory is measured.
+    // The first print fills the caches; at 600 dpi it is the one whose memory is measured: the
+    // process's first job at that resolution, which finds no band memory kept from another, so
+    // repetitions report it again.
+    static double first_peak = -1, first_again = -1;
     const size_t before = status_kib("VmRSS:");
-    const bool peak = dpi == 600 && reset_peak();
+    const bool peak = dpi == 600 && first_peak < 0 && reset_peak();
     if (!d->print(false)) {
         state.SkipWithError("printing failed");
         return;
     }
     if (peak) {
-        state.counters["peak_mib"] = double(status_kib("VmHWM:") - std::min(before, status_kib("VmHWM:"))) / (1 << 20);
-        state.counters["raster_mib"] = double(w) * h * 4 / (1 << 20);
+        first_peak = double(status_kib("VmHWM:") - std::min(before, status_kib("VmHWM:"))) / (1 << 20);
         // Once more with the caches the first print filled.
         const size_t again = status_kib("VmRSS:");
         reset_peak();
@@ -254,7 +256,12 @@ void BM_A4PageToPdfBesideDrawing(benchmark::State& state)
             state.SkipWithError("printing failed");
             return;
         }
-        state.counters["peak_again_mib"] = double(status_kib("VmHWM:") - std::min(again, status_kib("VmHWM:"))) / (1 << 20);
+        first_again = double(status_kib("VmHWM:") - std::min(again, status_kib("VmHWM:"))) / (1 << 20);
+    }
+    if (dpi == 600 && first_peak >= 0) {
+        state.counters["peak_mib"] = first_peak;
+        state.counters["peak_again_mib"] = first_again;
+        state.counters["raster_mib"] = double(w) * h * 4 / (1 << 20);
     }
     double print_s = 0, draw_s = 0;
     for (auto _ : state) {
