@@ -191,6 +191,7 @@ void free_table()
     om_phtab = nullptr;
     empty_bits = empty_words = cache_bits = nullptr;
     om_hcnt = 0;
+    ++vxk_mem::om_epoch;
     empty_hint = 0;
 }
 
@@ -265,6 +266,8 @@ int32_t find_free(int32_t* pslot)
     return OM_OK;
 }
 
+EmmHook defer_hook = nullptr;
+
 int32_t check_handle(int32_t handle, int32_t* pslot, mem_head** pb)
 {
     if (handle == 0) {
@@ -277,6 +280,15 @@ int32_t check_handle(int32_t handle, int32_t* pslot, mem_head** pb)
         return OM_EHANDLE;
     }
     mem_head* b = block_at(slot);
+    if (static_cast<uint32_t>(b->magic) == MEM_DEFERRED) {
+        // The mark goes first: the hook works on the block through the ordinary calls.
+        b->magic = static_cast<int32_t>(MEM_MAGIC);
+        if (defer_hook)
+            defer_hook(slot * 4 | 3);
+        if (slot >= om_hcnt || !om_phtab[slot])
+            return OM_EHANDLE;
+        b = block_at(slot);
+    }
     if (static_cast<uint32_t>(b->magic) != MEM_MAGIC) {
         db_outstr("Invalid magic value (0x%08x) of handle (%d)\n", static_cast<uint32_t>(b->magic), handle);
         return OM_EDAMAGED;
@@ -682,6 +694,7 @@ static_assert(fast_path_agrees());
 
 vxk_mem::slot_t* vxk_mem::om_phtab = nullptr;
 int32_t vxk_mem::om_hcnt = 0;
+uint32_t vxk_mem::om_epoch = 0;
 
 // A lock operation the long way: nested access and every fault, reported and converted, the
 // address and size cleared.
@@ -1095,6 +1108,20 @@ int32_t emm_paste(int32_t source, int32_t dest, uint32_t from, uint32_t size, ui
     } catch (const std::bad_alloc&) {
         return EMM_ENOMEM;
     }
+}
+
+int32_t emm_defer(int32_t handle, EmmHook hook)
+{
+    int32_t slot;
+    mem_head* b;
+    int32_t r = check_handle(handle, &slot, &b);
+    if (r < 0)
+        return x_emmsconv(r);
+    if (init_type(type_at(slot)) != type_at(slot) || is_cache_type(type_at(slot)))
+        return EMM_ELOCK;
+    defer_hook = hook;
+    b->magic = static_cast<int32_t>(MEM_DEFERRED);
+    return EMM_OK;
 }
 
 int32_t emm_get(int32_t handle, uint32_t offset, uint32_t size, void* buffer)

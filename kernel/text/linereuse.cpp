@@ -4,6 +4,7 @@
 // later frames with their cached images.
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -140,12 +141,226 @@ struct Tail {
     bool pending = false; // a record is marked or was taken over
 };
 
+// Whether a frame's header shows it wholly behind a change that marks no line by its codes (and
+// that is not an addition at the end of the text in the frame's last line).
+bool behind_change(const TMD& t, const LDS& l, uint32_t tlen)
+{
+    const int64_t cend = int64_t{t.idx} + t.osize;
+    const int64_t S = l.txtstart, E = int64_t{l.txtstart} + l.txtsize;
+    return !ruler_marks(t) && !style_marks(t) && !lds_unset(l) && S >= cend &&
+           !(t.idx == E && t.osize == 0 && int64_t{t.idx} + t.nsize == tlen);
+}
+
+// The header of such a frame moved with the change.
+void move_head(const TMD& t, LDS& l)
+{
+    const int64_t cend = int64_t{t.idx} + t.osize, delta = int64_t{t.nsize} - t.osize;
+    l.txtstart = sat(int64_t{l.txtstart} + delta);
+    if (l.roffset >= cend)
+        l.roffset = sat(l.roffset + delta);
+    if (l.soffset >= cend)
+        l.soffset = sat(l.soffset + delta);
+}
+
+// Typing in a long story moves every frame behind it, and every line record of such a frame holds
+// codes in force from before the change (the story's first ruler and style, as a rule). Rewriting
+// them all made each typed character cost the whole story: instead a frame's records are rewritten
+// once, then its block is left marked with the memory manager while a note here collects what
+// later changes do to it, and the first access by anyone (drawing, the editor, saving, the
+// formatter reading the frame) has the note applied first. The note holds the header as it is to
+// be, so that moving such a frame touches no byte of its block.
+//
+// The note maps x = base + v, for v a record's ruler or style offset as stored, to what later
+// changes take off v: the changes move codes before them and leave those behind them, so the
+// amount is a step function of x, kept to the range [base + lo, base + hi] that the stored
+// offsets span. Its steps are as the changes would leave each value applied one by one, as long
+// as no value could have been cut to 32 bits on the way.
+struct Step {
+    int64_t from;  // x from which on
+    int64_t by;    // the amount
+};
+constexpr size_t kSteps = 6;
+struct Later {
+    vxk_mem::slot_t slot = 0;   // the block's slot while it stays marked
+    LDS head{};                 // the header to be
+    int64_t base = 0;           // the txtstart the stored offsets go with
+    int32_t lo = 0, hi = 0;     // the stored offsets lie in between
+    int64_t most = 0;           // the largest amount taken so far
+    std::array<Step, kSteps> steps{};
+    size_t n = 0;
+    Tail tail;                  // the records are as they were when the note began
+    int64_t by(int64_t x) const
+    {
+        int64_t v = 0;
+        for (size_t i = 0; i < n && steps[i].from <= x; ++i)
+            v = steps[i].by;
+        return v;
+    }
+};
+// The notes of the memory manager's current table, found by slot number.
+class Notes {
+public:
+    static Notes& all()
+    {
+        static Notes n;
+        if (n.epoch_ != vxk_mem::om_epoch) {
+            n = Notes{};
+            n.epoch_ = vxk_mem::om_epoch;
+        }
+        return n;
+    }
+    // The note of a block still marked, or null.
+    Later* find(int32_t h)
+    {
+        const auto slot = static_cast<uint32_t>(h) >> 2;
+        if (slot >= at_.size() || at_[slot] == 0)
+            return nullptr;
+        Later* n = &pool_[at_[slot] - 1];
+        if (slot >= static_cast<uint32_t>(vxk_mem::om_hcnt) || vxk_mem::om_phtab[slot] != n->slot) {
+            erase(h);
+            return nullptr;
+        }
+        return n;
+    }
+    void put(int32_t h, const Later& n)
+    {
+        const auto slot = static_cast<uint32_t>(h) >> 2;
+        if (slot >= at_.size())
+            at_.resize(std::max<size_t>(slot + 1, at_.size() * 2), 0);
+        if (at_[slot] == 0) {
+            if (free_.empty()) {
+                pool_.push_back(n);
+                at_[slot] = static_cast<uint32_t>(pool_.size());
+                return;
+            }
+            at_[slot] = free_.back();
+            free_.pop_back();
+        }
+        pool_[at_[slot] - 1] = n;
+    }
+    void erase(int32_t h)
+    {
+        const auto slot = static_cast<uint32_t>(h) >> 2;
+        if (slot < at_.size() && at_[slot]) {
+            free_.push_back(at_[slot]);
+            at_[slot] = 0;
+        }
+    }
+
+private:
+    uint32_t epoch_ = 0;
+    std::vector<uint32_t> at_;  // by slot: 1 + the note's place in the pool, 0 none
+    std::vector<Later> pool_;
+    std::vector<uint32_t> free_;
+};
+
+// The memory manager's hook: applies the block's note to its header and records.
+void settle(int32_t hlds)
+{
+    Notes& all = Notes::all();
+    const Later* found = all.find(hlds);
+    if (!found)
+        return;
+    const Later n = *found;
+    all.erase(hlds);
+    Block b;
+    if (b.open(hlds, true) < 0 || !b.has(0, sizeof(LDS)))
+        return;
+    std::memcpy(b.p(), &n.head, sizeof(LDS));
+    if (n.n == 1 && n.steps[0].by == 0)
+        return;
+    for (uint32_t pos = sizeof(LDS); b.has(pos, sizeof(LDSD));) {
+        uint8_t* p = b.p() + pos;
+        const uint32_t size = vxk_store::load<uint32_t>(p + offsetof(LDSD, offset));
+        if (size < sizeof(LDSD) || !b.has(pos, size))
+            return;
+        for (size_t f : {offsetof(LDSD, rindex), offsetof(LDSD, sindex)}) {
+            const int32_t v = vxk_store::load<int32_t>(p + f);
+            if (const int64_t by = n.by(n.base + v)) {
+                const int32_t moved = static_cast<int32_t>(v - by);
+                std::memcpy(p + f, &moved, 4);
+            }
+        }
+        pos += size;
+    }
+}
+
+// Adds a change, as move_behind would apply it to a frame whose header starts at S, to a note;
+// false when the note cannot take it exactly.
+bool note_change(Later& n, const TMD& t, int64_t S)
+{
+    const int64_t delta = int64_t{t.nsize} - t.osize;
+    std::array<Step, 2 * kSteps> out;
+    size_t k = 0;
+    int64_t most = n.most;
+    auto add = [&](int64_t from, int64_t by) {
+        if (k > 0 && out[k - 1].by == by)
+            return;
+        out[k++] = Step{from, by};
+        most = std::max(most, by < 0 ? -by : by);
+    };
+    const int64_t end = n.base + int64_t{n.hi} + 1;
+    for (size_t i = 0; i < n.n; ++i) {
+        const int64_t a = n.steps[i].from, b = i + 1 < n.n ? n.steps[i + 1].from : end, f = n.steps[i].by;
+        // Stored v now stands at S + v - f: it moves where that lies before the change.
+        const int64_t cut = int64_t{t.idx} - S + n.base + f;
+        if (cut <= a) {
+            add(a, f);
+        } else if (cut >= b) {
+            add(a, f + delta);
+        } else {
+            add(a, f + delta);
+            add(cut, f);
+        }
+    }
+    if (k > kSteps || std::max(-int64_t{n.lo}, int64_t{n.hi}) + most >= INT32_MAX)
+        return false;
+    std::copy(out.begin(), out.begin() + k, n.steps.begin());
+    n.n = k;
+    n.most = most;
+    return true;
+}
+
+// A frame's header and text-frame data, two reads for a frame of one data record; false for
+// anything else (frame_ftx answers for those).
+bool frame_parts(int32_t hfrh, FRH* pfr, FTX* pftx)
+{
+    Block b;
+    if (vxk_store::open_record(b, hfrh, RK_FRH, sizeof(FRH), false) < 0 || b.gsh()->stype != 1)
+        return false;
+    std::memcpy(pfr, b.p(), sizeof(FRH));
+    if (pfr->nsub != 1 || !b.has(sizeof(FRH), 4))
+        return false;
+    const int32_t hftx = b.i32(sizeof(FRH));
+    b.close();
+    if (vxk_store::open_record(b, hftx, RK_FTX, sizeof(FTX), false) < 0)
+        return false;
+    std::memcpy(pftx, b.p(), sizeof(FTX));
+    return true;
+}
+
+// A frame behind the change whose block waits with a note: the change goes into the note alone.
+// False when the frame needs more (move_behind or the general adjustment); ftx is then to be read
+// again.
+bool move_later(const TMD& t, int32_t hfrh, uint32_t tlen, FRH* pfr, FTX* pftx, LDS* pl, Tail* tail)
+{
+    Later* n = nullptr;
+    if (!frame_parts(hfrh, pfr, pftx) || pftx->lds == 0 || !(n = Notes::all().find(pftx->lds)) ||
+        !behind_change(t, n->head, tlen) || !note_change(*n, t, n->head.txtstart))
+        return false;
+    move_head(t, n->head);
+    *pl = n->head;
+    *tail = n->tail;
+    return true;
+}
+
 // A frame whose text lies wholly behind a change that marks no line by its codes: its lines keep
 // their text, codes in force that lie before the change keep their place while txtstart moves,
 // and the codes after its last line move with the text, as setting the frame again would leave
-// them. One pass over the locked records, which checks them as read_recs does. 0 done; 1 the frame
-// needs the general adjustment (it is not such a frame, or a record is damaged); or an error.
-int32_t move_behind(const TMD& t, int32_t hlds, uint32_t tlen, Tail* tail)
+// them. One pass over the locked records, which checks them as read_recs does; then the block is
+// left with a note for the changes to come. 0 done; 1 the frame needs the general adjustment (it
+// is not such a frame, or a record is damaged); or an error.
+int32_t move_behind(const TMD& t, int32_t hlds, uint32_t tlen, Tail* tail, LDS* pl)
 {
     if (ruler_marks(t) || style_marks(t))
         return 1;
@@ -155,11 +370,12 @@ int32_t move_behind(const TMD& t, int32_t hlds, uint32_t tlen, Tail* tail)
         return r == DSM_EKIND ? 1 : r;
     LDS l;
     std::memcpy(&l, b.p(), sizeof l);
-    const int64_t cend = int64_t{t.idx} + t.osize, delta = int64_t{t.nsize} - t.osize;
-    const int64_t S = l.txtstart, E = int64_t{l.txtstart} + l.txtsize;
-    if (lds_unset(l) || S < cend || (t.idx == E && t.osize == 0 && int64_t{t.idx} + t.nsize == tlen))
+    const int64_t delta = int64_t{t.nsize} - t.osize;
+    const int64_t S = l.txtstart;
+    if (!behind_change(t, l, tlen))
         return 1;
     *tail = Tail{};
+    int32_t lo = INT32_MAX, hi = INT32_MIN;
     for (uint32_t pos = sizeof(LDS); pos < b.size();) {
         if (!b.has(pos, sizeof(LDSD)))
             return 1;
@@ -169,10 +385,11 @@ int32_t move_behind(const TMD& t, int32_t hlds, uint32_t tlen, Tail* tail)
             return 1;
         for (size_t f : {offsetof(LDSD, rindex), offsetof(LDSD, sindex)}) {
             const int32_t v = vxk_store::load<int32_t>(p + f);
-            if (S + v < t.idx) {
-                const int32_t moved = sat(int64_t{v} - delta);
+            const int32_t moved = S + v < t.idx ? sat(int64_t{v} - delta) : v;
+            if (moved != v)
                 std::memcpy(p + f, &moved, 4);
-            }
+            lo = std::min(lo, moved);
+            hi = std::max(hi, moved);
         }
         tail->any = true;
         tail->flags = vxk_store::load<uint32_t>(p + offsetof(LDSD, flags));
@@ -184,12 +401,24 @@ int32_t move_behind(const TMD& t, int32_t hlds, uint32_t tlen, Tail* tail)
         __builtin_prefetch(reinterpret_cast<const void*>(at + 4 * uintptr_t{size}));
         pos += size;
     }
-    l.txtstart = sat(S + delta);
-    if (l.roffset >= cend)
-        l.roffset = sat(l.roffset + delta);
-    if (l.soffset >= cend)
-        l.soffset = sat(l.soffset + delta);
+    move_head(t, l);
     std::memcpy(b.p(), &l, sizeof l);
+    *pl = l;
+    b.close();
+    if (lo > hi)
+        lo = hi = 0;
+    Later n;
+    n.base = l.txtstart;
+    n.lo = lo;
+    n.hi = hi;
+    n.steps[0] = Step{n.base + lo, 0};
+    n.n = 1;
+    n.tail = *tail;
+    n.head = l;
+    if (emm_defer(hlds, settle) == 0) {
+        n.slot = vxk_mem::om_phtab[hlds >> 2];
+        Notes::all().put(hlds, n);
+    }
     return 0;
 }
 
@@ -392,14 +621,20 @@ int32_t remove_ldsd(Run& run)
 
 // Whether a frame (its text-frame data ftx) stands as its last setting left it, after the change
 // was applied: 1 yes, 0 no, or an error.
-int32_t settled(int32_t hfrh, const FTX& ftx, bool cleared, const Tail& tail)
+// known_l, known_fr: its line header and frame header as the caller holds them, or null.
+int32_t settled(int32_t hfrh, const FTX& ftx, bool cleared, const Tail& tail, const LDS* known_l,
+                const FRH* known_fr)
 {
     FRH fr;
     LDS l;
     int32_t r = 0;
-    if (cleared || ftx.lds == 0 || tail.pending || (r = emm_get(hfrh, 0, sizeof fr, &fr)) < 0 ||
-        (r = emm_get(ftx.lds, 0, sizeof l, &l)) < 0)
+    if (cleared || ftx.lds == 0 || tail.pending || (!known_fr && (r = emm_get(hfrh, 0, sizeof fr, &fr)) < 0) ||
+        (!known_l && (r = emm_get(ftx.lds, 0, sizeof l, &l)) < 0))
         return r < 0 ? r : 0;
+    if (known_l)
+        l = *known_l;
+    if (known_fr)
+        fr = *known_fr;
     // Frames shown elsewhere, turned or mirrored report their whole box when set: they are set.
     return !lds_unset(l) && !(l.hd.sstat & (kLinesMarked | kCarried)) && !(fr.hd.sstat & (kReformat | kMirror)) &&
            fr.angle == 0 && same_handle(ftx.hd.own, hfrh);
@@ -441,19 +676,31 @@ int32_t prepare_text(Run& run, int32_t hfirst, int32_t* phstart)
     run.settled_from = 0;
     run.last_result = TFM_TEXTEND;
     for (int32_t cur = hfirst;;) {
-        int32_t hlds;
+        int32_t hlds = 0;
         LDS l{};
         FTX ftx{};
-        r = frame_lds(cur, &hlds, &l, &ftx);
-        bool damaged = r == TFM_EBADLINE;
-        if (r < 0 && !damaged)
-            return r;
+        FRH fr{};
         Tail tail;
-        // Frames behind the change are moved in place; the first frame is always read whole.
+        bool damaged = false;
+        // Frames behind the change are moved in place, most by their note alone; the first frame
+        // is always read whole.
+        const bool behind = !clearing && !same_handle(cur, hfirst);
+        const bool noted = behind && move_later(run.tmd, cur, tlen, &fr, &ftx, &l, &tail);
         int32_t general = 1;
-        if (!clearing && !damaged && hlds && !same_handle(cur, hfirst) &&
-            (general = move_behind(run.tmd, hlds, tlen, &tail)) < 0)
-            return general;
+        if (noted) {
+            general = 0;
+            hlds = ftx.lds;
+        } else {
+            l = LDS{};
+            ftx = FTX{};
+            tail = Tail{};
+            r = frame_lds(cur, &hlds, &l, &ftx);
+            damaged = r == TFM_EBADLINE;
+            if (r < 0 && !damaged)
+                return r;
+            if (behind && !damaged && hlds && (general = move_behind(run.tmd, hlds, tlen, &tail, &l)) < 0)
+                return general;
+        }
         std::vector<Rec> recs;
         if (general && !damaged && hlds) {
             r = read_recs(hlds, &recs);
@@ -497,7 +744,7 @@ int32_t prepare_text(Run& run, int32_t hfirst, int32_t* phstart)
                 tail.pending |= (rc.d.flags & (LF_MUSTSET | LF_TAKEN)) != 0;
         }
         run.chain.push_back(cur);
-        if ((r = settled(cur, ftx, clearing, tail)) < 0)
+        if ((r = settled(cur, ftx, clearing, tail, general ? nullptr : &l, noted ? &fr : nullptr)) < 0)
             return r;
         if (r == 0)
             run.settled_from = run.chain.size();

@@ -428,6 +428,55 @@ TEST_F(Memory, SwapExchangesTheBlocksBehindTwoHandles)
     EXPECT_EQ(emm_swap(a, 0), EMM_ENULL);
 }
 
+// A deferred block: its owner reads it as it stands; every other access, of whatever kind, first
+// has the hook bring it up to date, once.
+std::vector<int32_t> hooked;
+void bring_up(int32_t h)
+{
+    hooked.push_back(h);
+    emm_put(h, 0, 1, "U");
+}
+
+TEST_F(Memory, ADeferredBlockIsBroughtUpToDateBeforeAnyOtherAccess)
+{
+    const std::vector<std::pair<const char*, int32_t (*)(int32_t)>> accesses = {
+        {"get", [](int32_t h) { char c; return emm_get(h, 0, 1, &c); }},
+        {"read lock", [](int32_t h) { return emm_read(h, nullptr, nullptr) < 0 ? -1 : emm_eread(h); }},
+        {"write lock", [](int32_t h) { return emm_write(h, nullptr, nullptr) < 0 ? -1 : emm_ewrite(h); }},
+        {"size", [](int32_t h) { return emm_size(h, nullptr); }},
+        {"insert", [](int32_t h) { return emm_ins(h, 2, 1, nullptr); }},
+        {"dup", [](int32_t h) {
+             int32_t c = 0;
+             const int32_t r = emm_dup(h, &c);
+             return r < 0 ? r : (bytes_of(c)[0] == 'U' ? 0 : -1);
+         }},
+        {"release", [](int32_t h) { return emm_rel(h); }},
+    };
+    for (const auto& [what, access] : accesses) {
+        SCOPED_TRACE(what);
+        hooked.clear();
+        const int32_t h = alloc(2);
+        emm_put(h, 0, 2, "dd");
+        const vxk_mem::slot_t slot = vxk_mem::om_phtab[h >> 2];
+        ASSERT_EQ(emm_defer(h, bring_up), 0);
+        EXPECT_EQ(vxk_mem::om_phtab[h >> 2], slot);
+        EXPECT_TRUE(hooked.empty());
+        EXPECT_EQ(access(h), 0);
+        EXPECT_EQ(hooked, std::vector<int32_t>{h});
+        if (std::strcmp(what, "release") != 0) {
+            EXPECT_EQ(bytes_of(h)[0], 'U');
+            EXPECT_EQ(hooked.size(), 1u);
+        }
+    }
+    // Only an unlocked block that is not purgeable is deferred.
+    const int32_t h = alloc(1), cache = alloc(1, 2);
+    lock(h, kRead);
+    EXPECT_EQ(emm_defer(h, bring_up), EMM_ELOCK);
+    lock(h, kEndRead);
+    EXPECT_EQ(type_of(cache), MT_CACHE);
+    EXPECT_EQ(emm_defer(cache, bring_up), EMM_ELOCK);
+}
+
 // ---- memory figures, transactions, stubs ----
 
 TEST_F(Memory, FreeMemoryLeavesTwoHundredFiftySixBytes)

@@ -694,6 +694,64 @@ TEST_F(Typing, EditsGiveTheRecordsOfTheTextSetWhole)
     }
 }
 
+// Edits one after another, nothing reading the frames behind them in between: the changes the
+// frames behind wait for add up, before a ruler or style code and behind one, and the records come
+// out as setting the edited text whole gives them.
+TEST_F(Typing, EditsInARowGiveTheRecordsOfTheTextSetWhole)
+{
+    struct Edit {
+        size_t frame;  // about `at` of the way through this frame's text, inside a word
+        double at;     // (-1: at the last style code, in force in the frames behind; -2: in a word behind it)
+        uint32_t del;
+        string ins;
+    };
+    const std::vector<std::pair<const char*, std::vector<Edit>>> runs = {
+        {"typing on in a middle frame, a letter taken back",
+         {{2, 0.5, 0, "A"}, {2, 0.5, 0, "B"}, {2, 0.5, 1, ""}, {2, 0.5, 0, "AB"}, {2, 0.5, 1, ""}}},
+        {"the first frame, a middle one and the last with text in turn",
+         {{0, 0.5, 0, "A"}, {2, 0.5, 0, "B"}, {4, 0.3, 0, "A"}, {0, 0.6, 1, ""}, {2, 0.2, 0, " AB"}}},
+        {"before the second ruler and behind it", {{0, 0.8, 2, ""}, {1, 0.7, 0, "ABA"}, {0, 0.1, 0, "B"}, {1, 0.2, 1, ""}}},
+        {"a letter put in and taken out, over and over",
+         {{1, 0.5, 0, "A"}, {1, 0.5, 1, ""}, {1, 0.5, 0, "A"}, {1, 0.5, 1, ""}, {1, 0.5, 0, "B"}}},
+        {"a letter taken out behind the style in force, one put in at it",
+         {{0, 0.5, 0, "A"}, {1, -2, 1, ""}, {1, -1, 0, "B"}}},
+    };
+    auto last_style = [](int32_t htxt) {
+        const string s = tx::stream_of(htxt);
+        uint32_t last = 0;
+        for (uint32_t at = 0; at < s.size(); at += uint32_t(txt_fskip(tx::u8(s) + at)))
+            if (uint8_t(s[at]) == CC_STYLE)
+                last = at;
+        return last;
+    };
+    for (const auto& [what, edits] : runs) {
+        SCOPED_TRACE(what);
+        const int32_t htxt = story(make_body(false));
+        const auto fs = frames(htxt);
+        ASSERT_EQ(tfm_format(nullptr, fs[0], 0, -1, -1, -1, 0, nullptr, nullptr, nullptr), TFM_TEXTEND);
+        int32_t res = 0;
+        for (const Edit& e : edits) {
+            const LDS l = lds(fs[e.frame]);
+            const uint32_t at = e.at == -1   ? last_style(htxt)
+                                : e.at == -2 ? letter_at(htxt, last_style(htxt) + 1)
+                                             : letter_at(htxt, uint32_t(l.txtstart + int32_t(e.at * l.txtsize)));
+            if (e.at < 0)
+                ASSERT_TRUE(at >= uint32_t(l.txtstart) && at < uint32_t(l.txtstart + l.txtsize));
+            edit_text(htxt, at, e.del, e.ins);
+            FCD fcd{};
+            res = tfm_format(nullptr, fs[e.frame], 0, int32_t(at), int32_t(e.del), int32_t(e.ins.size()), 0, &fcd,
+                             nullptr, nullptr);
+        }
+        int32_t whole = 0;
+        const auto want = set_whole(htxt, &whole);
+        EXPECT_EQ(res, whole);
+        const auto got = records(fs);
+        for (size_t i = 0; i < fs.size(); ++i)
+            EXPECT_TRUE(got[i] == want[i]) << "frame " << i;
+        expect_contiguous(fs, htxt);
+    }
+}
+
 // Lines spread, centred or lowered: frame 1 of two holds ten and a half lines, three paragraphs
 // and the next one's first line; frame 2 the rest.
 TEST_F(ChainFormat, VerticalJustification)
