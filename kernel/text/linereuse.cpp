@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "chainint.h"
@@ -137,8 +138,8 @@ bool style_marks(const TMD& t) { return (t.chgflags & 0x3) && !(t.chgflags & 0x1
 // How a frame's records end, for the chain's result.
 struct Tail {
     bool any = false;     // the frame has records
-    uint32_t flags = 0;   // of its last record
     bool pending = false; // a record is marked or was taken over
+    uint32_t flags = 0;   // of its last record
 };
 
 // Whether a frame's header shows it wholly behind a change that marks no line by its codes (and
@@ -170,33 +171,37 @@ void move_head(const TMD& t, LDS& l)
 // formatter reading the frame) has the note applied first. The note holds the header as it is to
 // be, so that moving such a frame touches no byte of its block.
 //
-// The note maps x = base + v, for v a record's ruler or style offset as stored, to what later
-// changes take off v: the changes move codes before them and leave those behind them, so the
-// amount is a step function of x, kept to the range [base + lo, base + hi] that the stored
-// offsets span. Its steps are as the changes would leave each value applied one by one, as long
-// as no value could have been cut to 32 bits on the way.
+// The note maps v, a record's ruler or style offset as stored, to what later changes take off
+// it: the changes move codes before them and leave those behind them, so the amount is a step
+// function of v, kept to the range [lo, hi] that the stored offsets span. Its steps are as the
+// changes would leave each value applied one by one, as long as no value could have been cut to
+// 32 bits on the way.
 struct Step {
-    int64_t from;  // x from which on
-    int64_t by;    // the amount
+    int32_t from;  // v from which on
+    int32_t by;    // the amount
 };
-constexpr size_t kSteps = 6;
-struct Later {
+constexpr size_t kSteps = 5;
+// Two cache lines: a note is read for every frame behind a change, and the frames are many.
+struct alignas(64) Later {
     vxk_mem::slot_t slot = 0;   // the block's slot while it stays marked
     LDS head{};                 // the header to be
-    int64_t base = 0;           // the txtstart the stored offsets go with
     int32_t lo = 0, hi = 0;     // the stored offsets lie in between
-    int64_t most = 0;           // the largest amount taken so far
+    int32_t most = 0;           // the largest amount taken so far
     std::array<Step, kSteps> steps{};
-    size_t n = 0;
+    uint8_t n = 0;
     Tail tail;                  // the records are as they were when the note began
-    int64_t by(int64_t x) const
+    int32_t next_ftx = 0;       // the next frame's text-frame data and lines, as last seen: read
+    int32_t next_lds = 0;       // ahead while this frame is moved
+    int64_t by(int64_t v) const
     {
-        int64_t v = 0;
-        for (size_t i = 0; i < n && steps[i].from <= x; ++i)
-            v = steps[i].by;
-        return v;
+        int64_t a = 0;
+        for (size_t i = 0; i < n && steps[i].from <= v; ++i)
+            a = steps[i].by;
+        return a;
     }
 };
+static_assert(sizeof(Later) == 128);
+
 // The notes of the memory manager's current table, found by slot number.
 class Notes {
 public:
@@ -238,6 +243,16 @@ public:
         }
         pool_[at_[slot] - 1] = n;
     }
+    // Asks for a block's note ahead of its use.
+    void prefetch(int32_t h) const
+    {
+        const auto slot = static_cast<uint32_t>(h) >> 2;
+        if (slot < at_.size() && at_[slot]) {
+            const auto* p = reinterpret_cast<const char*>(&pool_[at_[slot] - 1]);
+            __builtin_prefetch(p);
+            __builtin_prefetch(p + 64);
+        }
+    }
     void erase(int32_t h)
     {
         const auto slot = static_cast<uint32_t>(h) >> 2;
@@ -276,7 +291,7 @@ void settle(int32_t hlds)
             return;
         for (size_t f : {offsetof(LDSD, rindex), offsetof(LDSD, sindex)}) {
             const int32_t v = vxk_store::load<int32_t>(p + f);
-            if (const int64_t by = n.by(n.base + v)) {
+            if (const int64_t by = n.by(v)) {
                 const int32_t moved = static_cast<int32_t>(v - by);
                 std::memcpy(p + f, &moved, 4);
             }
@@ -296,14 +311,14 @@ bool note_change(Later& n, const TMD& t, int64_t S)
     auto add = [&](int64_t from, int64_t by) {
         if (k > 0 && out[k - 1].by == by)
             return;
-        out[k++] = Step{from, by};
         most = std::max(most, by < 0 ? -by : by);
+        out[k++] = Step{static_cast<int32_t>(from), static_cast<int32_t>(std::clamp<int64_t>(by, INT32_MIN, INT32_MAX))};
     };
-    const int64_t end = n.base + int64_t{n.hi} + 1;
+    const int64_t end = int64_t{n.hi} + 1;
     for (size_t i = 0; i < n.n; ++i) {
         const int64_t a = n.steps[i].from, b = i + 1 < n.n ? n.steps[i + 1].from : end, f = n.steps[i].by;
         // Stored v now stands at S + v - f: it moves where that lies before the change.
-        const int64_t cut = int64_t{t.idx} - S + n.base + f;
+        const int64_t cut = int64_t{t.idx} - S + f;
         if (cut <= a) {
             add(a, f);
         } else if (cut >= b) {
@@ -316,14 +331,14 @@ bool note_change(Later& n, const TMD& t, int64_t S)
     if (k > kSteps || std::max(-int64_t{n.lo}, int64_t{n.hi}) + most >= INT32_MAX)
         return false;
     std::copy(out.begin(), out.begin() + k, n.steps.begin());
-    n.n = k;
-    n.most = most;
+    n.n = static_cast<uint8_t>(k);
+    n.most = static_cast<int32_t>(most);
     return true;
 }
 
 // A frame's header and text-frame data, two reads for a frame of one data record; false for
 // anything else (frame_ftx answers for those).
-bool frame_parts(int32_t hfrh, FRH* pfr, FTX* pftx)
+bool frame_parts(int32_t hfrh, int32_t* phftx, FRH* pfr, FTX* pftx)
 {
     Block b;
     if (vxk_store::open_record(b, hfrh, RK_FRH, sizeof(FRH), false) < 0 || b.gsh()->stype != 1)
@@ -331,7 +346,7 @@ bool frame_parts(int32_t hfrh, FRH* pfr, FTX* pftx)
     std::memcpy(pfr, b.p(), sizeof(FRH));
     if (pfr->nsub != 1 || !b.has(sizeof(FRH), 4))
         return false;
-    const int32_t hftx = b.i32(sizeof(FRH));
+    const int32_t hftx = *phftx = b.i32(sizeof(FRH));
     b.close();
     if (vxk_store::open_record(b, hftx, RK_FTX, sizeof(FTX), false) < 0)
         return false;
@@ -339,18 +354,44 @@ bool frame_parts(int32_t hfrh, FRH* pfr, FTX* pftx)
     return true;
 }
 
+// Asks for a block's first bytes ahead of their use.
+void prefetch_block(int32_t h)
+{
+    const auto slot = static_cast<uint32_t>(h) >> 2;
+    if (h != 0 && slot < static_cast<uint32_t>(vxk_mem::om_hcnt)) {
+        const auto* p = reinterpret_cast<const char*>(vxk_mem::om_phtab[slot] & ~vxk_mem::kTypeBits);
+        __builtin_prefetch(p);
+        __builtin_prefetch(p + 64);
+    }
+}
+
 // A frame behind the change whose block waits with a note: the change goes into the note alone.
 // False when the frame needs more (move_behind or the general adjustment); ftx is then to be read
-// again.
-bool move_later(const TMD& t, int32_t hfrh, uint32_t tlen, FRH* pfr, FTX* pftx, LDS* pl, Tail* tail)
+// again. *pprev: the lines of the frame before when it was moved so, else 0; then this frame's.
+bool move_later(const TMD& t, int32_t hfrh, uint32_t tlen, FRH* pfr, FTX* pftx, LDS* pl, Tail* tail, int32_t* pprev)
 {
+    Notes& all = Notes::all();
+    const int32_t prev = std::exchange(*pprev, 0);
+    int32_t hftx = 0;
     Later* n = nullptr;
-    if (!frame_parts(hfrh, pfr, pftx) || pftx->lds == 0 || !(n = Notes::all().find(pftx->lds)) ||
-        !behind_change(t, n->head, tlen) || !note_change(*n, t, n->head.txtstart))
+    if (!frame_parts(hfrh, &hftx, pfr, pftx))
+        return false;
+    // The next frame and what the notes say of the one after are read while this one is moved.
+    prefetch_block(pftx->pipe_fto);
+    if (Later* p = prev ? all.find(prev) : nullptr) {
+        p->next_ftx = hftx;
+        p->next_lds = pftx->lds;
+    }
+    if (pftx->lds == 0 || !(n = all.find(pftx->lds)))
+        return false;
+    prefetch_block(n->next_ftx);
+    all.prefetch(n->next_lds);
+    if (!behind_change(t, n->head, tlen) || !note_change(*n, t, n->head.txtstart))
         return false;
     move_head(t, n->head);
     *pl = n->head;
     *tail = n->tail;
+    *pprev = pftx->lds;
     return true;
 }
 
@@ -408,10 +449,9 @@ int32_t move_behind(const TMD& t, int32_t hlds, uint32_t tlen, Tail* tail, LDS* 
     if (lo > hi)
         lo = hi = 0;
     Later n;
-    n.base = l.txtstart;
     n.lo = lo;
     n.hi = hi;
-    n.steps[0] = Step{n.base + lo, 0};
+    n.steps[0] = Step{lo, 0};
     n.n = 1;
     n.tail = *tail;
     n.head = l;
@@ -665,6 +705,7 @@ int32_t prepare_text(Run& run, int32_t hfirst, int32_t* phstart)
             return r;
     }
     bool clearing = false, earlier = false, marked = false;
+    int32_t prev_noted = 0;
     int32_t hprev = 0;
     int32_t r = pip_prev(hfirst, &hprev, nullptr);
     if (r == PIP_END)
@@ -685,7 +726,7 @@ int32_t prepare_text(Run& run, int32_t hfirst, int32_t* phstart)
         // Frames behind the change are moved in place, most by their note alone; the first frame
         // is always read whole.
         const bool behind = !clearing && !same_handle(cur, hfirst);
-        const bool noted = behind && move_later(run.tmd, cur, tlen, &fr, &ftx, &l, &tail);
+        const bool noted = behind && move_later(run.tmd, cur, tlen, &fr, &ftx, &l, &tail, &prev_noted);
         int32_t general = 1;
         if (noted) {
             general = 0;

@@ -710,7 +710,8 @@ TEST_F(Typing, EditsInARowGiveTheRecordsOfTheTextSetWhole)
          {{2, 0.5, 0, "A"}, {2, 0.5, 0, "B"}, {2, 0.5, 1, ""}, {2, 0.5, 0, "AB"}, {2, 0.5, 1, ""}}},
         {"the first frame, a middle one and the last with text in turn",
          {{0, 0.5, 0, "A"}, {2, 0.5, 0, "B"}, {4, 0.3, 0, "A"}, {0, 0.6, 1, ""}, {2, 0.2, 0, " AB"}}},
-        {"before the second ruler and behind it", {{0, 0.8, 2, ""}, {1, 0.7, 0, "ABA"}, {0, 0.1, 0, "B"}, {1, 0.2, 1, ""}}},
+        {"before the second ruler and behind it",
+         {{0, 0.8, 2, ""}, {1, 0.7, 0, "ABA"}, {0, 0.1, 0, "B"}, {1, 0.2, 1, ""}}},
         {"a letter put in and taken out, over and over",
          {{1, 0.5, 0, "A"}, {1, 0.5, 1, ""}, {1, 0.5, 0, "A"}, {1, 0.5, 1, ""}, {1, 0.5, 0, "B"}}},
         {"a letter taken out behind the style in force, one put in at it",
@@ -735,8 +736,9 @@ TEST_F(Typing, EditsInARowGiveTheRecordsOfTheTextSetWhole)
             const uint32_t at = e.at == -1   ? last_style(htxt)
                                 : e.at == -2 ? letter_at(htxt, last_style(htxt) + 1)
                                              : letter_at(htxt, uint32_t(l.txtstart + int32_t(e.at * l.txtsize)));
-            if (e.at < 0)
+            if (e.at < 0) {
                 ASSERT_TRUE(at >= uint32_t(l.txtstart) && at < uint32_t(l.txtstart + l.txtsize));
+            }
             edit_text(htxt, at, e.del, e.ins);
             FCD fcd{};
             res = tfm_format(nullptr, fs[e.frame], 0, int32_t(at), int32_t(e.del), int32_t(e.ins.size()), 0, &fcd,
