@@ -180,7 +180,7 @@ struct Step {
     int32_t from;  // v from which on
     int32_t by;    // the amount
 };
-constexpr size_t kSteps = 5;
+constexpr size_t kSteps = 4;
 // Two cache lines: a note is read for every frame behind a change, and the frames are many.
 struct alignas(64) Later {
     vxk_mem::slot_t slot = 0;   // the block's slot while it stays marked
@@ -188,10 +188,18 @@ struct alignas(64) Later {
     int32_t lo = 0, hi = 0;     // the stored offsets lie in between
     int32_t most = 0;           // the largest amount taken so far
     std::array<Step, kSteps> steps{};
-    uint8_t n = 0;
     Tail tail;                  // the records are as they were when the note began
-    int32_t next_ftx = 0;       // the next frame's text-frame data and lines, as last seen: read
-    int32_t next_lds = 0;       // ahead while this frame is moved
+    uint8_t n = 0;
+    // What the formatter reads of the frame, while its header and text-frame data are watched:
+    // the memory manager calls the hook before anyone touches them, and known goes.
+    bool known = false;
+    bool own = false;           // the text-frame data belong to the frame
+    uint8_t fr_sstat = 0;
+    uint16_t angle = 0;
+    uint8_t ftx_sstat = 0;
+    int32_t hfrh = 0;
+    int32_t next = 0;           // the next frame
+    int32_t hlds = 0;           // the lines
     int64_t by(int64_t v) const
     {
         int64_t a = 0;
@@ -230,8 +238,7 @@ public:
     void put(int32_t h, const Later& n)
     {
         const auto slot = static_cast<uint32_t>(h) >> 2;
-        if (slot >= at_.size())
-            at_.resize(std::max<size_t>(slot + 1, at_.size() * 2), 0);
+        grow(at_, slot);
         if (at_[slot] == 0) {
             if (free_.empty()) {
                 pool_.push_back(n);
@@ -243,16 +250,6 @@ public:
         }
         pool_[at_[slot] - 1] = n;
     }
-    // Asks for a block's note ahead of its use.
-    void prefetch(int32_t h) const
-    {
-        const auto slot = static_cast<uint32_t>(h) >> 2;
-        if (slot < at_.size() && at_[slot]) {
-            const auto* p = reinterpret_cast<const char*>(&pool_[at_[slot] - 1]);
-            __builtin_prefetch(p);
-            __builtin_prefetch(p + 64);
-        }
-    }
     void erase(int32_t h)
     {
         const auto slot = static_cast<uint32_t>(h) >> 2;
@@ -262,17 +259,79 @@ public:
         }
     }
 
+    // The frame part h (header or text-frame data) is watched for the note of hlds.
+    void watch(int32_t h, int32_t hlds)
+    {
+        const auto slot = static_cast<uint32_t>(h) >> 2;
+        grow(watched_, slot);
+        watched_[slot] = (static_cast<uint32_t>(hlds) >> 2) + 1;
+    }
+    // A watched frame part is being touched: the note no longer knows the frame. False when h is
+    // not watched.
+    bool touched(int32_t h)
+    {
+        const auto slot = static_cast<uint32_t>(h) >> 2;
+        if (slot >= watched_.size() || watched_[slot] == 0)
+            return false;
+        const uint32_t lds = watched_[slot] - 1;
+        watched_[slot] = 0;
+        if (lds < at_.size() && at_[lds])
+            pool_[at_[lds] - 1].known = false;
+        return true;
+    }
+    // The note that knows the frame hfrh, or null. Its blocks were not touched since it learnt
+    // them, so that it stands for them.
+    Later* of_frame(int32_t hfrh)
+    {
+        const auto slot = static_cast<uint32_t>(hfrh) >> 2;
+        if (slot >= watched_.size() || watched_[slot] == 0)
+            return nullptr;
+        const uint32_t lds = watched_[slot] - 1;
+        if (lds >= at_.size() || at_[lds] == 0)
+            return nullptr;
+        // Notes are made frame after frame along the chain: those a few places on are asked for
+        // early (a guess past the pool does no harm).
+        const size_t i = at_[lds] - 1;
+        const auto ahead = reinterpret_cast<uintptr_t>(pool_.data() + i + 4);
+        __builtin_prefetch(reinterpret_cast<const void*>(ahead));
+        __builtin_prefetch(reinterpret_cast<const void*>(ahead + 64));
+        Later* n = &pool_[i];
+        return n->known && (n->hfrh >> 2) == (hfrh >> 2) ? n : nullptr;
+    }
+    // Asks for the note of a frame ahead of its use.
+    void prefetch(int32_t hfrh) const
+    {
+        const auto slot = static_cast<uint32_t>(hfrh) >> 2;
+        if (slot < watched_.size() && watched_[slot]) {
+            const uint32_t lds = watched_[slot] - 1;
+            if (lds < at_.size() && at_[lds]) {
+                const auto* p = reinterpret_cast<const char*>(&pool_[at_[lds] - 1]);
+                __builtin_prefetch(p);
+                __builtin_prefetch(p + 64);
+            }
+        }
+    }
+
 private:
+    static void grow(std::vector<uint32_t>& v, uint32_t slot)
+    {
+        if (slot >= v.size())
+            v.resize(std::max<size_t>(slot + 1, v.size() * 2), 0);
+    }
     uint32_t epoch_ = 0;
-    std::vector<uint32_t> at_;  // by slot: 1 + the note's place in the pool, 0 none
+    std::vector<uint32_t> at_;       // by slot: 1 + the note's place in the pool, 0 none
+    std::vector<uint32_t> watched_;  // by slot of a frame part: 1 + the slot of its lines, 0 none
     std::vector<Later> pool_;
     std::vector<uint32_t> free_;
 };
 
-// The memory manager's hook: applies the block's note to its header and records.
+// The memory manager's hook: applies the block's note to its header and records; for a watched
+// frame part, drops what the note knows of the frame.
 void settle(int32_t hlds)
 {
     Notes& all = Notes::all();
+    if (all.touched(hlds))
+        return;
     const Later* found = all.find(hlds);
     if (!found)
         return;
@@ -354,44 +413,52 @@ bool frame_parts(int32_t hfrh, int32_t* phftx, FRH* pfr, FTX* pftx)
     return true;
 }
 
-// Asks for a block's first bytes ahead of their use.
-void prefetch_block(int32_t h)
+// What a note knows of its frame, learnt from the blocks; they are watched from now on.
+void learn(Later& n, int32_t hfrh, int32_t hftx, const FRH& fr, const FTX& ftx)
 {
-    const auto slot = static_cast<uint32_t>(h) >> 2;
-    if (h != 0 && slot < static_cast<uint32_t>(vxk_mem::om_hcnt)) {
-        const auto* p = reinterpret_cast<const char*>(vxk_mem::om_phtab[slot] & ~vxk_mem::kTypeBits);
-        __builtin_prefetch(p);
-        __builtin_prefetch(p + 64);
-    }
+    // Marking a block that is marked already calls the hook first, which forgets the frame.
+    n.known = false;
+    if (emm_defer(hfrh, settle) < 0 || emm_defer(hftx, settle) < 0)
+        return;
+    Notes::all().watch(hfrh, ftx.lds);
+    Notes::all().watch(hftx, ftx.lds);
+    n.known = true;
+    n.hfrh = hfrh;
+    n.own = same_handle(ftx.hd.own, hfrh);
+    n.fr_sstat = fr.hd.sstat;
+    n.angle = fr.angle;
+    n.ftx_sstat = ftx.hd.sstat;
+    n.next = ftx.pipe_fto;
+    n.hlds = ftx.lds;
 }
 
-// A frame behind the change whose block waits with a note: the change goes into the note alone.
-// False when the frame needs more (move_behind or the general adjustment); ftx is then to be read
-// again. *pprev: the lines of the frame before when it was moved so, else 0; then this frame's.
-bool move_later(const TMD& t, int32_t hfrh, uint32_t tlen, FRH* pfr, FTX* pftx, LDS* pl, Tail* tail, int32_t* pprev)
+// A frame behind the change whose lines wait with a note: the change goes into the note alone,
+// and while the note knows the frame, no block of the frame is read. False when the frame needs
+// more (move_behind or the general adjustment); fr, ftx, l and tail are then to be read again
+// (those given back hold what the chain walk reads of them).
+bool move_later(const TMD& t, int32_t hfrh, uint32_t tlen, FRH* pfr, FTX* pftx, LDS* pl, Tail* tail)
 {
     Notes& all = Notes::all();
-    const int32_t prev = std::exchange(*pprev, 0);
-    int32_t hftx = 0;
-    Later* n = nullptr;
-    if (!frame_parts(hfrh, &hftx, pfr, pftx))
-        return false;
-    // The next frame and what the notes say of the one after are read while this one is moved.
-    prefetch_block(pftx->pipe_fto);
-    if (Later* p = prev ? all.find(prev) : nullptr) {
-        p->next_ftx = hftx;
-        p->next_lds = pftx->lds;
+    Later* n = all.of_frame(hfrh);
+    if (n) {
+        pfr->hd.sstat = n->fr_sstat;
+        pfr->angle = n->angle;
+        pftx->hd.sstat = n->ftx_sstat;
+        pftx->hd.own = n->own ? vxk_store::stored(hfrh) : 0;
+        pftx->lds = n->hlds;
+        pftx->pipe_fto = n->next;
+    } else {
+        int32_t hftx = 0;
+        if (!frame_parts(hfrh, &hftx, pfr, pftx) || pftx->lds == 0 || !(n = all.find(pftx->lds)))
+            return false;
+        learn(*n, hfrh, hftx, *pfr, *pftx);
     }
-    if (pftx->lds == 0 || !(n = all.find(pftx->lds)))
-        return false;
-    prefetch_block(n->next_ftx);
-    all.prefetch(n->next_lds);
+    all.prefetch(pftx->pipe_fto);
     if (!behind_change(t, n->head, tlen) || !note_change(*n, t, n->head.txtstart))
         return false;
     move_head(t, n->head);
     *pl = n->head;
     *tail = n->tail;
-    *pprev = pftx->lds;
     return true;
 }
 
@@ -705,7 +772,6 @@ int32_t prepare_text(Run& run, int32_t hfirst, int32_t* phstart)
             return r;
     }
     bool clearing = false, earlier = false, marked = false;
-    int32_t prev_noted = 0;
     int32_t hprev = 0;
     int32_t r = pip_prev(hfirst, &hprev, nullptr);
     if (r == PIP_END)
@@ -726,7 +792,7 @@ int32_t prepare_text(Run& run, int32_t hfirst, int32_t* phstart)
         // Frames behind the change are moved in place, most by their note alone; the first frame
         // is always read whole.
         const bool behind = !clearing && !same_handle(cur, hfirst);
-        const bool noted = behind && move_later(run.tmd, cur, tlen, &fr, &ftx, &l, &tail, &prev_noted);
+        const bool noted = behind && move_later(run.tmd, cur, tlen, &fr, &ftx, &l, &tail);
         int32_t general = 1;
         if (noted) {
             general = 0;

@@ -754,6 +754,35 @@ TEST_F(Typing, EditsInARowGiveTheRecordsOfTheTextSetWhole)
     }
 }
 
+// A frame behind typing whose header comes to ask for setting again, nothing else of it changed
+// since the typing before, is set by the next letter typed.
+TEST_F(Typing, AFrameBehindTypingThatAsksToBeSetAgainIsSet)
+{
+    const int32_t htxt = story(make_body(false));
+    const auto fs = frames(htxt);
+    ASSERT_EQ(tfm_format(nullptr, fs[0], 0, -1, -1, -1, 0, nullptr, nullptr, nullptr), TFM_TEXTEND);
+    auto type = [&](const string& ins) {
+        const LDS l = lds(fs[1]);
+        const uint32_t at = letter_at(htxt, uint32_t(l.txtstart + l.txtsize / 2));
+        edit_text(htxt, at, 0, ins);
+        FCD fcd{};
+        return tfm_format(nullptr, fs[1], 0, int32_t(at), 0, int32_t(ins.size()), 0, &fcd, nullptr, nullptr);
+    };
+    constexpr uint8_t kSetAgain = 0x20;  // FRH sstat
+    for (const char* ins : {"A", "B", "A"})
+        ASSERT_GE(type(ins), 0);
+    FRH fr = vxt::read_rec<FRH>(fs[4]);
+    fr.hd.sstat |= kSetAgain;
+    ASSERT_EQ(emm_put(fs[4], 0, sizeof fr, &fr), 0);
+    int32_t whole = 0;
+    EXPECT_EQ(type("B"), TFM_TEXTEND);
+    EXPECT_EQ(vxt::read_rec<FRH>(fs[4]).hd.sstat & kSetAgain, 0);
+    const auto want = set_whole(htxt, &whole);
+    const auto got = records(fs);
+    for (size_t i = 0; i < fs.size(); ++i)
+        EXPECT_TRUE(got[i] == want[i]) << "frame " << i;
+}
+
 // Lines spread, centred or lowered: frame 1 of two holds ten and a half lines, three paragraphs
 // and the next one's first line; frame 2 the rest.
 TEST_F(ChainFormat, VerticalJustification)
