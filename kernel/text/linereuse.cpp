@@ -289,28 +289,23 @@ public:
         const uint32_t lds = watched_[slot] - 1;
         if (lds >= at_.size() || at_[lds] == 0)
             return nullptr;
-        // Notes are made frame after frame along the chain: those a few places on are asked for
-        // early (a guess past the pool does no harm).
-        const size_t i = at_[lds] - 1;
-        const auto ahead = reinterpret_cast<uintptr_t>(pool_.data() + i + 4);
-        __builtin_prefetch(reinterpret_cast<const void*>(ahead));
-        __builtin_prefetch(reinterpret_cast<const void*>(ahead + 64));
+        // A walk goes as the last one went: the notes it met a few frames on are asked for early.
+        const uint32_t i = at_[lds] - 1;
+        if (step_ + kAhead < walked_.size() && walked_[step_ + kAhead] < pool_.size()) {
+            const auto* p = reinterpret_cast<const char*>(&pool_[walked_[step_ + kAhead]]);
+            __builtin_prefetch(p);
+            __builtin_prefetch(p + 64);
+        }
+        if (step_ < walked_.size())
+            walked_[step_] = i;
+        else
+            walked_.push_back(i);
+        ++step_;
         Later* n = &pool_[i];
         return n->known && (n->hfrh >> 2) == (hfrh >> 2) ? n : nullptr;
     }
-    // Asks for the note of a frame ahead of its use.
-    void prefetch(int32_t hfrh) const
-    {
-        const auto slot = static_cast<uint32_t>(hfrh) >> 2;
-        if (slot < watched_.size() && watched_[slot]) {
-            const uint32_t lds = watched_[slot] - 1;
-            if (lds < at_.size() && at_[lds]) {
-                const auto* p = reinterpret_cast<const char*>(&pool_[at_[lds] - 1]);
-                __builtin_prefetch(p);
-                __builtin_prefetch(p + 64);
-            }
-        }
-    }
+    // A walk along a chain begins.
+    void walk() { step_ = 0; }
 
 private:
     static void grow(std::vector<uint32_t>& v, uint32_t slot)
@@ -323,6 +318,9 @@ private:
     std::vector<uint32_t> watched_;  // by slot of a frame part: 1 + the slot of its lines, 0 none
     std::vector<Later> pool_;
     std::vector<uint32_t> free_;
+    static constexpr size_t kAhead = 8;
+    std::vector<uint32_t> walked_;  // the notes the last walk met, in turn
+    size_t step_ = 0;
 };
 
 // The memory manager's hook: applies the block's note to its header and records; for a watched
@@ -453,11 +451,14 @@ bool move_later(const TMD& t, int32_t hfrh, uint32_t tlen, FRH* pfr, FTX* pftx, 
             return false;
         learn(*n, hfrh, hftx, *pfr, *pftx);
     }
-    all.prefetch(pftx->pipe_fto);
     if (!behind_change(t, n->head, tlen) || !note_change(*n, t, n->head.txtstart))
         return false;
-    move_head(t, n->head);
+    // Field by field: a whole header read back over fields just written stalls.
     *pl = n->head;
+    move_head(t, *pl);
+    n->head.txtstart = pl->txtstart;
+    n->head.roffset = pl->roffset;
+    n->head.soffset = pl->soffset;
     *tail = n->tail;
     return true;
 }
@@ -732,16 +733,15 @@ int32_t remove_ldsd(Run& run)
 int32_t settled(int32_t hfrh, const FTX& ftx, bool cleared, const Tail& tail, const LDS* known_l,
                 const FRH* known_fr)
 {
-    FRH fr;
-    LDS l;
+    FRH read_fr;
+    LDS read_l;
     int32_t r = 0;
-    if (cleared || ftx.lds == 0 || tail.pending || (!known_fr && (r = emm_get(hfrh, 0, sizeof fr, &fr)) < 0) ||
-        (!known_l && (r = emm_get(ftx.lds, 0, sizeof l, &l)) < 0))
+    if (cleared || ftx.lds == 0 || tail.pending ||
+        (!known_fr && (r = emm_get(hfrh, 0, sizeof read_fr, &read_fr)) < 0) ||
+        (!known_l && (r = emm_get(ftx.lds, 0, sizeof read_l, &read_l)) < 0))
         return r < 0 ? r : 0;
-    if (known_l)
-        l = *known_l;
-    if (known_fr)
-        fr = *known_fr;
+    const LDS& l = known_l ? *known_l : read_l;
+    const FRH& fr = known_fr ? *known_fr : read_fr;
     // Frames shown elsewhere, turned or mirrored report their whole box when set: they are set.
     return !lds_unset(l) && !(l.hd.sstat & (kLinesMarked | kCarried)) && !(fr.hd.sstat & (kReformat | kMirror)) &&
            fr.angle == 0 && same_handle(ftx.hd.own, hfrh);
@@ -772,6 +772,7 @@ int32_t prepare_text(Run& run, int32_t hfirst, int32_t* phstart)
             return r;
     }
     bool clearing = false, earlier = false, marked = false;
+    Notes::all().walk();
     int32_t hprev = 0;
     int32_t r = pip_prev(hfirst, &hprev, nullptr);
     if (r == PIP_END)
