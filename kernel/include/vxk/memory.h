@@ -128,9 +128,9 @@ int32_t emm_tabort(int32_t tid, int32_t flags);
 
 // Work on a block left for later: emm_defer marks an unlocked block so that the next access to it
 // by any call (a lock, a read, a copy, a release) first calls hook with its handle, once; the
-// hook brings the block up to date. While it stays marked, the block's slot keeps its value
-// (vxk_mem::om_phtab) in the same vxk_mem::om_epoch. Purgeable blocks, which go without a call,
-// are not marked.
+// hook brings the block up to date (the hook given last serves every marked block). While it
+// stays marked, the block's slot keeps its value (vxk_mem::om_phtab) in the same
+// vxk_mem::om_epoch. Purgeable blocks, which go without a call, are not marked.
 using EmmHook = void (*)(int32_t handle);
 int32_t emm_defer(int32_t handle, EmmHook hook);
 
