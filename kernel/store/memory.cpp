@@ -266,7 +266,7 @@ int32_t find_free(int32_t* pslot)
     return OM_OK;
 }
 
-EmmHook defer_hook = nullptr;
+vxk_mem::Hook defer_hook = nullptr;
 
 int32_t check_handle(int32_t handle, int32_t* pslot, mem_head** pb)
 {
@@ -1110,7 +1110,7 @@ int32_t emm_paste(int32_t source, int32_t dest, uint32_t from, uint32_t size, ui
     }
 }
 
-int32_t emm_defer(int32_t handle, EmmHook hook)
+int32_t vxk_mem::defer(int32_t handle, Hook hook)
 {
     int32_t slot;
     mem_head* b;

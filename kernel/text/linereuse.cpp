@@ -368,7 +368,7 @@ bool note_change(Later& n, const TMD& t, int64_t S)
         if (k > 0 && out[k - 1].by == by)
             return;
         most = std::max(most, by < 0 ? -by : by);
-        out[k++] = Step{static_cast<int32_t>(from), static_cast<int32_t>(std::clamp<int64_t>(by, INT32_MIN, INT32_MAX))};
+        out[k++] = Step{static_cast<int32_t>(from), sat(by)};
     };
     const int64_t end = int64_t{n.hi} + 1;
     for (size_t i = 0; i < n.n; ++i) {
@@ -415,7 +415,7 @@ void learn(Later& n, int32_t hfrh, int32_t hftx, const FRH& fr, const FTX& ftx)
 {
     // Marking a block that is marked already calls the hook first, which forgets the frame.
     n.known = false;
-    if (emm_defer(hfrh, settle) < 0 || emm_defer(hftx, settle) < 0)
+    if (vxk_mem::defer(hfrh, settle) < 0 || vxk_mem::defer(hftx, settle) < 0)
         return;
     Notes::all().watch(hfrh, ftx.lds);
     Notes::all().watch(hftx, ftx.lds);
@@ -522,7 +522,7 @@ int32_t move_behind(const TMD& t, int32_t hlds, uint32_t tlen, Tail* tail, LDS* 
     n.n = 1;
     n.tail = *tail;
     n.head = l;
-    if (emm_defer(hlds, settle) == 0) {
+    if (vxk_mem::defer(hlds, settle) == 0) {
         n.slot = vxk_mem::om_phtab[hlds >> 2];
         Notes::all().put(hlds, n);
     }

@@ -40,7 +40,7 @@ constexpr int32_t MT_SINGLE5 = 15;      // 16 locked
 constexpr int32_t MT_CACHE = 17;        // 18 locked; purgeable
 
 constexpr uint32_t MEM_MAGIC = 0x05E2FA12;
-constexpr uint32_t MEM_DEFERRED = 0x05E2FA13;  // marked by emm_defer: every access goes the long way
+constexpr uint32_t MEM_DEFERRED = 0x05E2FA13;  // marked by vxk_mem::defer: every access goes the long way
 constexpr uint32_t MEM_RESERVE = 32;    // bytes kept beyond the data for growth in place
 
 // Header of every block, followed by the data bytes and the reserve.
@@ -126,14 +126,6 @@ int32_t emm_tbegin(int32_t resvd, int32_t flags, int32_t* ptid);
 int32_t emm_tconfirm(int32_t tid, int32_t flags);
 int32_t emm_tabort(int32_t tid, int32_t flags);
 
-// Work on a block left for later: emm_defer marks an unlocked block so that the next access to it
-// by any call (a lock, a read, a copy, a release) first calls hook with its handle, once; the
-// hook brings the block up to date (the hook given last serves every marked block). While it
-// stays marked, the block's slot keeps its value (vxk_mem::om_phtab) in the same
-// vxk_mem::om_epoch. Purgeable blocks, which go without a call, are not marked.
-using EmmHook = void (*)(int32_t handle);
-int32_t emm_defer(int32_t handle, EmmHook hook);
-
 // Not available in this build: each answers -4.
 int32_t emm_group(int32_t handle, uint16_t group);
 int32_t emm_statist(EMMSB* psb);
@@ -166,6 +158,14 @@ extern int32_t om_hcnt;   // its length
 extern uint32_t om_epoch; // counts the tables made anew: a slot of an older one names nothing
 
 enum : int { LK_READ, LK_WRITE, LK_ENDREAD, LK_ENDWRITE };
+
+// Work on a block left for later: defer marks an unlocked block so that the next access to it by
+// any call (a lock, a read, a copy, a release) first calls hook with its handle, once; the hook
+// brings the block up to date (the hook given last serves every marked block). While it stays
+// marked, the block's slot keeps its value (om_phtab) in the same om_epoch. Purgeable blocks,
+// which go without a call, are not marked. Memory-manager codes.
+using Hook = void (*)(int32_t handle);
+int32_t defer(int32_t handle, Hook hook);
 
 // The type after taking or releasing a lock, or -1 when the type does not allow it.
 constexpr int32_t lock_taken(int op, uint32_t type)

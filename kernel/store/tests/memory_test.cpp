@@ -458,7 +458,7 @@ TEST_F(Memory, ADeferredBlockIsBroughtUpToDateBeforeAnyOtherAccess)
         const int32_t h = alloc(2);
         emm_put(h, 0, 2, "dd");
         const vxk_mem::slot_t slot = vxk_mem::om_phtab[h >> 2];
-        ASSERT_EQ(emm_defer(h, bring_up), 0);
+        ASSERT_EQ(vxk_mem::defer(h, bring_up), 0);
         EXPECT_EQ(vxk_mem::om_phtab[h >> 2], slot);
         EXPECT_TRUE(hooked.empty());
         EXPECT_EQ(access(h), 0);
@@ -471,10 +471,10 @@ TEST_F(Memory, ADeferredBlockIsBroughtUpToDateBeforeAnyOtherAccess)
     // Only an unlocked block that is not purgeable is deferred.
     const int32_t h = alloc(1), cache = alloc(1, 2);
     lock(h, kRead);
-    EXPECT_EQ(emm_defer(h, bring_up), EMM_ELOCK);
+    EXPECT_EQ(vxk_mem::defer(h, bring_up), EMM_ELOCK);
     lock(h, kEndRead);
     EXPECT_EQ(type_of(cache), MT_CACHE);
-    EXPECT_EQ(emm_defer(cache, bring_up), EMM_ELOCK);
+    EXPECT_EQ(vxk_mem::defer(cache, bring_up), EMM_ELOCK);
 }
 
 // ---- memory figures, transactions, stubs ----
