@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "output/prnint.h"
@@ -363,12 +365,32 @@ void fill_bytes(uint8_t* p, uint32_t size, int esize, uint32_t value)
 {
     if (esize == 3) {
         // The C library's fill of 32-bit characters writes a band of many megabytes at the speed of
-        // memset, far faster than a loop of stores; band rows are 4-byte aligned.
+        // memset, far faster than a loop of stores; band rows are 4-byte aligned. A band of tens of
+        // megabytes is filled in four parts at once: one core cannot use the memory's bandwidth.
         if constexpr (sizeof(wchar_t) == 4) {
             if (reinterpret_cast<uintptr_t>(p) % alignof(wchar_t) == 0) {
                 wchar_t w;
                 std::memcpy(&w, &value, 4);
-                std::wmemset(reinterpret_cast<wchar_t*>(p), w, size / 4);
+                wchar_t* const q = reinterpret_cast<wchar_t*>(p);
+                const size_t n = size / 4;
+                if (n >= (size_t{4} << 20)) {
+                    const size_t part = n / 4;
+                    auto fill = [=](int i) { std::wmemset(q + part * size_t(i), w, i == 3 ? n - 3 * part : part); };
+                    std::thread t[3];
+                    for (int i = 1; i < 4; ++i) {
+                        try {
+                            t[i - 1] = std::thread(fill, i);
+                        } catch (const std::system_error&) {
+                            fill(i);  // no thread to be had: this one fills the part
+                        }
+                    }
+                    fill(0);
+                    for (std::thread& x : t)
+                        if (x.joinable())
+                            x.join();
+                    return;
+                }
+                std::wmemset(q, w, n);
                 return;
             }
         }
