@@ -27,7 +27,9 @@
 namespace vxwin::print {
 namespace {
 
-constexpr size_t kStripBytes = 256 * 1024;  // converted bytes a strip aims at
+// Converted bytes a strip aims at: smaller strips wake the workers so often that the waking costs
+// more than the spread of work saves.
+constexpr size_t kStripBytes = 1024 * 1024;
 constexpr unsigned kMaxWorkers = 8;
 
 inline uint32_t paper_or(uint32_t px) { return painted(px) ? px & gdi::kPixelMask : gdi::kWhitePixel; }
