@@ -260,3 +260,30 @@ TEST_F(RulerCommands, InsertTextRulerPutsTheCurrentRulerAtTheCursor)
 }
 
 }  // namespace
+
+namespace {
+
+using namespace tt;
+
+// A ruler put over a block in the first line of a paragraph that has a ruler of its own: behind
+// the block the paragraph's own ruler comes back, not the one before it.
+TEST_F(RulerCommands, ARulerOverABlockGivesTheParagraphItsOwnRulerBack)
+{
+    const string r = ruler(7 * kMm);
+    current(r);
+    const string own = ruler2;
+    const size_t own_at = now().find(own);  // the formatter's line ends moved it
+    ASSERT_NE(own_at, string::npos);
+    const int32_t s = int32_t(own_at + own.size() + tx::style(0).size()) + 7;  // "gamma0 |gamma1"
+    ASSERT_EQ(now().substr(size_t(s), 6), "gamma1");
+    llc_delete(nullptr, nullptr, &pdt->c, 1);  // a block only, so no question of cursor or block
+    ASSERT_EQ(llb_set(pdt, s, s + 5), 0);
+    box(19);
+    const string after = now();
+    ASSERT_EQ(after.substr(size_t(s), r.size()), r);
+    EXPECT_EQ(after.substr(size_t(s) + r.size(), 5), "gamma");
+    ASSERT_NE(own, ruler(0)) << "the paragraphs before have another";
+    EXPECT_EQ(after.substr(size_t(s) + r.size() + 5, own.size()), own) << "the paragraph's own ruler";
+}
+
+}  // namespace

@@ -216,15 +216,9 @@ int32_t apply_to_block(D_TED* pdt, uint8_t flags, int32_t hmtxt, int32_t s, int3
     const int32_t htxt = pdt->f.htxt;
     int32_t r = 0;
     if (flags & MAC_RULER) {
-        // The ruler in force at the block start itself: the formatted line names the one in force
-        // before its first element, which for a paragraph's first line is the previous ruler.
         int32_t roff = 0;
-        {
-            const ltx::TextLock t(htxt);
-            if ((r = t.status()) < 0)
-                return r;
-            roff = txt_ctprev(t.data(), std::min<int32_t>(s + 1, int32_t(t.size())), 0, int8_t(CC_RULER));
-        }
+        if ((r = code_in_force(htxt, s, CC_RULER, &roff)) < 0)
+            return r;
         if (roff < 0)
             return TXT_EBADSTREAM;
         int32_t hrul = 0;
@@ -244,7 +238,7 @@ int32_t apply_to_block(D_TED* pdt, uint8_t flags, int32_t hmtxt, int32_t s, int3
     const int32_t hsty = (flags & MAC_STYLE) ? first_style(hmtxt) : 0;
     if (!hsty)
         return 0;
-    // The style in force at the block start itself, looked up for the same reason.
+    // The style in force at the block start itself, as restyle looks it up.
     MXFP_LE_CHANGE c{};
     if ((r = restyle(htxt, s, e, -1, hsty, &c)) < 0)
         return r;

@@ -109,6 +109,17 @@ int32_t txtrul(int32_t hruler, int32_t* phtxt)
     return r < 0 ? r : lt_mktext(c.data(), uint32_t(c.size()), phtxt);
 }
 
+int32_t code_in_force(int32_t htxt, int32_t at, uint8_t code, int32_t* poff)
+{
+    // Read from the text itself: a formatted line names the codes in force before its first
+    // element, which in a paragraph's first line are the previous paragraph's.
+    const ltx::TextLock t(htxt);
+    if (const int32_t r = t.status(); r < 0)
+        return r;
+    *poff = txt_ctprev(t.data(), std::min<int32_t>(at + 1, int32_t(t.size())), 0, int8_t(code));
+    return 0;
+}
+
 int32_t last_rs(const D_TED* pdt, int32_t* proff, int32_t* psoff)
 {
     // The block's earlier end, whichever way it was marked.
@@ -116,15 +127,11 @@ int32_t last_rs(const D_TED* pdt, int32_t* proff, int32_t* psoff)
     int32_t r = llp_toff(&pdt->b.start, &s);
     if (r < 0 || (r = llp_toff(&pdt->b.end, &e)) < 0)
         return r;
-    const D_POS& p = e < s ? pdt->b.end : pdt->b.start;
-    LDS lds{};
-    LDSD d{};
-    if ((r = emm_get(p.f.hlds, 0, sizeof lds, &lds)) < 0 || (r = llp_ldsd(p.f.hlds, p.l.off, &d)) < 0)
+    if ((r = code_in_force(pdt->f.htxt, std::min(s, e), CC_RULER, proff)) < 0)
         return r;
-    *proff = d.rindex + lds.txtstart;
-    if (psoff)
-        *psoff = d.sindex < 0 ? -1 : d.sindex + lds.txtstart;
-    return 0;
+    if (*proff < 0)
+        return TXT_EBADSTREAM;
+    return psoff ? code_in_force(pdt->f.htxt, std::min(s, e), CC_STYLE, psoff) : 0;
 }
 
 int32_t rul_affect(const uint8_t* pt, int32_t start, int32_t end)

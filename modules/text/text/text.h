@@ -411,6 +411,9 @@ void llr_band(const D_TED* pdt, const E_RULER* pe, CLR* pband);
 // ---- the ruler box's commands ----
 
 int32_t txtrul(int32_t hruler, int32_t* phtxt);
+// The offset of the code of kind `code` in force at text offset `at` (the code standing there
+// included), -1 when there is none.
+int32_t code_in_force(int32_t htxt, int32_t at, uint8_t code, int32_t* poff);
 int32_t last_rs(const D_TED* pdt, int32_t* proff, int32_t* psoff);
 int32_t rul_affect(const uint8_t* pt, int32_t start, int32_t end);
 int32_t ruler_restyle(int32_t htxt, int32_t start, int32_t end, int32_t roff, int32_t hrul, TMD* ptmd,
