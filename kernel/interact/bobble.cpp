@@ -119,6 +119,10 @@ void watch_mouse(UINT msg, POINT pt)
     HWND p = w ? GetParent(w) : nullptr;
     if (is_dialog(w) || is_dialog(usi_gthwnd()) || is_press(msg)) {
         hide();
+        // The text under a click counts as shown: a control's text can arrive with the click
+        // itself, and the move after it (or a dialog the click opens) must not bring it back.
+        if (is_press(msg))
+            BHT_getstring(ohlp);
         ohWnd = w;
         return;
     }

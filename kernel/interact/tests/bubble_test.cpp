@@ -127,6 +127,17 @@ TEST_F(BubbleTest, ClickAndKeyTakeTheBubbleAway)
     EXPECT_EQ(bubble(), nullptr);
     vxwin_input_key('A', FALSE);
     vxwin_run_until_idle();
+
+    // A click straight onto a control: its text arrives with the click, and the moves that follow
+    // it (the button's own, a dialog it opens) bring no bubble for it.
+    HT_show("");
+    move_to(frame, 600, 300);
+    HT_show("Alpha help|Alpha");
+    vxwin_input_mouse_button(VK_LBUTTON, TRUE);
+    vxwin_input_mouse_button(VK_LBUTTON, FALSE);
+    vxwin_run_until_idle();
+    move_to(frame, 601, 300);
+    EXPECT_FALSE(shown_after(3000)) << "the text of the click is not shown after it";
 }
 
 TEST_F(BubbleTest, SilentWhileADialogOwnsTheScreen)
