@@ -1,7 +1,7 @@
-// A drop capital as a user makes it on the sample document: the text module chosen on the first
-// frame, the first two characters of its first paragraph marked with Shift and the cursor keys,
-// "Drop Cap Settings" in the Tools box answered with a capital spanning three lines. The frame is
-// compared with a checked-in picture.
+// A drop capital as a user makes it on the sample document, the program started with its staged
+// setup: the text module chosen on the first frame, the first two characters of its first paragraph
+// marked with Shift and the cursor keys, "Drop Cap Settings" in the Tools box answered with a
+// capital spanning three lines. The frame is compared with a checked-in picture.
 
 #include <string>
 #include <vector>
@@ -33,7 +33,7 @@ TEST_F(DropCap, TheFirstParagraphOfTheSampleGetsADropCapital)
         GTEST_SKIP() << "the program's font is not installed (scripts/setup installs it)";
     vxtest::in_own_process([&] {
         Program p;
-        const int32_t first = program::text_module_on_sample(p);
+        const int32_t first = program::text_module_on_sample(p, "SAMPLE.VDK");
         ASSERT_NE(first, 0);
         HWND wh = program::doc_window();
         program::Answers answers;

@@ -1,6 +1,7 @@
-// A text macro as a user makes one on the sample document: a typed word marked with a double
-// click, "Define Macro" from the text macros tab of the text module's box with F7 as its key, and
-// the macro put in at the cursor by the macro prefix (Ctrl+M) and F7.
+// A text macro as a user makes one on the sample document, the program started with its staged
+// setup: a typed word marked with a double click, "Define Macro" from the text macros tab of the
+// text module's box with F7 as its key, and the macro put in at the cursor by the macro prefix
+// (Ctrl+M) and F7.
 
 #include <string>
 
@@ -41,7 +42,7 @@ TEST_F(TextMacros, AMarkedWordDefinedAsAMacroComesBackByItsKey)
     vxtest::in_own_process([&] {
         Program p;
         program::Answers answers;
-        const int32_t first = program::text_module_on_sample(p);
+        const int32_t first = program::text_module_on_sample(p, "SAMPLE.VDK");
         ASSERT_NE(first, 0);
         HWND wh = program::doc_window();
         const RECT b1 = program::box(first);

@@ -141,9 +141,10 @@ inline void settle(Program& p)
 
 // The sample document opened and the text module chosen on the first frame of its text chain,
 // the chain in view: that frame, 0 (reported) when the program did not come so far.
-inline int32_t text_module_on_sample(Program& p)
+// With "SAMPLE.VDK" alone the program starts with its staged setup, as a user's does.
+inline int32_t text_module_on_sample(Program& p, const std::string& cmdline = "sample.vsf SAMPLE.VDK")
 {
-    EXPECT_EQ(p.open("sample.vsf SAMPLE.VDK"), 0);
+    EXPECT_EQ(p.open(cmdline), 0);
     EXPECT_GT(modnum(kTextModule), 0) << "text.vxm loaded";
     const int32_t first = chain_start();
     EXPECT_NE(first, 0);
