@@ -52,17 +52,19 @@ def item_box(item):
     return (item - 12) % 3 * 37, 171 + (item - 12) // 3 * 37, 36
 
 
-def box(n, pressed):
+# Box n of a module's tabbed box layout (its tabs, buttons by item, and list and field frames).
+def box(n, pressed, tabs=None, items=None, fields=None):
+    tabs, items, fields = tabs or TABS, items or ITEMS, fields or FIELDS
     px = canvas(W, H, GREY)
-    for k, (x, y, w, h) in enumerate(TABS):
+    for k, (x, y, w, h) in enumerate(tabs):
         rect(px, x, y, w, h, LIGHT if k == n else GREY)
         bevel(px, x, y, w, h, k == n)
         rect(px, x + w // 2 - 1, y + 6, 2, h - 12, NAVY)
-    for item in ITEMS[n]:
+    for item in items[n]:
         x, y, s = item_box(item)
         bevel(px, x, y, s, s, pressed)
         glyph(px, x, y, s, item, pressed)
-    for (x, y, w, h) in FIELDS[n]:
+    for (x, y, w, h) in fields[n]:
         rect(px, x, y, w, h, WHITE)
         bevel(px, x, y, w, h, True)
     return px

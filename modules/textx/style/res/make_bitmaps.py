@@ -7,12 +7,12 @@ import importlib.util
 import os
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-# The text module's box drawing: its bevels, button marks and BMP writer.
+# The text module's box drawing: its tabbed boxes, bevels and BMP writer.
 _spec = importlib.util.spec_from_file_location('text_bitmaps', os.path.join(HERE, '../../../text/text/res/make_bitmaps.py'))
 _text = importlib.util.module_from_spec(_spec)
 _spec.loader.exec_module(_text)
-canvas, rect, save, bevel, glyph, item_box = _text.canvas, _text.rect, _text.save, _text.bevel, _text.glyph, _text.item_box
-GREY, LIGHT, WHITE, NAVY, BLACK = _text.GREY, _text.LIGHT, _text.WHITE, _text.NAVY, _text.BLACK
+canvas, rect, save, bevel = _text.canvas, _text.rect, _text.save, _text.bevel
+GREY, NAVY, BLACK = _text.GREY, _text.NAVY, _text.BLACK
 
 W, H = 110, 281
 TABS = [(x, 2, 12, 21) for x in (2, 15, 29, 42, 56, 69, 83, 96)]
@@ -33,19 +33,7 @@ NAMES = ['font', 'size', 'effects', 'attrib', 'under', 'outline', 'shadow', 'lis
 
 
 def box(n, pressed):
-    px = canvas(W, H, GREY)
-    for k, (x, y, w, h) in enumerate(TABS):
-        rect(px, x, y, w, h, LIGHT if k == n else GREY)
-        bevel(px, x, y, w, h, k == n)
-        rect(px, x + w // 2 - 1, y + 6, 2, h - 12, NAVY)
-    for item in ITEMS[n]:
-        x, y, s = item_box(item)
-        bevel(px, x, y, s, s, pressed)
-        glyph(px, x, y, s, item, pressed)
-    for (x, y, w, h) in FIELDS[n]:
-        rect(px, x, y, w, h, WHITE)
-        bevel(px, x, y, w, h, True)
-    return px
+    return _text.box(n, pressed, TABS, ITEMS, FIELDS)
 
 
 def bar(pressed):
