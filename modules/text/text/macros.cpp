@@ -537,8 +537,7 @@ int32_t fnc_savemac()
     std::strncpy(pmmpb->vma_fname, fsel_path, sizeof pmmpb->vma_fname - 1);
     pmmpb->vma_fname[sizeof pmmpb->vma_fname - 1] = '\0';
     int32_t copy = 0;
-    // Fonts and styles shared, not copied: a copied font would lose its file name.
-    r = pgm_gchdoc() ? dsm_dcopy(0, &copy, CPT_PHYSICAL, kMacroParts) : dom_crdoc(&copy, nullptr);
+    r = pgm_gchdoc() ? dsm_dcopy(0, &copy, CPT_ALL, kMacroParts) : dom_crdoc(&copy, nullptr);
     if (r < 0)
         return r;
     r = dem_save(fsel_path, FT_TEXTMACRO, copy, nullptr);
