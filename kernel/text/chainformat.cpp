@@ -62,6 +62,11 @@ int32_t read_recs(int32_t hlds, std::vector<Rec>* recs, LDS* plds)
         if (rc.d.offset < sizeof(LDSD) || !b.has(pos, rc.d.offset))
             return TFM_EBADLINE;
         recs->push_back(rc);
+        // Records a few ahead are asked for early, as in moving a frame's records: the walk
+        // chases sizes from memory when the frame's lines were pushed out of the caches.
+        const auto at = reinterpret_cast<uintptr_t>(b.p() + pos);
+        __builtin_prefetch(reinterpret_cast<const void*>(at + 3 * uintptr_t{rc.d.offset}));
+        __builtin_prefetch(reinterpret_cast<const void*>(at + 4 * uintptr_t{rc.d.offset}));
         pos += rc.d.offset;
     }
     return 0;

@@ -306,6 +306,39 @@ public:
     // A walk along a chain begins.
     void walk() { step_ = 0; }
 
+    // The frames behind typing that a walk visits one by one are a chain's noted frames up to
+    // its end, most of them each time: a run of them long enough is kept as a span, and a change
+    // wholly before the span is kept here for all of them, not put in each note. Their notes get
+    // the changes kept when anyone touches a block of a frame of the span (its lines, header or
+    // text-frame data: the notes must be whole by then) or when the changes are many.
+    struct Span {
+        std::vector<int32_t> frames;  // in chain order; empty: no span
+        std::vector<int32_t> lines;   // their line blocks
+        int64_t start = 0;            // the first frame's text start, the changes kept applied
+        int64_t unsettled = -1;       // the place of the last frame not settled, -1 none
+        int32_t last_result = 0;      // as the chain's last frame gives it
+        std::vector<std::pair<TMD, uint32_t>> pending;  // changes kept, with the text length after each
+        bool flushing = false;        // the notes are getting the changes kept
+    };
+    Span span;
+    // Whether the block h, lines or a watched frame part, belongs to a frame of the span.
+    bool spanned(int32_t h) const
+    {
+        auto slot = static_cast<uint32_t>(h) >> 2;
+        if (slot < watched_.size() && watched_[slot])
+            slot = watched_[slot] - 1;
+        return slot < spanned_.size() && spanned_[slot];
+    }
+    void mark_span(bool on)
+    {
+        for (int32_t h : span.lines) {
+            const auto slot = static_cast<uint32_t>(h) >> 2;
+            if (slot >= spanned_.size())
+                spanned_.resize(std::max<size_t>(slot + 1, spanned_.size() * 2), 0);
+            spanned_[slot] = on;
+        }
+    }
+
 private:
     static void grow(std::vector<uint32_t>& v, uint32_t slot)
     {
@@ -320,15 +353,15 @@ private:
     static constexpr size_t kAhead = 8;
     std::vector<uint32_t> walked_;  // the notes the last walk met, in turn
     size_t step_ = 0;
+    std::vector<uint8_t> spanned_;  // by slot of a line block: 1 its frame is in the span
 };
 
-// The memory manager's hook: applies the block's note to its header and records; for a watched
-// frame part, drops what the note knows of the frame.
-void settle(int32_t hlds)
+void drop_span(Notes& all);
+
+// Applies the block's note to its header and records.
+void apply_note(int32_t hlds)
 {
     Notes& all = Notes::all();
-    if (all.touched(hlds))
-        return;
     const Later* found = all.find(hlds);
     if (!found)
         return;
@@ -354,6 +387,17 @@ void settle(int32_t hlds)
         }
         pos += size;
     }
+}
+
+// The memory manager's hook: applies the block's note to its header and records; for a watched
+// frame part, drops what the note knows of the frame.
+void settle(int32_t h)
+{
+    Notes& all = Notes::all();
+    if (!all.span.flushing && all.spanned(h))
+        drop_span(all);
+    if (!all.touched(h))
+        apply_note(h);
 }
 
 // Adds a change, as move_behind would apply it to a frame whose header starts at S, to a note;
@@ -433,9 +477,13 @@ void learn(Later& n, int32_t hfrh, int32_t hftx, const FRH& fr, const FTX& ftx)
 // and while the note knows the frame, no block of the frame is read. False when the frame needs
 // more (move_behind or the general adjustment); fr, ftx, l and tail are then to be read again
 // (those given back hold what the chain walk reads of them).
-bool move_later(const TMD& t, int32_t hfrh, uint32_t tlen, FRH* pfr, FTX* pftx, LDS* pl, Tail* tail)
+bool move_later(const TMD& t, int32_t hfrh, uint32_t tlen, FRH* pfr, FTX* pftx, LDS* pl, Tail* tail, bool* pknown)
 {
     Notes& all = Notes::all();
+    // A walk that comes into a span elsewhere than at its first frame: the notes first get what
+    // the span kept for them.
+    if (all.spanned(hfrh))
+        drop_span(all);
     Later* n = all.of_frame(hfrh);
     if (n) {
         pfr->hd.sstat = n->fr_sstat;
@@ -459,6 +507,7 @@ bool move_later(const TMD& t, int32_t hfrh, uint32_t tlen, FRH* pfr, FTX* pftx, 
     n->head.roffset = pl->roffset;
     n->head.soffset = pl->soffset;
     *tail = n->tail;
+    *pknown = n->known;
     return true;
 }
 
@@ -527,6 +576,80 @@ int32_t move_behind(const TMD& t, int32_t hlds, uint32_t tlen, Tail* tail, LDS* 
         Notes::all().put(hlds, n);
     }
     return 0;
+}
+
+// Gives the changes kept for the span to its notes, in turn. A note that cannot take one exactly
+// is applied to its block and the change moves the records, as a walk would have done; false
+// then, as the span no longer stands for that frame.
+bool flush_span(Notes& all)
+{
+    Notes::Span& s = all.span;
+    if (s.pending.empty())
+        return true;
+    s.flushing = true;
+    bool whole = true;
+    for (int32_t hlds : s.lines) {
+        for (const auto& [t, tlen] : s.pending) {
+            if (Later* n = all.find(hlds); n && note_change(*n, t, n->head.txtstart)) {
+                move_head(t, n->head);
+                continue;
+            }
+            whole = false;
+            apply_note(hlds);
+            Tail tail;
+            LDS l;
+            if (move_behind(t, hlds, tlen, &tail, &l) != 0) {
+                // Records that cannot be moved are set again, as a damaged frame is.
+                if (emm_get(hlds, 0, sizeof l, &l) >= 0) {
+                    l.txtstart = -1;
+                    put_head(hlds, l);
+                }
+                break;
+            }
+        }
+    }
+    s.pending.clear();
+    s.flushing = false;
+    return whole;
+}
+
+void drop_span(Notes& all)
+{
+    flush_span(all);
+    all.mark_span(false);
+    all.span = Notes::Span{};
+}
+
+// Whether the span takes the change for its frames, cur being the frame a walk comes to behind
+// the change. The span is given up when it is there but cannot take it.
+bool span_takes(Notes& all, const TMD& t, uint32_t tlen, int32_t cur)
+{
+    constexpr size_t kKept = 16;
+    Notes::Span& s = all.span;
+    if (s.frames.empty() || !same_handle(s.frames[0], cur))
+        return false;
+    const int64_t cend = int64_t{t.idx} + t.osize, delta = int64_t{t.nsize} - t.osize;
+    const Later* n = all.find(s.lines[0]);
+    if (ruler_marks(t) || style_marks(t) || cend > s.start || t.idx >= s.start || !n || !n->known ||
+        !same_handle(n->hfrh, cur) || (s.pending.size() >= kKept && !flush_span(all))) {
+        drop_span(all);
+        return false;
+    }
+    s.start += delta;
+    // A change inside the text the change before put in (typing on, a letter taken back) joins
+    // it: the frames behind both see one insertion.
+    if (!s.pending.empty()) {
+        TMD& a = s.pending.back().first;
+        if (a.osize == 0 && t.idx >= a.idx && cend <= int64_t{a.idx} + a.nsize) {
+            a.nsize = static_cast<int32_t>(a.nsize + delta);
+            s.pending.back().second = tlen;
+            if (a.nsize == 0)
+                s.pending.pop_back();
+            return true;
+        }
+    }
+    s.pending.emplace_back(t, tlen);
+    return true;
 }
 
 // The change applied to one frame's records. *pany tells whether a line of the chain was marked
@@ -771,7 +894,14 @@ int32_t prepare_text(Run& run, int32_t hfirst, int32_t* phstart)
             return r;
     }
     bool clearing = false, earlier = false, marked = false;
-    Notes::all().walk();
+    Notes& all = Notes::all();
+    all.walk();
+    // The run of noted frames the walk is in: where it began in the chain, -1 none; their line
+    // blocks; the place in it of the last frame not settled.
+    constexpr size_t kNone = SIZE_MAX, kLeast = 2;
+    size_t noted_from = kNone;
+    std::vector<int32_t> noted_lines;
+    int64_t noted_unsettled = -1;
     int32_t hprev = 0;
     int32_t r = pip_prev(hfirst, &hprev, nullptr);
     if (r == PIP_END)
@@ -792,7 +922,17 @@ int32_t prepare_text(Run& run, int32_t hfirst, int32_t* phstart)
         // Frames behind the change are moved in place, most by their note alone; the first frame
         // is always read whole.
         const bool behind = !clearing && !same_handle(cur, hfirst);
-        const bool noted = behind && move_later(run.tmd, cur, tlen, &fr, &ftx, &l, &tail);
+        if (behind && span_takes(all, run.tmd, tlen, cur)) {
+            const Notes::Span& sp = all.span;
+            const size_t base = run.chain.size();
+            run.chain.insert(run.chain.end(), sp.frames.begin(), sp.frames.end());
+            if (sp.unsettled >= 0)
+                run.settled_from = base + static_cast<size_t>(sp.unsettled) + 1;
+            run.last_result = sp.last_result;
+            break;
+        }
+        bool known = false;
+        const bool noted = behind && move_later(run.tmd, cur, tlen, &fr, &ftx, &l, &tail, &known);
         int32_t general = 1;
         if (noted) {
             general = 0;
@@ -855,10 +995,36 @@ int32_t prepare_text(Run& run, int32_t hfirst, int32_t* phstart)
             return r;
         if (r == 0)
             run.settled_from = run.chain.size();
+        if (noted && known) {
+            if (noted_from == kNone) {
+                noted_from = run.chain.size() - 1;
+                noted_lines.clear();
+                noted_unsettled = -1;
+            }
+            noted_lines.push_back(hlds);
+            if (r == 0)
+                noted_unsettled = static_cast<int64_t>(run.chain.size() - 1 - noted_from);
+        } else {
+            noted_from = kNone;
+        }
         if (ftx.pipe_fto == 0) {
             // The chain's last frame: filled (0) or ending in a pipe (0), else the text ended.
             const bool overflow = (ftx.hd.sstat & kOverflow) != 0;
             run.last_result = overflow || (tail.any && (tail.flags & LF_PIPE)) ? 0 : TFM_TEXTEND;
+            if (noted_from != kNone && noted_lines.size() >= kLeast) {
+                if (!all.span.frames.empty())
+                    drop_span(all);
+                Notes::Span& sp = all.span;
+                sp.frames.assign(run.chain.begin() + static_cast<ptrdiff_t>(noted_from), run.chain.end());
+                sp.lines = std::move(noted_lines);
+                sp.unsettled = noted_unsettled;
+                sp.last_result = run.last_result;
+                if (const Later* first = all.find(sp.lines[0]))
+                    sp.start = first->head.txtstart;
+                else
+                    sp = Notes::Span{};
+                all.mark_span(true);
+            }
             break;
         }
         hprev = cur;

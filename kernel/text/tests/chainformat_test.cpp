@@ -531,7 +531,7 @@ protected:
     {
         return tx::make_text(ruler(base_lines_).bytes() + style(0) + b, {s0, s1});
     }
-    std::vector<int32_t> frames(int32_t htxt) { return chain(htxt, 5, width, height); }
+    std::vector<int32_t> frames(int32_t htxt) { return chain(htxt, nframes, width, height); }
 
     // The first letter at or after `from` that follows a letter: inside a word, so never where a
     // line starts (an insertion there joins neither line, and the one before is not set again).
@@ -573,9 +573,22 @@ protected:
         return records(f2);
     }
 
+    // The records of the chain fs and the result res are those of setting its text whole.
+    void expect_as_whole(int32_t htxt, const std::vector<int32_t>& fs, int32_t res)
+    {
+        int32_t whole = 0;
+        const auto want = set_whole(htxt, &whole);
+        EXPECT_EQ(res, whole);
+        const auto got = records(fs);
+        for (size_t i = 0; i < fs.size(); ++i)
+            EXPECT_TRUE(got[i] == want[i]) << "frame " << i;
+        expect_contiguous(fs, htxt);
+    }
+
     int32_t s1 = 0;
     bool base_lines_ = false;
     uint32_t width = 0, height = 0;
+    int nframes = 5;
 };
 
 TEST_F(Typing, EditsGiveTheRecordsOfTheTextSetWhole)
@@ -744,13 +757,84 @@ TEST_F(Typing, EditsInARowGiveTheRecordsOfTheTextSetWhole)
             res = tfm_format(nullptr, fs[e.frame], 0, int32_t(at), int32_t(e.del), int32_t(e.ins.size()), 0, &fcd,
                              nullptr, nullptr);
         }
-        int32_t whole = 0;
-        const auto want = set_whole(htxt, &whole);
-        EXPECT_EQ(res, whole);
-        const auto got = records(fs);
-        for (size_t i = 0; i < fs.size(); ++i)
-            EXPECT_TRUE(got[i] == want[i]) << "frame " << i;
-        expect_contiguous(fs, htxt);
+        expect_as_whole(htxt, fs, res);
+    }
+}
+
+// Many frames behind the edits, most of them behind the codes in force: what the edits do to
+// them waits for them together, and comes out as setting the edited text whole however the edits
+// follow one another.
+TEST_F(Typing, EditsBeforeManyFramesGiveTheRecordsOfTheTextSetWhole)
+{
+    struct Edit {
+        size_t frame;   // about `at` of the way through this frame's text, inside a word
+        double at;      // -1: where the edit before ended (deleting: the letters before it); -2 - k: the
+                        // kth word after the last style code, before the ruler code behind it
+        uint32_t del;
+        string ins;
+        bool read = false;  // a later frame's lines and another's header are read after it
+    };
+    std::vector<Edit> scattered;
+    for (int i = 0; i < 20; ++i)
+        scattered.push_back({size_t(i % 2), 0.95 - 0.045 * i, uint32_t(i % 3 == 2), i % 3 == 2 ? "" : "A"});
+    const std::vector<std::pair<const char*, std::vector<Edit>>> runs = {
+        {"typing on, letters taken back, past the typing too",
+         {{1, 0.5, 0, "A"}, {1, -1, 0, "B"}, {1, -1, 0, "A"}, {1, -1, 1, ""}, {1, -1, 0, "B"}, {1, -1, 0, "AB"},
+          {1, -1, 1, ""}, {1, -1, 1, ""}, {1, -1, 1, ""}, {1, -1, 1, ""}, {1, -1, 1, ""}, {1, -1, 1, ""},
+          {1, -1, 0, "B"}}},
+        {"edits at twenty places, more than wait together", scattered},
+        {"frames behind read between edits",
+         {{1, 0.5, 0, "A", true}, {1, 0.3, 0, "B"}, {0, 0.5, 0, "AB", true}, {1, 0.6, 1, ""}}},
+        {"an edit among the frames behind, then before them",
+         {{7, 0.5, 0, "A"}, {1, 0.5, 0, "B"}, {1, 0.4, 0, "A"}, {9, 0.5, 0, "B"}, {1, 0.5, 1, ""}}},
+        {"edits between the codes in force, at more places than a frame's note follows",
+         {{0, -8, 0, "A"}, {0, -7, 1, ""}, {0, -6, 0, "B"}, {0, -5, 1, ""}, {0, -4, 0, "A"}, {0, -3, 1, ""},
+          {0, -2, 0, "B"}}},
+        {"words that carry lines on into the frames behind",
+         {{1, 0.5, 0, " ABAB ABAB ABAB ABAB ABAB"}, {1, 0.5, 0, "A"}, {1, 0.5, 0, "B"}}},
+    };
+    nframes = 12;
+    string body = make_body(false) + code(CC_PARA);
+    for (int i = 0; i < 60; ++i)
+        body += para(i % 3 ? 9 : 12);
+    body.pop_back();
+    for (const auto& [what, edits] : runs) {
+        SCOPED_TRACE(what);
+        const int32_t htxt = story(body);
+        const auto fs = frames(htxt);
+        ASSERT_EQ(tfm_format(nullptr, fs[0], 0, -1, -1, -1, 0, nullptr, nullptr, nullptr), TFM_TEXTEND);
+        ASSERT_TRUE(lines(fs[11]).size() > 0 && lines(fs[11]).size() < lines(fs[10]).size());
+        int32_t res = 0;
+        uint32_t end = 0;
+        for (const Edit& e : edits) {
+            size_t frame = e.frame;
+            uint32_t at = 0;
+            if (e.at == -1) {
+                at = end - e.del;
+            } else if (e.at <= -2) {
+                const string st = tx::stream_of(htxt);
+                const auto style_at = uint32_t(st.rfind(char(CC_STYLE))), ruler_at = uint32_t(st.rfind(char(CC_RULER)));
+                at = style_at + 1;
+                for (int k = int(-2 - e.at); k >= 0; --k)
+                    at = letter_at(htxt, uint32_t(st.find(' ', at)));
+                ASSERT_LT(at, ruler_at);
+                while (frame + 1 < fs.size() && lds(fs[frame + 1]).txtstart <= int32_t(at))
+                    ++frame;
+            } else {
+                const LDS l = lds(fs[e.frame]);
+                at = letter_at(htxt, uint32_t(l.txtstart + int32_t(e.at * l.txtsize)));
+            }
+            edit_text(htxt, at, e.del, e.ins);
+            FCD fcd{};
+            res = tfm_format(nullptr, fs[frame], 0, int32_t(at), int32_t(e.del), int32_t(e.ins.size()), 0, &fcd,
+                             nullptr, nullptr);
+            end = at + uint32_t(e.ins.size());
+            if (e.read) {
+                EXPECT_GT(lds(fs[8]).txtstart, 0);
+                EXPECT_EQ(vxt::read_rec<FRH>(fs[10]).nsub, 1);
+            }
+        }
+        expect_as_whole(htxt, fs, res);
     }
 }
 
