@@ -898,7 +898,7 @@ int32_t prepare_text(Run& run, int32_t hfirst, int32_t* phstart)
     all.walk();
     // The run of noted frames the walk is in: where it began in the chain, -1 none; their line
     // blocks; the place in it of the last frame not settled.
-    constexpr size_t kNone = SIZE_MAX, kLeast = 2;
+    constexpr size_t kNone = SIZE_MAX, kLeast = 1;
     size_t noted_from = kNone;
     std::vector<int32_t> noted_lines;
     int64_t noted_unsettled = -1;

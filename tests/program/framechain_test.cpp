@@ -8,6 +8,7 @@
 
 #include "interact/tests/appwin.h"
 #include "modbar.h"
+#include "textuser.h"
 #include "user.h"
 #include "vxk/chain.h"
 #include "vxk/document.h"
@@ -62,6 +63,25 @@ void at(Program& p, int x, int y)
     const POINT w = mm(x, y);
     vxwin_input_click(vxwin_client_point(program::doc_window(), w.x, w.y), VK_LBUTTON);
     p.run_for(300);
+}
+
+// Empty pages after the current one, as many as count says, from the page module's box; the
+// number of pages then.
+uint32_t add_pages(Program& p, Answers& answers, const char* count)
+{
+    program::click_slot(p, vx_fourcc("LAYO"));
+    answers.then(program::all({[count](HWND) { vxwin_input_text(count); }, program::click(5), program::click(8)}));
+    in_box(p, 55, 226);  // "Insert empty pages"
+    uint32_t n = 0;
+    EXPECT_EQ(pgm_npgh(0, 0, &n), 0);
+    return n;
+}
+
+// The frame module with its Text Frame tool.
+void text_frame_tool(Program& p)
+{
+    program::click_slot(p, vx_fourcc("FRAM"));
+    in_box(p, 18, 41);
 }
 
 // A frame drawn with two clicks (millimetres on the page); the topmost frame of the current page
@@ -172,16 +192,9 @@ TEST_F(FrameChain, TextPipedToTheNextPage)
         program::command(p, 18);  // New Document
 
         // One empty page after the first, from the page module's box.
-        program::click_slot(p, vx_fourcc("LAYO"));
         Answers answers;
-        answers.then(program::all({[](HWND) { vxwin_input_text("1"); }, program::click(5), program::click(8)}));
-        in_box(p, 55, 226);  // "Insert empty pages"
-        uint32_t n = 0;
-        ASSERT_EQ(pgm_npgh(0, 0, &n), 0);
-        ASSERT_EQ(n, 2u);
-
-        program::click_slot(p, vx_fourcc("FRAM"));
-        in_box(p, 18, 41);  // Text Frame
+        ASSERT_EQ(add_pages(p, answers, "1"), 2u);
+        text_frame_tool(p);
         const int32_t first = draw(p, 20, 30, 120, 50);
         put_text(first, many_words(160));
         tool(p, 9);  // the next page
@@ -251,6 +264,102 @@ TEST_F(FrameChain, TextFlowsAroundATurnedRasterArea)
         p.run_for(300);
         EXPECT_EQ(lines_over_area(text, area), 0) << "no line runs over the area now";
         EXPECT_GT(dark_pixels(p, mm(22, 32, 138, 50)), 50) << "the lines above it stay";
+    });
+}
+
+// Typing in the first frame of a chain whose frames go on over three more pages, which are not
+// in view while the letters go in: the frames behind move with the text without being drawn, and
+// once shown they hold the text as setting the chain whole does.
+TEST_F(FrameChain, TypingBeforeFramesOnLaterPages)
+{
+    vxtest::in_own_process([&] {
+        Program p;
+        ASSERT_EQ(p.open("SAMPLE.VDK"), 0);
+        ASSERT_GT(program::modnum(program::kTextModule), 0) << "text.vxm loaded";
+        program::command(p, 18);  // New Document
+        Answers answers;
+        ASSERT_EQ(add_pages(p, answers, "3"), 4u);
+        text_frame_tool(p);
+        std::vector<int32_t> frames{draw(p, 20, 30, 120, 60)};
+        std::string text = "Typed here.";
+        for (int i = 0; i < 46; ++i)
+            text += char(CC_PARA) + many_words(9 + i % 5);
+        put_text(frames[0], text);
+        for (int i = 1; i < 4; ++i) {
+            tool(p, 9);  // the next page
+            frames.push_back(draw(p, 20, 30, 120, 60));
+        }
+        for (int i = 1; i < 4; ++i)
+            tool(p, 8);
+        // Each frame piped to the next page's: chosen, Text Piping, a click on that frame.
+        for (int i = 0; i < 3; ++i) {
+            in_box(p, 2 + 12, 2 + 10);  // Tools
+            in_box(p, 55, 226);         // Modify Frame
+            at(p, 80, 55);
+            in_box(p, 29 + 12, 2 + 10);  // Special Functions
+            in_box(p, 74 + 18, 134 + 18);
+            tool(p, 9);
+            at(p, 80, 55);
+            in_box(p, 74 + 18, 134 + 18);
+            int32_t next = 0;
+            ASSERT_EQ(pip_next(frames[size_t(i)], &next, nullptr), 0);
+            ASSERT_EQ(next | 2, frames[size_t(i) + 1] | 2) << "link " << i;
+        }
+        const RECT page_text = mm(22, 40, 138, 88);
+        ASSERT_GT(dark_pixels(p, page_text), 50) << "the text reaches the last frame";
+
+        // On the first page, the text module on the first frame, letters typed in front of its
+        // first line and taken back one by one.
+        for (int i = 1; i < 4; ++i)
+            tool(p, 8);
+        program::select_frame(frames[0]);
+        program::click_slot(p, program::kTextModule);
+        const POINT first_line = mm(21, 32);
+        vxwin_input_click(vxwin_client_point(program::doc_window(), first_line.x, first_line.y), VK_LBUTTON);
+        program::settle(p);
+        const std::string typed = "Quickly ";
+        for (char c : typed) {
+            const char one[2] = {c, 0};
+            vxwin_input_text(one);
+            p.run_for(50);
+        }
+        program::settle(p);
+        auto starts = [&] {
+            std::vector<int32_t> v;
+            for (int32_t f : frames) {
+                int32_t hftx = 0;
+                FTX x{};
+                LDS l{};
+                EXPECT_EQ(dom_frdata(f, &hftx), 0);
+                EXPECT_EQ(emm_get(hftx, 0, sizeof x, &x), 0);
+                EXPECT_EQ(emm_get(x.lds, 0, sizeof l, &l), 0);
+                v.push_back(l.txtstart);
+            }
+            return v;
+        };
+        const auto typed_starts = starts();
+        for (size_t i = 0; i < typed.size(); ++i) {
+            vxwin_input_key(VK_BACK, TRUE);
+            vxwin_input_key(VK_BACK, FALSE);
+            p.run_for(50);
+        }
+        program::settle(p);
+        const auto back_starts = starts();
+        for (size_t i = 1; i < frames.size(); ++i)
+            EXPECT_EQ(typed_starts[i], back_starts[i] + int32_t(typed.size())) << "frame " << i;
+
+        // The pages shown one after the other, then the chain set whole.
+        for (int i = 1; i < 4; ++i) {
+            tool(p, 9);
+            p.run_for(300);
+        }
+        program::shot("framechain-typed");
+        const auto shown = pixels(p, page_text);
+        const auto shown_starts = starts();
+        kwin::expect_picture(program::doc_window(), "frames_chain_typed_page4", {RECT{22, 2, 200, 18}});
+        ASSERT_GE(tfm_format(nullptr, frames[0], 0, -1, -1, -1, 0, nullptr, nullptr, nullptr), 0);
+        EXPECT_EQ(shown_starts, starts());
+        EXPECT_TRUE(pixels(p, page_text) == shown) << "the last frame shows the text as set whole";
     });
 }
 
