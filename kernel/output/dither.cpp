@@ -10,6 +10,7 @@
 #endif
 
 #include "output/blitkern.h"
+#include "output/parts.h"
 #include "vxk/raster.h"
 
 using vxk_blit::Grid;
@@ -56,6 +57,9 @@ inline uint8_t cube(const uint8_t* tab, uint32_t c0, uint32_t c1, uint32_t c2, u
 }
 
 inline bool white(uint32_t c0, uint32_t c1, uint32_t c2) { return (c0 & c1 & c2) == 255; }
+
+// Pictures of at least this many pixels are reduced in parts at once.
+constexpr uint64_t kPartPixels = uint64_t{1} << 20;
 
 struct DiRep {
     static void put(uint8_t* d, uint32_t c0, uint32_t c1, uint32_t c2, uint32_t off, const uint8_t* tab)
@@ -263,15 +267,33 @@ void reduce(const PB_DI& pb, const Grid& g)
     // The matrix is anchored at the destination's coordinates, so the pattern stays put however the
     // clip moves: each row takes its 8 offsets from the clip's first column on.
     const int32_t col0 = mod8(c.x);
-    int32_t row = mod8(c.y);
+    const int32_t row = mod8(c.y);
     // 32-bit pixels replaced one to one take whole rows of vectors.
     const bool rows = std::is_same_v<W, DiRep> && Packed && g.unit && xunit == 4 && vxk_blit::fast_paths;
     const bool identity = std::memcmp(tab, ras_lintt()->pbase, 216) == 0;
     const Steps vectors = steps_here();
-    for (uint32_t j = 0; j < h; ++j, row = (row + 1) & 7) {
-        uint8_t offs[8];
-        for (int32_t i = 0, m = row * 8 + col0; i < 8; ++i, m += d_loc[m])
+    auto offsets = [&](uint32_t j, uint8_t offs[8]) {
+        for (int32_t i = 0, m = ((row + int32_t(j & 7)) & 7) * 8 + col0; i < 8; ++i, m += d_loc[m])
             offs[i] = d_mat[m];
+    };
+    if (rows && uint64_t{w} * h >= kPartPixels) {
+        // Whole rows read four bytes for each one written: a picture of megabytes is reduced in
+        // parts at once, as one core cannot read as fast as the memory gives.
+        const int64_t* const rowoff = g.row;
+        vxk_out::in_parts(vxk_out::kMostParts, [&](int part) {
+            const uint32_t from = uint32_t(uint64_t{h} * part / vxk_out::kMostParts),
+                           to = uint32_t(uint64_t{h} * (part + 1) / vxk_out::kMostParts);
+            for (uint32_t j = from; j < to; ++j) {
+                uint8_t offs[8];
+                offsets(j, offs);
+                replace_row(s + rowoff[j] + col[0], w, offs, tab, identity, vectors, dfirst + int64_t{j} * dline);
+            }
+        });
+        return;
+    }
+    for (uint32_t j = 0; j < h; ++j) {
+        uint8_t offs[8];
+        offsets(j, offs);
         uint8_t* const d = dfirst + int64_t{j} * dline;
         const uint8_t* const r = s + g.row[j];
         if (rows) {

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "output/parts.h"
 #include "output/prnint.h"
 #include "output/rasterint.h"
 #include "vxk/alert.h"
@@ -374,20 +375,11 @@ void fill_bytes(uint8_t* p, uint32_t size, int esize, uint32_t value)
                 wchar_t* const q = reinterpret_cast<wchar_t*>(p);
                 const size_t n = size / 4;
                 if (n >= (size_t{4} << 20)) {
-                    const size_t part = n / 4;
-                    auto fill = [=](int i) { std::wmemset(q + part * size_t(i), w, i == 3 ? n - 3 * part : part); };
-                    std::thread t[3];
-                    for (int i = 1; i < 4; ++i) {
-                        try {
-                            t[i - 1] = std::thread(fill, i);
-                        } catch (const std::system_error&) {
-                            fill(i);  // no thread to be had: this one fills the part
-                        }
-                    }
-                    fill(0);
-                    for (std::thread& x : t)
-                        if (x.joinable())
-                            x.join();
+                    constexpr int k = vxk_out::kMostParts;
+                    const size_t part = n / k;
+                    vxk_out::in_parts(k, [=](int i) {
+                        std::wmemset(q + part * size_t(i), w, i == k - 1 ? n - (k - 1) * part : part);
+                    });
                     return;
                 }
                 std::wmemset(q, w, n);

@@ -662,6 +662,28 @@ TEST(FastPaths, DitheredRowsAsTheGeneralPath)
                     }
 }
 
+TEST(FastPaths, APictureOfMegabytesDitheredInPartsAsTheGeneralPath)
+{
+    // Over a million pixels are reduced in parts at once: rows split unevenly, the pattern's rows
+    // going on across the parts from a clip that starts inside it.
+    Values v;
+    Raster s(3, 1100, 1003), fast(1, 1100, 1003), general(1, 1100, 1003);
+    for (size_t i = 0; i < s.px.size(); ++i)
+        s.px[i] = static_cast<uint8_t>(v.next());
+    for (const CLR& clip : {CLR{0, 0, 1100, 1003}, CLR{5, 3, 1093, 997}}) {
+        std::memset(fast.px.data(), 0x5A, fast.px.size());
+        general.px = fast.px;
+        const CLR a{0, 0, 1100, 1003};
+        ASSERT_EQ(blit(s, fast, a, a, clip, 3, 0, nullptr), 0);
+        {
+            GeneralPaths g;
+            ASSERT_EQ(blit(s, general, a, a, clip, 3, 0, nullptr), 0);
+        }
+        const int at = first_difference(fast, general);
+        EXPECT_EQ(at, -1) << "clip at " << clip.x << "," << clip.y << ": byte " << at;
+    }
+}
+
 // ---- the built-in screen driver on device contexts ----
 
 // A memory device context of 32-bit pixels, white.
