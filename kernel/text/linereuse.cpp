@@ -898,7 +898,7 @@ int32_t prepare_text(Run& run, int32_t hfirst, int32_t* phstart)
     all.walk();
     // The run of noted frames the walk is in: where it began in the chain, -1 none; their line
     // blocks; the place in it of the last frame not settled.
-    constexpr size_t kNone = SIZE_MAX, kLeast = 1;
+    constexpr size_t kNone = SIZE_MAX;
     size_t noted_from = kNone;
     std::vector<int32_t> noted_lines;
     int64_t noted_unsettled = -1;
@@ -1011,7 +1011,7 @@ int32_t prepare_text(Run& run, int32_t hfirst, int32_t* phstart)
             // The chain's last frame: filled (0) or ending in a pipe (0), else the text ended.
             const bool overflow = (ftx.hd.sstat & kOverflow) != 0;
             run.last_result = overflow || (tail.any && (tail.flags & LF_PIPE)) ? 0 : TFM_TEXTEND;
-            if (noted_from != kNone && noted_lines.size() >= kLeast) {
+            if (noted_from != kNone) {
                 if (!all.span.frames.empty())
                     drop_span(all);
                 Notes::Span& sp = all.span;
