@@ -98,7 +98,7 @@ int32_t draw(Program& p, int x, int y, int w, int h)
     return f;
 }
 
-// Paragraphs put into the frame's text, as typing them would.
+// Paragraphs put into the frame's text, as typing them would: the formatter is told what came in.
 void put_text(int32_t f, const std::string& words)
 {
     int32_t hftx = 0;
@@ -109,6 +109,7 @@ void put_text(int32_t f, const std::string& words)
     ASSERT_EQ(txt_info(x.text, &size, &off), 0);
     ASSERT_GE(emm_ins(x.text, off + size, uint32_t(words.size()), nullptr), 0);
     ASSERT_EQ(emm_put(x.text, off + size, uint32_t(words.size()), words.data()), 0);
+    ASSERT_GE(tfm_format(nullptr, f, 0, int32_t(size), 0, int32_t(words.size()), 0, nullptr, nullptr, nullptr), 0);
     ASSERT_GE(dom_touch(f), 0);
 }
 
@@ -196,7 +197,7 @@ TEST_F(FrameChain, TextPipedToTheNextPage)
         ASSERT_EQ(add_pages(p, answers, "1"), 2u);
         text_frame_tool(p);
         const int32_t first = draw(p, 20, 30, 120, 50);
-        put_text(first, many_words(160));
+        put_text(first, many_words(200));
         tool(p, 9);  // the next page
         const int32_t second = draw(p, 20, 30, 120, 90);
         tool(p, 8);  // back to the first page
