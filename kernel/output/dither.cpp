@@ -276,13 +276,13 @@ void reduce(const PB_DI& pb, const Grid& g)
         for (int32_t i = 0, m = ((row + int32_t(j & 7)) & 7) * 8 + col0; i < 8; ++i, m += d_loc[m])
             offs[i] = d_mat[m];
     };
-    if (rows && uint64_t{w} * h >= kPartPixels) {
+    if (rows) {
         // Whole rows read four bytes for each one written: a picture of megabytes is reduced in
         // parts at once, as one core cannot read as fast as the memory gives.
+        const int parts = uint64_t{w} * h >= kPartPixels ? vxk_out::kMostParts : 1;
         const int64_t* const rowoff = g.row;
-        vxk_out::in_parts(vxk_out::kMostParts, [&](int part) {
-            const uint32_t from = uint32_t(uint64_t{h} * part / vxk_out::kMostParts),
-                           to = uint32_t(uint64_t{h} * (part + 1) / vxk_out::kMostParts);
+        vxk_out::in_parts(parts, [&](int part) {
+            const uint32_t from = uint32_t(uint64_t{h} * part / parts), to = uint32_t(uint64_t{h} * (part + 1) / parts);
             for (uint32_t j = from; j < to; ++j) {
                 uint8_t offs[8];
                 offsets(j, offs);
@@ -296,9 +296,7 @@ void reduce(const PB_DI& pb, const Grid& g)
         offsets(j, offs);
         uint8_t* const d = dfirst + int64_t{j} * dline;
         const uint8_t* const r = s + g.row[j];
-        if (rows) {
-            replace_row(r + col[0], w, offs, tab, identity, vectors, d);
-        } else if (g.unit) {
+        if (g.unit) {
             const uint8_t* p = r + col[0];
             for (uint32_t k = 0; k < w; ++k, p += xunit)
                 W::put(d + k, p[0], p[m1], p[m2], offs[k & 7], tab);

@@ -6,8 +6,6 @@
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "output/parts.h"
