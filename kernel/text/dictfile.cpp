@@ -3,6 +3,7 @@
 // Atari ST set, which become code page 1252 in memory. Files come from anywhere: everything a
 // reader takes from one is checked before anything is allocated.
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <set>
@@ -422,7 +423,12 @@ int32_t pt_from_bytes(const uint8_t* data, size_t size)
         for (size_t i = 0; i < sizes.size(); ++i)
             if (blocks[i])
                 spans[i] = {blocks[i], sizes[i]};
-        return pt_new(h, spans, hash.data());
+        const int32_t hpt = pt_new(h, spans, hash.data());
+        // The patterns' own hyphen minimums, when the file carries them.
+        const uint8_t* mins = in.left() >= 8 ? in.take(8) : nullptr;
+        if (hpt >= 0 && mins && std::memcmp(mins, kHyphenMinTag, 4) == 0)
+            pt_sethyphenmin(hpt, std::min<uint8_t>(mins[4], kMaxWord), std::min<uint8_t>(mins[5], kMaxWord));
+        return hpt;
     });
 }
 
@@ -438,6 +444,7 @@ int32_t pt_new(const dic_header& h, const std::vector<std::span<const uint8_t>>&
     t->kind = kPatternKind;
     t->hash_table = -1;
     t->stamp = new_stamp();
+    t->hyphenmin[0] = t->hyphenmin[1] = t->resvd[0] = t->resvd[1] = 0;
     std::memset(pt_blocks(t), 0xFF, size_t(n) * 4);
     NewBlocks made;
     int32_t r = 0;
@@ -459,6 +466,26 @@ int32_t pt_new(const dic_header& h, const std::vector<std::span<const uint8_t>>&
 }
 
 int32_t load_pt(int handle) { return load_with(handle, pt_from_bytes); }
+
+int32_t pt_sethyphenmin(int32_t pt, uint8_t before, uint8_t after)
+{
+    PtSel s(pt);
+    if (s.r < 0)
+        return s.r;
+    s.t->hyphenmin[0] = before;
+    s.t->hyphenmin[1] = after;
+    return 0;
+}
+
+void pt_hyphenmin(int32_t pt, int16_t* pbefore, int16_t* pafter)
+{
+    *pbefore = *pafter = 0;
+    pattern_table t;
+    if (pt > 0 && emm_get(pt, 0, sizeof t, &t) >= 0 && t.kind == kPatternKind) {
+        *pbefore = t.hyphenmin[0];
+        *pafter = t.hyphenmin[1];
+    }
+}
 
 int32_t mke_hash_table(int32_t pt)
 {
@@ -521,6 +548,10 @@ int32_t pt_to_bytes(int32_t pt, std::vector<uint8_t>* out)
         for (uint16_t v : hash) {
             out->push_back(uint8_t(v >> 8));
             out->push_back(uint8_t(v));
+        }
+        if (s.t->hyphenmin[0] || s.t->hyphenmin[1]) {
+            out->insert(out->end(), kHyphenMinTag, kHyphenMinTag + 4);
+            out->insert(out->end(), {s.t->hyphenmin[0], s.t->hyphenmin[1], 0, 0});
         }
         put_file_header(out, &s.t->header, uint32_t(total));
         return 0;

@@ -84,6 +84,8 @@ struct pattern_table {
     uint32_t kind;       // kPatternKind
     int32_t hash_table;  // n * n offsets (0xFFFF none) by (first code) * n + second code; -1 none
     uint32_t stamp;      // names the in-memory trie of its patterns; never reused
+    uint8_t hyphenmin[2];  // the patterns' own least characters before and after a hyphen; 0 unknown
+    uint8_t resvd[2];
 };
 
 // What an object is, so that a handle of one kind given for the other is refused.
@@ -164,6 +166,12 @@ int32_t pt_new(const dic_header& h, const std::vector<std::span<const uint8_t>>&
 // The file image of a dictionary or pattern table (a pattern table without hash table gets one).
 int32_t dict_to_bytes(int32_t dic, std::vector<uint8_t>* out);
 int32_t pt_to_bytes(int32_t pt, std::vector<uint8_t>* out);
+// The least characters the patterns were made to leave before and after a hyphen (a pattern file
+// names them beside its patterns); 0 where they are not known. Files keep them in a trailer behind
+// the hash table, which readers that do not know it leave alone.
+int32_t pt_sethyphenmin(int32_t pt, uint8_t before, uint8_t after);
+void pt_hyphenmin(int32_t pt, int16_t* pbefore, int16_t* pafter);
+constexpr char kHyphenMinTag[4] = {'H', 'M', 'I', 'N'};
 
 // ---- dictionaries (spell.cpp) ----
 

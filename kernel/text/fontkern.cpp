@@ -247,6 +247,21 @@ int32_t cell_edges(const FKD* chr, int mode, bool centred, int32_t* pl, int32_t*
     return 0;
 }
 
+// 1 with the advance of chr when it is a blank of a TrueType font (the glyph metrics give a blank
+// a box of one unit), 0 for any other character, or an error.
+int32_t blank_advance(const FKD* chr, int32_t* padv)
+{
+    FontTables t;
+    int32_t r = open_font(t, chr->hfnt);
+    if (r < 0)
+        return r;
+    FNT_KRN k{};
+    if (t.conv || !tt_record(t, chr->chr + 32, &k) || k.w > 1 || k.h > 1)
+        return 0;
+    *padv = qmul(k.incx, size_of(chr->width), FNT_UNITS);
+    return 1;
+}
+
 bool same_key(const FKD* a, const FKD* b)
 {
     return same_handle(a->hfnt, b->hfnt) && a->itoff == b->itoff && a->width == b->width && a->height == b->height;
@@ -386,6 +401,13 @@ int32_t fnt_kern(const FKD* left, const FKD* right, uint32_t flags, int32_t* pko
     int32_t rl = 0, rr = 0;
     if ((res = cell_edges(right, mode, ktype == 0, &rl, &rr)) < 0 || (res = cell_edges(left, mode, ktype == 0, &l, &r)) < 0)
         return res;
+    // A blank (a space: its box is a single unit) has no edge of ink to stand by: the character
+    // of another font or size behind it starts its advance away, or the space would take no room.
+    int32_t adv = 0;
+    if ((res = blank_advance(left, &adv)) < 0)
+        return res;
+    if (res > 0)
+        r = std::max(r, adv);
     *pkoff = r - rl;
     return 0;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "lineint.h"
+#include "text/dictint.h"
 #include "text/fontint.h"
 #include "store/access.h"
 #include "vxk/params.h"
@@ -38,6 +39,10 @@ constexpr uint8_t ruler_required[32] = {1, 0, 0, 0, 0, 0, 0, 1, 0, 1, 0, 0, 0, 0
 
 // A tab resolution that cut the line: setting goes on from the cut.
 constexpr int32_t kCut = 1;
+// The distance of the default tab stops (half an inch, in base units).
+constexpr int64_t kDefaultTab = 127000;
+// The fewest characters left before and after a hyphen.
+constexpr int32_t kLeastAround = 2;
 
 bool is_space(const FSD& e) { return e.element == ' '; }
 bool is_tab(const FSD& e) { return e.element == CC_TAB; }
@@ -89,7 +94,7 @@ private:
     int32_t end_dropcap();
 
     int32_t start_tab();
-    int32_t resolve_tab(bool centring, bool* ptext);
+    int32_t resolve_tab();
     bool find_tab(int32_t ref, bool rtl, int32_t xheight, int32_t* pstop, bool* pleader) const;
 
     int32_t new_direction(bool reversed);
@@ -158,8 +163,7 @@ int32_t LineSetter::set_elements()
         int32_t r;
         if (static_cast<uint32_t>(cur_.toffset) >= s_.n) {
             if (tab_.active) {
-                bool text;
-                if ((r = resolve_tab(false, &text)) < 0)
+                if ((r = resolve_tab()) < 0)
                     return r;
                 if (r == kCut)
                     continue;
@@ -173,8 +177,7 @@ int32_t LineSetter::set_elements()
         // A tab still pending when the line ends is resolved now; if that cuts the line, setting
         // goes on from the cut.
         if (state_ < 0 && tab_.active) {
-            bool text;
-            if ((r = resolve_tab(false, &text)) < 0)
+            if ((r = resolve_tab()) < 0)
                 return r;
         }
     }
@@ -255,18 +258,15 @@ int32_t LineSetter::step()
         ffp_.style = 0;
         return skip();
     case CC_TAB: {
+        // The field of a tab before it ends here; this one then waits for its own.
         if (tab_.active) {
-            bool text = true;
-            if ((r = resolve_tab(true, &text)) < 0)
+            if ((r = resolve_tab()) < 0)
                 return r;
             if (r == kCut)
                 return 0;
-            // An empty field between two tabs: the second one waits for its text.
-            if (!text && (r = start_tab()) < 0)
-                return r;
-        } else if (!ffp_.revdir && state_ == kSetting && cur_.toffset != notab_ && (r = start_tab()) < 0) {
-            return r;
         }
+        if (!ffp_.revdir && state_ == kSetting && cur_.toffset != notab_ && (r = start_tab()) < 0)
+            return r;
         Kind k;
         k.tab = true;
         return place(c, ' ', k);
@@ -456,8 +456,7 @@ int32_t LineSetter::place(uint8_t code, uint8_t shown, const Kind& k)
 {
     int32_t r;
     if (k.space && tab_.active) {
-        bool text;
-        if ((r = resolve_tab(false, &text)) < 0)
+        if ((r = resolve_tab()) < 0)
             return r;
         if (r == kCut)
             return 0;
@@ -697,23 +696,34 @@ int32_t LineSetter::find_hyph(uint32_t ws, uint32_t fi) const
         units.push_back({off, c >= 32 ? 1 : (c == CC_HYPHEOL ? 0 : txt_isize(tp_ + off))});
         off += n;
     }
-    // The search ends where hminchr_a characters still lie behind it.
+    // A ruler without minimums (0, or -1 where hyphenation set none) takes those the patterns
+    // were made for, and never fewer than two: a single letter is never split off.
+    int32_t min_b = r.hminchr_b, min_a = r.hminchr_a;
+    if (min_b <= 0 || min_a <= 0) {
+        int16_t pb = 0, pa = 0;
+        pt_hyphenmin(set_mmpb()->hhpat, &pb, &pa);
+        if (min_b <= 0)
+            min_b = std::max<int32_t>(pb, kLeastAround);
+        if (min_a <= 0)
+            min_a = std::max<int32_t>(pa, kLeastAround);
+    }
+    // The search ends where min_a characters still lie behind it.
     int64_t limit = -1;
     int32_t behind = 0;
     for (size_t i = units.size(); i-- > 0;) {
         behind += units[i].w;
-        if (units[i].off <= fo && behind >= r.hminchr_a) {
+        if (units[i].off <= fo && behind >= min_a) {
             limit = units[i].off;
             break;
         }
     }
     if (limit < 0)
         return -1;
-    // And begins behind hminchr_b characters.
+    // And begins behind min_b characters.
     int64_t earliest = wo;
     int32_t count = 0;
     for (const Unit& u : units) {
-        if (count >= r.hminchr_b)
+        if (count >= min_b)
             break;
         count += u.w;
         earliest = u.off + seq_at(s_, u.off);
@@ -736,17 +746,10 @@ int32_t LineSetter::find_hyph(uint32_t ws, uint32_t fi) const
 
 int32_t LineSetter::start_tab()
 {
-    // Its field takes in the word that touches it in front.
-    auto i = static_cast<uint32_t>(el_.size());
-    while (i > 0) {
-        const FSD& p = el_[i - 1];
-        if (is_space(p) || is_tab(p) || (p.flags & (FSD_TABBED | FSD_DROPCAP)))
-            break;
-        --i;
-    }
+    // Its field starts with the tab: the text in front of it stays where it was set.
     tab_.active = 1;
     tab_.tab_pos = static_cast<uint32_t>(el_.size());
-    tab_.tab_start = i;
+    tab_.tab_start = tab_.tab_pos;
     tab_.xheight = static_cast<int32_t>(pp_->s.xheight);
     return 0;
 }
@@ -754,46 +757,43 @@ int32_t LineSetter::start_tab()
 bool LineSetter::find_tab(int32_t ref, bool rtl, int32_t xheight, int32_t* pstop, bool* pleader) const
 {
     RulerCode rc;
-    if (!ruler_code(s_, pp_->lastrul, &rc))
-        return false;
     bool found = false;
-    for (uint16_t i = 0; i < rc.ntabs; ++i) {
-        bool lead;
-        const int32_t p = tab_stop(rc, i, pp_->r, xheight, &lead);
-        if (rtl ? p < ref && (!found || p > *pstop) : p > ref && (!found || p < *pstop)) {
-            *pstop = p;
-            *pleader = lead;
-            found = true;
+    if (ruler_code(s_, pp_->lastrul, &rc)) {
+        for (uint16_t i = 0; i < rc.ntabs; ++i) {
+            bool lead;
+            const int32_t p = tab_stop(rc, i, pp_->r, xheight, &lead);
+            if (rtl ? p < ref && (!found || p > *pstop) : p > ref && (!found || p < *pstop)) {
+                *pstop = p;
+                *pleader = lead;
+                found = true;
+            }
         }
     }
+    if (!found) {
+        // Beyond the ruler's stops a tab goes to the next default stop, as other programs set them.
+        const int64_t k = ref >= 0 ? ref / kDefaultTab : -((-int64_t{ref} + kDefaultTab - 1) / kDefaultTab);
+        int64_t p = (k + (rtl ? 0 : 1)) * kDefaultTab;
+        if (rtl && p >= ref)
+            p -= kDefaultTab;
+        *pstop = sat(p);
+        *pleader = false;
+    }
     // A stop beyond the line's margins counts as none.
-    return found && *pstop >= ffp_.ln_lmarg && *pstop <= ffp_.ln_rmarg;
+    return *pstop >= ffp_.ln_lmarg && *pstop <= ffp_.ln_rmarg;
 }
 
-int32_t LineSetter::resolve_tab(bool centring, bool* ptext)
+int32_t LineSetter::resolve_tab()
 {
     const TABPD t = tab_;
     tab_.active = 0;
-    *ptext = false;
     if (t.tab_pos >= el_.size())
         return 0;
     const bool rtl = rtl_of(el_[t.tab_pos]);
     const int32_t tabx = el_[t.tab_pos].xpos;
     const bool text = t.tab_pos + 1 < el_.size();
-    *ptext = text;
-    int32_t half = 0;
-    if (centring && text) {
-        const FSD& first = el_[t.tab_start];
-        const FSD& last = el_.back();
-        const int64_t w = rtl ? int64_t{first.xpos} + first.rmg - (int64_t{last.xpos} + last.lmg)
-                              : int64_t{last.xpos} + last.rmg - (int64_t{first.xpos} + first.lmg);
-        half = scale(w, 1, 2);
-    }
     int32_t stop = 0;
     bool leader = false;
-    if (find_tab(rtl ? tabx - half : tabx + half, rtl, t.xheight, &stop, &leader)) {
-        if (centring)
-            stop = rtl ? stop + half : stop - half;
+    if (find_tab(tabx, rtl, t.xheight, &stop, &leader)) {
         const int64_t shift = int64_t{stop} - tabx;
         for (size_t i = t.tab_start; i < el_.size(); ++i) {
             el_[i].xpos = sat(el_[i].xpos + shift);
@@ -1039,7 +1039,10 @@ int32_t LineSetter::finish()
             return r;
         }
     }
-    if (int64_t{pp_->box.h} < int64_t{asc} + desc || dc_h > int64_t{pp_->box.h})
+    // Room and advance count from the line's top, also where the box's y is a base line: a line
+    // set anew then moves on as a kept one does.
+    const int64_t room = int64_t{pp_->box.h} + (int64_t{pp_->box.y} - top);
+    if (room < int64_t{asc} + desc || dc_h > room)
         return TFM_ENOROOM;
     const int32_t spacing = (cur_.lflags & LF_PARAEND) ? pp_->r.ploff : pp_->r.loff;
     const int64_t advance = (cur_.lflags & LF_BASELINE) ? int64_t{asc} + spacing : int64_t{asc} + desc + spacing;
@@ -1072,9 +1075,9 @@ int32_t LineSetter::finish()
     pp_->soffset = cur_.soffset;
     pp_->lflags = h.flags;
     pp_->loffset += size;
-    const int64_t y = int64_t{pp_->box.y} + advance;
+    const int64_t y = int64_t{top} + advance;
     pp_->box.y = static_cast<int32_t>(std::clamp<int64_t>(y, INT32_MIN, INT32_MAX));
-    pp_->box.h = static_cast<uint32_t>(std::clamp<int64_t>(int64_t{pp_->box.h} - advance, 0, UINT32_MAX));
+    pp_->box.h = static_cast<uint32_t>(std::clamp<int64_t>(room - advance, 0, UINT32_MAX));
     return 0;
 }
 

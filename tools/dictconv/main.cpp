@@ -76,8 +76,15 @@ int main(int argc, char** argv)
     std::vector<PatternSource> patterns;
     std::string line, text;
     int dropped = 0;
+    int hyphenmin[2] = {0, 0};
     // The first line names the file's character set.
     for (bool first = true; std::getline(pin, line); first = false) {
+        // The least characters before and after a hyphen that the patterns were made for.
+        for (int i = 0; i < 2; ++i) {
+            const std::string key = i == 0 ? "LEFTHYPHENMIN " : "RIGHTHYPHENMIN ";
+            if (line.compare(0, key.size(), key) == 0)
+                hyphenmin[i] = std::clamp(std::atoi(line.c_str() + key.size()), 0, 63);
+        }
         if (first || line.empty() || line.find(' ') != std::string::npos || line[0] == '%')
             continue;
         PatternSource p;
@@ -95,7 +102,9 @@ int main(int argc, char** argv)
     const int32_t hpat = pt_build(h, std::move(patterns));
     if (hpat < 0)
         return fail("building the pattern table", hpat);
-    int32_t r = sph_psave(path_in(folder, "english.VHP").c_str(), hpat);
+    int32_t r = pt_sethyphenmin(hpat, uint8_t(hyphenmin[0]), uint8_t(hyphenmin[1]));
+    if (r >= 0)
+        r = sph_psave(path_in(folder, "english.VHP").c_str(), hpat);
     if (r < 0)
         return fail("saving english.VHP", r);
 

@@ -498,13 +498,13 @@ protected:
         width = words(4) + uint32_t(adv('A'));
         height = uint32_t(27 * lh);
     }
-    // The rulers of the story; base lines: spaced from base line to base line.
+    // The rulers of the story; base lines: a line's height from base line to base line.
     RulerSpec ruler(bool base_lines, int32_t margin = 0) const
     {
         RulerSpec r;
         if (base_lines) {
             r.flags |= 0x0001;
-            r.loff = r.ploff = descent();
+            r.loff = r.ploff = ascent() + descent();
         }
         r.lmg = r.limg = margin;
         return r;
@@ -531,7 +531,12 @@ protected:
     {
         return tx::make_text(ruler(base_lines_).bytes() + style(0) + b, {s0, s1});
     }
-    std::vector<int32_t> frames(int32_t htxt) { return chain(htxt, nframes, width, height); }
+    // From base line to base line every line takes a plain line's height, the larger style's too:
+    // lower frames keep the story over four and a half of them.
+    std::vector<int32_t> frames(int32_t htxt)
+    {
+        return chain(htxt, nframes, width, base_lines_ ? uint32_t(26 * lh) : height);
+    }
 
     // The first letter at or after `from` that follows a letter: inside a word, so never where a
     // line starts (an insertion there joins neither line, and the one before is not set again).
@@ -643,14 +648,20 @@ TEST_F(Typing, EditsGiveTheRecordsOfTheTextSetWhole)
             ASSERT_EQ(dom_mark(fs[4]), 0);
             ASSERT_EQ(dom_mark(gen[4]), 0);
         }
-        const LDS l = lds(fs[e.frame]);
+        size_t frame = e.frame;
+        if (e.where == kFrameEnd) {
+            // The first frame from there on that ends with a paragraph.
+            while (frame + 2 < fs.size() && tx::stream_of(htxt)[size_t(lds(fs[frame + 1]).txtstart - 1)] != char(CC_PARA))
+                ++frame;
+        }
+        const LDS l = lds(fs[frame]);
         const auto from = uint32_t(l.txtstart + int32_t(e.at * l.txtsize));
         uint32_t at = 0, del = 0;
         switch (e.where) {
         case kLetter: at = letter_at(htxt, from); break;
         case kTextEnd: at = uint32_t(tx::stream_of(htxt).size()); break;
         case kFrameEnd:
-            at = uint32_t(lds(fs[e.frame + 1]).txtstart - 1);
+            at = uint32_t(lds(fs[frame + 1]).txtstart - 1);
             ASSERT_EQ(tx::stream_of(htxt)[at], char(CC_PARA));
             del = 1;
             break;
@@ -686,17 +697,17 @@ TEST_F(Typing, EditsGiveTheRecordsOfTheTextSetWhole)
         edit_text(hgen, at, del, e.ins);
         FCD fcd{}, gfcd{};
         LFPB block{};
-        const int32_t res = tfm_format(nullptr, fs[e.frame], 0, int32_t(at), int32_t(del), int32_t(e.ins.size()),
+        const int32_t res = tfm_format(nullptr, fs[frame], 0, int32_t(at), int32_t(del), int32_t(e.ins.size()),
                                        e.flags, &fcd, nullptr, nullptr);
-        EXPECT_EQ(res, tfm_format(&block, gen[e.frame], 0, int32_t(at), int32_t(del), int32_t(e.ins.size()), e.flags,
+        EXPECT_EQ(res, tfm_format(&block, gen[frame], 0, int32_t(at), int32_t(del), int32_t(e.ins.size()), e.flags,
                                   &gfcd, nullptr, nullptr));
         EXPECT_EQ(fcd.clip, gfcd.clip);
         const auto got = records(fs), general = records(gen);
         for (size_t i = 0; i < fs.size(); ++i)
             EXPECT_TRUE(got[i] == general[i]) << "frame " << i;
-        // Lines spaced by their heights come out as setting the text whole gives them (spaced from
-        // base line to base line, kept lines advance differently from lines set again).
-        if (!base_lines && e.as_whole) {
+        // Kept lines advance as lines set again do, spaced by their heights or from base line to
+        // base line: the records come out as setting the text whole gives them.
+        if (e.as_whole) {
             int32_t whole = 0;
             const auto want = set_whole(htxt, &whole);
             EXPECT_EQ(res, whole);

@@ -623,6 +623,37 @@ TEST_F(DictionaryFiles, PatternTablesRoundTripAndRefuseDamage)
     }
 }
 
+// The least characters before and after a hyphen that the patterns were made for travel in a
+// trailer behind the hash table; files without one, or with something else there, load without.
+TEST_F(DictionaryFiles, PatternMinimumsTravelBehindTheHashTable)
+{
+    const int32_t hp = patterns({".ab1c", "b1c"});
+    const string plain = saved(hp, true);
+    ASSERT_EQ(pt_sethyphenmin(hp, 2, 3), 0);
+    const string f = saved(hp, true);
+    EXPECT_EQ(f, plain + string("HMIN\x02\x03\0\0", 8));
+    struct {
+        const char* name;
+        string file;
+        int16_t before, after;
+    } const cases[] = {
+        {"with minimums", f, 2, 3},
+        {"without", plain, 0, 0},
+        {"another trailer", plain + string("HMAX\x02\x03\0\0", 8), 0, 0},
+        {"a trailer cut short", plain + "HMIN\x02", 0, 0},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        const int32_t back = loaded(k.file, true);
+        ASSERT_GT(back, 0);
+        int16_t b = -1, a = -1;
+        pt_hyphenmin(back, &b, &a);
+        EXPECT_EQ(b, k.before);
+        EXPECT_EQ(a, k.after);
+        EXPECT_EQ(saved(back, true), k.before ? f : plain);
+    }
+}
+
 TEST_F(DictionaryFiles, APatternBlockBeyondTheHashTableCannotBeSaved)
 {
     // Patterns of "a" and "b" long enough to put the run of "ac" past offset 65534.

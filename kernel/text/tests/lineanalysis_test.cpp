@@ -424,8 +424,9 @@ TEST_F(Analysis, UnderlinesJoinAcrossEqualStylesAndEndAtATab)
     ASSERT_EQ(analyse(LNS_UNDERLINES, &sep), 0);
     const std::vector<UDLD> back = list(sep.hbulst), front = list(sep.hfulst);
     ASSERT_EQ(back.size(), 1u);
-    // AB touches the tab and ends at the stop.
-    EXPECT_EQ(ln[0].x[1] + right('B'), 50 * kMM);
+    // AB stays where it was set; the 1 behind the tab starts at the stop.
+    EXPECT_EQ(ln[0].x[0], 0);
+    EXPECT_EQ(ln[0].x[3] + left('1'), 50 * kMM);
     EXPECT_EQ(back[0].x1, ln[0].x[0] + left('A'));
     EXPECT_EQ(back[0].x2, 50 * kMM);  // the left edge of the 1 behind the tab
     EXPECT_EQ(back[0].y, -fnt.topline + 1000 + fnt.baseline);

@@ -2,8 +2,11 @@
 // breaks, and what the critical-case handler decides.
 
 #include <functional>
+#include <set>
 
 #include "linefix.h"
+#include "vxk/params.h"
+#include "vxk/spelling.h"
 
 namespace {
 
@@ -66,6 +69,9 @@ TEST_F(LineSetter, Lines)
     stop50.tabs = {50 * kMM};
     RulerSpec stop90 = flush;
     stop90.tabs = {90 * kMM};
+    RulerSpec base = flush;
+    base.flags |= 0x0001;
+    base.loff = 3 * kMM;
 
     // "ABM" fits exactly in this width, the next A does not.
     const uint32_t abm = uint32_t(a + b + right('M'));
@@ -150,20 +156,20 @@ TEST_F(LineSetter, Lines)
              EXPECT_EQ(o.lines[0].x, (std::vector<int32_t>{0, a, a + b, ab_m, ab_m + m}));
              EXPECT_EQ(o.stream.substr(38, 4), string(4, '\0'));
          }},
-        {"word, tab and number: the word ends and the number starts at the stop", stop50, "AB" + code(CC_TAB) + "12",
+        {"word, tab and number: the word stays, the number starts at the stop", stop50, "AB" + code(CC_TAB) + "12",
          kWide, {}, {}, {0, 32}, {"AB 12"},
          [&](const Outcome& o) {
              const Shown& l = o.lines[0];
-             EXPECT_EQ(l.x[1] + right('B'), 50 * kMM);
-             EXPECT_EQ(l.x[3] + left('1'), 50 * kMM);
+             EXPECT_EQ(l.x[1], a);
              EXPECT_EQ(l.x[2], 50 * kMM);  // the tab stands at the stop
+             EXPECT_EQ(l.x[3] + left('1'), 50 * kMM);
          }},
-        {"a field between two tabs is centred on the stop", stop50, code(CC_TAB) + "AB" + code(CC_TAB), kWide, {}, {},
-         {0, 32}, {" AB "},
+        {"from base line to base line, lines stand the line offset apart", base, "AB" + code(CC_HEOL) + "MT" +
+         code(CC_HEOL) + "AB", kWide, {}, {}, {0, 0, 0, 32}, {"AB", "MT", "AB"},
          [&](const Outcome& o) {
-             const int32_t half = (a + right('B') + 1) / 2;
-             EXPECT_EQ(o.lines[0].x[1] + left('A'), 50 * kMM - half);
-             EXPECT_EQ(o.lines[0].x[2] + right('B'), 50 * kMM - half + a + right('B'));
+             EXPECT_EQ(o.lines[0].hd.lsize.y, 0);
+             EXPECT_EQ(o.lines[1].hd.lsize.y - o.lines[0].hd.lsize.y, base.loff);
+             EXPECT_EQ(o.lines[2].hd.lsize.y - o.lines[1].hd.lsize.y, base.loff);
          }},
         {"a stop beyond the margin leaves the tab zero wide", stop90, "AB" + code(CC_TAB) + "12", 80 * kMM, {}, {},
          {0, 32}, {"AB 12"},
@@ -326,3 +332,141 @@ TEST_F(LineSetter, FailureAtAnyStepStoresNothing)
 }
 
 }  // namespace
+
+// Tabs inside a line: the text in front stays, the text behind starts at the next stop of the
+// ruler, or at the next default stop (every 12.7 mm) past the ruler's stops, in every alignment.
+TEST_F(LineSetter, TabsInsideALine)
+{
+    constexpr int32_t kDefault = 127000;
+    const string tab = code(CC_TAB);
+    struct Case {
+        const char* what;
+        std::vector<int32_t> stops;
+        uint16_t just;
+        string body;
+        std::vector<std::pair<size_t, int32_t>> starts;  // element, where its glyph's box starts
+    };
+    const int32_t a = adv('A');
+    const Case cases[] = {
+        {"two tabs, two stops", {30 * kMM, 60 * kMM}, 0, "AB" + tab + "MT" + tab + "12 AB",
+         {{0, left('A')}, {1, adv('A') + left('B')}, {3, 30 * kMM}, {6, 60 * kMM}}},
+        {"no stops: the default ones", {}, 0, "AB" + tab + "MT" + tab + "12",
+         {{0, left('A')}, {3, kDefault}, {6, 2 * kDefault}}},
+        {"past the ruler's last stop: the default ones", {5 * kMM}, 0, "AB" + tab + "M" + tab + "1",
+         {{3, 5 * kMM}, {5, kDefault}}},
+        {"text reaching past a stop takes the next", {kMM, 30 * kMM}, 0, "ABMT" + tab + "1", {{5, 30 * kMM}}},
+        {"two tabs in a row: the second stop", {10 * kMM, 20 * kMM}, 0, "AB" + tab + tab + "1", {{4, 20 * kMM}}},
+        {"centred line", {30 * kMM}, 1, "AB" + tab + "12", {{0, left('A')}, {3, 30 * kMM}}},
+        {"justified line", {30 * kMM}, 2, "AB" + tab + "12", {{0, left('A')}, {3, 30 * kMM}}},
+        {"right-aligned line", {30 * kMM}, 3, "AB" + tab + "12", {{0, left('A')}, {3, 30 * kMM}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RulerSpec ru;
+        ru.tabs = c.stops;
+        ru.just = c.just;
+        const Outcome o = set(ru, c.body, 100 * kMM);
+        ASSERT_EQ(o.lines.size(), 1u);
+        const Shown& l = o.lines[0];
+        for (auto [i, x] : c.starts) {
+            ASSERT_LT(i, l.text.size());
+            EXPECT_EQ(l.x[i] + left(uint8_t(l.text[i])), x) << "element " << i;
+        }
+        EXPECT_EQ(l.x[1], a) << "nothing in front of a tab moves";
+    }
+}
+
+// A leader tab inside a line fills the gap between the text in front and the stop.
+TEST_F(LineSetter, LeaderTabInsideALine)
+{
+    RulerSpec ru;
+    ru.tabs = {~(30 * kMM)};
+    ru.leaders = ".";
+    const Outcome o = set(ru, "AB" + code(CC_TAB) + "12 AB" + code(CC_TAB) + "1", 100 * kMM);
+    ASSERT_EQ(o.lines.size(), 1u);
+    const Shown& l = o.lines[0];
+    const size_t first = l.text.find('.'), last = l.text.rfind('.');
+    ASSERT_NE(first, string::npos);
+    EXPECT_GT(last - first, 20u) << "dots all the way";
+    EXPECT_GE(l.x[first] + left('.'), adv('A') + right('B'));
+    EXPECT_LE(l.x[last] + right('.'), 30 * kMM);
+    const size_t one = l.text.find('1');
+    EXPECT_EQ(l.x[one] + left('1'), 30 * kMM);
+    // The second tab, past the leader stop, goes to a default stop without leaders.
+    EXPECT_EQ(l.x.back() + left('1'), 3 * 127000);
+    EXPECT_EQ(std::count(l.text.begin(), l.text.end(), '.'), std::count(l.text.begin(), l.text.begin() + one, '.'));
+}
+
+// A space beside a change of style keeps its width: a run of another size starts a space's
+// advance behind the space in front of it, and a space behind such a run is as wide as its own.
+TEST_F(LineSetter, SpacesBesideAStyleChangeKeepTheirWidth)
+{
+    const int32_t sp = adv(' ');
+    for (auto [mul, div] : {std::pair{2, 1}, std::pair{1, 2}, std::pair{3, 2}}) {
+        SCOPED_TRACE(std::to_string(mul) + "/" + std::to_string(div));
+        const int32_t s1 = new_style(styd(kKerned, uint32_t(fnt.dheight * mul / div)));
+        const Outcome o = set(RulerSpec{}, "AB " + style(1) + "MT" + style(0) + " AB", kWide, {s1});
+        ASSERT_EQ(o.lines.size(), 1u);
+        const Shown& l = o.lines[0];
+        ASSERT_EQ(l.text, "AB MT AB");
+        auto sc = [&](int32_t v) { return vxk_line::scale(v, mul, div); };
+        // Different keys stand by their glyphs' edges (scaled, within a unit), a space's edge
+        // being its advance.
+        EXPECT_NEAR(l.x[3] + sc(left('M')), l.x[2] + sp, 1) << "the space before the other run";
+        EXPECT_NEAR(l.x[5], l.x[4] + sc(right('T')), 1) << "the space behind it starts at the run's end";
+        EXPECT_EQ(l.x[6], l.x[5] + sp) << "and is a space wide";
+    }
+}
+
+// Words hyphenated at every point the English patterns give, set with rulers that name no
+// minimums (as the default ruler), or -1 for them: the patterns' own minimums hold, two letters
+// before a hyphen and three behind it, so that no single letter is split off.
+TEST_F(LineSetter, RulersWithoutMinimumsKeepThePatterns)
+{
+    int32_t hp = 0, hd = 0, sans = 0;
+    ASSERT_EQ(sph_pload((string(VX_STAGE_DIR) + "/DICTS/english.VHP").c_str(), &hp), 0);
+    ASSERT_EQ(sph_dcreate(&hd, hp, 0), 0);
+    set_mmpb()->hhpat = hp;
+    ASSERT_EQ(load(fx::kLiberationSans, &sans), 0);
+    ASSERT_EQ(dsm_link(sans, fntlst), 0);
+    STYD sd = styd(kKerned);
+    sd.fntnum = 1;
+    const int32_t text_style = new_style(sd);
+    struct Case {
+        const char* word;
+        std::vector<int16_t> points;  // where the patterns allow a hyphen
+        std::vector<string> breaks;   // the first lines seen over all widths
+    };
+    const Case cases[] = {
+        {"friends", {6}, {}},
+        {"opens", {4}, {}},
+        {"children", {4}, {"chil\xAD"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.word);
+        int16_t list[SPH_LISTLEN] = {};
+        ASSERT_EQ(sph_hword(hd, hp, c.word, list), 0);
+        EXPECT_EQ(std::vector<int16_t>(list + 1, list + 1 + list[0]), c.points);
+        string body;
+        for (size_t i = 0, k = 1; c.word[i]; ++i) {
+            if (k <= size_t(list[0]) && size_t(list[k]) == i) {
+                body += code(CC_HYPH);
+                ++k;
+            }
+            body += c.word[i];
+        }
+        for (int16_t hmin : {int16_t(0), int16_t(-1)}) {
+            RulerSpec ru;
+            ru.hpb = true;
+            ru.hmin_b = ru.hmin_a = hmin;
+            std::set<string> seen;
+            for (uint32_t w = 2 * kMM; w < 30 * kMM; w += kMM / 4) {
+                const Outcome o = set(ru, style(1) + body, w, {text_style}, {0, 0, 0, 0, 0, 0, 0, 0});
+                if (o.lines.size() > 1 && o.lines[0].hd.flags & LF_HYPHEN)
+                    seen.insert(o.lines[0].text);
+            }
+            EXPECT_EQ(std::vector<string>(seen.begin(), seen.end()), c.breaks) << hmin;
+        }
+    }
+    set_mmpb()->hhpat = 0;
+}
