@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "output/charout.h"
 #include "output/textint.h"
@@ -107,6 +108,15 @@ bool anchors_frames(int32_t htxt)
     return false;
 }
 
+// The bytes of a memory block, or nothing.
+std::string block_bytes(int32_t h)
+{
+    vxk_store::Block b;
+    if (b.open(h, false) < 0)
+        return {};
+    return std::string(reinterpret_cast<const char*>(b.p()), b.size());
+}
+
 // The character run reset: character output keeps no font or colour of another run.
 int32_t end_run(CHOPB* pc)
 {
@@ -152,6 +162,28 @@ int32_t init_lfpb(POPB* pp, FOIB* pf, LFPB* pl, int16_t recalc, int16_t* prflg)
             return r;
         pl->htxt = ftx.text;
         pl->hlds = ftx.lds;
+    }
+    // A frame of the page itself shows its page numbers as they stand now too: a field typed,
+    // imported or moved to another page gets its number, and the frame is set again when it
+    // changed.
+    if (recalc && !(pp->sflags & POPB_MASTER) && (ftx.hd.sstat & 0x10)) {
+        const std::string was = block_bytes(pl->htxt);
+        TRPB t{};
+        t.flags = 0x04;
+        t.hdoc = pp->hdoc;
+        if ((r = dom_srecalc(pl->htxt, &t, 0)) < 0)
+            return r;
+        if (block_bytes(pl->htxt) != was) {
+            if ((r = dom_mark(pf->hfrh)) < 0 || (r = tfm_findmod(pf->hfrh, &hfirst, &before)) < 0)
+                return r;
+            if (hfirst && before &&
+                (r = tfm_format(pl, hfirst, pf->hfrh, -1, -1, -1, 0, nullptr, nullptr, nullptr)) < 0)
+                return r;
+            if ((r = frame_ftx(pf->hfrh, nullptr, &ftx)) < 0)
+                return r;
+            pl->htxt = ftx.text;
+            pl->hlds = ftx.lds;
+        }
     }
     return 0;
 }

@@ -809,6 +809,56 @@ TEST_F(CharacterInk, GlyphsKeepTheirDesignWidths)
     }
 }
 
+// Words of a larger, a slanted and a smaller run between words of the body, on screen and
+// printed: every space beside a change of style opens a gap of at least its advance between the
+// ink of the words around it.
+TEST_F(CharacterInk, SpacesBesideStyleChangesKeepTheirWidth)
+{
+    STYD body = styd(0x600F00, 37600);
+    body.fntnum = 1;
+    body.trdef = rgb(0, 0, 0);
+    STYD big = body, slant = body, small = body;
+    big.fheight = 56400;
+    slant.flags |= STF_SKEWED;
+    slant.itoff = 20000;
+    small.fheight = 28200;
+    text_frame(sub, 4, 4, 150, 40,
+               style(1) + "The " + style(2) + "fair" + style(1) + " opens " + style(3) + "on" + style(1) + " the " +
+                   style(4) + "lawn" + style(1) + " now",
+               {new_style(body), new_style(big), new_style(slant), new_style(small)});
+    constexpr size_t kSlantedEnd = 16;  // the n of "on"
+    const int pw = kPW * kPx, ph = 30 * kPx;
+    for (auto [dpi, dc] : {std::pair{96000u, false}, std::pair{96000u, true}, std::pair{300000u, true}}) {
+        SCOPED_TRACE(std::to_string(dpi / 1000) + " dpi" + (dc ? " on a device context" : ""));
+        const int w = mca_m(pw, MEA_BASE, MEA_PIXEL, 0, dpi), h = mca_m(ph, MEA_BASE, MEA_PIXEL, 0, dpi);
+        std::vector<Inked> chars;
+        if (dc) {
+            vxt::Dib32 c(w, h);
+            std::fill(c.bits, c.bits + size_t(w) * size_t(h), 0xFFFFFFu);
+            ORD o = ofx::mem_ord(w, h, dpi);
+            o._sys.hdc = c.dc;
+            chars = draw(o, [&](int x, int y) { return (c.bits[size_t(y) * size_t(w) + size_t(x)] & 0xFFFFFF) != 0xFFFFFF; });
+        } else {
+            Raster r(w, h);
+            r.o.dpix = r.o.dpiy = dpi;
+            chars = draw(r.o, [&](int x, int y) { return r.ink(x, y); });
+        }
+        ASSERT_EQ(chars.size(), 30u);
+        // The body's space advance in pixels.
+        const double adv = design(' ').incx * (chars[0].cell.h * (dpi / 1000.0) / 254000.0 / 16384.0);
+        for (size_t i = 1; i + 1 < chars.size(); ++i) {
+            if (chars[i].c != ' ')
+                continue;
+            SCOPED_TRACE("the space at " + std::to_string(i));
+            EXPECT_GE(chars[i + 1].x0 - chars[i].cell.x, adv - 1.0) << "the space is an advance wide";
+            // The slanted run's ink leans over its box at the top.
+            if (i - 1 != kSlantedEnd) {
+                EXPECT_GE(chars[i + 1].x0 - chars[i - 1].x1, adv - 1.0) << "between the words' ink";
+            }
+        }
+    }
+}
+
 // Two frames of one text, joined; nothing set yet.
 struct Chain {
     int32_t f1, f2, htxt;
@@ -1405,6 +1455,22 @@ protected:
             n += a[i] != b[i];
         return n;
     }
+    // The document's layout pages, two at least, on its first master page (*pmaster).
+    std::vector<int32_t> two_pages(int32_t* pmaster) const
+    {
+        const DOC d = vxt::read_rec<DOC>(doc);
+        const int32_t master = vxt::Doc::list(d.mpglst)[0];
+        std::vector<int32_t> pages = vxt::Doc::list(d.lpglst);
+        while (pages.size() < 2) {
+            int32_t h = 0;
+            EXPECT_EQ(dom_crpgh(0, -1, &h, nullptr, master, 0, nullptr, nullptr), 0);
+            vxt::link(h, d.lpglst);
+            pages.push_back(h);
+        }
+        if (pmaster)
+            *pmaster = master;
+        return pages;
+    }
     static constexpr int32_t kMm = 10000;
     std::vector<uint8_t> mem;
     int32_t doc = 0;
@@ -1413,15 +1479,8 @@ protected:
 TEST_F(MasterNumbers, EachLayoutPageShowsItsOwnNumberNeverFromTheTextCache)
 {
     // Two layout pages numbered 1 and 2 on one master page, whose text frame shows the number.
-    const DOC d = vxt::read_rec<DOC>(doc);
-    const int32_t master = vxt::Doc::list(d.mpglst)[0];
-    std::vector<int32_t> pages = vxt::Doc::list(d.lpglst);
-    while (pages.size() < 2) {
-        int32_t h = 0;
-        ASSERT_EQ(dom_crpgh(0, -1, &h, nullptr, master, 0, nullptr, nullptr), 0);
-        vxt::link(h, d.lpglst);
-        pages.push_back(h);
-    }
+    int32_t master = 0;
+    const std::vector<int32_t> pages = two_pages(&master);
     for (size_t i = 0; i < pages.size(); ++i)
         vxt::edit<PGH>(pages[i], [&](PGH& g) { g.number = int32_t(i + 1); });
     const int32_t f = text_frame(vxt::first_sub(master), "Page " + tx::field(CC_PGNUM, "x"));
@@ -1443,6 +1502,42 @@ TEST_F(MasterNumbers, EachLayoutPageShowsItsOwnNumberNeverFromTheTextCache)
         EXPECT_EQ(differ(draw_page(i, 0), i == 0 ? one : two), 0);
         vxt::edit<PGH>(pages[i], [](PGH& g) { g.hd.sstat |= 0x40; });
         vxt::edit<FRH>(typed, [](FRH& fr) { fr.hd.gstat |= 0x08; });
+    }
+}
+
+// A page-number field in a frame of the layout page itself, as the text module or an import
+// puts it there (no digits yet, or those of another page): drawn, it shows the page's number in
+// the page's numbering, as the same text typed would.
+TEST_F(MasterNumbers, AFieldOnTheLayoutPageShowsThatPagesNumber)
+{
+    const std::vector<int32_t> pages = two_pages(nullptr);
+    const int32_t sub = vxt::first_sub(pages[1]);
+    struct Case {
+        int32_t number;
+        uint16_t type;
+        std::string digits;  // what the field holds before it is drawn
+        std::string shown;
+    } const cases[] = {
+        {-1, 0, "", "2"},
+        {-1, 0, "7", "2"},
+        {12, 0, "", "12"},
+        {-1, 3, "", "II"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        vxt::edit<PGH>(pages[1], [&](PGH& g) {
+            g.number = c.number;
+            g.ntype = c.type;
+        });
+        const int32_t typed = text_frame(sub, "Page " + c.shown);
+        const auto want = draw_page(1, 0);
+        vxt::edit<FRH>(typed, [](FRH& fr) { fr.hd.gstat |= 0x08; });
+        const int32_t f = text_frame(sub, "Page " + tx::field(CC_PGNUM, c.digits));
+        const auto got = draw_page(1, 0);
+        EXPECT_EQ(tx::stream_of(vxt::read_rec<FTX>(vxt::data_of(f)).text).substr(lx::RulerSpec{}.bytes().size() + 6),
+                  "Page " + tx::field(CC_PGNUM, c.shown));
+        EXPECT_EQ(differ(got, want), 0);
+        vxt::edit<FRH>(f, [](FRH& fr) { fr.hd.gstat |= 0x08; });
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include "editing.h"
 #include "formatspy.h"
+#include "vxk/autotext.h"
 #include "vxk/boxitems.h"
 #include "vxk/date.h"
 #include "vxk/records.h"
@@ -27,6 +28,12 @@ protected:
             p.ntype = 3;
             p.number = 8;
         });
+        // The text's page number as the pages now number it.
+        TRPB t{};
+        t.flags = 0x04;
+        t.hdoc = doc;
+        ASSERT_EQ(dom_srecalc(htxt, &t, 0), 0);
+        ASSERT_GE(tfm_format(nullptr, f[0], 0, -1, -1, -1, 0, nullptr, nullptr, nullptr), 0);
         comment_text[0] = 0;
     }
     // A click on item `item` of submenu `sub`.
@@ -89,8 +96,9 @@ TEST_F(Codes, EveryControlCodeButtonPutsItsBytesAtTheCursor)
         if (!c.depth.empty())
             fill(c.depth, 3);
         box(0, c.item);
-        // Soft line ends may move; a chapter code's count 13 reads as one.
-        EXPECT_EQ(plain(added(before, at)), plain(c.bytes));
+        // Soft line ends may move; a chapter code's count 13 reads as one. (Text that moves to
+        // another page has its page number set anew.)
+        EXPECT_EQ(plain(now().substr(size_t(at), c.bytes.size())), plain(c.bytes));
         // The cursor stands behind what came in.
         EXPECT_EQ(cursor_toff(), at + int32_t(c.bytes.size()));
         EXPECT_TRUE(alerts_text.empty());
@@ -130,11 +138,12 @@ TEST_F(Codes, FollowingPageOnTheLastPageHasNoDigits)
     const int32_t at = cursor_toff();
     const string before = now();
     box(0, 1);
-    EXPECT_EQ(added(before, at), (string{2, 0}));
+    // Put in without digits; drawn, the text engine shows the page's own number plus one.
+    EXPECT_EQ(added(before, at), (string{2, 2} + "IX"));
     // And the next page at the chain's end is number 0 of type 0.
     const string before2 = now();
     box(0, 7);
-    EXPECT_EQ(added(before2, at + 2), (string{15, 3} + "???"));
+    EXPECT_EQ(added(before2, at + 4), (string{15, 3} + "???"));
 }
 
 TEST_F(Codes, WithoutACursorTheCodesAreRefused)

@@ -126,6 +126,8 @@ protected:
             vxt::link(h, d.lpglst);
             pages.push_back(h);
         }
+        // The page that shows the text's page number: its field holds that number.
+        vxt::edit<PGH>(pages[0], [](PGH& p) { p.number = 12; });
         const int32_t s0 = style(4 * kMm), s1 = style(6 * kMm), s2 = style(4 * kMm, lx::kKerned | STF_RTL);
         lx::RulerSpec r1;
         r1.lmg = 0;

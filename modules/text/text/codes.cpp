@@ -48,7 +48,8 @@ int32_t page_number(uint32_t idx, uint16_t* pntype, int32_t* pnum)
     PGH p{};
     if (r >= 0 && (r = emm_get(hm, 0, sizeof p, &p)) >= 0) {
         *pntype = p.ntype;
-        *pnum = p.number;
+        // An automatic number is the page's place, counted from 1, as the text engine shows it.
+        *pnum = p.number == -1 ? int32_t(idx + 1) : p.number;
     }
     return r;
 }
