@@ -122,11 +122,11 @@ TEST_F(EditedFrame, AFrameSetByAnotherPartyIsEnteredAnewAtTheNextEvent)
     // The flag still set: the frame stays as it is.
     ASSERT_EQ(lg_intern(&e), 0);
     EXPECT_EQ(cursor_toff(), first_char + 30);
-    // The kernel set the frame and cleared the flag.
+    // The kernel set the frame and cleared the flag: entered anew, the cursor where it was.
     vxt::edit<FRH>(f[0], [](FRH& r) { r.hd.gstat &= uint8_t(~FRH_EDITED); });
     ASSERT_EQ(lg_intern(&e), 0);
     EXPECT_EQ(pdt->f.hfrh, f[0]);
-    EXPECT_EQ(cursor_toff(), first_char);
+    EXPECT_EQ(cursor_toff(), first_char + 30);
     EXPECT_NE(gstat(f[0]) & FRH_EDITED, 0);
     llf_delted(nullptr, nullptr, pdt, 0);
     EXPECT_EQ(gstat(f[0]) & FRH_EDITED, 0);

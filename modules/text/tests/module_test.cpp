@@ -4,6 +4,7 @@
 
 #include "runtime/tests/modnum.h"
 #include "textdesk.h"
+#include "vxk/docman.h"
 
 namespace {
 
@@ -85,6 +86,33 @@ TEST_F(Loaded, ChoosingItWithoutADocumentEntersNothing)
     EXPECT_EQ(info().htxt, 0);
     EXPECT_EQ(gstat(f[0]) & FRH_EDITED, 0);
     EXPECT_TRUE(alerts_text.empty());
+}
+
+// A change of documents (a new view, another page) steps the module back and gives it control
+// again: it takes up the cursor where it stood, unless the text changed meanwhile.
+TEST_F(Loaded, ADocumentChangeKeepsTheCursorWhereItStood)
+{
+    select(f[0]);
+    choose(module_number());
+    for (int i = 0; i < 3; ++i) {
+        EVD k{};
+        k.t = EVT{EV_KEY, 0, uint32_t(module_number()), 0, 0};
+        k.kcode = int16_t(0x8003);  // Right
+        ASSERT_EQ(xmd_event(xlte, &k), 0);
+    }
+    const int32_t at = info().cursor.toff;
+    ASSERT_GT(at, first_char);
+    ASSERT_EQ(dem_chgdoc(0), 0);
+    EXPECT_EQ(info().htxt, 0) << "stepped back";
+    ASSERT_EQ(dem_chgdoc(1), 0);
+    EXPECT_EQ(info().cursor.hfrh, f[0]);
+    EXPECT_EQ(info().cursor.toff, at);
+    // The text changed while the module stood back: the frame's start.
+    ASSERT_EQ(dem_chgdoc(0), 0);
+    TMD m{};
+    ASSERT_EQ(lt_sins(htxt, first_char, tx::u8("Q"), 1, &m), 0);
+    ASSERT_EQ(dem_chgdoc(1), 0);
+    EXPECT_EQ(info().cursor.toff, first_char);
 }
 
 TEST_F(Loaded, EventsItDoesNotTakeGoOn)

@@ -39,8 +39,6 @@ constexpr uint16_t kAnchorable = 0xFF7F;  // every kind of frame but master fram
 constexpr uint16_t kEveryFrame = FRM_ALL | FRM_MASTER;
 constexpr uint32_t kCodeSize = sizeof(CCS_FRAME);
 
-bool same(int32_t a, int32_t b) { return a == b || (a > 0 && b > 0 && (a >> 2) == (b >> 2)); }
-
 // What the anchoring walk carries from frame to frame.
 struct AnchorWalk {
     int16_t cptype;

@@ -23,8 +23,6 @@ namespace {
 using ltx::px_x;
 using ltx::px_y;
 
-bool same(int32_t a, int32_t b) { return a == b || (a > 0 && b > 0 && (a >> 2) == (b >> 2)); }
-
 bool is_end(uint8_t c, const uint8_t* ends)
 {
     for (; *ends; ++ends)

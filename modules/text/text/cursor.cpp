@@ -25,8 +25,6 @@ using ltx::Canvas;
 using ltx::px_x;
 using ltx::px_y;
 
-bool same(int32_t a, int32_t b) { return a == b || (a > 0 && b > 0 && (a >> 2) == (b >> 2)); }
-
 int32_t be32(const uint8_t* p) { return int32_t(uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]); }
 
 // Takes a new position for the cursor (its counts move with it).

@@ -29,8 +29,6 @@ namespace {
 
 constexpr int32_t kChainEnd = -176;
 
-bool same(int32_t a, int32_t b) { return a == b || (a > 0 && b > 0 && (a >> 2) == (b >> 2)); }
-
 int32_t header(int32_t hfrh, FRH* pf) { return emm_get(hfrh, 0, sizeof *pf, pf); }
 
 // Sets (on) or clears the edit flag; *pwas tells whether it was set.
@@ -433,12 +431,26 @@ int32_t llf_fcheck(D_TED* pdt, int16_t dflag)
     int32_t r = edit_flag(hfrh, true, &was);
     if (r >= 0 && was)
         return 1;
-    // Someone else set the frame: enter it anew.
+    // Someone else set the frame: enter it anew, with the cursor where it stood in the text, so
+    // that typing goes on there.
+    int32_t at = -1;
+    E_CELL cell{};
+    if (pdt->c.valid > 0 && llp_cell(pdt->c.pos.l.hcoff, pdt->c.pos.c.num, &cell) >= 0)
+        at = cell.toff;
     pdt->r.change = 0;
     if (r >= 0)
         r = llf_delted(nullptr, nullptr, pdt, 0);
-    if (r >= 0 && (r = llf_fnframe(hmpgh, hfrh, pdt, dflag)) >= 0)
+    if (r >= 0 && (r = llf_fnframe(hmpgh, hfrh, pdt, 0)) >= 0) {
+        // Text that went on into another frame meanwhile leaves the cursor at the frame's start.
+        if (at >= 0 && pdt->state == TS_TEXT && pdt->c.valid > 0 &&
+            (llc_txtpos(pdt, at) < 0 || !same(pdt->c.pos.f.hfrh, pdt->f.hfrh)))
+            llc_txtpos(pdt, -1);
+        if (dflag) {
+            llc_draw(nullptr, nullptr, &pdt->c);
+            llr_drrul(nullptr, nullptr, pdt, -1, 0, 0);
+        }
         return 1;
+    }
     lg_stat(r);
     return 0;
 }

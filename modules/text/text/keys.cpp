@@ -40,8 +40,6 @@ constexpr uint8_t KT_TEXT = 0, KT_DELETE = 1, KT_MODE = 2, KT_MOVE = 3, KT_KERN 
 // The deletion bytes of the buffer.
 constexpr uint8_t DEL_RIGHT = 0, DEL_LINE = 2, DEL_LEFT = 3;
 
-bool same(int32_t a, int32_t b) { return a == b || (a > 0 && b > 0 && (a >> 2) == (b >> 2)); }
-
 int32_t units_x(int32_t px) { return mca_m(px, MEA_PIXEL, MEA_BASE, o_doc.dpix, 0); }
 int32_t units_y(int32_t px) { return mca_m(px, MEA_PIXEL, MEA_BASE, o_doc.dpiy, 0); }
 

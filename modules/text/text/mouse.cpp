@@ -43,8 +43,6 @@ HCURSOR mf_plus = nullptr, mf_minus = nullptr;
 int32_t mov_start = 0, mov_end = 0;
 D_TED mov_pdt{};
 
-bool same(int32_t a, int32_t b) { return a == b || (a > 0 && b > 0 && (a >> 2) == (b >> 2)); }
-
 void crosshair() { SendMessageA(wh_doc, WM_USER, 0, 0); }
 
 // The frame of the current page under a window point (the kernel's hit test takes the page's own

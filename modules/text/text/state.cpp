@@ -23,6 +23,42 @@ namespace {
 
 D_TED e_d{};
 
+// Where the cursor stood when the module last stepped back: a new view or page steps it back for
+// the change and gives it control again, and the cursor goes on where it stood, as long as the
+// text is the same one and has not changed meanwhile.
+struct KeptCursor {
+    int32_t htxt = 0;
+    uint32_t tsize = 0;
+    int32_t toff = -1;
+} kept;
+
+void keep_cursor(D_TED* pdt)
+{
+    kept = KeptCursor{};
+    E_CELL c{};
+    uint32_t size = 0, off = 0;
+    if (pdt->c.valid > 0 && llp_cell(pdt->c.pos.l.hcoff, pdt->c.pos.c.num, &c) >= 0 &&
+        txt_info(pdt->f.htxt, &size, &off) >= 0)
+        kept = KeptCursor{pdt->f.htxt, size, c.toff};
+}
+
+// The kept cursor in the frame just entered; drawn with dflag.
+void take_kept_cursor(D_TED* pdt, int16_t dflag)
+{
+    const KeptCursor k = kept;
+    kept = KeptCursor{};
+    uint32_t size = 0, off = 0;
+    if (k.toff < 0 || pdt->state != TS_TEXT || pdt->c.valid <= 0 || !same(pdt->f.htxt, k.htxt) ||
+        txt_info(pdt->f.htxt, &size, &off) < 0 || size != k.tsize)
+        return;
+    if (dflag)
+        llc_draw(nullptr, nullptr, &pdt->c);
+    // A place that now lies in another frame of the chain leaves the cursor at this frame's start.
+    if (llc_txtpos(pdt, k.toff) < 0 || !same(pdt->c.pos.f.hfrh, pdt->f.hfrh))
+        llc_txtpos(pdt, -1);
+    if (dflag)
+        llc_draw(nullptr, nullptr, &pdt->c);
+}
 
 }  // namespace
 
@@ -146,6 +182,8 @@ int32_t lg_activate(EVD* evd)
     evn_update(0);
     if (evd && h_doc && r >= 0) {
         r = llf_fnframe(h_mpgh, 0, pdt, 1);
+        if (r >= 0)
+            take_kept_cursor(pdt, 1);
         if (r == -160)
             r = 0;
     }
@@ -157,6 +195,7 @@ int32_t lg_deactivate(int16_t rflag)
     D_TED* pdt = &e_d;
     if (x_iphase() < 0 || pdt->state == TS_IDLE)
         return 0;
+    keep_cursor(pdt);
     int32_t r = 0;
     if (rflag && wh_doc)
         r = wim_func(wh_doc, llf_drall_w, nullptr, pdt);

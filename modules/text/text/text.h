@@ -37,6 +37,9 @@ constexpr uint8_t FRH_MIRRORS = 0x06;
 constexpr uint8_t FRH_SCALED = 0x40;
 constexpr uint16_t TEXT_FRAMES = 0xF01;  // text frames of every subtype
 
+// Two handles of one block: the low two bits of a handle do not name it.
+inline bool same(int32_t a, int32_t b) { return a == b || (a > 0 && b > 0 && (a >> 2) == (b >> 2)); }
+
 // ---- positions (line and cell tables) ----
 
 struct D_FRAME {
