@@ -95,12 +95,8 @@ private:
             if (c < 128) {
                 file_->push_back(ch);
             } else if (type_ == AS_UTF8) {
-                // Windows ANSI as UTF-8: the Latin-1 half directly, 128..159 by their characters.
-                static const uint16_t high[32] = {0x20AC, 0x20, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                                  0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x20,   0x017D, 0x20,
-                                                  0x20,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                                  0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x20,   0x017E, 0x0178};
-                const uint32_t u = c < 160 ? high[c - 128] : c;
+                // Windows ANSI as UTF-8; a byte ANSI leaves unassigned as a blank.
+                const uint32_t u = unicode_of_ansi(c) ? unicode_of_ansi(c) : ' ';
                 if (u < 0x80) {
                     file_->push_back(char(u));
                 } else if (u < 0x800) {
@@ -229,7 +225,7 @@ int32_t ascii_write(const uint8_t* p, uint32_t start, uint32_t end, uint32_t fla
             break;
         default:
             if (c >= 32)
-                ok = lines.add(c);
+                ok = lines.add(td_out_char(c));
         }
         if (!ok)
             return AS_ESTOPPED;

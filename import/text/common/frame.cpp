@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <tuple>
 
 #include "mstart.h"
 #include "textdrv.h"
@@ -270,6 +271,25 @@ int32_t td_text_style(int32_t htxt, uint32_t n, STYD* s)
         return hsty == 0 ? TXT_EBADSTREAM : r;
     *s = sty.sd;
     return 0;
+}
+
+TdFace td_face(uint16_t fntnum)
+{
+    char name[260] = "";
+    dom_fntname(0, fntnum, name, nullptr);
+    TdFace f;
+    f.family = name;
+    for (auto [suffix, bold, italic] : {std::tuple{" Bold Italic", true, true}, std::tuple{" Bold", true, false},
+                                        std::tuple{" Italic", false, true}}) {
+        const size_t n = std::strlen(suffix);
+        if (f.family.size() > n && f.family.compare(f.family.size() - n, n, suffix) == 0) {
+            f.family.resize(f.family.size() - n);
+            f.bold = bold;
+            f.italic = italic;
+            break;
+        }
+    }
+    return f;
 }
 
 int32_t td_read_file(const char* fspec, std::string* bytes)

@@ -152,6 +152,13 @@ inline uint8_t tr_out(int table, uint8_t c) { return c < 128 ? c : translate[8 +
 // One character of UTF-8 at p (n bytes there) as Windows ANSI, a blank for characters ANSI lacks;
 // *used the bytes it took (at least 1).
 uint8_t utf8_to_ansi(const uint8_t* p, size_t n, size_t* used);
+// Windows ANSI of a Unicode character, -1 where ANSI has none.
+int32_t ansi_of_unicode(uint32_t u);
+// The Unicode character of a Windows ANSI byte, 0 for the five bytes ANSI leaves unassigned.
+uint32_t unicode_of_ansi(uint8_t c);
+// What the writers put out for a text byte: the hyphen key types 0xAD, which other programs read
+// as a soft hyphen (one they do not show), and so leaves as the plain hyphen it shows here.
+inline uint8_t td_out_char(uint8_t c) { return c == 0xAD ? '-' : c; }
 
 // What a driver is, besides its reader and writer.
 struct TextDriver {
@@ -233,5 +240,13 @@ uint32_t td_halfpoints(uint32_t hp);
 uint32_t td_fheight_hp(uint32_t fheight);
 // Style n of text htxt (its link table); 0 or a kernel code (-25 when it names no style).
 int32_t td_text_style(int32_t htxt, uint32_t n, STYD* s);
+// A document font as other programs name it: the family and the face. The readers find the
+// bold and italic faces by the family's name with " Bold", " Italic" or " Bold Italic" behind it;
+// the writers name the family and write the face as bold and italic.
+struct TdFace {
+    std::string family;
+    bool bold = false, italic = false;
+};
+TdFace td_face(uint16_t fntnum);
 
 #include "textdrv_impl.h"

@@ -14,17 +14,19 @@ constexpr uint16_t kAnsiHigh[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x20
                                     0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
                                     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
-uint8_t ansi_of(uint32_t u)
+}  // namespace
+
+int32_t ansi_of_unicode(uint32_t u)
 {
     if (u < 128 || (u >= 160 && u < 256))
-        return uint8_t(u);
+        return int32_t(u);
     for (int i = 0; i < 32; ++i)
         if (kAnsiHigh[i] == u)
-            return uint8_t(128 + i);
-    return ' ';
+            return 128 + i;
+    return -1;
 }
 
-}  // namespace
+uint32_t unicode_of_ansi(uint8_t c) { return c >= 128 && c < 160 ? kAnsiHigh[c - 128] : c; }
 
 uint8_t utf8_to_ansi(const uint8_t* p, size_t n, size_t* used)
 {
@@ -54,5 +56,6 @@ uint8_t utf8_to_ansi(const uint8_t* p, size_t n, size_t* used)
         u = u << 6 | (p[i] & 0x3F);
     }
     *used = len;
-    return ansi_of(u);
+    const int32_t a = ansi_of_unicode(u);
+    return a < 0 ? ' ' : uint8_t(a);
 }

@@ -293,13 +293,27 @@ private:
                 if (depth >= RTF_MAXDEPTH)
                     return fail(RTF_ACORRUPT);
                 const RtfStyle saved = style_;
+                const uint32_t saved_uc = uc_;
+                skip_ = 0;
                 r = read(depth + 1);
                 style_ = saved;
+                uc_ = saved_uc;
+                skip_ = 0;
                 break;
             }
-            case S_SEMI: r = insert_text(";"); break;
+            case S_SEMI:
+                if (skip_ > 0)
+                    --skip_;
+                else
+                    r = insert_text(";");
+                break;
             case S_WORD: {
                 const std::string w = scan_.text();
+                // The stand-in of a Unicode character counts a control word or escape as one.
+                if (skip_ > 0) {
+                    --skip_;
+                    break;
+                }
                 r = keyword(w);
                 if (r == kGroupEnded)
                     return 0;
@@ -307,8 +321,12 @@ private:
             }
             case S_TEXT:
                 if (!scan_.text().empty()) {
-                    const std::string t = scan_.text();
-                    r = insert_text(t);
+                    std::string t = scan_.text();
+                    const size_t drop = std::min<size_t>(skip_, t.size());
+                    skip_ -= uint32_t(drop);
+                    t.erase(0, drop);
+                    if (!t.empty())
+                        r = insert_text(t);
                 }
                 break;
             }
@@ -407,8 +425,19 @@ private:
         for (const char* p : {"expnd", "kerning", "marg", "paper"})
             if (n.substr(0, std::strlen(p)) == p)
                 return 0;
-        if (n == "u" && w.has_num)
-            return 0;  // the fallback that follows is imported
+        if (n == "u" && w.has_num) {
+            // A Unicode character that Windows ANSI has comes in, and its stand-in is skipped;
+            // another one is imported as its stand-in.
+            const int32_t a = ansi_of_unicode(uint32_t(w.num < 0 ? w.num + 65536 : w.num) & 0xFFFF);
+            if (a < 32)
+                return 0;
+            skip_ = uc_;
+            return code(uint8_t(a));
+        }
+        if (n == "uc" && w.has_num) {
+            uc_ = uint32_t(std::clamp<int64_t>(w.num, 0, 16));
+            return 0;
+        }
         if (n == "pard") {
             style_.StyNr = 0;
             style_.set_align(1);
@@ -799,7 +828,8 @@ private:
 
     void insert_ruler()
     {
-        if (lastchar_ != CC_PARA) {
+        // A new ruler starts a paragraph; the text's first one needs no end of an empty one.
+        if (lastchar_ != CC_PARA && !out_.stream().empty()) {
             out_.put(CC_PARA);
             lastchar_ = CC_PARA;
         }
@@ -854,6 +884,8 @@ private:
     std::vector<RtfStyle> sheet_;
     RtfStyle style_, oldstyle_;
     uint8_t chset_ = 0, lastchar_ = 0;
+    uint32_t uc_ = 1;    // stand-in characters behind a \\u character, as \\uc sets them in a group
+    uint32_t skip_ = 0;  // of them still to skip
     bool have_ruler_ = false, have_style_ = false;
     uint32_t deffon_ = 0;
     uint16_t lang_ = 0;

@@ -23,9 +23,8 @@ public:
         if (dom_nfonts(0, &n) >= 0 && n > 0) {
             raw("{\\fonttbl");
             for (uint32_t i = 0; i < n; ++i) {
-                char name[260] = "";
-                dom_fntname(0, i, name, nullptr);
-                raw("{\\f" + std::to_string(i) + "\\fnil " + name + ";}");
+                // The family: a bold or italic face is written as \\b or \\i in the text.
+                raw("{\\f" + std::to_string(i) + "\\fnil " + td_face(uint16_t(i)).family + ";}");
             }
             raw("}");
         }
@@ -61,6 +60,13 @@ public:
         raw(w);
         com_ = true;
     }
+    // A control symbol (a backslash and one character) ends by itself: a blank behind it would
+    // be text to every reader.
+    void symbol(std::string_view w)
+    {
+        raw(w);
+        com_ = false;
+    }
     void paragraph()
     {
         f_->append("\r\n");
@@ -89,6 +95,12 @@ public:
         std::string g = "{\\fs" + std::to_string(td_fheight_hp(s.fheight));
         if (s.fntnum != 0)
             g += "\\f" + std::to_string(s.fntnum);
+        // Bold and italic as the font's face names them, italic also as the slanted face.
+        const TdFace face = td_face(s.fntnum);
+        if (face.bold)
+            g += "\\b";
+        if (face.italic && !(s.flags & 0x40))
+            g += "\\i";
         static const struct {
             uint32_t bit;
             const char* w;
@@ -123,6 +135,11 @@ int32_t rtf_write(int32_t htxt, const uint8_t* p, uint32_t start, uint32_t end, 
         if (progress)
             progress->show(off - start, end - start);
         const uint8_t c = p[off];
+        // A blank that importers put in front of a tab is no text of its own.
+        if (c == ' ' && off + 1 < end && p[off + 1] == CC_TAB) {
+            ++off;
+            continue;
+        }
         w.maybe_break(c);
         uint32_t n = 1;
         if (c < 32) {
@@ -132,8 +149,10 @@ int32_t rtf_write(int32_t htxt, const uint8_t* p, uint32_t start, uint32_t end, 
         }
         switch (c) {
         case CC_PGNUM: w.word("\\chpgn"); break;
-        case CC_HYPH: w.word("\\-"); break;
-        case CC_HSPACE: w.word("\\~"); break;
+        // A hyphen at a line's end is a hyphenation point where the line broke.
+        case CC_HYPH:
+        case CC_HYPHEOL: w.symbol("\\-"); break;
+        case CC_HSPACE: w.symbol("\\~"); break;
         case CC_TAB: w.word("\\tab"); break;
         case CC_PARA: w.paragraph(); break;
         case CC_PIPE: w.word("\\column"); break;
@@ -141,7 +160,7 @@ int32_t rtf_write(int32_t htxt, const uint8_t* p, uint32_t start, uint32_t end, 
         case CC_TIME: w.word("\\chtime"); break;
         case CC_HEOL: w.word("\\line"); break;
         case CC_REMARK: w.remark(); break;
-        case CC_IHYPH: w.word("\\_"); break;
+        case CC_IHYPH: w.symbol("\\_"); break;
         // A soft line end stands where the formatter broke the line at a blank.
         case CC_SEOL: w.character(' '); break;
         case CC_RULER:
@@ -164,7 +183,7 @@ int32_t rtf_write(int32_t htxt, const uint8_t* p, uint32_t start, uint32_t end, 
         }
         default:
             if (c >= 32)
-                w.character(c);
+                w.character(td_out_char(c));
         }
         off += n;
     }

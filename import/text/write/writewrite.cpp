@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "vxk/document.h"
@@ -53,9 +54,6 @@ class Writer {
 public:
     Writer(int32_t htxt, std::string* file) : htxt_(htxt), f_(file)
     {
-        uint32_t n = 0;
-        dom_nfonts(0, &n);
-        fontmap_.assign(n, -1);
         cur_ = {0, 0, 0, 24, 0, 0, 0};
         f_->assign(WRI_PAGE, '\0');
         cpages_.push_back(char_page(WRI_PAGE));
@@ -75,10 +73,12 @@ public:
         const int32_t r = td_text_style(htxt_, n, &s);
         if (r < 0)
             return r;
-        const uint32_t code = font_code(s.fntnum);
+        // The family is the font; bold and italic are the face's, italic also the slanted one's.
+        const TdFace face = td_face(s.fntnum);
+        const uint32_t code = font_code(face.family);
         Props p{};
         p[1] = 1;
-        p[2] = uint8_t(((s.flags & 0x40) ? 2 : 0) | (code & 63) << 2);
+        p[2] = uint8_t((face.bold ? 1 : 0) | ((s.flags & 0x40) || face.italic ? 2 : 0) | (code & 63) << 2);
         p[3] = uint8_t(std::min<uint32_t>(td_fheight_hp(s.fheight), 255));
         p[4] = (s.flags & 0x1) ? 1 : 0;
         p[5] = uint8_t(code / 64);
@@ -172,25 +172,23 @@ private:
         lastPara_ = fcMac_;
     }
 
-    // The Write code of document font idx, entered into the font table at its first use.
-    uint32_t font_code(uint16_t idx)
+    // The Write code of a font family, entered into the font table at its first use.
+    uint32_t font_code(const std::string& family)
     {
-        if (idx >= fontmap_.size())
-            fontmap_.resize(size_t(idx) + 1, -1);
-        if (fontmap_[idx] < 0) {
-            if (nextCode_ >= WRI_MAXFONT)
-                return 0;
-            fontmap_[idx] = int32_t(nextCode_++);
-            insert_font(idx);
-        }
-        return uint32_t(fontmap_[idx]);
+        for (size_t i = 0; i < fontmap_.size(); ++i)
+            if (fontmap_[i] == family)
+                return uint32_t(i);
+        if (fontmap_.size() >= WRI_MAXFONT)
+            return 0;
+        fontmap_.push_back(family);
+        insert_font(family);
+        return uint32_t(fontmap_.size() - 1);
     }
 
-    void insert_font(uint16_t idx)
+    void insert_font(const std::string& family)
     {
-        char name[260] = "";
-        dom_fntname(0, idx, name, nullptr);
-        const size_t n = std::min(std::strlen(name), kMaxName);
+        const char* name = family.c_str();
+        const size_t n = std::min(family.size(), kMaxName);
         if (n + fontOff_ + 6 >= kCfod) {
             put16(fpages_.back().data() + fontOff_, 0xFFFF);
             fpages_.push_back(Page{});
@@ -219,8 +217,7 @@ private:
     std::vector<Page> cpages_, ppages_, fpages_;
     size_t fodOff_ = 4, propArea_ = kCfod, paraOff_ = 4, fontOff_ = 2;
     uint16_t align_ = 0;
-    std::vector<int32_t> fontmap_;
-    uint32_t nextCode_ = 0;
+    std::vector<std::string> fontmap_;  // the families by Write code
 };
 
 }  // namespace
@@ -232,6 +229,11 @@ int32_t wri_write(int32_t htxt, const uint8_t* p, uint32_t start, uint32_t end, 
         if (progress)
             progress->show(off - start, end - start);
         const uint8_t c = p[off];
+        // A blank that importers put in front of a tab is no text of its own.
+        if (c == ' ' && off + 1 < end && p[off + 1] == CC_TAB) {
+            ++off;
+            continue;
+        }
         const uint32_t n = c < 32 ? std::min<uint32_t>(uint32_t(std::max(1, txt_cfskip(p + off))), end - off) : 1;
         switch (c) {
         case CC_HSPACE:
@@ -259,7 +261,7 @@ int32_t wri_write(int32_t htxt, const uint8_t* p, uint32_t start, uint32_t end, 
             break;
         default:
             if (c >= 32)
-                w.text(c);
+                w.text(td_out_char(c));
         }
         off += n;
     }

@@ -118,6 +118,10 @@ TEST_F(Ascii, Export)
         {"codes skipped", 0, 255, 0, tx::ruler() + tx::style(0) + "x" + tx::field(CC_PGNUM, "12"), "x12"},
         {"code page 437", 0, 255, TT_437, "\xE9\x80\x84\x93", "\x82 \"\""},
         {"UTF-8", 0, 255, AS_UTF8, "\xE9\x80", "\xC3\xA9\xE2\x82\xAC"},
+        // The hyphen key's character is the hyphen it shows.
+        {"a typed hyphen", 0, 255, 0, "well\xADknown", "well-known"},
+        {"a typed hyphen in UTF-8", 0, 255, AS_UTF8, "well\xADknown", "well-known"},
+        {"a typed hyphen in code page 437", 0, 255, TT_437, "well\xADknown", "well-known"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

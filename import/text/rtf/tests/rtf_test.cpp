@@ -2,6 +2,8 @@
 // stylesheet, settings, code pages, bad heads and hostile files. Files are written here.
 
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 
 #include "../../common/tests/textdesk.h"
 #include "../../../../modules/colour/tests/module_stubs.h"
@@ -52,13 +54,13 @@ TEST_F(Rtf, HelloByteForByte)
     tx::Ruler plain;
     plain.flags = 0xFE;
     plain.len[0] = 0;
-    EXPECT_EQ(import("{\\rtf1\\ansi Hello}"), "\n" + plain.bytes() + tx::style(0) + "Hello");
+    EXPECT_EQ(import("{\\rtf1\\ansi Hello}"), plain.bytes() + tx::style(0) + "Hello");
     EXPECT_EQ(r, 0);
 }
 
 TEST_F(Rtf, Text)
 {
-    const string base = "\\par [R 0 0 0 0][S 0 24 0]";
+    const string base = "[R 0 0 0 0][S 0 24 0]";
     const struct {
         const char* name;
         string body;
@@ -82,7 +84,7 @@ TEST_F(Rtf, Text)
         {"byte 26 dropped", string("a\x1a" "b"), RTF_DEFAULT, "ab"},
         {"skipped groups", "a{\\*\\generator Writer 1.0;}{\\info{\\title T}}{\\field{\\*\\fldinst x}}b",
          RTF_DEFAULT, "ab"},
-        {"unicode fallback", "\\u233\\'e9\\u8364?", RTF_DEFAULT, "\xE9?"},
+        {"unicode characters", "\\u233\\'e9\\u8364?", RTF_DEFAULT, "\xE9\x80"},
         {"semicolon in text", "a;b", RTF_DEFAULT, "a;b"},
         {"a blank before a group stays", "a {\\i b}", RTF_DEFAULT, "a [S 0 24 40]b"},
     };
@@ -99,11 +101,11 @@ TEST_F(Rtf, Text)
 
 TEST_F(Rtf, CharacterSets)
 {
-    EXPECT_EQ(import("{\\rtf1\\pc \\'82\\'e1}").substr(48 + 1), "\xE9\xDF");
-    EXPECT_EQ(import("{\\rtf1\\pca \\'9d}").substr(49), "\xD8");
-    EXPECT_EQ(import("{\\rtf1\\mac \\'8e}").substr(49), "\xE9");
-    EXPECT_EQ(import("{\\rtf1 \\'e9}").substr(49), "\xE9");  // no character-set word: ansi
-    EXPECT_EQ(import("{\\rtf1\\ansi\\ansicpg1252 \\'e9}").substr(49), "\xE9");
+    EXPECT_EQ(import("{\\rtf1\\pc \\'82\\'e1}").substr(48), "\xE9\xDF");
+    EXPECT_EQ(import("{\\rtf1\\pca \\'9d}").substr(48), "\xD8");
+    EXPECT_EQ(import("{\\rtf1\\mac \\'8e}").substr(48), "\xE9");
+    EXPECT_EQ(import("{\\rtf1 \\'e9}").substr(48), "\xE9");  // no character-set word: ansi
+    EXPECT_EQ(import("{\\rtf1\\ansi\\ansicpg1252 \\'e9}").substr(48), "\xE9");
     for (const char* w : {"\\cpg1251", "\\ansicpg1251", "\\cpg932"}) {
         SCOPED_TRACE(w);
         notes.clear();
@@ -145,14 +147,14 @@ TEST_F(Rtf, FormattingAsStylesAndRulers)
         string body;
         string out;
     } cases[] = {
-        {"sizes and fonts", "\\f1\\fs20 a\\f2\\fs48 b", "\\par [R 0 0 0 0][S 1 20 0]a[S 2 48 0]b"},
+        {"sizes and fonts", "\\f1\\fs20 a\\f2\\fs48 b", "[R 0 0 0 0][S 1 20 0]a[S 2 48 0]b"},
         {"effects", "\\ul u\\ulnone\\super s\\nosupersub\\sub d\\nosupersub\\shad h\\shad0\\strike k",
-         "\\par [R 0 0 0 0][S 0 24 1]u[S 0 24 8]s[S 0 24 10]d[S 0 24 4]h[S 0 24 0]k"},
-        {"alignment", "\\qc a\\par\\qr b\\par\\qj c", "\\par [R 1 0 0 0][S 0 24 0]a\\par [R 3 0 0 0]b\\par [R 2 0 0 0]c"},
-        {"indents", "\\fi-360\\li720\\ri360 a\\par\\pard b", "\\par [R 0 720 360 360][S 0 24 0]a\\par [R 0 0 0 0]b"},
-        {"tabs", "\\tx720\\tx2880 a\\tab b", "\\par [R 0 0 0 0 | 720 2880][S 0 24 0]a \\tab b"},
-        {"plain", "\\fs30 a\\plain b", "\\par [R 0 0 0 0][S 0 30 0]a[S 0 24 0]b"},
-        {"undefined font number", "\\f999 a", "\\par [R 0 0 0 0][S 0 24 0]a"},
+         "[R 0 0 0 0][S 0 24 1]u[S 0 24 8]s[S 0 24 10]d[S 0 24 4]h[S 0 24 0]k"},
+        {"alignment", "\\qc a\\par\\qr b\\par\\qj c", "[R 1 0 0 0][S 0 24 0]a\\par [R 3 0 0 0]b\\par [R 2 0 0 0]c"},
+        {"indents", "\\fi-360\\li720\\ri360 a\\par\\pard b", "[R 0 720 360 360][S 0 24 0]a\\par [R 0 0 0 0]b"},
+        {"tabs", "\\tx720\\tx2880 a\\tab b", "[R 0 0 0 0 | 720 2880][S 0 24 0]a \\tab b"},
+        {"plain", "\\fs30 a\\plain b", "[R 0 0 0 0][S 0 30 0]a[S 0 24 0]b"},
+        {"undefined font number", "\\f999 a", "[R 0 0 0 0][S 0 24 0]a"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -161,7 +163,7 @@ TEST_F(Rtf, FormattingAsStylesAndRulers)
     }
     // Bold in a document with "Arial Bold" missing asked for it by name.
     font_answers = {0};
-    EXPECT_EQ(shown("{\\rtf1\\ansi" + fonts + "\\b a}"), "\\par [R 0 0 0 0][S 0 24 0]a");
+    EXPECT_EQ(shown("{\\rtf1\\ansi" + fonts + "\\b a}"), "[R 0 0 0 0][S 0 24 0]a");
     EXPECT_EQ(font_asked, std::vector<string>{"Arial Bold"});
 }
 
@@ -175,7 +177,7 @@ TEST_F(Rtf, Stylesheet)
     answer_fonts();
     font_answers = {CF_ITALIC};
     EXPECT_EQ(shown(head + "Body\\par\\s1 Title\\par\\s2 Sub\\par\\s7 undefined}"),
-              "\\par [R 0 0 0 0][S 2 20 0]Body\\par [R 0 720 0 720][S 1 40 0]Title\\par "
+              "[R 0 0 0 0][S 2 20 0]Body\\par [R 0 720 0 720][S 1 40 0]Title\\par "
               "[S 1 40 40]Sub\\par [R 0 0 0 0][S 0 24 0]undefined");
     EXPECT_EQ(font_asked, std::vector<string>{"Courier Italic"});
     EXPECT_EQ(r, 0);
@@ -185,13 +187,13 @@ TEST_F(Rtf, Fonts)
 {
     const string file = "{\\rtf1\\ansi{\\fonttbl{\\f0 Garamond;}}\\b\\i Hello}";
     // One font in the document: never a question, italic the normal face slanted.
-    EXPECT_EQ(shown(file), "\\par [R 0 0 0 0][S 0 24 40]Hello");
+    EXPECT_EQ(shown(file), "[R 0 0 0 0][S 0 24 40]Hello");
     EXPECT_TRUE(font_asked.empty());
 
     tdesk::set_fonts(doc, {"Arial", "Courier", "Times"});
     answer_fonts();
     font_answers = {2, 2, CF_ITALIC};
-    EXPECT_EQ(shown(file), "\\par [R 0 0 0 0][S 2 24 40]Hello");
+    EXPECT_EQ(shown(file), "[R 0 0 0 0][S 2 24 40]Hello");
     EXPECT_EQ(font_asked, (std::vector<string>{"Garamond", "Garamond Bold", "Garamond Italic"}));
     // OK without a choice cancels the import.
     font_asked.clear();
@@ -204,9 +206,9 @@ TEST_F(Rtf, Fonts)
 TEST_F(Rtf, HiddenText)
 {
     const string file = "{\\rtf1\\ansi a{\\v secret}b}";
-    EXPECT_EQ(shown(file, RTF_DEFAULT & ~RTF_HIDDEN), "\\par [R 0 0 0 0][S 0 24 0]a{rem secret}b");
-    EXPECT_EQ(shown(file, (RTF_DEFAULT & ~RTF_HIDDEN) | 1), "\\par [R 0 0 0 0][S 0 24 0]a[S 0 24 0]secret[S 0 24 0]b");
-    EXPECT_EQ(shown(file, (RTF_DEFAULT & ~RTF_HIDDEN) | 2), "\\par [R 0 0 0 0][S 0 24 0]ab");
+    EXPECT_EQ(shown(file, RTF_DEFAULT & ~RTF_HIDDEN), "[R 0 0 0 0][S 0 24 0]a{rem secret}b");
+    EXPECT_EQ(shown(file, (RTF_DEFAULT & ~RTF_HIDDEN) | 1), "[R 0 0 0 0][S 0 24 0]a[S 0 24 0]secret[S 0 24 0]b");
+    EXPECT_EQ(shown(file, (RTF_DEFAULT & ~RTF_HIDDEN) | 2), "[R 0 0 0 0][S 0 24 0]ab");
 }
 
 // A file as current word processors write it: code page, generator, Unicode with fallbacks, tables.
@@ -223,7 +225,7 @@ string current_file()
 TEST_F(Rtf, CurrentWordProcessors)
 {
     EXPECT_EQ(shown(current_file()),
-              "\\par [R 0 0 0 0][S 0 22 0]Caf\xE9 cr?me\\par [R 0 0 0 0]one \\tab two \\tab \\par last\\par ");
+              "[R 0 0 0 0][S 0 22 0]Caf\xE9 cr\xE8me\\par [R 0 0 0 0]one \\tab two \\tab \\par last\\par ");
     EXPECT_EQ(r, 0);
 }
 
@@ -291,7 +293,13 @@ TEST_F(RtfExport, ElementsAndEscapes)
         {"characters above 127", "caf\xE9", " caf\\'E9}"},
         {"special codes", tx::code(CC_HYPH) + tx::code(CC_HSPACE) + tx::code(CC_TAB) + tx::code(CC_PIPE) +
                               tx::code(CC_HEOL) + tx::code(CC_IHYPH) + "x",
-         "\\-\\~\\tab\\column\\line\\_ x}"},
+         "\\-\\~\\tab\\column\\line\\_x}"},
+        // Control symbols end by themselves: a blank behind them would be text.
+        {"hyphenation points inside words", "typ" + tx::code(CC_HYPH) + "ing Har" + tx::code(CC_HSPACE) + "bour ex" +
+                                                tx::code(CC_HYPHEOL) + "port",
+         " typ\\-ing Har\\~bour ex\\-port}"},
+        {"a typed hyphen is a hyphen", "well\xADknown", " well-known}"},
+        {"no blank in front of a tab", "Prices: " + tx::code(CC_TAB) + "5", " Prices:\\tab 5}"},
         {"fields without their shown value", tx::field(CC_PGNUM, "12") + tx::field(CC_DATE, "1.1.") + "x",
          "\\chpgn\\chdate x}"},
         {"paragraph", "a" + tx::code(CC_PARA) + "b", " a\r\n\\par b}"},
@@ -320,6 +328,13 @@ TEST_F(RtfExport, StyleGroups)
     const string out = exported(tx::style(0) + "a" + tx::style(1) + "b", {plain, fancy});
     EXPECT_EQ(out.substr(out.find("}}") + 2),
               "{\\fs24 a}{\\fs20\\f1\\i\\ul\\outl\\shad\\up5\\dn5 b}}");
+    // Faces: the family in the font table, bold and italic in the group.
+    tdesk::set_fonts(doc, {"Arial", "Arial Bold", "Arial Italic", "Arial Bold Italic"});
+    const string faces = exported(tx::style(0) + "a" + tx::style(1) + "b" + tx::style(2) + "c" + tx::style(3) + "d",
+                                  {make_style(1, 24), make_style(2, 24), make_style(3, 24), make_style(2, 24, 0x40)});
+    EXPECT_EQ(faces.substr(faces.find("{\\fonttbl")),
+              "{\\fonttbl{\\f0\\fnil Arial;}{\\f1\\fnil Arial;}{\\f2\\fnil Arial;}{\\f3\\fnil Arial;}}"
+              "{\\fs24\\f1\\b a}{\\fs24\\f2\\i b}{\\fs24\\f3\\b\\i c}{\\fs24\\f2\\i d}}");
     // A style code naming no style is an error, not a silent end.
     const int32_t t = tx::make_text("a", {plain});
     uint8_t* p = nullptr;
@@ -362,6 +377,60 @@ TEST_F(RtfExport, ReadBackKeepsCharactersAndAlignments)
     for (const char* piece : {"[R 0 0 0 0][S 0 24 0]Left {x} \\tab t\\par ", "[R 1 0 0 0][S 1 30 0]Centred \xE9\xFC \\tab t",
                               "[R 2 0 0 0][S 0 24 0]Justified", "[R 3 0 0 0][S 1 30 0]Right\\"})
         EXPECT_NE(back.find(piece), string::npos) << piece << " in " << back;
+}
+
+// pandoc run on a file of bytes in dir: what it writes, or nothing when it is not installed.
+string pandoc(const std::filesystem::path& dir, const string& args, const string& bytes)
+{
+    if (std::system("pandoc --version > /dev/null 2>&1") != 0)
+        return "";
+    const auto in = dir / "pandoc.in", out = dir / "pandoc.out";
+    std::ofstream(in, std::ios::binary) << bytes;
+    const string cmd = "LC_ALL=C.UTF-8 pandoc " + args + " \"" + in.string() + "\" -o \"" + out.string() + "\"";
+    EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    return tdesk::file_bytes(out);
+}
+
+// RTF that pandoc writes gives every character that is not ASCII as a Unicode escape with an
+// ASCII stand-in: each comes in as its Windows character, the stand-in left out.
+TEST_F(Rtf, PandocsUnicodeEscapesComeInExactly)
+{
+    const string text = "caf\xC3\xA9 na\xC3\xAFve Zo\xC3\xAB M\xC3\xBCller \xE2\x82\xAC" "5 \xE2\x80\x9Cquoted\xE2\x80\x9D "
+                        "\xE2\x80\x98single\xE2\x80\x99 \xE2\x80\x94 dash \xC4\x8C" "esk\xC3\xBD";
+    const string rtf = pandoc(folder, "-f markdown -t rtf -s", text + "\n");
+    if (rtf.empty())
+        GTEST_SKIP() << "pandoc is not installed (scripts/setup installs it)";
+    ASSERT_NE(rtf.find("\\u233?"), string::npos) << rtf;
+    const string got = shown(rtf);
+    EXPECT_EQ(r, 0);
+    // The one character Windows ANSI lacks (C with caron) comes in as its stand-in.
+    EXPECT_NE(got.find("caf\xE9 na\xEFve Zo\xEB M\xFCller \x80" "5 \x93quoted\x94 \x91single\x92 \x97 dash ?esk\xFD"),
+              string::npos)
+        << got;
+    EXPECT_EQ(got.substr(0, 2), "[R") << "no empty paragraph in front";
+}
+
+// What the writer writes, read by pandoc: hyphenation points and hard spaces inside words leave
+// them whole, a typed hyphen is a hyphen, bold and italic faces and the slant are emphasis.
+TEST_F(RtfExport, PandocReadsWhatWeWrite)
+{
+    tdesk::set_fonts(doc, {"Arial", "Arial Bold", "Arial Italic"});
+    const int32_t plain = make_style(0, 24), bold = make_style(1, 24), italic = make_style(2, 24),
+                  slant = make_style(0, 24, 0x40);
+    const string stream = tx::style(0) + "The " + tx::style(1) + "autumn fair" + tx::style(0) + " opens on " +
+                          tx::style(2) + "Saturday" + tx::style(0) + " in the well\xADknown typ" + tx::code(CC_HYPH) +
+                          "ing room, 10" + tx::code(CC_HSPACE) + "km from the har" + tx::code(CC_HYPHEOL) + "bour, " +
+                          tx::style(3) + "slanted" + tx::style(0) + "." + tx::code(CC_PARA) + "Prices: " +
+                          tx::code(CC_TAB) + "5 EUR" + tx::code(CC_PARA);
+    const string md = pandoc(folder, "-f rtf -t markdown --wrap=none", exported(stream, {plain, bold, italic, slant}));
+    if (md.empty())
+        GTEST_SKIP() << "pandoc is not installed (scripts/setup installs it)";
+    // Hyphenation points are soft hyphens there, shown only where a line breaks.
+    EXPECT_NE(md.find("The **autumn fair** opens on *Saturday* in the well-known typ\xC2\xAD" "ing room, 10\xC2\xA0km "
+                      "from the har\xC2\xAD" "bour, *slanted*."),
+              string::npos)
+        << md;
+    EXPECT_NE(md.find("Prices: 5 EUR"), string::npos) << md;
 }
 
 // A failing write keeps the file that was there.

@@ -194,6 +194,31 @@ TEST_F(Write, ExportReadBack)
     EXPECT_EQ(r, 0);
 }
 
+// Text with bold and italic faces, a tab and a typed hyphen, written and read back: the same
+// text and styles; the file names the family once and carries bold and italic in the runs, with no
+// blank in front of the tab.
+TEST_F(Write, FacesTabsAndHyphensComeBackUnchanged)
+{
+    tdesk::set_fonts(doc, {"Arial", "Arial Bold", "Arial Italic", "Arial Bold Italic"});
+    answer_fonts();
+    const std::vector<int32_t> styles = {make_style(0, 24), make_style(1, 24), make_style(2, 24), make_style(3, 24)};
+    tx::Ruler ru;
+    ru.flags = 0xFE;
+    const string body = tx::style(0) + "Prices: " + tx::code(CC_TAB) + "5 EUR" + tx::code(CC_PARA) + "The " +
+                        tx::style(1) + "autumn fair" + tx::style(0) + " opens on " + tx::style(2) + "Saturday" +
+                        tx::style(3) + " late" + tx::style(0) + " in the well-known hall";
+    const string f = exported(ru.bytes() + body, styles);
+    EXPECT_NE(f.find("Prices:\t5 EUR"), string::npos);
+    const size_t ft = at16(f, 28) * WRI_PAGE;
+    EXPECT_EQ(at16(f, ft), 1u) << "one family";
+    EXPECT_EQ(f.substr(ft + 5, 6), string("Arial\0", 6));
+    const string typed = tx::style(0) + "Prices: " + tx::code(CC_TAB) + "5 EUR" + tx::code(CC_PARA) + "The " +
+                         tx::style(1) + "autumn fair" + tx::style(0) + " opens on " + tx::style(2) + "Saturday" +
+                         tx::style(3) + " late" + tx::style(0) + " in the well\xADknown hall";
+    EXPECT_EQ(shown(exported(ru.bytes() + typed, styles)), tdesk::decode(tx::make_text(ru.bytes() + body, styles)));
+    EXPECT_EQ(r, 0);
+}
+
 // Fonts 64 codes apart differ only in the high bits: the run keeps its full properties.
 TEST_F(Write, HighFontBitsKept)
 {
