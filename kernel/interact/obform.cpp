@@ -260,14 +260,41 @@ std::string bound_text(long double v, int d)
 
 }  // namespace
 
+namespace {
+
+// The control whose value the alert refused last and its text then: unless edited since, it is
+// refused again without a second alert.
+HWND refused = nullptr;
+std::string refused_text;
+// The value alert is up: it took the focus, maybe from the control it is about, whose check
+// must not run again under it.
+bool alert_up = false;
+
+void refuse(HWND dlg, HWND c)
+{
+    SetFocus(c);
+    SendMessageA(c, EM_SETSEL, 0, -1);
+    // A check made as the control loses the focus runs before the focus has moved on: the
+    // control takes it back once it has.
+    PostMessageA(dlg, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(c), TRUE);
+}
+
+}  // namespace
+
 bool vxk_form::check_value(HWND dlg, const void* overlay, const FHRANGE* range)
 {
     ValueField f;
     const HWND c = overlay && value_field(overlay, &f) ? GetDlgItem(dlg, f.obidx) : nullptr;
     if (!c || !IsWindowEnabled(c) || !IsWindowVisible(c))
         return true;
+    if (alert_up)
+        return false;
     char text[256] = "";
     GetWindowTextA(c, text, sizeof text);
+    if (c == refused && text == refused_text && !SendMessageA(c, EM_GETMODIFY, 0, 0)) {
+        refuse(dlg, c);
+        return false;
+    }
     const int32_t lo = range ? range->lo : f.nosign ? 0 : -INT32_MAX;
     const int32_t hi = range ? range->hi : INT32_MAX;
     const long double slo = shown(f, lo), shi = shown(f, hi), k = scale(f.d);
@@ -276,16 +303,23 @@ bool vxk_form::check_value(HWND dlg, const void* overlay, const FHRANGE* range)
     if (f.nosign)
         v = std::fabs(v);  // an unsigned field drops the minus sign as it reads the value
     if (number && std::fabs(v) < kTooLarge &&
-        std::llround(v * k) >= std::llround(slo * k) && std::llround(v * k) <= std::llround(shi * k))
+        std::llround(v * k) >= std::llround(slo * k) && std::llround(v * k) <= std::llround(shi * k)) {
+        if (c == refused)
+            refused = nullptr;
         return true;
+    }
     std::string unit;
     if (f.measure) {
         const char* name = mca_mname(f.mdst);
         unit = std::string(" ") + std::string(name, strcspn(name, " "));
     }
+    alert_up = true;
     fom_alert(kAlertBadValue, text, bound_text(slo, f.d).c_str(), bound_text(shi, f.d).c_str(), unit.c_str());
-    SetFocus(c);
-    SendMessageA(c, EM_SETSEL, 0, -1);
+    alert_up = false;
+    refused = c;
+    refused_text = text;
+    SendMessageA(c, EM_SETMODIFY, FALSE, 0);
+    refuse(dlg, c);
     return false;
 }
 

@@ -237,7 +237,9 @@ int16_t fom_factive();
 // fields: true when the text of the NUMBER or MNUM overlay's control is a number inside range
 // (in the overlay's unit; null: what the value can hold), or the control is hidden or disabled.
 // Otherwise false, after the alert that names the range, with the focus and the whole text back
-// in the control.
+// in the control (also when the check runs as the control loses the focus). The text just
+// refused, unchanged since, is refused again without a second alert, and a check made while the
+// alert is up is refused without one: a dialog may check a field on EN_KILLFOCUS.
 bool fom_chkvalue(HWND dlg, const void* overlay, const FHRANGE* range);
 // Kernel string sidx in a static buffer of 256 bytes (empty when missing); overwritten by the
 // next call.

@@ -533,22 +533,31 @@ int32_t frame_picture(FRD* frd)
     return 0;
 }
 
-// The linear blend's angle, a turn either way, and with `resolution` the resolution, 1 to 10000
-// dpi, hold whole numbers; false after the value alert about the first that does not, which keeps
-// the focus with its text selected.
+// The linear blend's angle, a turn either way, and the resolution, 1 to 10000 dpi, hold whole
+// numbers.
+struct NumberField {
+    int16_t id;
+    int32_t lo, hi;
+};
+constexpr NumberField kNumbers[] = {{IDC_ANGLE, -360, 360}, {IDC_RESOLUTION, 1, 10000}};
+
+// The field holds a number of its range, or is not asked for (the circular blend has no angle);
+// false after the value alert, which keeps the focus with its text selected.
+bool number_taken(HWND dlg, const NumberField& f)
+{
+    if (f.id == IDC_ANGLE && run.circular)
+        return true;
+    const OVR_NUMBER o{OVT_NUMBER, f.id, 0, 0, 0};
+    const FHRANGE range{f.id, f.lo, f.hi};
+    return fom_chkvalue(dlg, &o, &range);
+}
+
+// The angle and, with `resolution`, the resolution are taken.
 bool numbers_taken(HWND dlg, bool resolution)
 {
-    struct {
-        int16_t id;
-        int32_t lo, hi;
-        bool asked;
-    } const fields[] = {{IDC_ANGLE, -360, 360, !run.circular}, {IDC_RESOLUTION, 1, 10000, resolution}};
-    for (const auto& f : fields) {
-        const OVR_NUMBER o{OVT_NUMBER, f.id, 0, 0, 0};
-        const FHRANGE range{f.id, f.lo, f.hi};
-        if (f.asked && !fom_chkvalue(dlg, &o, &range))
+    for (const NumberField& f : kNumbers)
+        if ((resolution || f.id != IDC_RESOLUTION) && !number_taken(dlg, f))
             return false;
-    }
     return true;
 }
 
@@ -786,6 +795,10 @@ INT_PTR CALLBACK blend_proc(HWND dlg, UINT msg, WPARAM wp, LPARAM)
     case WM_COMMAND:
         if (HIWORD(wp) == BN_CLICKED)
             command(dlg, LOWORD(wp));
+        // A number is refused as its field is left, as well as by the buttons that take it.
+        for (const NumberField& f : kNumbers)
+            if (f.id == LOWORD(wp) && HIWORD(wp) == EN_KILLFOCUS)
+                number_taken(dlg, f);
         return TRUE;
     default: return FALSE;
     }

@@ -22,8 +22,7 @@ int slider_step(int code, int pos, int thumb);
 
 // Whether value field id of dlg holds a number of 0 to max tenths (a percentage, or the hue in
 // degrees), as the kernel's dialogs check their fields; otherwise false after the kernel's value
-// alert, with the focus and the whole text back in the field. The text just refused, unchanged
-// since, is refused without a second alert (the click that took the focus from it goes on).
+// alert, with the focus and the whole text back in the field (fom_chkvalue).
 bool tenths_taken(HWND dlg, int id, int32_t max);
 // The number in value field id, in tenths; a point or a comma before the decimal.
 int32_t tenths_of(HWND dlg, int id);

@@ -14,17 +14,6 @@
 
 namespace {
 
-// The field refused last and its text then.
-HWND refused = nullptr;
-std::string refused_text;
-
-std::string text_of(HWND field)
-{
-    char s[64] = "";
-    GetWindowTextA(field, s, sizeof s);
-    return s;
-}
-
 OVR_NUMBER tenths_field(int id) { return OVR_NUMBER{OVT_NUMBER, int16_t(id), 0, 1, 0}; }
 
 }  // namespace
@@ -75,25 +64,9 @@ int slider_step(int code, int pos, int thumb)
 
 bool tenths_taken(HWND dlg, int id, int32_t max)
 {
-    const HWND field = GetDlgItem(dlg, id);
-    const std::string text = text_of(field);
-    if (field && field == refused && text == refused_text && !SendMessageA(field, EM_GETMODIFY, 0, 0) &&
-        IsWindowVisible(field) && IsWindowEnabled(field)) {
-        SetFocus(field);
-        SendMessageA(field, EM_SETSEL, 0, -1);
-        return false;
-    }
     const OVR_NUMBER o = tenths_field(id);
     const FHRANGE range{o.obidx, 0, max};
-    if (fom_chkvalue(dlg, &o, &range)) {
-        if (field == refused)
-            refused = nullptr;
-        return true;
-    }
-    refused = field;
-    refused_text = text;
-    SendMessageA(field, EM_SETMODIFY, FALSE, 0);
-    return false;
+    return fom_chkvalue(dlg, &o, &range);
 }
 
 int32_t tenths_of(HWND dlg, int id)

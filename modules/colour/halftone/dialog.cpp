@@ -241,17 +241,21 @@ constexpr NumberField kNumbers[] = {
     {IDC_BIAS, 3, -10000, 10000},
 };
 
-// Every number field holds a number inside its range (a ruling in the unit shown); false after
-// the alert about the first that does not, which keeps the focus with its text selected.
+// The number field holds a number inside its range (a ruling in the unit shown); false after
+// the alert that refuses it, which keeps the focus with its text selected.
+bool number_taken(HWND dlg, const NumberField& f)
+{
+    const bool ruling = f.id == IDC_RULING;
+    const OVR_NUMBER o{OVT_NUMBER, f.id, 0, f.ndig, 0};
+    const FHRANGE range{f.id, ruling ? shown_ruling(f.lo) : f.lo, ruling ? shown_ruling(f.hi) : f.hi};
+    return fom_chkvalue(dlg, &o, &range);
+}
+
 bool fields_taken(HWND dlg)
 {
-    for (const NumberField& f : kNumbers) {
-        const bool ruling = f.id == IDC_RULING;
-        const OVR_NUMBER o{OVT_NUMBER, f.id, 0, f.ndig, 0};
-        const FHRANGE range{f.id, ruling ? shown_ruling(f.lo) : f.lo, ruling ? shown_ruling(f.hi) : f.hi};
-        if (!fom_chkvalue(dlg, &o, &range))
+    for (const NumberField& f : kNumbers)
+        if (!number_taken(dlg, f))
             return false;
-    }
     return true;
 }
 
@@ -423,7 +427,12 @@ INT_PTR CALLBACK settings_proc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp)
             usi_sthwnd(prev_owner);
             EndDialog(dlg, IDC_CANCEL);
             break;
-        default: break;
+        default:
+            // A number is refused as its field is left, as well as by the buttons that take it.
+            for (const NumberField& f : kNumbers)
+                if (f.id == id && code == EN_KILLFOCUS)
+                    number_taken(dlg, f);
+            break;
         }
         return TRUE;
     }

@@ -893,7 +893,8 @@ TEST_F(Module, NumberFieldsRefuseWhatIsNoNumberOrOutOfRange)
     EXPECT_EQ(refusals(), std::vector<std::string>{"'2.5' cannot be taken here. Enter a number from 2.54 to 2540."});
     EXPECT_EQ(stored(19), 1000);
 
-    // Another plane, an effort's arrow and the unit are refused alike and change nothing.
+    // Another plane, an effort's arrow and the unit are refused alike and change nothing; the text
+    // refused once, unchanged since, is refused without a second alert.
     texts.clear();
     const uint32_t arciter = body(config, 0).arciter;
     LRESULT plane = -1;
@@ -908,7 +909,7 @@ TEST_F(Module, NumberFieldsRefuseWhatIsNoNumberOrOutOfRange)
              unit = text_of(d, 50);
              SetDlgItemTextA(d, 12, "45");
          }, {10})});
-    EXPECT_EQ(refusals().size(), 3u);
+    EXPECT_EQ(refusals().size(), 1u);
     EXPECT_EQ(plane, 0);
     EXPECT_EQ(unit, "lpi");
     EXPECT_EQ(body(config, 0).arciter, arciter);
