@@ -87,6 +87,27 @@ TEST_F(RasterImport, RunLengthTarga)
                        "Import Targa Image");
 }
 
+// ImageMagick's Targa files, marked bottom-up and top-down, raw and run-length: each shows the
+// picture ImageMagick reads from it when it honours the row order (-auto-orient).
+TEST_F(RasterImport, TargaFromImageMagickEitherRowOrder)
+{
+    const struct {
+        const char* file;
+        const char* command;
+    } cases[] = {
+        {"bottom_up.tga", "convert IN -flip -orient BottomLeft tga:OUT"},
+        {"bottom_up_rle.tga", "convert IN -flip -orient BottomLeft -compress RLE tga:OUT"},
+        {"top_down.tga", "convert IN -orient TopLeft tga:OUT"},
+        {"top_down_rle.tga", "convert IN -orient TopLeft -compress RLE tga:OUT"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const auto bytes = raskit::convert(quarters(), c.command, "ui_im_tga");
+        ASSERT_TRUE(raskit::read_by_tool(bytes, "tga", "-auto-orient").px == quarters().px);
+        import_and_compare(c.file, bytes, "Targa", "Import Targa Image");
+    }
+}
+
 TEST_F(RasterImport, Esm)
 {
     import_and_compare("quarters.esm", esm_file(), "ESM [", "Import ESM Image");

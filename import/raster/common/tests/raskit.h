@@ -94,13 +94,14 @@ inline std::vector<uint8_t> convert(const Source& s, const std::string& command,
     return slurp(out);
 }
 
-// A file read by ImageMagick as a PPM of its pixels.
-inline Source read_by_tool(const std::vector<uint8_t>& file, const std::string& format)
+// A file read by ImageMagick as a PPM of its pixels; options follow the input (-auto-orient: the
+// rows as the file's orientation puts them, which ImageMagick otherwise leaves in file order).
+inline Source read_by_tool(const std::vector<uint8_t>& file, const std::string& format, const std::string& options = "")
 {
     const auto in = scratch() / ("ours." + format);
     const auto out = scratch() / "ours.ppm";
     vxtest::write_file(in, std::string(file.begin(), file.end()));
-    const std::string cmd = "convert '" + format + ":" + in.string() + "' -depth 8 'ppm:" + out.string() + "'";
+    const std::string cmd = "convert '" + format + ":" + in.string() + "' " + options + " -depth 8 'ppm:" + out.string() + "'";
     EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
     const std::string p = vxtest::read_file(out);
     // The header's numbers, past comments (a Targa file's identification becomes one).

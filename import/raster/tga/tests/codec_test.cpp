@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "raskit.h"
 #include "tgacore.h"
 
@@ -59,6 +61,48 @@ TEST(TgaReader, ToolsFilesShowTheirSource)
         ASSERT_EQ(vxtga::read_image(file, &img), 0);
         EXPECT_TRUE(raskit::shows(img, s));
         EXPECT_EQ(img.lut.size(), c.type == 1 || c.type == 9 ? 256u : 0u);
+    }
+}
+
+// ImageMagick's Targa files, raw and run-length, marked bottom-up (its default) or top-down, read
+// as ImageMagick reads them when it honours the file's row order, and as netpbm reads them. Its
+// default keeps the rows in the picture's order under a bottom-up mark, so a file made from a
+// picture without an orientation shows upside down by that mark in every reader that honours it.
+TEST(TgaReader, ImageMagicksFilesShowAsItsOwnReadingOrientsThem)
+{
+    const struct {
+        const char* tag;
+        const char* command;
+        uint8_t type;
+        bool top_down;
+        bool upside_down;  // the file shows the source picture upside down
+    } cases[] = {
+        {"im_default", "convert IN tga:OUT", 2, false, true},
+        {"im_default_rle", "convert IN -compress RLE tga:OUT", 10, false, true},
+        {"im_bottom_up", "convert IN -flip -orient BottomLeft tga:OUT", 2, false, false},
+        {"im_bottom_up_rle", "convert IN -flip -orient BottomLeft -compress RLE tga:OUT", 10, false, false},
+        {"im_top_down", "convert IN -orient TopLeft tga:OUT", 2, true, false},
+        {"im_top_down_rle", "convert IN -orient TopLeft -compress RLE tga:OUT", 10, true, false},
+    };
+    const Source s = raskit::pattern(37, 13, 200);
+    Source flipped = s;
+    for (uint32_t y = 0; y < s.h; ++y)
+        std::copy_n(&s.px[size_t(s.h - 1 - y) * s.w], s.w, &flipped.px[size_t(y) * s.w]);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tag);
+        const auto file = raskit::convert(s, c.command, c.tag);
+        ASSERT_GT(file.size(), 18u);
+        ASSERT_EQ(file[2], c.type);
+        ASSERT_EQ((file[17] & 0x20) != 0, c.top_down);
+        ras::Image img;
+        ASSERT_EQ(vxtga::read_image(file, &img), 0);
+        EXPECT_TRUE(raskit::shows(img, raskit::read_by_tool(file, "tga", "-auto-orient")));
+        EXPECT_TRUE(raskit::shows(img, c.upside_down ? flipped : s));
+        const auto tga = raskit::scratch() / (std::string(c.tag) + ".tga");
+        const auto ppm = raskit::scratch() / (std::string(c.tag) + ".netpbm.ppm");
+        vxtest::write_file(tga, std::string(file.begin(), file.end()));
+        ASSERT_EQ(std::system(("tgatoppm '" + tga.string() + "' > '" + ppm.string() + "' 2>/dev/null").c_str()), 0);
+        EXPECT_TRUE(raskit::shows(img, raskit::read_by_tool(raskit::slurp(ppm), "ppm")));
     }
 }
 
