@@ -83,6 +83,9 @@ TEST(SetupDescription, TheStagedSetupFileIsTheDefaultText)
         {" SpellDictionary  = \"\"\r\n", " SpellDictionary  = \"english-spelling.vwb\"\r\n"},
         {"\"CONVERTER.VXM\"]\r\n", "\"CONVERTER.VXM\"\r\n                    \"MOUNT.VXM\"\r\n"
                                    "                    \"PREVIEW.VXM\"\r\n"
+                                   "                    \"LINEAR.VXM\"\r\n"
+                                   "                    \"FOCOLTONE.VXM\"\r\n"
+                                   "                    \"HKS.VXM\"\r\n"
                                    "                    \"TIFF.VXR\"\r\n"
                                    "                    \"BMP.VXR\"\r\n"
                                    "                    \"TGA.VXR\"\r\n"
