@@ -91,8 +91,13 @@ int32_t parse(const BITMAPINFO* bi, uint64_t size, Dib* d)
         const uint64_t stride = (uint64_t(d->width) * uint64_t(d->bits) + 31) / 32 * 4;
         if (stride * d->height > d->ndata)
             return DIB_EFORMAT;
-    } else if (h.biSizeImage && h.biSizeImage < d->ndata) {
-        d->ndata = h.biSizeImage;
+    } else {
+        if (h.biSizeImage && h.biSizeImage < d->ndata)
+            d->ndata = h.biSizeImage;
+        // Runs of two bytes cover at most 255 pixels: more rows than the data can code are damage,
+        // refused before the picture is made.
+        if (uint64_t(d->width) * d->height > ras::runs_can_fill(d->ndata, 2, 255))
+            return DIB_EFORMAT;
     }
     return 0;
 }

@@ -61,4 +61,26 @@ TEST_F(PcdImport, ImportAsksForTheResolutionAndThePictureShowsInItsFrame)
     });
 }
 
+TEST_F(PcdImport, OkAtOnceOnAnImageWithoutBaseImportsTheLargestItHolds)
+{
+    // The dialog remembers Base from its start; this Image Pac ends after Base/16.
+    vxtest::in_own_process([&] {
+        vxtest::write_file(dir / "image.pcd", image_pac());
+        Program p;
+        ASSERT_EQ(p.open(""), 0);
+        HWND doc = rasterui::new_picture_frame(p);
+        int checked = -1;
+        const auto got = rasterui::import_file(p, "Kodak Photo CD", (dir / "image.pcd").string(),
+                                               {[&](HWND dlg) {
+                                                   for (int id = 100; id <= 105; ++id)
+                                                       if (IsDlgButtonChecked(dlg, id) == BST_CHECKED)
+                                                           checked = id;
+                                                   vxwin_dialog_press(dlg, IDOK);
+                                               }});
+        EXPECT_EQ(got.seen.size(), 3u);  // no alert
+        EXPECT_EQ(checked, 100);
+        kwin::expect_picture(doc, "pcd_imported", {RECT{20, 3, 300, 20}});
+    });
+}
+
 }  // namespace

@@ -63,6 +63,7 @@ inline Imported import_file(program::Program& p, const std::string& driver, cons
     answers
         .then([&](HWND dlg) {
             HWND list = GetDlgItem(dlg, kModList);
+            SendMessageA(list, LB_SETSEL, FALSE, -1);  // the last choice comes selected again
             const int n = int(SendMessageA(list, LB_GETCOUNT, 0, 0));
             for (int i = 0; i < n; ++i) {
                 char s[128] = "";

@@ -136,7 +136,12 @@ int32_t openBMP(std::span<const uint8_t> f, BMPINF* b)
     const uint64_t tableEnd = uint64_t(b->clrTable) + uint64_t(b->numClrs) * (b->oldFormat ? 3 : 4);
     if (tableEnd > f.size() || b->bfOffBits < tableEnd || b->bfOffBits > f.size())
         return kWrong;
-    return 0;
+    // Rows the data cannot hold are damage, told before the picture is made: uncompressed rows
+    // are all there, run-length codes of two bytes cover at most 255 pixels each.
+    const uint64_t n = f.size() - b->bfOffBits;
+    if (b->compression == kRle8 || b->compression == kRle4)
+        return uint64_t(b->width) * b->height > ras::runs_can_fill(n, 2, 255) ? kWrong : 0;
+    return file_stride(*b) * b->height > n ? kWrong : 0;
 }
 
 int32_t createLUT(std::span<const uint8_t> f, BMPINF& b, ras::Image* shape)

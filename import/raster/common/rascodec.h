@@ -51,6 +51,13 @@ void packbits_encode(const uint8_t* src, size_t n, std::vector<uint8_t>& out, si
 // between a literal and the next packet makes one-byte packets.
 constexpr size_t packbits_bound(size_t n) { return 2 * n; }
 
+// What n bytes of coded data can expand to at most. A picture whose file cannot fill it is damaged
+// and refused before its part is made, so that a few bytes never cost the memory of their claims.
+// PackBits: a packet of two bytes gives at most 128.
+constexpr uint64_t packbits_can_fill(uint64_t n) { return (n + 1) / 2 * 128; }
+// Run-length packets of at least `packet` bytes, each covering at most `most` pixels.
+constexpr uint64_t runs_can_fill(uint64_t n, uint64_t packet, uint64_t most) { return n / packet * most; }
+
 // Decodes PackBits packets from src[0..n) into sink, which takes put(byte) and answers through
 // full() when it wants no more. A packet cut off by the end of src gives what is there. Answers
 // the bytes of src read.

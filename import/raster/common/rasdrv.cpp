@@ -362,9 +362,10 @@ int32_t make_part(const Image& shape, const std::function<int32_t(uint8_t* rows)
         return r;
     if ((r = emm_resz(hbmp.h, uint32_t(sizeof(BMP) + size), &p)) < 0)
         return r;
+    // The memory manager hands the grown bytes out cleared: rows a decoder leaves, and the pad
+    // bytes, never show what the memory held before.
     auto* head = static_cast<BMP*>(p);
     auto* rows = static_cast<uint8_t*>(p) + sizeof(BMP);
-    std::memset(rows, 0, size_t(size));
     head->esize = shape.esize;
     head->ctype = 0;
     head->htlt = 0;

@@ -15,7 +15,7 @@ namespace vxesm {
 
 // What a refusal shows: the driver's alert of that resource id (never 0, which is success).
 constexpr int32_t kInvalid = 32000;     // "Invalid File Format"
-constexpr int32_t kRead = 32001;        // "Read Failure": a depth the reader does not take
+constexpr int32_t kRead = 32001;        // "Read Failure": a depth the reader does not take, or damaged
 constexpr int32_t kTooLarge = 32002;
 constexpr int32_t kCmyk = 32004;
 constexpr int32_t kPalette = 32005;
@@ -42,12 +42,12 @@ struct ESM_NEWHEADER {
 };
 
 // The headers (the extended one into ext, when given and present) and the part they give with its
-// tone tables: 0, kInvalid or kRead.
+// tone tables: 0, kInvalid, or kRead for a depth the reader does not take or rows the file cannot
+// hold.
 int32_t open_esm(std::span<const uint8_t> file, ESM_HEADERTYP* head, ras::Image* shape, ESM_NEWHEADER* ext = nullptr);
 // The tone tables of planes curves of 256 bytes lying one after the other at kl.
 void kennlinie(int planes, const uint8_t* kl, ras::Image* shape);
 // The pixels into the part's rows (shape.alignWidth x shape.height bytes at rows, zero on entry).
-// Data ending early keeps the rows there are.
 void import_rows(std::span<const uint8_t> file, const ESM_HEADERTYP& head, const ras::Image& shape, uint8_t* rows);
 // All of the above for a file, the rows in img: 0, or the refusal (kInvalid for parts above
 // max_part bytes too).

@@ -32,6 +32,11 @@ int32_t open_esm(std::span<const uint8_t> f, ESM_HEADERTYP* h, ras::Image* shape
         return kInvalid;
     if (h->tiefe != 1 && h->tiefe != 8 && h->tiefe != 24)
         return kRead;
+    // Rows the file cannot hold are damage, told before the picture is made; the padding of
+    // a last row may be missing.
+    const uint64_t need = h->tiefe == 24 ? 3 * uint64_t(h->breite) * h->hoehe : uint64_t(row_bytes(*h)) * h->hoehe;
+    if (need > f.size() - h->head_size)
+        return kRead;
     shape->width = h->breite;
     shape->height = h->hoehe;
     shape->esize = h->tiefe == 1 ? 0 : h->tiefe == 8 ? 1 : 3;
@@ -76,7 +81,8 @@ void import_rows(std::span<const uint8_t> f, const ESM_HEADERTYP& h, const ras::
         }
         return;
     }
-    // Rows lie at the part's padded stride, as this program writes them.
+    // Rows lie at the part's padded stride, as this program writes them; the last may lack its
+    // padding.
     const uint64_t size = uint64_t(shape.alignWidth) * h.hoehe;
     std::memcpy(rows, src, size_t(std::min(size, have)));
     if (h.tiefe == 1)

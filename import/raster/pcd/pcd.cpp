@@ -40,9 +40,16 @@ INT_PTR CALLBACK ImportPCD(HWND dlg, UINT msg, WPARAM wp, LPARAM lp)
         fom_formadj(dlg, -1);
         whnd = usi_sthwnd(dlg);
         const auto mask = uint16_t(lp);
-        for (int k = 0; k < 6; ++k)
-            EnableWindow(GetDlgItem(dlg, IDC_BASE16 + k), (mask >> (k + 1)) & 1);
-        VelCheckRadioButton(dlg, IDC_BASE16, IDC_BASE64, IDC_BASE16 + i);
+        int largest = -1;
+        for (int k = 0; k < 6; ++k) {
+            const bool held = (mask >> (k + 1)) & 1;
+            EnableWindow(GetDlgItem(dlg, IDC_BASE16 + k), held);
+            if (held)
+                largest = k;
+        }
+        // A remembered resolution the image lacks is no choice: its largest one is offered.
+        const int res = (mask >> (i + 1)) & 1 || largest < 0 ? i : largest;
+        VelCheckRadioButton(dlg, IDC_BASE16, IDC_BASE64, IDC_BASE16 + res);
         VelCheckRadioButton(dlg, IDC_TRUECOLOR, IDC_GRAYLEVELS, fmt);
         return TRUE;
     }
@@ -58,12 +65,16 @@ INT_PTR CALLBACK ImportPCD(HWND dlg, UINT msg, WPARAM wp, LPARAM lp)
             return TRUE;
         }
         if (id == IDOK || id == IDCANCEL) {
-            if (id == IDOK)
+            if (id == IDOK) {
+                for (int b = IDC_BASE16; b <= IDC_BASE64; ++b)
+                    if (IsDlgButtonChecked(dlg, b) == BST_CHECKED)
+                        i = int16_t(b - IDC_BASE16);
                 for (int b = IDC_TRUECOLOR; b <= IDC_GRAYLEVELS; ++b)
                     if (IsDlgButtonChecked(dlg, b) == BST_CHECKED) {
                         fmt = b;
                         Format = int16_t(b - IDC_TRUECOLOR);
                     }
+            }
             usi_sthwnd(whnd);
             EndDialog(dlg, id == IDOK ? i : -1);
             return TRUE;
@@ -150,18 +161,19 @@ int32_t importBMP(char* path, ras::NewPart& part)
     OpenImage img;
     if (photocd::pcd_open(path, &img.h) != 0) {
         img.h = 0;
-        return ras::refuse(0);
+        return ras::refuse(ALERT_INVALID);
     }
     uint16_t mask = 0;
     int16_t count = 0;
     if (photocd::pcd_resolutions(img.h, &mask, &count) != 0)
-        return -1;
+        return ras::refuse(ALERT_READ);
     usi_mset(USI_ARROW);
     const INT_PTR res = DialogBoxParamA(_hModule, "ImportPCD", usi_gthwnd(), ImportPCD, LPARAM(mask));
     if (res < 0)
         return 1;
-    if (res >= count || Format < 0 || Format > 2)
-        return -1;
+    // The library is told no resolution the image lacks: the failure would go unsaid.
+    if (res >= count || !((mask >> (res + 1)) & 1) || Format < 0 || Format > 2)
+        return ras::refuse(ALERT_RESOLUTION);
     usi_mset(USI_BUSY);
     photocd::pcd_select_resolution(img.h, int16_t(res + 1));
     photocd::pcd_select_format(img.h, kLibraryFormat[Format]);
@@ -172,15 +184,15 @@ int32_t importBMP(char* path, ras::NewPart& part)
     photocd::pcd_close(img.h);
     img.h = 0;
     if (decoded != 0)
-        return -1;
+        return ras::refuse(ALERT_READ);
     const auto* dib = static_cast<const uint8_t*>(GlobalLock(g));
     if (!dib) {
         GlobalFree(g);
-        return -1;
+        return EMM_ENOMEM;
     }
     ras::Image shape;
     uint64_t rowsAt = 0;
-    int32_t r = dib_shape(dib, GlobalSize(g), &shape, &rowsAt);
+    int32_t r = dib_shape(dib, GlobalSize(g), &shape, &rowsAt) == 0 ? 0 : ras::refuse(ALERT_READ);
     if (r == 0)
         r = ras::make_part(shape, [&](uint8_t* rows) {
             convert_dib(dib + rowsAt, shape, rows, status);

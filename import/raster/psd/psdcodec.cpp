@@ -191,7 +191,14 @@ int32_t openPSD(std::span<const uint8_t> file, PSDINF* inf)
         h.height > kMaxSide || (h.mode == 2 && h.dmode != 768))
         return kBad;
     inf->dataAt = c.pos;
-    return 0;
+    // Rows the file cannot hold are damage, told before the picture is made: raw rows are all
+    // there; packed ones have their length table and at least two bytes for each 128 of a row.
+    const uint64_t rows = uint64_t(planes_of(h.mode)) * h.height, have = file.size() - c.pos;
+    const uint64_t fileRow = file_row(h);
+    if (h.compression == 0)
+        return rows * fileRow > have ? kBad : 0;
+    const uint64_t table = uint64_t(h.channels) * h.height * 2;
+    return table > have || rows * 2 * ((fileRow + 127) / 128) > have - table ? kBad : 0;
 }
 
 ras::Image geometry(const PSDHEAD& h)

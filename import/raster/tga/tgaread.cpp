@@ -122,9 +122,15 @@ int32_t openTGA(std::span<const uint8_t> f, TGAHEAD* th)
     }
     if (th->imSpec.imWidth == 0 || th->imSpec.imHeight == 0)
         return kInvalid;
-    if (uint64_t(kHead) + th->sizeofID + map_bytes(*th) > f.size())
+    const uint64_t at = uint64_t(kHead) + th->sizeofID + map_bytes(*th);
+    if (at > f.size())
         return kInvalid;
-    return 0;
+    // Pixels the data cannot hold are damage, told before the picture is made: raw pixels are all
+    // there, a packet of a header and one pixel covers at most 128.
+    const uint64_t pixels = uint64_t(th->imSpec.imWidth) * th->imSpec.imHeight, ps = bits / 8u, n = f.size() - at;
+    if (th->imageType == 1 || th->imageType == 2)
+        return pixels * ps > n ? kInvalid : 0;
+    return pixels > ras::runs_can_fill(n, 1 + ps, 128) ? kInvalid : 0;
 }
 
 uint32_t calcWidth(uint32_t width, uint8_t bits)

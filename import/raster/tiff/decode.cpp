@@ -190,6 +190,93 @@ int32_t build_stplist(const TiffFile& f, const INT_FORMAT& intf, StripList* list
     return r;
 }
 
+uint64_t lzw_can_fill(uint64_t n)
+{
+    constexpr uint64_t kLongest = 4095 - 256;  // the string of the last code of a full table
+    const uint64_t codes = n * 8 / 9;            // codes are never narrower than 9 bits
+    if (codes <= kLongest)
+        return codes * (codes + 1) / 2;
+    return kLongest * (kLongest + 1) / 2 + (codes - kLongest) * kLongest;
+}
+
+int32_t strips_fit(const TiffFile& f, const INT_FORMAT& intf, const Geometry& g)
+{
+    StripList sl;
+    if (build_stplist(f, intf, &sl) != 0)
+        return kInvalid;
+    const uint32_t w = intf.width, h = intf.height, n = intf.stp.stpOffcount;
+    const uint32_t rps = intf.stp.rowsPrStp ? std::min(intf.stp.rowsPrStp, h) : 0;
+    const uint16_t comp = intf.compression;
+    // The most decoded bytes strip i can give, as the decoders take its bytes; -1 for a strip
+    // outside the file.
+    auto can_fill = [&](uint32_t i) -> int64_t {
+        const uint32_t off = sl.off[i];
+        uint64_t bytes = sl.bytes[i];
+        if (off > f.size || (intf.stp.byteCounts && bytes && !f.has(off, bytes)))
+            return -1;
+        if (!intf.stp.byteCounts || bytes == 0)
+            bytes = f.size - off;
+        switch (comp) {
+        case 5: return int64_t(std::min<uint64_t>(lzw_can_fill(bytes), INT64_MAX));
+        case 32773: return int64_t(ras::packbits_can_fill(bytes));
+        default: return int64_t(bytes);
+        }
+    };
+    // Strip i holds rows rows of rowData bytes. A Modified Huffman row starts on a byte and no
+    // code covers more than 2560 pixels in 12 bits: a row takes at least width / 1707 bytes.
+    auto holds = [&](uint32_t i, uint64_t rows, uint64_t rowData) {
+        const int64_t cap = can_fill(i);
+        if (cap < 0)
+            return false;
+        if (comp == 2)
+            return rows * std::max<uint64_t>(1, w / 1707) <= uint64_t(cap);
+        return rows * rowData <= uint64_t(cap);
+    };
+    // Strips without RowsPerStrip go on where the one before ended: together they must hold the
+    // rows.
+    auto hold_together = [&](uint32_t first, uint32_t count, uint64_t rowData) {
+        uint64_t total = 0;
+        for (uint32_t i = first; i < first + count; ++i) {
+            const int64_t cap = can_fill(i);
+            if (cap < 0)
+                return false;
+            total += uint64_t(cap);
+            if (total >= uint64_t(h) * rowData)
+                return true;
+        }
+        return false;
+    };
+    const uint64_t perRps = rps ? (uint64_t(h) + rps - 1) / rps : 0;  // strips of a plane
+    if (comp == 2) {
+        const uint32_t per = rps ? rps : (n == 1 ? h : std::max(1u, h / n));
+        if (rps && n < perRps)
+            return kInvalid;
+        for (uint32_t i = 0; i < n && uint64_t(i) * per < h; ++i)
+            if (!holds(i, std::min<uint64_t>(per, h - uint64_t(i) * per), 0))
+                return kInvalid;
+        return 0;
+    }
+    const bool planar = intf.planar && intf.samplesprpixel > 1 && g.bits == 32;
+    const uint32_t planes = planar ? (intf.clrdef == 5 ? 4 : 3) : 1;
+    const uint64_t rowData = planar ? w : g.fileRow;
+    if (!rps) {
+        const uint32_t per = planar ? std::max(1u, n / intf.samplesprpixel) : n;
+        if (uint64_t(planes - 1) * per >= n)
+            return kInvalid;
+        for (uint32_t p = 0; p < planes; ++p)
+            if (!hold_together(p * per, std::min(per, n - p * per), rowData))
+                return kInvalid;
+        return 0;
+    }
+    if (n < perRps * planes)
+        return kInvalid;
+    for (uint32_t p = 0; p < planes; ++p)
+        for (uint64_t k = 0; k < perRps; ++k)
+            if (!holds(uint32_t(p * perRps + k), std::min<uint64_t>(rps, h - k * rps), rowData))
+                return kInvalid;
+    return 0;
+}
+
 int32_t decode(const TiffFile& f, const INT_FORMAT& intf, const Geometry& g, uint8_t* pdst,
                const std::function<void(int16_t)>& phase)
 {

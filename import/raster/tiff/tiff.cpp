@@ -106,6 +106,8 @@ int32_t importTIFF(char* path, ras::NewPart& part)
     vxtiff::Geometry g;
     if (r == 0)
         r = vxtiff::geometry(intf, &g);
+    if (r == 0)
+        r = vxtiff::strips_fit(f, intf, g);
     if (r != 0)
         return refuse(r);
     ras::Image shape;

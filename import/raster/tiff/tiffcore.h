@@ -90,6 +90,12 @@ int32_t read_ifd(const TiffFile& f, const TIFF_HEAD& th, INT_FORMAT* intf);
 int32_t check_image(const INT_FORMAT& intf);
 // The part for an accepted image, with the sizes checked against the file: 0, kColour, kInvalid.
 int32_t geometry(INT_FORMAT& intf, Geometry* g);
+// Whether the strips can hold the picture, before its part is made: 0, or kInvalid when they do
+// not cover every row, lie outside the file, or are too few bytes to code their rows in.
+int32_t strips_fit(const TiffFile& f, const INT_FORMAT& intf, const Geometry& g);
+// The most bytes an LZW strip of n bytes can decode to: the i-th code since a Clear gives at most
+// i bytes, and no string is longer than the table.
+uint64_t lzw_can_fill(uint64_t n);
 // The colour table of a palette image: 0, or kInvalid when the colour map is not in the file.
 int32_t createLUT(const TiffFile& f, const INT_FORMAT& intf, const Geometry& g, std::vector<RDEF>* lut);
 // Decodes the strips into the part's rows (alignWidth x height bytes at pdst, zero on entry),

@@ -209,7 +209,7 @@ int32_t read_image(std::span<const uint8_t> file, Image* img, const std::functio
         r = cmyk_ok && !cmyk_ok() ? kAskCmyk : 0;
     if (r)
         return r;
-    if ((r = geometry(img->intf, &img->g)))
+    if ((r = geometry(img->intf, &img->g)) || (r = strips_fit(f, img->intf, img->g)))
         return r;
     if (img->g.partSize > max_part)
         return -4;

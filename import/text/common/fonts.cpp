@@ -133,14 +133,20 @@ void FontFaces::set_name(size_t f, std::string_view name)
 {
     const size_t n = std::min(name.size(), name_len_ - 1);
     char* to = &Fname[f * name_len_];
-    std::memcpy(to, name.data(), n);
+    if (n)  // an entry without a name has no bytes to copy, and maybe no address
+        std::memcpy(to, name.data(), n);
     to[n] = '\0';
 }
 
 int32_t FontFaces::face(size_t f, int row, const char* suffix, size_t cut)
 {
     while (repl(row, f) == -1) {
+        // A font without a name is the document's default face: no one can tell what to
+        // replace it with.
+        char deflt[260] = "";
         const char* have = name(f);
+        if (!*have && font_count() && dom_fntname(0, 0, deflt, nullptr) >= 0)
+            have = deflt;
         std::string want(have, std::min(std::strlen(have), cut));
         want += suffix;
         int32_t idx = -1;

@@ -186,6 +186,7 @@ TEST_F(Paste, RefusedPicturesKeepTheOldOne)
         {"table past the end", Dib{2, 2, 8, BI_RGB, 0, 40, 1, palette(100), {}}.packed()},
         {"rows past the end", short_rows.packed()},
         {"runs past the end", truncated_runs.packed()},
+        {"more rows than runs can code", Dib{16000, 16000, 8, BI_RLE8, 0, 40, 1, palette(4), {0, 0, 0, 1}}.packed()},
         {"no width", Dib{0, 2, 8, BI_RGB, 0, 40, 1, palette(256), {}}.packed()},
         {"no height", Dib{2, 0, 8, BI_RGB, 0, 40, 1, palette(256), {}}.packed()},
         {"two planes", Dib{2, 2, 8, BI_RGB, 0, 40, 2, palette(256), Bytes(8, 0)}.packed()},

@@ -1,5 +1,5 @@
 // The ESM reader and writer: headers of each version with their tone curves, rows of each depth,
-// files ending early, refusals, and our files read back.
+// files too short for their rows refused, and our files read back.
 
 #include <gtest/gtest.h>
 
@@ -63,9 +63,9 @@ TEST(EsmReader, DepthsVersionsAndToneCurves)
     auto far = esm(4, 1, 8, 3, {0, 0, 0, 0, 1, 2, 3, 4}, 48);
     ASSERT_EQ(vxesm::read_image(far, &img), 0);
     EXPECT_EQ(img.rows, (std::vector<uint8_t>{1, 2, 3, 4}));
-    // Data ending early keeps the rows there are.
-    ASSERT_EQ(vxesm::read_image(esm(4, 3, 8, 3, {1, 2, 3, 4, 5, 6}), &img), 0);
-    EXPECT_EQ(img.rows, (std::vector<uint8_t>{1, 2, 3, 4, 5, 6, 0, 0, 0, 0, 0, 0}));
+    // The last row may lack its padding.
+    ASSERT_EQ(vxesm::read_image(esm(3, 2, 8, 3, {1, 2, 3, 9, 5, 6, 7}), &img), 0);
+    EXPECT_EQ(img.rows, (std::vector<uint8_t>{1, 2, 3, 9, 5, 6, 7, 0}));
 }
 
 TEST(EsmReader, DamagedFilesAreRefused)
@@ -85,6 +85,11 @@ TEST(EsmReader, DamagedFilesAreRefused)
         {"no height", esm(4, 0, 8, 3, {1, 2, 3, 4}), vxesm::kInvalid},
         {"header cut", {'T', 'M', 'S', 0, 0, 44}, vxesm::kInvalid},
         {"16 bits", esm(4, 1, 16, 3, {1, 2, 3, 4}), vxesm::kRead},
+        // Rows the file cannot hold are damage, however much the header claims.
+        {"grey rows cut", esm(4, 3, 8, 3, {1, 2, 3, 4, 5, 6}), vxesm::kRead},
+        {"colour rows cut", esm(2, 2, 24, 3, std::vector<uint8_t>(11, 1)), vxesm::kRead},
+        {"bilevel rows cut", esm(17, 2, 1, 3, std::vector<uint8_t>(5, 1)), vxesm::kRead},
+        {"16000 x 16000 in 40 bytes", esm(16000, 16000, 8, 4, std::vector<uint8_t>(40, 1)), vxesm::kRead},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -93,7 +98,7 @@ TEST(EsmReader, DamagedFilesAreRefused)
     }
     // Sizes are unsigned: 40000 pixels wide reads.
     ras::Image wide;
-    EXPECT_EQ(vxesm::read_image(esm(40000, 1, 8, 3, {}), &wide), 0);
+    EXPECT_EQ(vxesm::read_image(esm(40000, 1, 8, 3, std::vector<uint8_t>(40000, 1)), &wide), 0);
     EXPECT_EQ(wide.width, 40000u);
 }
 
@@ -114,7 +119,7 @@ TEST(EsmWriter, RoundTripsLayoutAndRefusals)
         if (c.depth == 8) {
             img = raskit::grey_part(c.src);
         } else {
-            ASSERT_EQ(vxesm::read_image(esm(21, 5, c.depth, 3, {}), &img), 0);  // the part's shape
+            ASSERT_EQ(vxesm::read_image(esm(21, 5, c.depth, 3, std::vector<uint8_t>(21 * 5 * 3)), &img), 0);  // the part's shape
             for (uint32_t y = 0; y < 5; ++y)
                 for (uint32_t x = 0; x < 21; ++x) {
                     uint8_t* row = img.rows.data() + size_t(y) * img.alignWidth;

@@ -1,6 +1,7 @@
 // The Photo CD driver as the kernel loads and runs it: the "Import Photo CD® Image" dialog with
-// the resolutions the image holds, the choice remembered, each colour format as its part, and
-// cancelling, a wrong index and a file of another kind leaving the frame as it was.
+// the resolutions the image holds, the choice remembered (the largest held when it is not), each
+// colour format as its part, and cancelling, a resolution not held and a file of another kind
+// leaving the frame as it was, the last two saying why.
 
 #include <cstring>
 
@@ -87,7 +88,7 @@ TEST_F(PcdDriver, TheDialogOffersWhatTheImageHoldsAndRemembersTheChoice)
     answer_selector(write("short.pcd", pac(false)), {choose(&first, {kRes + 1, kGrey})});
     ASSERT_EQ(exec(0), 0);
     EXPECT_EQ(first.enabled, (std::vector<bool>{true, true, false, false, false, false}));
-    EXPECT_EQ(first.res, 2);  // Base and true colour at first
+    EXPECT_EQ(first.res, 1);  // Base, remembered at first, is not held: the largest that is
     EXPECT_EQ(first.colour, kTrue);
     expect_part(expected(2, photocd::kGrey), 1);  // grey has no colour table
     EXPECT_EQ(frame_name(), "short.pcd");
@@ -102,6 +103,17 @@ TEST_F(PcdDriver, TheDialogOffersWhatTheImageHoldsAndRemembersTheChoice)
     ASSERT_EQ(lut.size(), 256u);
     expect_part(colours, 1, lut);
     EXPECT_EQ(info(), (Info{192, 128, 17}));
+}
+
+TEST_F(PcdDriver, OkAtOnceOnAnImageWithoutBaseImportsItsLargestImage)
+{
+    Seen seen;
+    answer_selector(write("short.pcd", pac(false)), {choose(&seen, {})});
+    ASSERT_EQ(exec(0), 0);
+    EXPECT_TRUE(captions.empty());
+    EXPECT_EQ(seen.res, 1);
+    expect_part(expected(2, photocd::kTrueColour), 3);
+    EXPECT_EQ(info(), (Info{384, 256, '0'}));
 }
 
 TEST_F(PcdDriver, TrueColourGivesThirtyTwoBitPixels)
@@ -127,7 +139,7 @@ TEST_F(PcdDriver, CancelAWrongIndexAndAnotherKindOfFileLeaveTheFrameAsItWas)
         std::vector<std::string> alerts;
     } cases[] = {
         {"cancel.pcd", pac(), {kRes + 1}, IDCANCEL, 1, {}},
-        {"index.pcd", pac(false), {kRes + 3}, IDOK, -1, {}},  // Base x 4, past the count
+        {"index.pcd", pac(false), {kRes + 3}, IDOK, -1, {"Resolution Not Available"}},  // Base x 4: not held
         {"text.pcd", std::vector<uint8_t>(60000, 'x'), {}, IDOK, -1, {"Invalid File Format"}},
     };
     for (const auto& c : cases) {

@@ -203,6 +203,19 @@ TEST_F(Rtf, Fonts)
     EXPECT_EQ(font_asked, std::vector<string>{"Garamond"});
 }
 
+TEST_F(Rtf, AFontWithoutANameIsTheDefaultFace)
+{
+    // Entries of no name (many writers make them) take the document's first font without a
+    // question, in each face asked for; a named one is still asked for.
+    tdesk::set_fonts(doc, {"Arial", "Arial Bold", "Times"});
+    answer_fonts();
+    font_answers = {2};
+    EXPECT_EQ(shown("{\\rtf1\\ansi{\\fonttbl{\\f0;}{\\f1\\froman ;}{\\f2 Garamond;}}\\f0 a\\f1\\b b\\f2\\b0 c}"),
+              "[R 0 0 0 0][S 0 24 0]a[S 1 24 0]b[S 2 24 0]c");  // bold: the font "Arial Bold"
+    EXPECT_EQ(r, 0);
+    EXPECT_EQ(font_asked, std::vector<string>{"Garamond"});
+}
+
 TEST_F(Rtf, HiddenText)
 {
     const string file = "{\\rtf1\\ansi a{\\v secret}b}";

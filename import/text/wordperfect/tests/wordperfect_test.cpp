@@ -149,7 +149,7 @@ TEST_F(WordPerfect, FontQuestions)
         string font, asked;
     } names[] = {
         {"Courier", "Courier"},
-        {"4711", ""},
+        {"4711", ""},  // no name: the document's first font, never asked for
         {string(120, 'L') + " 12pt", string(63, 'L')},
         {"Gill Sans 10pt", "Gill Sans"},
     };
@@ -158,7 +158,7 @@ TEST_F(WordPerfect, FontQuestions)
         font_asked.clear();
         font_answers = {0};
         shown(file("a", {n.font}));
-        EXPECT_EQ(font_asked, n.asked == "Courier" ? std::vector<string>{} : std::vector<string>{n.asked});
+        EXPECT_EQ(font_asked, n.asked == "Courier" || n.asked.empty() ? std::vector<string>{} : std::vector<string>{n.asked});
     }
 }
 
