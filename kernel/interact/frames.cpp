@@ -528,8 +528,12 @@ int32_t fre_xmd(int32_t hfrh, uint8_t stype, int32_t id, int32_t* pidx, XSD* pxs
         while (*pidx > 0) {
             --*pidx;
             pxsd->hxmd = ph[*pidx];
+            // The list also holds the frame's data object, which may be shorter than a module
+            // data object: its kind is read first.
             XMD x;
-            const int32_t e = emm_get(pxsd->hxmd, 0, sizeof x, &x);
+            int32_t e = emm_get(pxsd->hxmd, 0, sizeof x.hd, &x.hd);
+            if (e >= 0 && x.hd.type == RK_XMD)
+                e = emm_get(pxsd->hxmd, 0, sizeof x, &x);
             if (e < 0) {
                 r = e;
                 break;

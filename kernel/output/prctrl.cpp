@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "output/parts.h"
+#include "runtime/alertint.h"
 #include "output/prnint.h"
 #include "output/rasterint.h"
 #include "vxk/alert.h"
@@ -42,6 +43,7 @@ constexpr uint32_t kFull = 100000;
 constexpr uint32_t kSpare = 8;             // rows above (and below) a band for drawing that reaches past it
 constexpr int32_t kReported = -311;        // failed, and the user has been told
 constexpr int32_t kInterrupted = -800;
+constexpr int16_t kDamaged = 3;  // alert: a defect in the document structure, with its code
 constexpr int32_t kModuleFailed = -380;
 constexpr uint32_t kMarks = 0x100;          // PPPB.xflags: printer's marks
 constexpr uint32_t kInvert = 0x2;           // PPPB.xflags: invert the image
@@ -1010,10 +1012,13 @@ int32_t prn_print(PDP* pdp, PPPB* px)
     }
     if (r >= 0)
         return 0;
-    // The user abandoned the job, or has been told already. Otherwise the cause, where it has a
-    // message, and that the job has been halted: a job never ends in silence.
+    // The user abandoned the job, or has been told already. Otherwise the cause, by its message or,
+    // without one, by its code, and that the job has been halted: a job never ends in silence.
     if (r != kReported && r != kInterrupted && r != kModuleFailed) {
-        fom_stat(r);
+        if (vxk_rt::status_shown(r))
+            fom_stat(r);
+        else
+            fom_alert(kDamaged, int(-r));
         prn_error(pdp->drvid, -311, 0);
     }
     return kReported;

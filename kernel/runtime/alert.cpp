@@ -2,6 +2,7 @@
 // with their messages formatted over the caller's arguments, the report of a status code by its
 // class, and the ring of the last checkpoints.
 
+#include "runtime/alertint.h"
 #include "vxk/alert.h"
 
 #include <cstdarg>
@@ -445,6 +446,16 @@ int32_t fom_stat(int32_t code)
         break;
     }
     return code;
+}
+
+bool vxk_rt::status_shown(int32_t code)
+{
+    switch (classify(code)) {
+    case Kind::Alert: return alert_of(code) != 0;
+    case Kind::Printer:
+    case Kind::Font: return true;
+    default: return false;
+    }
 }
 
 int16_t fom_die(int32_t code)

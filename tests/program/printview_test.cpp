@@ -13,6 +13,7 @@
 #include "../../kernel/output/tests/printjob.h"
 #include "interact/tests/appwin.h"
 #include "laymarks.h"
+#include "printui.h"
 #include "user.h"
 #include "vxk/document.h"
 #include "vxk/geometry.h"
@@ -33,6 +34,9 @@ namespace {
 
 using program::Answers;
 using program::Program;
+using program::print_pdf;
+using program::tab_page;
+using program::choose_tab;
 
 constexpr int32_t kMm = 10000;
 
@@ -60,53 +64,6 @@ void square(int32_t sub, int32_t x, int32_t y, int32_t side)
     a.shdir = 0;
     ASSERT_EQ(emm_put(d, 0, sizeof a, &a), 0);
     ASSERT_GE(dsm_link(f, sub), 0);
-}
-
-// ---- printing ----
-
-// The tab page shown in the print settings dialog.
-HWND tab_page(HWND dlg)
-{
-    char cls[32];
-    for (HWND c = GetWindow(dlg, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
-        if (GetClassNameA(c, cls, sizeof cls) && std::string(cls) == "#32770")
-            return c;
-    return nullptr;
-}
-
-void choose_tab(HWND dlg, int i)
-{
-    RECT r{};
-    const HWND tab = GetDlgItem(dlg, 17);
-    SendMessageA(tab, TCM_GETITEMRECT, WPARAM(i), reinterpret_cast<LPARAM>(&r));
-    vxwin_input_click(vxwin_client_point(tab, (r.left + r.right) / 2, (r.top + r.bottom) / 2), VK_LBUTTON);
-}
-
-constexpr int kAdvanced = 2, kAllPages = 22, kLayoutBox = 62, kMountBox = 65;
-
-// File, Print Document of all pages to the PDF printer with the Advanced page's boxes ticked as
-// asked; the file's path.
-std::filesystem::path print_pdf(Program& p, const std::filesystem::path& pdf, bool mount, bool marks,
-                                const std::vector<std::string>& seen = {"Print to PDF"})
-{
-    Answers answers;
-    answers.then(seen.size() == 1 && seen[0] == "Print to PDF" ? program::type_name(vxwin::path_from_native(pdf.string()))
-                                                              : program::press(1));
-    program::command_with_steps(p, 28, {
-        program::choose_printer("Print to PDF"),
-        [](HWND dlg) { choose_tab(dlg, 0); },
-        [](HWND dlg) { vxwin_input_click(program::centre(GetDlgItem(tab_page(dlg), kAllPages)), VK_LBUTTON); },
-        [](HWND dlg) { choose_tab(dlg, kAdvanced); },
-        [mount, marks](HWND dlg) {
-            const HWND page = tab_page(dlg);
-            for (auto [id, on] : {std::pair{kMountBox, mount}, {kLayoutBox, marks}})
-                if ((IsDlgButtonChecked(page, id) == BST_CHECKED) != on)
-                    vxwin_input_click(program::centre(GetDlgItem(page, id)), VK_LBUTTON);
-        },
-        [](HWND dlg) { vxwin_input_click(program::centre(GetDlgItem(dlg, 5)), VK_LBUTTON); },
-    });
-    EXPECT_EQ(answers.seen(), seen);
-    return pdf;
 }
 
 // Pages of A5, each with a square of 15 mm at 20 mm from the left and 15 + 22 x its index mm from

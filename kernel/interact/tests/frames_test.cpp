@@ -309,6 +309,18 @@ TEST_F(FrameList, ModuleDataOfAFrame)
     ASSERT_EQ(fre_xmd(pic, 0, 0, &idx, &x), 0);
     EXPECT_EQ(x.hxmd | 2, a | 2);
     EXPECT_EQ(fre_xmd(pic, 0, 0, &idx, &x), FRE_NOFRAME);
+
+    // A tiling frame's data object is shorter than module data: it is passed over, not misread.
+    const int32_t tile = make(RK_FRH, 1);
+    link(make(RK_PPA, 1), tile);
+    idx = -1;
+    EXPECT_EQ(fre_xmd(tile, 0, 0, &idx, &x), FRE_NOFRAME);
+    const int32_t own = make(RK_XMD, 3);
+    link(own, tile);
+    link(make(RK_PPA, 2), tile);
+    idx = -1;
+    ASSERT_EQ(fre_xmd(tile, 0, 0, &idx, &x), 0);
+    EXPECT_EQ(x.hxmd | 2, own | 2);
 }
 
 struct Visit {
