@@ -294,6 +294,7 @@ void close_dialog(HWND hdlg, int action)
     free_table(hdlg);
     end_color();
     end_advanced();
+    end_doc();
     exit_code = end_main(hdlg, action);
 }
 
@@ -306,6 +307,7 @@ INT_PTR CALLBACK dlg_mainprinter(HWND hdlg, UINT msg, WPARAM wp, LPARAM lp)
         sht_create(hdlg);
         fill_printers(hdlg);
         set_prnval(hdlg, nullptr);
+        init_doc();
         init_color();
         init_advanced();
         if (g_state.sht_sel < 0 || g_state.sht_sel >= tab_count())

@@ -106,6 +106,8 @@ INT_PTR CALLBACK dlg_document(HWND, UINT, WPARAM, LPARAM);
 INT_PTR CALLBACK dlg_options(HWND, UINT, WPARAM, LPARAM);
 INT_PTR CALLBACK dlg_advanced(HWND, UINT, WPARAM, LPARAM);
 INT_PTR CALLBACK dlg_color(HWND, UINT, WPARAM, LPARAM);
+void init_doc();
+void end_doc();
 void init_advanced();
 void end_advanced();
 int32_t init_color();

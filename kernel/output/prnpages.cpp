@@ -156,16 +156,6 @@ void show_scale(HWND hDlg)
 void fini_doc(HWND hDlg)
 {
     const int32_t hdoc = dlg().hcdoc;
-    if (hdoc) {
-        uint32_t n = 0;
-        if (pgm_npgh(PGM_OWNMODE, hdoc, &n) < 0 || n == 0)
-            n = 1;
-        dpar.nmaxpg = int32_t(n);
-    }
-    dpar.nminpg = 1;
-    if (dpar.frompg < 1 || dpar.frompg > dpar.nmaxpg)
-        dpar.frompg = 1;
-    dpar.topg = std::min(std::max(dpar.topg, dpar.frompg), dpar.nmaxpg);
     filling = true;
     set_float(hDlg, ID_COPIES, 0, 0, pdp().ncopy);
     filling = false;
@@ -267,13 +257,6 @@ void fend_doc(HWND hDlg)
     pdp().scale = get_float(hDlg, ID_SCALE, 0, 2) * 10;
     pdp().rotate = IsDlgButtonChecked(hDlg, ID_PORTRAIT) ? 1 : IsDlgButtonChecked(hDlg, ID_LANDSCAPE) ? 2 : 0;
     set_pmpb()->ncopies = int16_t(pdp().ncopy);
-    if (dpar.flags == 2) {
-        pdp().frompg = uint32_t(dpar.frompg);
-        pdp().topg = uint32_t(dpar.topg);
-    } else {
-        pdp().frompg = uint32_t(dpar.nminpg);
-        pdp().topg = uint32_t(dpar.nmaxpg);
-    }
 }
 
 // ---- Options ----
@@ -654,6 +637,35 @@ INT_PTR CALLBACK dlg_color(HWND hDlg, UINT msg, WPARAM wp, LPARAM lp)
         break;
     }
     return page(hDlg, msg, wp, fini_color, [](HWND h, int id, int) { fcom_color(h, id); }, [](HWND) {});
+}
+
+// The range of the Document page holds whether or not that page is shown in this run (the dialog
+// opens on the page last shown): the document's pages are counted at every opening and the range
+// kept from the last run brought inside them.
+void init_doc()
+{
+    const int32_t hdoc = dlg().hcdoc;
+    if (hdoc) {
+        uint32_t n = 0;
+        if (pgm_npgh(PGM_OWNMODE, hdoc, &n) < 0 || n == 0)
+            n = 1;
+        dpar.nmaxpg = int32_t(n);
+    }
+    dpar.nminpg = 1;
+    if (dpar.frompg < 1 || dpar.frompg > dpar.nmaxpg)
+        dpar.frompg = 1;
+    dpar.topg = std::min(std::max(dpar.topg, dpar.frompg), dpar.nmaxpg);
+}
+
+void end_doc()
+{
+    if (dpar.flags == 2) {
+        pdp().frompg = uint32_t(dpar.frompg);
+        pdp().topg = uint32_t(dpar.topg);
+    } else {
+        pdp().frompg = uint32_t(dpar.nminpg);
+        pdp().topg = uint32_t(dpar.nmaxpg);
+    }
 }
 
 void init_advanced()
