@@ -24,6 +24,8 @@
 #include "runtime/modload.h"
 #include "store/access.h"
 #include "vxk/alert.h"
+#include "vxk/docman.h"
+#include "vxk/drvdlg.h"
 #include "vxk/events.h"
 #include "vxk/files.h"
 #include "vxk/form.h"
@@ -381,6 +383,10 @@ void execute(HWND dlg, MPB& m)
         return;
     const MLE& e = l.mods[static_cast<size_t>(l.use[pos])];
     const int32_t r = xmd_call(e.hmod, e.id, XOP_EXEC, m.source, nullptr);
+    xmd_tforget();
+    // An import that went through has changed the document, whatever the driver marked.
+    if (r == 0 && m.source == XEXEC_IMPORT)
+        dem_markchanged(0, true);
     if (r != 1) {
         if (pgm_gchdoc())
             pgo_rdmark(reinterpret_cast<HWND>(intptr_t{-1}));

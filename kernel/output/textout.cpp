@@ -141,7 +141,7 @@ int32_t init_lfpb(POPB* pp, FOIB* pf, LFPB* pl, int16_t recalc, int16_t* prflg)
     pl->htxt = ftx.text;
     pl->hlds = ftx.lds;
     const bool again = recalc && (ftx.hd.sstat & 0x10) && (pp->sflags & POPB_MASTER);
-    if (again && (r = dom_mark(pf->hfrh)) < 0)
+    if (again && (r = vxk_store::mark_shown(pf->hfrh)) < 0)
         return r;
     int32_t hfirst = 0;
     int16_t before = 0;

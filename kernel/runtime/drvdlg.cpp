@@ -41,6 +41,12 @@ int32_t first_import = 0;
 int32_t first_export = 0;
 int32_t first_module = 0;
 
+// What the import question chose to replace: it goes only when the imported text goes in, so
+// that a cancelled or refused import leaves the frame's text as it was.
+struct Replaced {
+    int32_t htxt = 0, start = 0, end = 0, hfrh = 0;
+} replaced;
+
 // The last answers other than Cancel, offered as the default next time.
 int16_t last_import = IDC_TIMPORT_ADD;
 int16_t last_export = IDC_TEXPORT_ENTIRE;
@@ -313,18 +319,30 @@ int16_t xmd_timport(int32_t hfrh, int32_t* phtxt, int32_t* poff, int16_t fflag)
     }
     start = std::max(start, int32_t(lowest));
     *poff = start;
-    int32_t first = 0;
-    if ((r = pip_start(hfrh, &first, nullptr)) < 0)
-        first = hfrh;  // a frame alone is its own chain
-    r = pip_mark(first, 0);
-    if (r >= 0 && end > start)
-        r = txt_del(htxt, start, end, 0);
-    if (r < 0) {
-        fom_stat(r);
-        return -1;
-    }
+    if (end > start)
+        replaced = Replaced{htxt, start, end, hfrh};
     return 0;
 }
+
+int32_t xmd_tpaste(int32_t hfrh, int32_t hdst, int32_t htmp, int32_t insoff)
+{
+    const Replaced rep = replaced;
+    replaced = Replaced{};
+    int32_t first = 0;
+    if (pip_start(hfrh, &first, nullptr) < 0)
+        first = hfrh;  // a frame alone is its own chain
+    int32_t r = pip_mark(first, 0);
+    if (r < 0)
+        return r;
+    if (!rep.htxt || !vxk_store::same_handle(rep.htxt, hdst))
+        return txt_paste(hdst, htmp, insoff, 0, -1, TXE_DELETE);
+    // The new text goes in behind the old, which goes only once it is in.
+    if ((r = txt_paste(hdst, htmp, rep.end, 0, -1, TXE_DELETE)) >= 0)
+        r = txt_del(hdst, rep.start, rep.end, 0);
+    return r;
+}
+
+void xmd_tforget() { replaced = Replaced{}; }
 
 int16_t xmd_texport(int32_t hfrh, int32_t* phtxt, int32_t* pbs, int32_t* pbe, int32_t* psty, int32_t* prul)
 {

@@ -618,7 +618,16 @@ int32_t pip_func(int32_t hffrh, int32_t hlfrh, PIPFUNC pf, void* par)
     });
 }
 
-int32_t pip_mark(int32_t hffrh, int32_t hlfrh) { return apply_range(hffrh, hlfrh, dom_mark); }
+int32_t vxk_store::mark_chain_shown(int32_t hffrh, int32_t hlfrh)
+{
+    return apply_range(hffrh, hlfrh, vxk_store::mark_shown);
+}
+
+int32_t pip_mark(int32_t hffrh, int32_t hlfrh)
+{
+    vxk_store::note_change(hffrh);
+    return vxk_store::mark_chain_shown(hffrh, hlfrh);
+}
 
 int32_t pip_touch(int32_t hffrh, int32_t hlfrh) { return apply_range(hffrh, hlfrh, dom_touch); }
 

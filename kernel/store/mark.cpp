@@ -1,7 +1,9 @@
 // Change marking: frames whose contents changed are redrawn (dom_mark) or reformatted
 // (dom_touch); every frame that shows the same data is marked with them.
 
+#include "frames.h"
 #include "recedit.h"
+#include "vxk/docman.h"
 #include "vxk/document.h"
 #include "vxk/format.h"
 #include "vxk/frames.h"
@@ -87,24 +89,40 @@ int32_t touch_walk(int32_t hfrh, uint32_t flags)
 
 }  // namespace
 
-int32_t dom_mark(int32_t hfrh)
+void vxk_store::note_change(int32_t hfrh)
+{
+    int32_t hdoc = 0;
+    if (hfrh > 0 && dom_owner(hfrh, uint16_t(RK_DOC << 8), &hdoc, nullptr) == 0)
+        dem_markchanged(hdoc, true);
+}
+
+int32_t vxk_store::mark_shown(int32_t hfrh)
 {
     int32_t r = cma_ocldel(hfrh, 0, nullptr);
     return r < 0 ? r : fre_vcfunc(hfrh, mark_step, VCF_PAGES | VCF_CONTENT, nullptr);
 }
 
+int32_t dom_mark(int32_t hfrh)
+{
+    vxk_store::note_change(hfrh);
+    return vxk_store::mark_shown(hfrh);
+}
+
 int32_t dom_touch(int32_t hfrh)
 {
+    vxk_store::note_change(hfrh);
     return touch_walk(hfrh, VCF_PAGES | VCF_CONTENT | VCF_FRAME);
 }
 
 int32_t dom_touchftx(int32_t hfrh)
 {
+    vxk_store::note_change(hfrh);
     return touch_walk(hfrh, VCF_PAGES | VCF_CONTENT);
 }
 
 int32_t dom_tframe(int32_t hfrh, int16_t cdel)
 {
+    vxk_store::note_change(hfrh);
     int32_t r = touch_step(hfrh);
     if (r < 0 || !cdel)
         return r < 0 ? r : 0;

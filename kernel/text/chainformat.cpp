@@ -640,7 +640,7 @@ int32_t format_frame(Run& run, int32_t hfrh, bool* plast)
         emm_rel(fl.tf.hdat);
     const bool failed = r < 0 && r != TFM_ENOROOM;
     if (failed) {
-        pip_mark(hfrh, 0);
+        vxk_store::mark_chain_shown(hfrh, 0);
         finish_lpos(run, fr, true);
         return r;
     }
@@ -853,6 +853,9 @@ int32_t cut_long_words(CCHPB* pb)
 int32_t tfm_format(LFPB* pp, int32_t hfrom, int32_t hto, int32_t idx, int32_t osize, int32_t nsize, uint32_t flags,
                    FCD* pfcd, CCHFUNC critic, void* par)
 {
+    // A change given with its place is one made to the text itself.
+    if (idx >= 0)
+        vxk_store::note_change(hfrom);
     LFPB own{};
     // Glyph boxes and pairs are worked out once for the whole chain.
     vxk_font::MeasuresScope measures;

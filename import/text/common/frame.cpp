@@ -9,6 +9,7 @@
 #include "textdrv.h"
 #include "vxk/chain.h"
 #include "vxk/document.h"
+#include "vxk/drvdlg.h"
 #include "vxk/events.h"
 #include "vxk/files.h"
 #include "vxk/fsel.h"
@@ -322,7 +323,7 @@ int32_t td_paste(FRD* frd, int32_t hdst, int32_t insoff, TextSink& out, const Pa
         first = frd->hfrh;
     if (way.mark_first)
         pip_mark(first, 0);
-    r = txt_paste(hdst, out.handle(), insoff, 0, -1, TXE_DELETE);
+    r = xmd_tpaste(frd->hfrh, hdst, out.handle(), insoff);
     if (!way.mark_first)
         pip_mark(first, 0);
     if (r < 0)

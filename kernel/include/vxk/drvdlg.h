@@ -17,10 +17,16 @@ void xmd_dmodule();
 // when the user wants; with xflag it must hold data. 0 to go on, 1 to stop.
 int16_t xmd_fframe(uint16_t mask, int16_t xflag, FRD* pfrd);
 // Where text imported into text frame hfrh goes: *phtxt its text, *poff the offset. A frame that
-// holds text asks whether to add, replace, merge at the cursor or replace the block or ruler, and
-// what is replaced is deleted. fflag 0 keeps the text's leading style and ruler. 0 go on, 1
-// cancelled, -1 failed.
+// holds text asks whether to add, replace, merge at the cursor or replace the block or ruler; what
+// is to be replaced stays until xmd_tpaste puts the new text in. fflag 0 keeps the text's leading
+// style and ruler. 0 go on, 1 cancelled, -1 failed.
 int16_t xmd_timport(int32_t hfrh, int32_t* phtxt, int32_t* poff, int16_t fflag);
+// Moves the imported text htmp into hdst (the text of frame hfrh) at insoff, in place of what the
+// last xmd_timport chose to replace, and marks the frame's chain; what was to be replaced stays
+// when the paste fails. 0 or the text engine's code.
+int32_t xmd_tpaste(int32_t hfrh, int32_t hdst, int32_t htmp, int32_t insoff);
+// Forgets a replacement that no imported text followed (the driver was cancelled or failed).
+void xmd_tforget();
 // The text of frame hfrh and the range to export (whole text, block or ruler), with the offsets of
 // the style and ruler codes in force at its start. 0 go on, 1 cancelled or failed.
 int16_t xmd_texport(int32_t hfrh, int32_t* phtxt, int32_t* pbs, int32_t* pbe, int32_t* psty, int32_t* prul);

@@ -155,10 +155,45 @@ TEST_F(Drivers, ImportModes)
         int32_t htxt = 0, off = -1;
         EXPECT_EQ(xmd_timport(f, &htxt, &off, 0), c.result);
         EXPECT_EQ(off, c.off);
-        EXPECT_EQ(stream_of(htxt), c.after);
+        EXPECT_EQ(stream_of(htxt), text) << "nothing goes before the imported text comes";
         ASSERT_EQ(dialogs.size(), 1u);
         EXPECT_EQ(dialogs[0].substr(0, 5), c.shown);
+        if (c.result != 0)
+            continue;
+        const int32_t imported = tx::make_text("NEW", {});
+        ASSERT_EQ(xmd_tpaste(f, htxt, imported, off), 0);
+        string want = c.after;
+        want.insert(size_t(c.off), "NEW");
+        EXPECT_EQ(stream_of(htxt), want);
+        EXPECT_EQ(dsm_odelete(imported), 0);
     }
+}
+
+// What the question chose to replace stays when no text follows (the driver was cancelled or
+// refused the file) and comes back when the new text cannot be put in.
+TEST_F(Drivers, ReplacedTextStaysUntilTheImportedTextIsIn)
+{
+    open_doc();
+    const string text = ruler() + style(0) + "Keep me";
+    const int32_t f = text_frame(text);
+    answer_with(IDC_TIMPORT_REPLACE, kImportChoices);
+    int32_t htxt = 0, off = -1;
+    ASSERT_EQ(xmd_timport(f, &htxt, &off, 0), 0);
+    xmd_tforget();  // the driver ended without text
+    EXPECT_EQ(stream_of(htxt), text);
+
+    // A paste that fails leaves the text to be replaced as it was.
+    ASSERT_EQ(xmd_timport(f, &htxt, &off, 0), 0);
+    EXPECT_LT(xmd_tpaste(f, htxt, vxt::make(RK_STY), off), 0) << "no text to put in";
+    EXPECT_EQ(stream_of(htxt), text);
+
+    // A later import that adds leaves it too.
+    answer_with(IDC_TIMPORT_ADD, kImportChoices);
+    ASSERT_EQ(xmd_timport(f, &htxt, &off, 0), 0);
+    const int32_t imported = tx::make_text("!", {});
+    ASSERT_EQ(xmd_tpaste(f, htxt, imported, off), 0);
+    EXPECT_EQ(stream_of(htxt), text + "!");
+    EXPECT_EQ(dsm_odelete(imported), 0);
 }
 
 TEST_F(Drivers, TheLastImportAnswerIsTheNextDefault)

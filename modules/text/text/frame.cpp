@@ -302,8 +302,14 @@ int32_t llf_rotation(D_FRAME* pf, int16_t getset, int16_t dflag)
         pgo_rdfr(wh_doc, nullptr, pf->hfrh);
     f.angle = angle;
     f.hd.sstat = uint8_t((f.hd.sstat & ~FRH_MIRRORS) | mir);
-    if ((r = emm_put(pf->hfrh, 0, sizeof f, &f)) < 0 || (r = dom_touch(pf->hfrh)) < 0 ||
-        (r = llf_reformat(pf->hfrh)) < 0)
+    // Showing a turned frame upright while it is edited changes nothing of the document.
+    const bool changed = dem_ischanged(0);
+    r = emm_put(pf->hfrh, 0, sizeof f, &f);
+    if (r >= 0)
+        r = dom_touch(pf->hfrh);
+    if (!changed)
+        dem_markchanged(0, false);
+    if (r < 0 || (r = llf_reformat(pf->hfrh)) < 0)
         return r;
     if (dflag && wh_doc)
         pgo_rdfr(wh_doc, nullptr, pf->hfrh);
