@@ -309,7 +309,9 @@ enum class Kind { Success, Alert, Silent, Printer, Font, Other };
 
 Kind classify(int32_t code)
 {
-    if (code >= 0 || code == -75 || code == -380)
+    // A write-protected medium is a failure the user must hear of, not a success: nothing was
+    // written.
+    if (code >= 0 || code == -380)
         return Kind::Success;
     switch (code) {
     case -1: case -2: case -3: case -5: case -6: case -16: case -17: case -19: case -20: case -21:
@@ -347,7 +349,7 @@ int16_t alert_of(int32_t code)
     case -64: return 6;
     case -65: return 7;
     case -66: return 8;
-    case -67: return 9;
+    case -67: case -75: return 9;
     case -68: return 10;
     case -69: return 11;
     case -70: return 12;

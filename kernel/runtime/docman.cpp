@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "resource.h"
+#include "vxwin.h"
 #include "vxwin/path.h"
 #include "runtime/managers.h"
 #include "store/access.h"
@@ -55,6 +56,21 @@ constexpr uint32_t kPreview = vx_fourcc("xMP2");
 
 // Statuses that the loader reports itself.
 bool reported_by_loader(int32_t r) { return r == -25 || r == -18 || r == -300 || r == -303; }
+constexpr int32_t kShown = -303;  // a refusal already shown to the user
+
+// Document windows are the event system's owners 241..252.
+constexpr int kMaxDocuments = 12;
+constexpr int16_t kAlertTooMany = 240;
+
+// True, after saying so, when no further document window can be opened.
+bool documents_full()
+{
+    uint32_t n = 0;
+    if (pgm_nvisdoc(&n) < 0 || n < uint32_t(kMaxDocuments))
+        return false;
+    fom_alert(kAlertTooMany, kMaxDocuments);
+    return true;
+}
 
 MMPB* pmmpb = nullptr;
 uint32_t doc_cnt = 1;
@@ -238,6 +254,8 @@ int32_t enter_doc(int32_t hdoc, const char* name, bool nofile)
 
 int32_t new_doc()
 {
+    if (documents_full())
+        return kShown;
     int32_t hdoc = 0;
     int32_t r = dom_crdoc(&hdoc, nullptr);
     if (r >= 0) {
@@ -262,11 +280,40 @@ int32_t load_file(char* path, int32_t* phdoc)
     return r;
 }
 
+// The window of the open document kept in the file at path (however the path is spelt), null
+// when there is none.
+HWND window_of_file(const char* path)
+{
+    uint32_t n = 0;
+    if (pgm_ndoc(&n) < 0)
+        return nullptr;
+    for (uint32_t i = 0; i < n; ++i) {
+        int32_t hdoc = 0;
+        HWND wh = nullptr;
+        uint8_t sstat = 0;
+        char name[FSEL_PATHLEN] = "";
+        if (pgm_hw(int32_t(i), &hdoc, &wh) >= 0 && wh && doc_sstat(hdoc, &sstat) >= 0 && !(sstat & kNoFile) &&
+            dom_docname(hdoc, name) >= 0 && vxwin::same_file(name, path))
+            return wh;
+    }
+    return nullptr;
+}
+
 int32_t load_func(FIFPB* pfi)
 {
     char path[FSEL_PATHLEN];
     if (fim_abspath(pfi->pfspec, path) < 0)
         return -73;
+    // A file open already is not opened twice, where the last save would silently win: its
+    // window comes to the front.
+    if (HWND wh = window_of_file(path)) {
+        if (IsIconic(wh))
+            SendMessageA(GetParent(wh), WM_MDIRESTORE, WPARAM(wh), 0);
+        SendMessageA(GetParent(wh), WM_MDIACTIVATE, WPARAM(wh), 0);
+        return 0;
+    }
+    if (documents_full())
+        return kShown;
     int32_t hdoc = 0;
     int32_t r = load_file(path, &hdoc);
     if (r < 0)
@@ -587,15 +634,27 @@ int32_t abandon_doc()
     if (r < 0)
         return force_stat(r);
     // A document that never reached its file has nothing to go back to.
-    const bool exists = !(sstat & kNoFile) && fim_fexist(name) == 0;
-    if (!close_doc(nullptr, false))
-        return 0;
-    if (exists) {
-        FIFPB fi{name, nullptr};
-        r = load_func(&fi);
-    } else {
+    if (sstat & kNoFile) {
+        if (!close_doc(nullptr, false))
+            return 0;
         r = new_doc();
+        report(r);
+        return r;
     }
+    // The saved version is read before the document goes: a file deleted or damaged since then
+    // is reported and the document stays open, to be saved elsewhere.
+    int32_t hsaved = 0;
+    if ((r = load_file(name, &hsaved)) < 0) {
+        report(r);
+        return r;
+    }
+    if (!close_doc(nullptr, false)) {
+        dsm_odelete(hsaved);
+        return 0;
+    }
+    r = enter_doc(hsaved, name, false);
+    if (r >= 0)
+        rfl_addfile(name);
     report(r);
     return r;
 }

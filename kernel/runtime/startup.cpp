@@ -437,6 +437,7 @@ int16_t x_init_vel(int16_t mode, int16_t argc, char** argv)
     // The program runs once its phases have: a document of the command line that fails to open
     // is reported as the Open command reports it, not answered silently as start-up alerts are.
     g_iphase = 0;
+    set_c_report();
     dem_autodoc();
     evn_evdis();
     return 1;

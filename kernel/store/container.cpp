@@ -313,11 +313,15 @@ std::string backup_name(std::string_view path)
 int32_t system_status() { return fim_status(-1); }
 
 // Writes the whole file into fh; the codes are those of the save.
+// A failed write of the header or the table's end: a full medium is reported as such, anything
+// else as a write fault.
+int32_t failed_write(int32_t r) { return r == FIM_EFULL ? FIM_EFULL : FIM_EWRITE; }
+
 int32_t write_file(int fh, int32_t head, uint32_t doctype, const uint8_t* fotab)
 {
     const std::vector<uint8_t> hdr = header_bytes(doctype);
-    if (fim_fwrite(fh, static_cast<uint32_t>(hdr.size()), hdr.data()) < 0)
-        return FIM_EWRITE;
+    if (int32_t w = fim_fwrite(fh, static_cast<uint32_t>(hdr.size()), hdr.data()); w < 0)
+        return failed_write(w);
 
     std::vector<Saved> order;
     int32_t r = SaveWalk(fotab).run(head, order);
@@ -331,8 +335,8 @@ int32_t write_file(int fh, int32_t head, uint32_t doctype, const uint8_t* fotab)
     if ((r = fim_fwrite(fh, static_cast<uint32_t>(table.size()), table.data())) < 0)
         return r;
     const uint32_t end = 0;
-    if (fim_fwrite(fh, 4, &end) < 0)
-        return FIM_EWRITE;
+    if ((r = fim_fwrite(fh, 4, &end)) < 0)
+        return failed_write(r);
 
     std::vector<UNISV> modules;
     for (const Saved& s : order) {

@@ -150,6 +150,10 @@ public:
         }
         if (r == 0)
             r = reload_fonts();
+        // A file that says it is of this type but cannot be read whole is damaged or cut short,
+        // not of another format.
+        if (r == DSM_EFORMAT && names_type())
+            r = FIM_EEOF;
         if (r < 0) {
             const int32_t c = finish(false);
             return c < 0 ? EMM_ECLEANUP : r;
@@ -189,18 +193,41 @@ private:
         return r;
     }
 
-    int32_t check_type() const
+    // The type tag of dtype_ and tag (a NUL first byte read as a blank) agree.
+    bool tag_of_type(const char* stored) const
     {
         char magic[FIM_MAGICLEN] = {};
         fim_magic(dtype_, magic);
         const size_t n = strnlen(magic, sizeof magic);
         if (n < 4)
-            return DSM_EFORMAT;
+            return false;
         char tag[4];
-        std::memcpy(tag, &header_.doctype, 4);
+        std::memcpy(tag, stored, 4);
         if (tag[0] == 0)
             tag[0] = ' ';
-        return std::memcmp(tag, magic + n - 4, 4) == 0 ? 0 : DSM_EFORMAT;
+        return std::memcmp(tag, magic + n - 4, 4) == 0;
+    }
+
+    int32_t check_type() const
+    {
+        return tag_of_type(reinterpret_cast<const char*>(&header_.doctype)) ? 0 : DSM_EFORMAT;
+    }
+
+    // The file begins with the container's magic and this type's tag.
+    bool names_type() const
+    {
+        char path[FIM_PATHLEN];
+        if (std::strlen(pfspec_) >= sizeof path)
+            return false;
+        std::strcpy(path, pfspec_);
+        int fh = -1;
+        if (fim_fopen(path, FIM_READ, &fh) < 0)
+            return false;
+        char head[16] = {};
+        const bool read = fim_fread(fh, sizeof head, head) >= 0;
+        fim_fclose(fh);
+        usi_mset(USI_ARROW);
+        return read && std::memcmp(head, DSM_MAGIC, 12) == 0 && tag_of_type(head + 12);
     }
 
     int32_t convert()

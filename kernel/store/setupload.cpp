@@ -4,6 +4,7 @@
 // list).
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -14,6 +15,7 @@
 #include "runtime/managers.h"
 #include "store/access.h"
 #include "store/setupdesc.h"
+#include "vxk/alert.h"
 #include "vxk/docfile.h"
 #include "vxk/document.h"
 #include "vxk/files.h"
@@ -26,6 +28,7 @@
 #include "vxk/output.h"
 #include "vxk/params.h"
 #include "vxk/printer.h"
+#include "vxk/screen.h"
 #include "vxk/setup.h"
 #include "vxk/store.h"
 #include "vxk/text.h"
@@ -48,6 +51,44 @@ constexpr uint32_t kSetupLeaders = 62;
 constexpr uint32_t kSetupLists = 66;
 constexpr uint16_t kFontFlags = 0x600;   // flag word of the fonts the setup names
 constexpr uint16_t kStyleVersion = 0x100;
+constexpr int16_t kAlertSetupDamaged = 241;
+
+// The setup file that was there but could not be read, said once the program runs.
+std::string damaged_setup;
+
+// A setup file that is there but cannot be read: not a setup file at all (empty, or bytes of
+// another kind), or cut short inside a quoted name or a list, whose end never comes. Such a
+// file gives the built-in defaults whole, modules included, rather than what its pieces say.
+bool setup_damaged(const std::string& path, int32_t loaded)
+{
+    char spec[FIM_PATHLEN];
+    std::snprintf(spec, sizeof spec, "%s", path.c_str());
+    int fh = -1;
+    if (fim_fopen(spec, FIM_READ, &fh) < 0)
+        return false;  // no file: the defaults, as for any program started the first time
+    int32_t size = 0;
+    std::string text;
+    if (fim_fsize(fh, &size) >= 0 && size > 0) {
+        text.resize(std::min<size_t>(size_t(size), 16u << 20));
+        if (fim_fread(fh, uint32_t(text.size()), text.data()) < 0)
+            text.clear();
+    }
+    fim_fclose(fh);
+    usi_mset(USI_ARROW);
+    if (loaded == SET_EDEFAULT)
+        return true;
+    bool quoted = false;
+    int lists = 0;
+    for (char c : text) {
+        if (c == '"')
+            quoted = !quoted;
+        else if (!quoted && c == '[')
+            ++lists;
+        else if (!quoted && c == ']' && lists > 0)
+            --lists;
+    }
+    return quoted || lists > 0;
+}
 
 // A field of fixed room as a string, whether or not it holds its terminator.
 std::string field_text(const char* s, size_t room) { return std::string(s, strnlen(s, room)); }
@@ -275,7 +316,14 @@ int32_t set_c_load()
         mm->nkcc_flags = 0xFFFF0000;
         vel_setup.setm = MEASURE{1, 10000, {}};
 
+        damaged_setup.clear();
         int32_t r = set_load(&vel_setup, path.c_str(), SET_S_SYSTEM | SET_S_VIRTUALMEM | SET_S_PATHS);
+        std::string from = path;
+        if ((r >= 0 || r == SET_EDEFAULT) && setup_damaged(path, r)) {
+            damaged_setup = path;
+            from.clear();  // no file: every section from the built-in text
+            r = set_load(&vel_setup, from.c_str(), SET_S_SYSTEM | SET_S_VIRTUALMEM | SET_S_PATHS);
+        }
         sane_measure(&mm->basem, {1, 10000, {'.', '1', '\xB5', 'm'}});
         sane_measure(&mm->pagem, {100000, 1, {'c', 'm', 0, 0}});
         sane_measure(&mm->fontm, {3760, 1, {'p', 0, 0, 0}});
@@ -294,7 +342,7 @@ int32_t set_c_load()
         }
         mm->pw_lwidth = -1;
         if (r >= 0 || r == SET_EDEFAULT) {
-            r = set_load(&vel_setup, path.c_str(), SET_S_ALL & ~(SET_S_SYSTEM | SET_S_VIRTUALMEM | SET_S_PATHS));
+            r = set_load(&vel_setup, from.c_str(), SET_S_ALL & ~(SET_S_SYSTEM | SET_S_VIRTUALMEM | SET_S_PATHS));
             if (r == SET_EDEFAULT)
                 r = 0;
         }
@@ -494,4 +542,12 @@ int32_t defsty_fnt(int16_t save, int32_t htext, uint32_t* position)
         mm->selfnt = fntnum;
         return style_field(mm->hsty, offsetof(STYD, fntnum), 2, &fntnum, true);
     });
+}
+
+void set_c_report()
+{
+    if (damaged_setup.empty())
+        return;
+    fom_alert(kAlertSetupDamaged, damaged_setup.c_str());
+    damaged_setup.clear();
 }

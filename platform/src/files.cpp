@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +25,7 @@
 #include "vxwin/kernelobj.h"
 #include "vxwin/path.h"
 #include "vxwin/strings.h"
+#include "vxwin/testing.h"
 
 namespace vxwin {
 
@@ -96,6 +98,8 @@ bool open_against_delete(const struct stat& st) {
 bool read_only(const struct stat& st) {
     return S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR);
 }
+
+std::atomic<int> create_errno{0}, write_errno{0};
 
 BOOL fail(DWORD code) {
     SetLastError(code);
@@ -270,6 +274,9 @@ bool native_target(LPCSTR name, std::string& native) {
     return checked_native(name, native, false, path_to_native_target);
 }
 
+int create_fault() { return create_errno.load(std::memory_order_relaxed); }
+int write_fault() { return write_errno.load(std::memory_order_relaxed); }
+
 DWORD attributes_of(std::string_view native, const struct stat& st) {
     DWORD a = 0;
     if (S_ISDIR(st.st_mode))
@@ -315,6 +322,10 @@ HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode, 
             return INVALID_HANDLE_VALUE;
 
         const bool truncate = disp == CREATE_ALWAYS || disp == TRUNCATE_EXISTING;
+        if (const int err = create_fault(); err && (want_write || truncate || may_create)) {
+            set_error_from_errno(err, native.c_str());
+            return INVALID_HANDLE_VALUE;
+        }
         int flags = O_CLOEXEC | O_NOCTTY;
         if (want_write || truncate)
             flags |= want_read || !want_write ? O_RDWR : O_WRONLY;
@@ -416,6 +427,10 @@ BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite, LPDW
         const char* p = static_cast<const char*>(lpBuffer);
         return transfer(nNumberOfBytesToWrite, lpNumberOfBytesWritten, ERROR_WRITE_FAULT,
                         [&](DWORD done) -> ssize_t {
+                            if (const int err = write_fault()) {
+                                errno = err;
+                                return -1;
+                            }
                             const ssize_t n = write(f->fd, p + done, nNumberOfBytesToWrite - done);
                             if (n == 0) errno = ENOSPC;  // no progress: the medium is full
                             return n == 0 ? -1 : n;
@@ -863,4 +878,9 @@ BOOL UnmapViewOfFile(LPCVOID lpBaseAddress) {
         v.lengths.erase(it);
         return TRUE;
     });
+}
+
+void vxwin_set_file_faults(int create_errno_, int write_errno_) {
+    create_errno.store(create_errno_, std::memory_order_relaxed);
+    write_errno.store(write_errno_, std::memory_order_relaxed);
 }

@@ -221,6 +221,10 @@ UINT GetTempFileNameA(LPCSTR lpPathName, LPCSTR lpPrefixString, UINT uUnique, LP
             return u;
         };
         if (uUnique != 0) return give(uUnique & 0xFFFFu);
+        if (const int err = create_fault()) {
+            set_error_from_errno(err, dir.c_str());
+            return UINT(0);
+        }
         // Reserve a fresh name by creating the file, starting at a number that differs between runs.
         const UINT start = UINT(std::time(nullptr) ^ (getpid() << 4)) & 0xFFFFu;
         for (UINT k = 0; k < 0x10000; ++k) {

@@ -20,6 +20,11 @@ bool native_for(LPCSTR name, std::string& native, bool wildcards = false);
 // The same for a file about to be written: its own name is taken exactly as written.
 bool native_target(LPCSTR name, std::string& native);
 
+// The failures a test asked for (vxwin_set_file_faults): the errno that creating or opening for
+// writing, and writing, fail with now; 0 when they work.
+int create_fault();
+int write_fault();
+
 // Windows attributes of a file found at `native` with status `st`.
 DWORD attributes_of(std::string_view native, const struct stat& st);
 

@@ -214,6 +214,13 @@ bool path_exists_as_written(std::string_view path) {
     return !native.empty() && exists_native(native);
 }
 
+bool same_file(std::string_view a, std::string_view b) {
+    const std::string na = path_to_native(a), nb = path_to_native(b);
+    struct stat sa {}, sb {};
+    return !na.empty() && !nb.empty() && stat(na.c_str(), &sa) == 0 && stat(nb.c_str(), &sb) == 0 &&
+           sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 std::string path_from_native(std::string_view native) {
     std::string out;
     if (!native.empty() && native[0] == '/') out = "Z:";

@@ -57,8 +57,12 @@ void fill(HWND dlg, const char* missing)
         if (pre < 0 && std::toupper(uint8_t(name[0])) >= first)
             pre = int(at);
     }
-    if (SendMessageA(list, LB_GETCOUNT, 0, 0) == 1)
+    const LRESULT count = SendMessageA(list, LB_GETCOUNT, 0, 0);
+    if (count == 1)
         pre = 0;
+    // A name after every font's initial gets the last font: OK always takes a font.
+    if (pre < 0 && count > 0)
+        pre = int(count - 1);
     if (pre >= 0)
         SendMessageA(list, LB_SETCURSEL, WPARAM(pre), 0);
     SetDlgItemTextA(dlg, kMissing, missing);

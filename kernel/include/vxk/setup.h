@@ -227,6 +227,9 @@ extern SETD vel_setup;
 void set_c_init();
 // Loads the program setup and makes the program defaults from it; 0, or -4 on any failure.
 int32_t set_c_load();
+// Says once, when the program runs, that the setup file was damaged and the built-in settings
+// were taken in its place.
+void set_c_report();
 // Saves the sections of mask (SET_S_*) into the setup file; 0 or a negative status.
 int32_t set_c_save(uint32_t mask);
 // The program setup's hooks: special values (0 the font list, 1 the default style's font, 2 the

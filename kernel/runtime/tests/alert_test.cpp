@@ -162,6 +162,7 @@ TEST_F(AlertTest, StatusCodesShowTheirAlerts)
         {-65, 7, "Drive Write Error", 31002, "OK"},
         {-66, 8, "Unexpected End of File", 31002, "OK"},
         {-67, 9, "File Access Denied", 31002, "OK"},
+        {-75, 9, "File Access Denied", 31002, "OK"},  // write-protected: nothing was written
         {-68, 10, "Non-Existent Disk Drive", 31002, "OK"},
         {-69, 11, "Disk Drive Not Accessible", 31002, "OK"},
         {-70, 12, "Data Defective", 31002, "OK"},
@@ -205,7 +206,7 @@ TEST_F(AlertTest, CodesWithoutAnAlert)
         fom_stat(code);
         EXPECT_EQ(fom_die(code), 1) << code;
     }
-    for (int32_t code : {0, 5, 160, -75, -380}) {  // success
+    for (int32_t code : {0, 5, 160, -380}) {  // success
         EXPECT_EQ(fom_stat(code), code);
         EXPECT_EQ(fom_die(code), 0) << code;
     }

@@ -3,6 +3,8 @@
 // file names chosen in the kernel's file selector and the alerts answered by the test.
 
 #include <algorithm>
+#include <cerrno>
+#include <functional>
 #include <deque>
 #include <map>
 #include <string>
@@ -12,17 +14,22 @@
 #include "../seam.h"
 #include "menukit.h"
 #include "vxk/alert.h"
+#include "vxk/chain.h"
 #include "vxk/docman.h"
+#include "vxk/drvdlg.h"
 #include "vxk/document.h"
 #include "vxk/events.h"
 #include "vxk/files.h"
 #include "vxk/frames.h"
+#include "vxk/format.h"
 #include "vxk/fsel.h"
 #include "vxk/pages.h"
 #include "vxk/params.h"
 #include "vxk/recent.h"
+#include "vxk/text.h"
 #include "vxk/undo.h"
 #include "vxk/window.h"
+#include "vxwin/testing.h"
 #include "vxtest/support.h"
 
 namespace {
@@ -345,6 +352,70 @@ TEST_F(DocMan, ClosingTheCurrentDocumentTopsTheNextWindowAndBackgroundOnesLeaveI
     EXPECT_TRUE(alerts.empty());
 }
 
+// Whatever changes what a frame shows marks the document that holds it, however the change was
+// made: the kernel's marking of frames, chains and set text, and imported text put in. Drawing
+// the document again marks nothing.
+TEST_F(DocMan, EveryChangeToAFrameMarksItsDocument)
+{
+    using Change = std::function<int32_t(int32_t f)>;
+    const auto text_of = [](int32_t f) {
+        int32_t hftx = 0;
+        EXPECT_EQ(dom_frdata(f, &hftx), 0);
+        return vxt::read_rec<FTX>(hftx).text;
+    };
+    const auto length = [](int32_t htxt) {
+        uint32_t n = 0;
+        EXPECT_EQ(txt_info(htxt, &n, nullptr), 0);
+        return int32_t(n);
+    };
+    const struct {
+        const char* what;
+        Change change;
+    } cases[] = {
+        {"redrawn", [](int32_t f) { return dom_mark(f); }},
+        {"set anew", [](int32_t f) { return dom_touch(f); }},
+        {"text data set anew", [](int32_t f) { return dom_touchftx(f); }},
+        {"one frame set anew", [](int32_t f) { return dom_tframe(f, 1); }},
+        {"chain redrawn", [](int32_t f) { return pip_mark(f, 0); }},
+        {"chain set anew", [](int32_t f) { return pip_touch(f, 0); }},
+        {"chain's text data set anew", [](int32_t f) { return pip_touchftx(f, 0); }},
+        {"typed text set", [&](int32_t f) {
+             return tfm_format(nullptr, f, 0, length(text_of(f)), 0, 0, 0, nullptr, nullptr, nullptr);
+         }},
+        {"imported text put in", [&](int32_t f) {
+             const int32_t htxt = text_of(f);
+             int32_t imported = 0;
+             int32_t r = txt_ecopy(htxt, &imported, 0, 0);
+             if (r >= 0)
+                 r = xmd_tpaste(f, htxt, imported, length(htxt));
+             dsm_odelete(imported);
+             return r;
+         }},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int32_t doc = new_doc();
+        const int32_t f = add_frame(0, 10000, 10000, 300000, 200000);
+        files.push_back(path("marked" + std::to_string(n++) + ".vdk"));
+        menu(23);
+        ASSERT_FALSE(dem_ischanged(doc));
+        RedrawWindow(window_of(doc), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+        vxwin_run_until_idle();
+        EXPECT_FALSE(dem_ischanged(doc)) << "drawing changes nothing";
+        const int32_t other = new_doc();
+        ASSERT_GE(c.change(f), 0);
+        EXPECT_TRUE(dem_ischanged(doc));
+        EXPECT_FALSE(dem_ischanged(other)) << "the document that holds the frame is marked";
+        answers[35] = {2, 2};
+        menu(22);
+        menu(22);
+        EXPECT_EQ(ndocs(), 0u);
+        EXPECT_EQ(alerts, std::vector<int>{35}) << "only the changed document asks";
+        alerts.clear();
+    }
+}
+
 // ---- saving and loading ----
 
 TEST_F(DocMan, SaveAsWritesTheFileAndOpenGivesTheSameContent)
@@ -501,6 +572,131 @@ TEST_F(DocMan, AbandonChangesRevertsToTheSavedFileOrToANewDocument)
     EXPECT_TRUE(no_file(pgm_gchdoc()));
     EXPECT_NE(name_of(pgm_gchdoc()), untitled);
     EXPECT_TRUE(frames().empty());
+}
+
+// The saved version is read before the document goes: a file deleted or damaged since it was
+// saved is reported and the document stays open with its changes, to be saved elsewhere.
+TEST_F(DocMan, AbandonChangesKeepsTheDocumentWhenItsFileCannotBeRead)
+{
+    const struct {
+        const char* what;
+        std::function<void(const std::filesystem::path&)> spoil;
+        int alert;
+    } cases[] = {
+        {"deleted", [](const std::filesystem::path& p) { std::filesystem::remove(p); }, 14},
+        {"cut", [](const std::filesystem::path& p) {
+             std::filesystem::resize_file(p, std::filesystem::file_size(p) / 2);
+         }, 8},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int32_t doc = saved_doc(std::string(c.what) + ".vdk");
+        add_frame(1, 5, 5);
+        c.spoil(dir / (std::string(c.what) + ".vdk"));
+        alerts.clear();
+        answers[99] = {1};
+        menu(26);
+        EXPECT_EQ(alerts, (std::vector<int>{99, c.alert}));
+        ASSERT_EQ(ndocs(), 1u);
+        EXPECT_EQ(pgm_gchdoc(), doc);
+        EXPECT_EQ(frames().size(), 1u);
+        EXPECT_TRUE(dem_ischanged(doc));
+        files.push_back(path(std::string(c.what) + "-again.vdk"));
+        menu(25);
+        EXPECT_TRUE(std::filesystem::exists(dir / (std::string(c.what) + "-again.vdk"))) << "saved elsewhere";
+        answers[35] = {2};
+        menu(22);
+    }
+}
+
+// A file open already comes to the front instead of opening twice, however its name is spelt.
+TEST_F(DocMan, OpeningAnOpenFileBringsItsWindowToTheFront)
+{
+    const int32_t first = saved_doc("twice.vdk");
+    add_frame(1, 5, 5);
+    std::filesystem::create_directory(dir / "sub");
+    for (const std::string& name : {path("twice.vdk"), path("TWICE.VDK"), path("sub/../Twice.vdk")}) {
+        SCOPED_TRACE(name);
+        const int32_t other = new_doc();
+        files = {name};
+        menu(19);
+        EXPECT_EQ(ndocs(), 2u) << "nothing opened";
+        EXPECT_EQ(pgm_gchdoc(), first);
+        EXPECT_EQ(wim_top(), window_of(first));
+        EXPECT_EQ(frames().size(), 1u) << "the open document with its change";
+        answers[35] = {2};
+        notice(window_of(other), 6);
+    }
+    EXPECT_TRUE(alerts.empty());
+}
+
+// Twelve documents are open at the most; the next one is refused with a word why.
+TEST_F(DocMan, AThirteenthDocumentIsRefusedWithTheLimit)
+{
+    saved_doc("extra.vdk");
+    std::filesystem::copy_file(dir / "extra.vdk", dir / "extra2.vdk");
+    for (int i = 1; i < 12; ++i)
+        new_doc();
+    ASSERT_EQ(ndocs(), 12u);
+    alerts.clear();
+    new_doc();
+    files = {path("extra2.vdk")};
+    menu(19);
+    EXPECT_EQ(ndocs(), 12u);
+    EXPECT_EQ(alerts, (std::vector<int>{240, 240}));
+}
+
+// A document file cut short is reported as damaged, not as a file of another format.
+TEST_F(DocMan, ATruncatedDocumentIsReportedAsDamaged)
+{
+    saved_doc("whole.vdk");
+    add_frame(1, 5, 5);
+    menu(23);
+    answers[35] = {2};
+    menu(22);
+    const std::string bytes = vxtest::read_file(dir / "whole.vdk");
+    vxtest::write_file(dir / "cut.vdk", bytes.substr(0, bytes.size() - 10));
+    alerts.clear();
+    files = {path("cut.vdk")};
+    menu(19);
+    EXPECT_EQ(ndocs(), 0u);
+    EXPECT_EQ(alerts, std::vector<int>{8});
+}
+
+// A medium that refuses the file says why, every time, and the document stays changed and open;
+// a full disk is "Disk Full", also when the very first bytes find no room, and the saved file
+// stays whole.
+TEST_F(DocMan, SavingOnAReadOnlyOrFullMediumSaysWhyAndKeepsTheWork)
+{
+    const int32_t doc = saved_doc("media.vdk");
+    add_frame(1, 5, 5);
+    const std::string saved = vxtest::read_file(dir / "media.vdk");
+    struct Fault {
+        const char* what;
+        int create, write, alert;
+    };
+    const Fault faults[] = {{"read-only", EROFS, 0, 9}, {"full", 0, ENOSPC, 5}};
+    for (const Fault& f : faults) {
+        SCOPED_TRACE(f.what);
+        vxwin_set_file_faults(f.create, f.write);
+        alerts.clear();
+        menu(23);  // Save
+        files = {path("elsewhere.vdk")};
+        menu(25);  // Save As
+        answers[35] = {1};
+        menu(22);  // Close > Save
+        answers[38] = {1};
+        EXPECT_EQ(dem_queryend(), 0) << "Exit > Save does not end the program";
+        vxwin_set_file_faults(0, 0);
+        EXPECT_EQ(alerts, (std::vector<int>{f.alert, f.alert, 35, f.alert, 38, f.alert}));
+        EXPECT_EQ(pgm_gchdoc(), doc) << "still open";
+        EXPECT_TRUE(dem_ischanged(doc));
+        EXPECT_EQ(vxtest::read_file(dir / "media.vdk"), saved);
+        EXPECT_FALSE(std::filesystem::exists(dir / "elsewhere.vdk"));
+        EXPECT_TRUE(names(doc, "media.vdk")) << "a failed Save As keeps the name";
+    }
+    menu(23);
+    EXPECT_FALSE(dem_ischanged(doc));
 }
 
 TEST_F(DocMan, SaveAllAndAutoSaveWriteEveryDocumentWithAWindow)

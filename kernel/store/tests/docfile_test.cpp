@@ -435,9 +435,12 @@ TEST_F(DocFiles, DamagedOrForeignFilesLeaveNothingBehind)
         int32_t result;
     };
     const Case cases[] = {
-        {"header only", good.substr(0, 28), FT_DOCUMENT, DSM_EFORMAT},
-        {"cut in the table", good.substr(0, 40), FT_DOCUMENT, DSM_EFORMAT},
-        {"cut in the bodies", good.substr(0, good.size() / 2), FT_DOCUMENT, DSM_EFORMAT},
+        // A document cut short is damaged, not of another format.
+        {"header only", good.substr(0, 28), FT_DOCUMENT, FIM_EEOF},
+        {"cut in the table", good.substr(0, 40), FT_DOCUMENT, FIM_EEOF},
+        {"cut in the bodies", good.substr(0, good.size() / 2), FT_DOCUMENT, FIM_EEOF},
+        {"cut inside the header", good.substr(0, 20), FT_DOCUMENT, FIM_EEOF},
+        {"too short to say what it is", good.substr(0, 10), FT_DOCUMENT, DSM_EFORMAT},
         {"a document as a colour table", good, FT_COLORTABLE, DSM_EFORMAT},
         {"another type's tag", with([](std::string& b) { b.replace(12, 4, " VCL"); }), FT_DOCUMENT, DSM_EFORMAT},
         {"an older version", with([](std::string& b) { b[17] = 0x10; }), FT_DOCUMENT, DSM_ECONVERT},

@@ -61,6 +61,10 @@ std::string path_to_native_target(std::string_view path);
 // name differs in case only is another file, which asking the layer's file functions would find.
 bool path_exists_as_written(std::string_view path);
 
+// Both paths name one file on disk, however they are spelt (case, separators, drive letters,
+// "..", links). False when either does not exist.
+bool same_file(std::string_view a, std::string_view b);
+
 // The program form of a Linux path: absolute paths get "Z:" and backslashes, relative ones only
 // backslashes; UTF-8 becomes code page 1252, characters the code page lacks become '_' (so that
 // every name found on disk is a valid name for the program, and path_to_native finds it again).

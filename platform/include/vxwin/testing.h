@@ -61,6 +61,13 @@ struct VxPolledInput {
 void vxwin_script_polled_input(const VxPolledInput* events, int count);
 int vxwin_polled_input_left();
 
+// ---- Files ----
+// Makes the layer's file functions fail as a medium would, with the Linux error given (0: they
+// work): creating or opening a file for writing and reserving a temporary name (create_errno,
+// EROFS for a read-only mount), and writing (write_errno, ENOSPC for a full disk). For tests of
+// what the program says about such media.
+void vxwin_set_file_faults(int create_errno, int write_errno);
+
 // ---- Dialogs and message boxes ----
 #define VX_DIALOG_BOX 1
 #define VX_MESSAGE_BOX 2

@@ -130,6 +130,19 @@ TEST_F(Frame, ChooseFont)
     EXPECT_EQ(preselected, std::vector<string>{"Times"});
     EXPECT_EQ(missing, std::vector<string>{"Garamond"});
 
+    // A name after every font's initial gets the last font, so that OK always takes one.
+    const auto zapf = write("Z.RTF", "{\\rtf1\\ansi{\\fonttbl{\\f0 Zapf Chancery;}}Text}");
+    vxt::edit<FRH>(f, [](FRH& h) { h.hd.gstat &= uint8_t(~FRH_SELECTED); });
+    f = text_frame(kEmpty);
+    preselected.clear();
+    missing.clear();
+    answer_dialogs(std::map<string, std::function<void(HWND)>>{{"Import RTF File", choose(zapf)},
+                                                                {"Rich Text Format Settings", ok},
+                                                                {"Choose Font", [&](HWND d) { note(d); ok(d); }}});
+    EXPECT_EQ(exec(rtf, 0), TD_DONE);
+    EXPECT_EQ(preselected, std::vector<string>{"Times"});
+    EXPECT_EQ(missing, std::vector<string>{"Zapf Chancery"});
+
     // OK without a choice: RTF stops as cancelled.
     vxt::edit<FRH>(f, [](FRH& h) { h.hd.gstat &= uint8_t(~FRH_SELECTED); });
     f = text_frame(kEmpty);
