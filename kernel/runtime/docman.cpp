@@ -188,12 +188,14 @@ int32_t doc_sstat(int32_t hdoc, uint8_t* psstat)
     return r;
 }
 
-int32_t set_nofile(int32_t hdoc)
+// A document has a file, or has none yet. The mark travels in the file too, so a document read
+// from a file that was written with it set loses it here: it has its file now.
+int32_t set_nofile(int32_t hdoc, bool nofile)
 {
     Block b;
     int32_t r = vxk_store::open_record(b, hdoc, RK_DOC, sizeof(DOC), true);
     if (r == 0)
-        b.gsh()->sstat |= kNoFile;
+        b.gsh()->sstat = uint8_t(nofile ? b.gsh()->sstat | kNoFile : b.gsh()->sstat & ~kNoFile);
     return r;
 }
 
@@ -239,8 +241,8 @@ int32_t enter_doc(int32_t hdoc, const char* name, bool nofile)
         r = dsm_odelete(hdoc) < 0 ? EMM_ECLEANUP : r;
     } else {
         r = set_docname(hdoc, name);
-        if (r >= 0 && nofile)
-            r = set_nofile(hdoc);
+        if (r >= 0)
+            r = set_nofile(hdoc, nofile);
         if (r >= 0)
             r = open_doc(hdoc);
         if (r < 0)

@@ -57,8 +57,9 @@ constexpr int16_t kAlertSetupDamaged = 241;
 std::string damaged_setup;
 
 // A setup file that is there but cannot be read: not a setup file at all (empty, or bytes of
-// another kind), or cut short inside a quoted name or a list, whose end never comes. Such a
-// file gives the built-in defaults whole, modules included, rather than what its pieces say.
+// another kind), or cut short inside its module list, whose closing bracket never comes (the
+// list would then load no module). Such a file gives the built-in defaults whole, modules
+// included, rather than what its pieces say.
 bool setup_damaged(const std::string& path, int32_t loaded)
 {
     char spec[FIM_PATHLEN];
@@ -77,17 +78,9 @@ bool setup_damaged(const std::string& path, int32_t loaded)
     usi_mset(USI_ARROW);
     if (loaded == SET_EDEFAULT)
         return true;
-    bool quoted = false;
-    int lists = 0;
-    for (char c : text) {
-        if (c == '"')
-            quoted = !quoted;
-        else if (!quoted && c == '[')
-            ++lists;
-        else if (!quoted && c == ']' && lists > 0)
-            --lists;
-    }
-    return quoted || lists > 0;
+    const size_t section = text.find("#ExternModules");
+    const size_t open = section == std::string::npos ? section : text.find('[', section);
+    return open != std::string::npos && text.find(']', open) == std::string::npos;
 }
 
 // A field of fixed room as a string, whether or not it holds its terminator.

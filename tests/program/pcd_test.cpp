@@ -13,34 +13,12 @@ namespace {
 
 using program::Program;
 
-// An Image Pac up to its Base/16 image, laid out as the format says: the information block named
-// in the second sector, Base/16 from sector 4, each pair of rows two luma rows and the two chroma
-// rows at half width. A luma ramp across, chroma by quarter.
-std::string image_pac()
-{
-    constexpr size_t w = 192, h = 128;
-    std::vector<uint8_t> f(4 * 2048 + w * h * 3 / 2);
-    std::memcpy(&f[2048], "PCD_IPI", 7);
-    const uint8_t chroma[4][2] = {{110, 200}, {100, 100}, {210, 120}, {156, 137}};
-    for (size_t j = 0; j < h / 2; ++j) {
-        uint8_t* pair = &f[4 * 2048 + j * 3 * w];
-        for (size_t x = 0; x < w; ++x)
-            pair[x] = pair[w + x] = uint8_t(60 + x / 2);
-        for (size_t x = 0; x < w / 2; ++x) {
-            const uint8_t* c = chroma[(j < h / 4 ? 0 : 2) + (x < w / 4 ? 0 : 1)];
-            pair[2 * w + x] = c[0];
-            pair[2 * w + w / 2 + x] = c[1];
-        }
-    }
-    return std::string(f.begin(), f.end());
-}
-
 class PcdImport : public program::UserTest {};
 
 TEST_F(PcdImport, ImportAsksForTheResolutionAndThePictureShowsInItsFrame)
 {
     vxtest::in_own_process([&] {
-        vxtest::write_file(dir / "image.pcd", image_pac());
+        vxtest::write_file(dir / "image.pcd", rasterui::image_pac());
         Program p;
         ASSERT_EQ(p.open(""), 0);
         HWND doc = rasterui::new_picture_frame(p);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,28 @@ inline std::array<uint8_t, 3> quarters(uint32_t x, uint32_t y, uint32_t w, uint3
         return {0, 0, 0};
     const uint8_t* c = rgb[(y < h / 2 ? 0 : 2) + (x < w / 2 ? 0 : 1)];
     return {c[0], c[1], c[2]};
+}
+
+// An Image Pac up to its Base/16 image, laid out as the format says: the information block named
+// in the second sector, Base/16 from sector 4, each pair of rows two luma rows and the two chroma
+// rows at half width. A luma ramp across, chroma by quarter.
+inline std::string image_pac()
+{
+    constexpr size_t w = 192, h = 128;
+    std::vector<uint8_t> f(4 * 2048 + w * h * 3 / 2);
+    std::memcpy(&f[2048], "PCD_IPI", 7);
+    const uint8_t chroma[4][2] = {{110, 200}, {100, 100}, {210, 120}, {156, 137}};
+    for (size_t j = 0; j < h / 2; ++j) {
+        uint8_t* pair = &f[4 * 2048 + j * 3 * w];
+        for (size_t x = 0; x < w; ++x)
+            pair[x] = pair[w + x] = uint8_t(60 + x / 2);
+        for (size_t x = 0; x < w / 2; ++x) {
+            const uint8_t* c = chroma[(j < h / 4 ? 0 : 2) + (x < w / 4 ? 0 : 1)];
+            pair[2 * w + x] = c[0];
+            pair[2 * w + w / 2 + x] = c[1];
+        }
+    }
+    return std::string(f.begin(), f.end());
 }
 
 // A new document with a picture frame drawn in it; its window.
@@ -56,7 +79,7 @@ struct Imported {
     std::vector<std::string> seen, listed;
 };
 inline Imported import_file(program::Program& p, const std::string& driver, const std::string& path,
-                            const std::vector<program::Answers::Answer>& more = {})
+                            const std::vector<program::Answers::Answer>& more = {}, bool every_answer = true)
 {
     Imported out;
     program::Answers answers;
@@ -65,6 +88,8 @@ inline Imported import_file(program::Program& p, const std::string& driver, cons
             HWND list = GetDlgItem(dlg, kModList);
             SendMessageA(list, LB_SETSEL, FALSE, -1);  // the last choice comes selected again
             const int n = int(SendMessageA(list, LB_GETCOUNT, 0, 0));
+            SendMessageA(list, LB_SETSEL, FALSE, -1);  // the last choice is selected again
+            bool found = false;
             for (int i = 0; i < n; ++i) {
                 char s[128] = "";
                 SendMessageA(list, LB_GETTEXT, WPARAM(i), LPARAM(s));
@@ -72,16 +97,23 @@ inline Imported import_file(program::Program& p, const std::string& driver, cons
                 if (out.listed.back().find(driver) != std::string::npos) {
                     SendMessageA(list, LB_SETSEL, TRUE, LPARAM(i));
                     SendMessageA(list, LB_SETCURSEL, WPARAM(i), 0);
+                    found = true;
                 }
             }
-            vxwin_dialog_press(dlg, kModExecute);
+            if (!found) {
+                std::string all;
+                for (const std::string& l : out.listed)
+                    all += " \"" + l + "\"";
+                ADD_FAILURE() << driver << " is not listed:" << all;
+            }
+            vxwin_dialog_press(dlg, found ? kModExecute : IDCANCEL);
         })
         .then(program::type_name(path));
     for (const auto& a : more)
         answers.then(a);
     program::command(p, 31);  // Import
     p.run_for(300);
-    EXPECT_TRUE(answers.all_used());
+    EXPECT_TRUE(answers.all_used() || !every_answer);
     out.seen = answers.seen();
     return out;
 }

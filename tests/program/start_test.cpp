@@ -279,11 +279,18 @@ TEST_F(Start, OpensTheDocumentsNamedOnTheCommandLine)
         p.pump();
         ASSERT_EQ(pgm_ndoc(&n), 0);
         EXPECT_EQ(n, 2u);
+        // Files open already are not opened twice: their windows come to the front in turn.
         const char* const both[] = {"b.vdk", "a.vdk"};
         vxwin_input_drop_files(at.x, at.y, both, 2);
         p.pump();
         ASSERT_EQ(pgm_ndoc(&n), 0);
-        EXPECT_EQ(n, 4u);
+        EXPECT_EQ(n, 2u);
+        char front[MAX_PATH] = "";
+        ASSERT_EQ(dom_docname(pgm_gchdoc(), front), 0);
+        std::string last = front;
+        last = last.substr(last.find_last_of("\\/") + 1);
+        CharLowerA(last.data());
+        EXPECT_EQ(last, "a.vdk");
     });
 }
 

@@ -11,6 +11,7 @@
 #include "colors.h"
 #include "colres.h"
 #include "mstart.h"
+#include "vxk/docman.h"
 #include "vxk/alert.h"
 #include "vxk/docfile.h"
 #include "vxk/document.h"
@@ -688,6 +689,8 @@ int32_t commit_lists(CEB* p)
         r = replace_list(p->hdoc, offsetof(DOC, fstlst), &mm->hfstlst, p->hfst);
     if (r >= 0)
         p->hfst = p->hpln = 0;
+    if (r >= 0 && p->hdoc)
+        dem_markchanged(p->hdoc, true);
     cur_hfst = cur_hpln = 0;
     ras_update();
     return r;

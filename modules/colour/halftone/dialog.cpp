@@ -11,6 +11,7 @@
 #include "halftone.h"
 #include "htres.h"
 #include "mstart.h"
+#include "vxk/docman.h"
 #include "vxk/alert.h"
 #include "vxk/debug.h"
 #include "vxk/document.h"
@@ -678,6 +679,8 @@ int16_t hdl_button(FHSEL* sel)
     }
     if (r < 0 && r != XL_NOTHING)
         fom_stat(r);
+    else if (r > 0 || id == IDC_DELFRAME || id == IDC_DELPAGE)
+        dem_markchanged(0, true);  // the screens are kept with the document
     if (focus && IsWindow(focus))
         SetFocus(focus);
     return -1;

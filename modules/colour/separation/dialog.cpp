@@ -7,6 +7,7 @@
 #include "mstart.h"
 #include "separation.h"
 #include "sepres.h"
+#include "vxk/docman.h"
 #include "vxk/document.h"
 #include "vxk/form.h"
 #include "vxk/memory.h"
@@ -192,6 +193,7 @@ void delete_frames(HWND dlg)
     w.xframe = 0;
     enable(dlg, IDC_DELETE_FRAME, false);
     w.Framesdeleted = true;
+    dem_markchanged(0, true);
 }
 
 void delete_page(HWND dlg)
@@ -200,6 +202,7 @@ void delete_page(HWND dlg)
         return;
     if (w.xpage)
         sep_report(xl_xdel(&w.xpage));
+    dem_markchanged(0, true);
     enable(dlg, IDC_DELETE_PAGE, false);
     w.pagechanged = false;
 }
@@ -223,6 +226,7 @@ void done()
         drop_copies();
         return;
     }
+    dem_markchanged(0, true);  // the settings are kept with the document
     if (w.frmchng && !w.Framesdeleted)
         for (uint32_t i = 0; i < w.nframes; ++i) {
             const int32_t f = frame_at(i);

@@ -5,10 +5,12 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "mstart.h"
 #include "style.h"
 #include "styleres.h"
+#include "vxk/docman.h"
 #include "vxk/document.h"
 #include "vxk/files.h"
 #include "vxk/font.h"
@@ -44,6 +46,20 @@ struct FNTP {
 int16_t del_flag = 0, sim_flag = 0;
 int32_t rep_idx = -1;
 HWND prev_owner = nullptr;
+
+// The fonts of a font list, in order.
+std::vector<int32_t> font_handles(int32_t hfntlst)
+{
+    uint32_t n = 0;
+    std::vector<int32_t> v;
+    if (dsm_lstnum(hfntlst, &n) >= 0)
+        for (uint32_t i = 0; i < n; ++i) {
+            int32_t h = 0;
+            dsm_lstsub(hfntlst, i, &h);
+            v.push_back(h);
+        }
+    return v;
+}
 
 uint32_t count(const FNTP* p)
 {
@@ -398,8 +414,12 @@ int32_t mods_fntload()
     del_flag = sim_flag = 0;
     rep_idx = -1;
     g_par = &par;
+    const std::vector<int32_t> before = font_handles(par.hfntlst);
     DialogBoxParamA(_hModule, MAKEINTRESOURCEA(IDD_FNTLOAD), usi_gthwnd(), dlg_fntload, 0);
     g_par = nullptr;
+    // Fonts loaded, replaced or deleted change the document that keeps them.
+    if (pgm_gchdoc() && font_handles(par.hfntlst) != before)
+        dem_markchanged(0, true);
     r = mrg_otrans(kFontKind, par.hfntlst, par.hdoc, MRG_TAPPLY, &par.hul, &par.hchgtab, 0, 0);
     mods_desobj(par.hfntlst);
     if (pgm_gchdoc())

@@ -6,6 +6,7 @@
 #include "mstart.h"
 #include "style.h"
 #include "styleres.h"
+#include "vxk/docman.h"
 #include "vxk/docfile.h"
 #include "vxk/document.h"
 #include "vxk/files.h"
@@ -110,6 +111,7 @@ int16_t mods_load()
         fom_stat(r);
     } else if (r >= 0) {
         remember(path);
+        dem_markchanged(0, true);
     }
     return 1;
 }
@@ -123,8 +125,10 @@ int16_t mods_def()
     if (r < 0)
         return (fom_stat(r), int16_t(0));
     const int16_t a = xmd_giant(h_cur_sty, n, free_col);
-    if (a == kDialogOk)
+    if (a == kDialogOk) {
         pmmpb->selsty = int32_t(n);
+        dem_markchanged(0, true);
+    }
     return a;
 }
 
@@ -132,7 +136,10 @@ int16_t mods_edit()
 {
     if (pmmpb->selsty < 0)
         return (mst_alert(ALERT_NOSTYLE), int16_t(0));
-    return xmd_giant(0, uint32_t(pmmpb->selsty), free_col);
+    const int16_t a = xmd_giant(0, uint32_t(pmmpb->selsty), free_col);
+    if (a == kDialogOk)
+        dem_markchanged(0, true);  // the document's style changed
+    return a;
 }
 
 int16_t mods_save()
