@@ -48,38 +48,10 @@ using program::command;
 using program::type_name;
 using program::doc_window;
 
-// A change as a user makes one: a title typed into the document's information, which a double
-// click on its caption opens.
-void change(Program& p, Answers& answers, const char* title)
-{
-    answers.then([title](HWND) {
-        vxwin_input_text(title);
-        program::tap(VK_RETURN);
-    });
-    const POINT caption = vxwin_window_point(doc_window(), 120, GetSystemMetrics(SM_CYFRAME) + 6);
-    vxwin_input_click(caption, VK_LBUTTON);
-    vxwin_input_click(caption, VK_LBUTTON);
-    p.pump();
-    EXPECT_EQ(answers.seen(), std::vector<std::string>{"Document Information"});
-}
+// A change as a user makes one: a title typed into the document's information.
+void change(Program& p, Answers& answers, const char* title) { program::change_title(p, answers, title); }
 
-// A click on the button of a dialog that shows the text.
-Answers::Answer click_button(const char* text)
-{
-    return [text](HWND dlg) {
-        for (HWND c = GetWindow(dlg, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
-            char t[64] = "";
-            GetWindowTextA(c, t, sizeof t);
-            std::string s = t;
-            s.erase(std::remove(s.begin(), s.end(), '&'), s.end());
-            if (s == text) {
-                vxwin_input_click(program::centre(c), VK_LBUTTON);
-                return;
-            }
-        }
-        ADD_FAILURE() << "no button " << text;
-    };
-}
+using program::click_button;
 
 TEST_F(Documents, TheQuestionsBeforeClosingKeepTheDocumentUnlessAnswered)
 {

@@ -17,16 +17,6 @@ using program::Program;
 
 class DropCap : public program::UserTest {};
 
-// The edited text's stream.
-std::string stream(int32_t htxt)
-{
-    uint32_t size = 0, off = 0;
-    EXPECT_EQ(txt_info(htxt, &size, &off), 0);
-    std::string s(size, '\0');
-    EXPECT_EQ(emm_get(htxt, off, size, s.data()), 0);
-    return s;
-}
-
 TEST_F(DropCap, TheFirstParagraphOfTheSampleGetsADropCapital)
 {
     if (!program::sample_with_text(dir.path()))
@@ -43,7 +33,7 @@ TEST_F(DropCap, TheFirstParagraphOfTheSampleGetsADropCapital)
         ASSERT_EQ(txt_einfo(&info), 0);
         ASSERT_EQ(info.cursor.hfrh, first);
         const int32_t at = info.cursor.toff;
-        const std::string before = stream(info.htxt);
+        const std::string before = program::text_stream(info.htxt);
         ASSERT_GE(uint8_t(before[size_t(at)]), 32);
         ASSERT_GE(uint8_t(before[size_t(at) + 1]), 32);
         p.key(VK_LSHIFT, true);
@@ -67,7 +57,7 @@ TEST_F(DropCap, TheFirstParagraphOfTheSampleGetsADropCapital)
         EXPECT_EQ(answers.seen(), std::vector<std::string>{"Drop Cap Parameters"});
         EXPECT_TRUE(answers.all_used());
 
-        const std::string after = stream(info.htxt);
+        const std::string after = program::text_stream(info.htxt);
         ASSERT_EQ(after.size(), before.size() + 26);
         EXPECT_EQ(uint8_t(after[size_t(at)]), CC_STYLE);
         EXPECT_EQ(uint8_t(after[size_t(at) + 6]), CC_RESVD1) << "the drop-cap code";

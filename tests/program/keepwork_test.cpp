@@ -79,23 +79,13 @@ int32_t select_only(uint8_t kind)
     return found;
 }
 
-// The stream of text htxt.
-std::string stream(int32_t htxt)
-{
-    uint32_t size = 0, off = 0;
-    EXPECT_EQ(txt_info(htxt, &size, &off), 0);
-    std::string s(size, '\0');
-    EXPECT_EQ(emm_get(htxt, off, size, s.data()), 0);
-    return s;
-}
-
 std::string text_of(int32_t hfrh)
 {
     int32_t hftx = 0;
     EXPECT_EQ(dom_frdata(hfrh, &hftx), 0);
     FTX x{};
     EXPECT_EQ(emm_get(hftx, 0, sizeof x, &x), 0);
-    return stream(x.text);
+    return program::text_stream(x.text);
 }
 
 // A command of the clipboard box, which goes to the module editing the top document window.
@@ -249,39 +239,13 @@ TEST_F(KeepWork, TextAndPicturesImportedAskBeforeClosing)
 }
 
 
-// Answers a dialog with the button showing text (without its mnemonic).
-Answers::Answer button(const char* text)
-{
-    return [text](HWND dlg) {
-        for (HWND c = GetWindow(dlg, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
-            char t[64] = "";
-            GetWindowTextA(c, t, sizeof t);
-            std::string s = t;
-            s.erase(std::remove(s.begin(), s.end(), '&'), s.end());
-            if (s == text) {
-                vxwin_dialog_press(dlg, GetDlgCtrlID(c));
-                return;
-            }
-        }
-        ADD_FAILURE() << "no button " << text;
-        vxwin_dialog_press(dlg, IDCANCEL);
-    };
-}
+using program::click_button;
 
-// A change as a user makes one without any module: a title typed into the document's
-// information, which a double click on its caption opens.
+// A change as a user makes one without any module.
 void change(Program& p)
 {
     Answers a;
-    a.then([](HWND) {
-        vxwin_input_text("Plans");
-        program::tap(VK_RETURN);
-    });
-    const POINT caption = vxwin_window_point(program::doc_window(), 120, GetSystemMetrics(SM_CYFRAME) + 6);
-    vxwin_input_click(caption, VK_LBUTTON);
-    vxwin_input_click(caption, VK_LBUTTON);
-    p.pump();
-    EXPECT_EQ(a.seen(), std::vector<std::string>{"Document Information"});
+    program::change_title(p, a, "Plans");
     ASSERT_TRUE(dem_ischanged(0));
 }
 
@@ -358,7 +322,7 @@ TEST_F(KeepWork, AbandonChangesOnADeletedFileKeepsTheDocument)
         change(p);
         std::filesystem::remove(dir / "SAMPLE.VDK");
         Answers a;
-        a.then(button("Revert")).then(program::press(IDOK));
+        a.then(click_button("Revert")).then(program::press(IDOK));
         program::command(p, kAbandon);
         EXPECT_EQ(a.seen(), (std::vector<std::string>{"Abandon Changes", "File Not Found"}));
         EXPECT_EQ(pgm_gchdoc(), doc);
@@ -422,14 +386,14 @@ TEST_F(KeepWork, SavingOnAReadOnlyOrFullMediumSaysWhy)
             program::command(p, kSave);
             a.then(program::type_name((medium / "OTHER.VDK").string())).then(program::press(IDOK));
             program::command(p, kSaveAs);
-            a.then(button("Save")).then(program::press(IDOK));
+            a.then(click_button("Save")).then(program::press(IDOK));
             program::command(p, kClose);
             EXPECT_EQ(a.seen(), (std::vector<std::string>{m.alert, "Save Document As...", m.alert,
                                                           "Close Document", m.alert}));
             EXPECT_EQ(pgm_gchdoc(), doc) << "still open";
             EXPECT_TRUE(dem_ischanged(doc));
             vxwin_set_file_faults(0, 0);
-            a.then(button("Abandon"));
+            a.then(click_button("Abandon"));
             program::command(p, kClose);
         });
         EXPECT_EQ(vxtest::read_file(medium / "SAMPLE.VDK"), saved);

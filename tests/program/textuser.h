@@ -27,6 +27,7 @@
 #include "vxk/memory.h"
 #include "vxk/records.h"
 #include "vxk/store.h"
+#include "vxk/text.h"
 
 #ifndef VX_SANS_REGULAR
 #define VX_SANS_REGULAR ""
@@ -66,6 +67,16 @@ inline int32_t chain_start()
             return f;
     }
     return 0;
+}
+
+// The stream of text htxt.
+inline std::string text_stream(int32_t htxt)
+{
+    uint32_t size = 0, off = 0;
+    EXPECT_EQ(txt_info(htxt, &size, &off), 0);
+    std::string s(size, '\0');
+    EXPECT_EQ(emm_get(htxt, off, size, s.data()), 0);
+    return s;
 }
 
 // Selects frame hfrh, as a click with the frame module leaves it.

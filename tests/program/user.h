@@ -191,6 +191,39 @@ inline Answers::Answer close_box()
     return [](HWND dlg) { vxwin_input_click(close_box(dlg), VK_LBUTTON); };
 }
 
+// A click on the button of a dialog that shows the text (its mnemonic left out).
+inline Answers::Answer click_button(const char* text)
+{
+    return [text](HWND dlg) {
+        for (HWND c = GetWindow(dlg, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+            char t[64] = "";
+            GetWindowTextA(c, t, sizeof t);
+            std::string s = t;
+            s.erase(std::remove(s.begin(), s.end(), '&'), s.end());
+            if (s == text) {
+                vxwin_input_click(centre(c), VK_LBUTTON);
+                return;
+            }
+        }
+        ADD_FAILURE() << "no button " << text;
+    };
+}
+
+// A change as a user makes one without any module: a title typed into the current document's
+// information, which a double click on its window's caption opens.
+inline void change_title(Program& p, Answers& answers, const char* title)
+{
+    answers.then([title](HWND) {
+        vxwin_input_text(title);
+        tap(VK_RETURN);
+    });
+    const POINT caption = vxwin_window_point(doc_window(), 120, GetSystemMetrics(SM_CYFRAME) + 6);
+    vxwin_input_click(caption, VK_LBUTTON);
+    vxwin_input_click(caption, VK_LBUTTON);
+    p.pump();
+    EXPECT_EQ(answers.seen(), std::vector<std::string>{"Document Information"});
+}
+
 // Should an answer fail to end its dialog, the dialog would wait for ever: a second later this
 // presses button id in its place and counts the miss.
 inline int& fallbacks()
