@@ -174,7 +174,7 @@ int32_t init_lfpb(POPB* pp, FOIB* pf, LFPB* pl, int16_t recalc, int16_t* prflg)
         if ((r = dom_srecalc(pl->htxt, &t, 0)) < 0)
             return r;
         if (block_bytes(pl->htxt) != was) {
-            if ((r = dom_mark(pf->hfrh)) < 0 || (r = tfm_findmod(pf->hfrh, &hfirst, &before)) < 0)
+            if ((r = vxk_store::mark_shown(pf->hfrh)) < 0 || (r = tfm_findmod(pf->hfrh, &hfirst, &before)) < 0)
                 return r;
             if (hfirst && before &&
                 (r = tfm_format(pl, hfirst, pf->hfrh, -1, -1, -1, 0, nullptr, nullptr, nullptr)) < 0)
