@@ -43,7 +43,7 @@ TEST_F(PcdImport, OkAtOnceOnAnImageWithoutBaseImportsTheLargestItHolds)
 {
     // The dialog remembers Base from its start; this Image Pac ends after Base/16.
     vxtest::in_own_process([&] {
-        vxtest::write_file(dir / "image.pcd", image_pac());
+        vxtest::write_file(dir / "image.pcd", rasterui::image_pac());
         Program p;
         ASSERT_EQ(p.open(""), 0);
         HWND doc = rasterui::new_picture_frame(p);
