@@ -203,21 +203,22 @@ TEST_F(DamagedDocument, GeometryNoPageCanHoldIsRefused)
 {
     constexpr uint32_t kFar = 0x80000000u, kReach = uint32_t(vxk_store::kPageReach);
     // The sample's frames in file order: 3 is a raster area on the page, 9 the first text frame.
+    // Damage in a file of our own type is called damage (the incomplete or damaged file alert).
     struct Case {
         const char* what;
         std::vector<Field> fields;
         int32_t status;
     };
     const Case cases[] = {
-        {"a raster area's shadow of 2^31", {{RK_RAF, 1, offsetof(RAF, shadx), kFar}}, -25},
-        {"a line width of 2^31", {{RK_LIF, 0, offsetof(LIF, lwidth), kFar}}, -25},
+        {"a raster area's shadow of 2^31", {{RK_RAF, 1, offsetof(RAF, shadx), kFar}}, FIM_EEOF},
+        {"a line width of 2^31", {{RK_LIF, 0, offsetof(LIF, lwidth), kFar}}, FIM_EEOF},
         {"a frame moved far off the page and turned by 0.61 degrees",
          {{RK_FRH, 3, offsetof(FRH, xpos), 0x7FFF0000u}, {RK_FRH, 3, offsetof(FRH, angle), 61, 2}},
-         -25},
-        {"a text frame of huge height", {{RK_FRH, 9, offsetof(FRH, height), 0xF0000000u}}, -25},
+         FIM_EEOF},
+        {"a text frame of huge height", {{RK_FRH, 9, offsetof(FRH, height), 0xF0000000u}}, FIM_EEOF},
         {"a page layout's snap offset below the reach",
          {{RK_PLO, 0, offsetof(PLO, frsxoff), 0u - kReach - 1}},
-         -25},
+         FIM_EEOF},
         // As far as the reach goes, a document loads.
         {"a frame at the reach", {{RK_FRH, 3, offsetof(FRH, xpos), 0u - kReach}}, 0},
         {"a shadow as long as the reach", {{RK_RAF, 1, offsetof(RAF, shady), kReach}}, 0},

@@ -240,7 +240,7 @@ TEST_F(ContainerTest, AFailedSaveKeepsThePreviousFile)
     struct Case {
         int write;
         int32_t code;
-    } cases[] = {{1, FIM_EWRITE}, {2, FIM_EFULL}, {3, FIM_EWRITE}, {4, FIM_EFULL}, {20, FIM_EFULL}};
+    } cases[] = {{1, FIM_EFULL}, {2, FIM_EFULL}, {3, FIM_EFULL}, {4, FIM_EFULL}, {20, FIM_EFULL}};  // the header, the table's end too
     for (const Case& c : cases) {
         for (int16_t backup : {0, 1}) {
             g_writes = 0;
