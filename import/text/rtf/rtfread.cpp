@@ -391,7 +391,7 @@ private:
         if (n == "column")
             return (flags() & RTF_COLDEL) ? 0 : code(CC_PIPE);
         if (n == "tab" || n == "cell")
-            return insert_text(std::string{' ', char(CC_TAB)});
+            return insert_text(std::string{' ', char(CC_TAB)}, true);
         if (n == "cpg" || n == "ansicpg") {
             if (std::find(std::begin(kUnsupported), std::end(kUnsupported), w.num) != std::end(kUnsupported))
                 return fail(RTF_ACODEPAGE);
@@ -755,7 +755,9 @@ private:
         return nest_get_style(n, 0, out);
     }
 
-    int32_t insert_text(std::string_view s)
+    // blank_tab: s is a blank and a tab, the blank left out where the line has no text yet or
+    // ends in a blank or a tab (read back, the writer's tabs would gain blanks).
+    int32_t insert_text(std::string_view s, bool blank_tab = false)
     {
         const uint32_t hidden = flags() & RTF_HIDDEN;
         if ((style_.Code & kHidden) && hidden == 2)
@@ -776,8 +778,25 @@ private:
             remark_text(s);
             return 0;
         }
+        if (blank_tab && (!line_text_ || last_text_ == ' ' || last_text_ == CC_TAB))
+            s.remove_prefix(1);
         out_.put(s);
         lastchar_ = uint8_t(s.back());
+        size_t at = out_.stream().size() - s.size();
+        for (const char ch : s) {
+            const auto c = uint8_t(ch);
+            ++at;
+            if (c == CC_PARA) {
+                ruler_at_ = at;
+                ruler_len_ = 0;
+            }
+            if (c == CC_PARA || c == CC_HEOL || c == CC_PIPE)
+                line_text_ = false;
+            else if (c >= 32 || c == CC_TAB)
+                line_text_ = true;
+            if (c >= 32 || c == CC_TAB)
+                last_text_ = c;
+        }
         return 0;
     }
 
@@ -828,10 +847,19 @@ private:
 
     void insert_ruler()
     {
-        // A new ruler starts a paragraph; the text's first one needs no end of an empty one.
-        if (lastchar_ != CC_PARA && !out_.stream().empty()) {
-            out_.put(CC_PARA);
-            lastchar_ = CC_PARA;
+        std::string& t = out_.stream();
+        // Properties given inside a paragraph (a tab stop behind a list's bullet, spacing in
+        // front of \par) are the whole paragraph's: it keeps one ruler, at its start.
+        if (lastchar_ == CC_PARA || t.empty()) {
+            ruler_at_ = t.size();
+            ruler_len_ = 0;
+        }
+        std::string tail = t.substr(ruler_at_ + ruler_len_);
+        t.resize(ruler_at_);
+        const bool remark_behind = remark_at_ != std::string::npos && remark_at_ >= ruler_at_;
+        if (remark_behind) {
+            remark_at_ -= ruler_len_;
+            remark_end_ -= ruler_len_;
         }
         have_ruler_ = true;
         std::vector<int32_t> tabs(style_.tabs.size());
@@ -840,6 +868,12 @@ private:
         const uint32_t a = style_.align();
         out_.ruler(uint16_t(a == 0 ? 0 : a - 1), td_twips(style_.li), td_twips(style_.ri),
                    td_twips(style_.li + style_.fi), tabs.data(), tabs.size());
+        ruler_len_ = t.size() - ruler_at_;
+        if (remark_behind) {
+            remark_at_ += ruler_len_;
+            remark_end_ += ruler_len_;
+        }
+        t += tail;
     }
 
     int32_t insert_style()
@@ -884,6 +918,8 @@ private:
     std::vector<RtfStyle> sheet_;
     RtfStyle style_, oldstyle_;
     uint8_t chset_ = 0, lastchar_ = 0;
+    bool line_text_ = false;  // the line has characters or tabs
+    uint8_t last_text_ = 0;   // the last of them
     uint32_t uc_ = 1;    // stand-in characters behind a \\u character, as \\uc sets them in a group
     uint32_t skip_ = 0;  // of them still to skip
     bool have_ruler_ = false, have_style_ = false;
@@ -891,6 +927,7 @@ private:
     uint16_t lang_ = 0;
     int32_t deftab_ = 0;
     size_t remark_at_ = std::string::npos, remark_end_ = 0;
+    size_t ruler_at_ = 0, ruler_len_ = 0;  // where the current paragraph's ruler stands, its size
 };
 
 }  // namespace

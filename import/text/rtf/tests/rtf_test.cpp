@@ -78,6 +78,8 @@ TEST_F(Rtf, Text)
         {"control symbols", "a\\-b\\~c\\_d\\\\\\{\\}", RTF_DEFAULT, "a\\hyph b\\hs c\\ihyph d\\{}"},
         {"fields of the page", "\\chdate\\chtime\\chpgn\\line x", RTF_DEFAULT, "\\date \\time \\pgn \\line x"},
         {"tab", "a\\tab b", RTF_DEFAULT, "a \\tab b"},
+        {"tabs at a line's start, behind a blank, behind a tab", "\\tab a \\tab\\tab b\\line\\tab c", RTF_DEFAULT,
+         "\\tab a \\tab \\tab b\\line \\tab c"},
         {"line break in the file is no text", "a\r\nb\\\nc", RTF_DEFAULT, "ab\\par c"},
         {"a blank after a closed group stays", "{\\b bold} text", RTF_DEFAULT,
          "bold[S 0 24 0] text"},
@@ -87,6 +89,17 @@ TEST_F(Rtf, Text)
         {"unicode characters", "\\u233\\'e9\\u8364?", RTF_DEFAULT, "\xE9\x80"},
         {"semicolon in text", "a;b", RTF_DEFAULT, "a;b"},
         {"a blank before a group stays", "a {\\i b}", RTF_DEFAULT, "a [S 0 24 40]b"},
+        // Paragraph properties given inside a paragraph, as pandoc gives a list's tab stop behind
+        // the bullet or the spacing in front of \par, are the whole paragraph's: one paragraph,
+        // with one ruler at its start.
+        {"a list item: a tab stop behind the bullet", "\\pard\\li360\\fi-360 \\bullet\\tx360\\tab first\\par\\pard second\\par",
+         RTF_DEFAULT, "[R 0 360 0 0 | 360][S 0 24 0]\x95 \\tab first\\par [R 0 0 0 0]second\\par "},
+        {"a paragraph that took its ruler from the one before", "\\pard\\li360 a\\par b\\tx720\\tab c\\par",
+         RTF_DEFAULT, "[R 0 360 0 360][S 0 24 0]a\\par [R 0 360 0 360 | 720]b \\tab c\\par "},
+        {"a remark behind the paragraph's ruler", "\\pard a{\\v hidden}\\qc b\\par c", RTF_DEFAULT & ~RTF_HIDDEN,
+         "[R 1 0 0 0][S 0 24 0]a{rem hidden}b\\par c"},
+        {"spacing in front of \\par makes no empty paragraph", "a\\par\\qc\\par b\\sa180\\par", RTF_DEFAULT,
+         "a\\par [R 1 0 0 0]\\par [R 1 0 0 0]b\\par "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
