@@ -29,22 +29,15 @@ uint8_t type_of(int32_t hfrh)
 // How many frame codes the text of a text frame holds.
 int frame_codes(int32_t hfrh)
 {
-    int32_t hftx = 0;
-    FTX f{};
-    EXPECT_EQ(dom_frdata(hfrh, &hftx), 0);
-    EXPECT_EQ(emm_get(hftx, 0, sizeof f, &f), 0);
-    uint8_t* p = nullptr;
-    uint32_t size = 0, off = 0;
-    if (x_txtinfo(f.text, &p, &size, &off, 0) < 0)
-        return -1;
+    const std::string s = program::frame_stream(hfrh);
+    const auto* p = reinterpret_cast<const uint8_t*>(s.data());
     int n = 0;
-    for (uint32_t at = 0; at < size;) {
+    for (size_t at = 0; at < s.size();) {
         if (p[at] == CC_FRAME)
             ++n;
         const int32_t k = p[at] >= 32 ? 1 : txt_fskip(p + at);
-        at += uint32_t(k > 0 ? k : 1);
+        at += size_t(k > 0 ? k : 1);
     }
-    emm_eread(f.text);
     return n;
 }
 

@@ -156,11 +156,12 @@ inline std::vector<uint32_t> read_ppm(const std::filesystem::path& file, int* w,
     return px;
 }
 
-// The page as page output draws it at dpi into a device raster of w x h, as 0x00RRGGBB pixels.
+// The page as page output draws it at dpi into a device raster of w x h (or, with flags 0, a
+// screen raster), as 0x00RRGGBB pixels.
 inline std::vector<uint32_t> drawn_rgb(int32_t doc, int32_t page, int dpi, int w, int h,
-                                       uint32_t visible = 0xFFFFFFFF)
+                                       uint32_t visible = 0xFFFFFFFF, uint32_t flags = ORD_DEVICE)
 {
-    ofx::Raster r(w, h, uint32_t(dpi) * 1000, 3, ORD_DEVICE);
+    ofx::Raster r(w, h, uint32_t(dpi) * 1000, 3, flags);
     r.o.mode = 0;
     CLR clip{0, 0, uint32_t(w), uint32_t(h)};
     POPB pp{&r.o, &clip, doc, page, 0, 0, 0, visible, 0, nullptr, 0};

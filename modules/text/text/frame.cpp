@@ -600,8 +600,11 @@ int32_t lf_newpage(uint32_t idx, int32_t hfrh)
         fre_frsel(wh_doc, h_spgh, hfrh, TEXT_FRAMES, 0, nullptr);
         return 0;
     }
+    llg_keepcursor(pdt);
     llf_delted(nullptr, nullptr, pdt, 0);
     r = llf_fnframe(h_mpgh, 0, pdt, 1);
+    if (r >= 0)
+        llg_takecursor(pdt, 1);
     return r == FRE_NOFRAME ? 0 : r < 0 ? r : 0;
 }
 

@@ -1,7 +1,9 @@
 // The text module's editing state: the module globals, the shared tables' use counts, the
 // module's box layout, activation and deactivation, internal notices and the status reporter.
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "mstart.h"
 #include "tables.h"
@@ -23,42 +25,14 @@ namespace {
 
 D_TED e_d{};
 
-// Where the cursor stood when the module last stepped back: a new view or page steps it back for
-// the change and gives it control again, and the cursor goes on where it stood, as long as the
-// text is the same one and has not changed meanwhile.
+// Where the cursor stood in each text when the module last left it for a change of view or page.
 struct KeptCursor {
     int32_t htxt = 0;
     uint32_t tsize = 0;
     int32_t toff = -1;
-} kept;
-
-void keep_cursor(D_TED* pdt)
-{
-    kept = KeptCursor{};
-    E_CELL c{};
-    uint32_t size = 0, off = 0;
-    if (pdt->c.valid > 0 && llp_cell(pdt->c.pos.l.hcoff, pdt->c.pos.c.num, &c) >= 0 &&
-        txt_info(pdt->f.htxt, &size, &off) >= 0)
-        kept = KeptCursor{pdt->f.htxt, size, c.toff};
-}
-
-// The kept cursor in the frame just entered; drawn with dflag.
-void take_kept_cursor(D_TED* pdt, int16_t dflag)
-{
-    const KeptCursor k = kept;
-    kept = KeptCursor{};
-    uint32_t size = 0, off = 0;
-    if (k.toff < 0 || pdt->state != TS_TEXT || pdt->c.valid <= 0 || !same(pdt->f.htxt, k.htxt) ||
-        txt_info(pdt->f.htxt, &size, &off) < 0 || size != k.tsize)
-        return;
-    if (dflag)
-        llc_draw(nullptr, nullptr, &pdt->c);
-    // A place that now lies in another frame of the chain leaves the cursor at this frame's start.
-    if (llc_txtpos(pdt, k.toff) < 0 || !same(pdt->c.pos.f.hfrh, pdt->f.hfrh))
-        llc_txtpos(pdt, -1);
-    if (dflag)
-        llc_draw(nullptr, nullptr, &pdt->c);
-}
+};
+std::vector<KeptCursor> kept;  // the latest first
+constexpr size_t kKeptTexts = 16;
 
 }  // namespace
 
@@ -75,6 +49,37 @@ int32_t h_cur_rul = 0;
 int32_t editor_id = 0;
 
 D_TED* lg_d() { return &e_d; }
+
+void llg_keepcursor(D_TED* pdt)
+{
+    std::erase_if(kept, [&](const KeptCursor& k) { return same(k.htxt, pdt->f.htxt); });
+    E_CELL c{};
+    uint32_t size = 0, off = 0;
+    if (pdt->c.valid > 0 && llp_cell(pdt->c.pos.l.hcoff, pdt->c.pos.c.num, &c) >= 0 &&
+        txt_info(pdt->f.htxt, &size, &off) >= 0)
+        kept.insert(kept.begin(), KeptCursor{pdt->f.htxt, size, c.toff});
+    if (kept.size() > kKeptTexts)
+        kept.resize(kKeptTexts);
+}
+
+void llg_takecursor(D_TED* pdt, int16_t dflag)
+{
+    const auto k = std::find_if(kept.begin(), kept.end(), [&](const KeptCursor& c) { return same(c.htxt, pdt->f.htxt); });
+    if (k == kept.end())
+        return;
+    const KeptCursor at = *k;
+    kept.erase(k);
+    uint32_t size = 0, off = 0;
+    if (pdt->state != TS_TEXT || pdt->c.valid <= 0 || txt_info(pdt->f.htxt, &size, &off) < 0 || size != at.tsize)
+        return;
+    if (dflag)
+        llc_draw(nullptr, nullptr, &pdt->c);
+    // A place that now lies in another frame of the chain leaves the cursor at this frame's start.
+    if (llc_txtpos(pdt, at.toff) < 0 || !same(pdt->c.pos.f.hfrh, pdt->f.hfrh))
+        llc_txtpos(pdt, -1);
+    if (dflag)
+        llc_draw(nullptr, nullptr, &pdt->c);
+}
 
 int32_t llg_table(uint32_t n, uint32_t esize, const void* entries, int32_t* ph)
 {
@@ -183,7 +188,7 @@ int32_t lg_activate(EVD* evd)
     if (evd && h_doc && r >= 0) {
         r = llf_fnframe(h_mpgh, 0, pdt, 1);
         if (r >= 0)
-            take_kept_cursor(pdt, 1);
+            llg_takecursor(pdt, 1);
         if (r == -160)
             r = 0;
     }
@@ -195,7 +200,7 @@ int32_t lg_deactivate(int16_t rflag)
     D_TED* pdt = &e_d;
     if (x_iphase() < 0 || pdt->state == TS_IDLE)
         return 0;
-    keep_cursor(pdt);
+    llg_keepcursor(pdt);
     int32_t r = 0;
     if (rflag && wh_doc)
         r = wim_func(wh_doc, llf_drall_w, nullptr, pdt);

@@ -184,6 +184,11 @@ extern int32_t h_cur_rul;
 extern int32_t editor_id;
 
 D_TED* lg_d();
+// A change of view or page makes the module leave the edited frame and enter one again: the cursor
+// goes on where it stood in the text entered then, unless that text changed meanwhile. Keeps the
+// cursor's place in the edited text; takes up the kept place of the text just entered (dflag: drawn).
+void llg_keepcursor(D_TED* pdt);
+void llg_takecursor(D_TED* pdt, int16_t dflag);
 
 // ---- entry and state ----
 
