@@ -470,3 +470,35 @@ TEST_F(LineSetter, RulersWithoutMinimumsKeepThePatterns)
     }
     set_mmpb()->hhpat = 0;
 }
+
+// A word longer than the line, cut where it no longer fits at every width, in each alignment and
+// with hyphenation on: every letter is set once, the lines together giving the word.
+TEST_F(LineSetter, AnOverLongWordIsBrokenOnce)
+{
+    int32_t sans = 0;
+    ASSERT_EQ(load(fx::kLiberationSans, &sans), 0);
+    ASSERT_EQ(dsm_link(sans, fntlst), 0);
+    STYD sd = styd(kKerned);
+    sd.fntnum = 1;
+    const int32_t text_style = new_style(sd);
+    const string word = "abcdefghijklmnopqrstuvwxyz.";
+    for (uint16_t just : {uint16_t(0), uint16_t(1), uint16_t(2), uint16_t(3)})
+        for (bool hyph : {false, true}) {
+            RulerSpec ru;
+            ru.just = just;
+            ru.hpb = hyph;
+            for (uint32_t w = 3 * kMM; w < 60 * kMM; w += kMM / 3) {
+                SCOPED_TRACE(std::to_string(just) + (hyph ? " hyphenated " : " ") + std::to_string(w));
+                for (const string& body : {word, "The " + word + " end"}) {
+                    const Outcome o = set(ru, style(1) + body, w, {text_style}, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+                    string all;
+                    for (const Shown& l : o.lines)
+                        all += l.text;
+                    std::erase(all, ' ');
+                    string want = body;
+                    std::erase(want, ' ');
+                    ASSERT_EQ(all, want);
+                }
+            }
+        }
+}
