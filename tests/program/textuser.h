@@ -88,20 +88,14 @@ inline void select_frame(int32_t hfrh)
     ASSERT_EQ(emm_put(hfrh, 0, sizeof h, &h), 0);
 }
 
-// The stream of a text frame's text, empty when it cannot be read.
+// The stream of a text frame's text.
 inline std::string frame_stream(int32_t hfrh)
 {
     int32_t hftx = 0;
     FTX f{};
     EXPECT_EQ(dom_frdata(hfrh, &hftx), 0);
     EXPECT_EQ(emm_get(hftx, 0, sizeof f, &f), 0);
-    uint8_t* p = nullptr;
-    uint32_t size = 0, off = 0;
-    if (x_txtinfo(f.text, &p, &size, &off, 0) < 0)
-        return {};
-    std::string s(reinterpret_cast<const char*>(p), size);
-    emm_eread(f.text);
-    return s;
+    return text_stream(f.text);
 }
 
 // A frame's box in the document window's client pixels.
