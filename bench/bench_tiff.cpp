@@ -1,6 +1,8 @@
 // TIFF strips of a 4000 x 3000 picture decoded by our reader (LZW with the predictor, Modified
 // Huffman, PackBits) beside libtiff decoding the same strips from memory; after the report each
-// of ours as a multiple of libtiff's time.
+// of ours as a multiple of libtiff's time. Each side keeps its picture's memory from one reading
+// to the next, as a program reading picture after picture does: what is timed is the reading, not
+// the system making fresh pages (which on a virtual machine can cost more than the decoding).
 
 #include <benchmark/benchmark.h>
 #include <tiffio.h>
@@ -14,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "ratio.h"
 #include "tiffcore.h"
 #include "tiffmem.h"
 
@@ -77,8 +80,8 @@ const std::vector<uint8_t>& file_of(const Case& c)
 void BM_Ours(benchmark::State& state, const Case& c)
 {
     const auto& file = file_of(c);
+    vxtiff::Image img;
     for (auto _ : state) {
-        vxtiff::Image img;
         if (vxtiff::read_image(file, &img, [] { return true; }) != 0)
             state.SkipWithError("not read");
         benchmark::DoNotOptimize(img.rows.data());
@@ -89,49 +92,25 @@ void BM_Ours(benchmark::State& state, const Case& c)
 void BM_Libtiff(benchmark::State& state, const Case& c)
 {
     const auto& file = file_of(c);
+    std::vector<uint8_t> out;
     for (auto _ : state) {
-        const auto out = tiffmem::read_strips(file);
+        tiffmem::read_strips(file, out);
         benchmark::DoNotOptimize(out.data());
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * kW * kH);
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration)
-                times_[r.benchmark_name()] = r.GetAdjustedCPUTime();
-    }
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        std::printf("%-12s %8s\n", "ours/libtiff", "cpu");
-        for (const Case& c : kCases) {
-            const auto o = times_.find(std::string("BM_Ours/") + c.name);
-            const auto l = times_.find(std::string("BM_Libtiff/") + c.name);
-            if (o != times_.end() && l != times_.end() && l->second > 0)
-                std::printf("%-12s %7.2fx\n", c.name, o->second / l->second);
-        }
-    }
-
-private:
-    std::map<std::string, double> times_;
-};
-
 }  // namespace
 
-int main(int argc, char** argv)
-{
+VX_BENCH_RATIO("BM_Ours/Lzw", "BM_Libtiff/Lzw", 1.2);
+VX_BENCH_RATIO("BM_Ours/Ccitt", "BM_Libtiff/Ccitt", 1.2);
+VX_BENCH_RATIO("BM_Ours/PackBits", "BM_Libtiff/PackBits", 1.1);
+
+// Registered before the run; the shared main runs them and prints the ratios.
+[[maybe_unused]] static const bool registered = [] {
     for (const Case& c : kCases) {
         benchmark::RegisterBenchmark((std::string("BM_Ours/") + c.name).c_str(), BM_Ours, c)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark((std::string("BM_Libtiff/") + c.name).c_str(), BM_Libtiff, c)->Unit(benchmark::kMillisecond);
     }
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
-}
+    return true;
+}();

@@ -34,15 +34,21 @@ inline toff_t mem_size(thandle_t h) { return static_cast<Memory*>(h)->data->size
 inline int mem_map(thandle_t, tdata_t*, toff_t*) { return 0; }
 inline void mem_unmap(thandle_t, tdata_t, toff_t) {}
 
-// Every strip of the file decoded.
-inline std::vector<uint8_t> read_strips(const std::vector<uint8_t>& file)
+// Every strip of the file decoded into out, which keeps its memory from one picture to the next.
+inline void read_strips(const std::vector<uint8_t>& file, std::vector<uint8_t>& out)
 {
     Memory m{&file};
     TIFF* t = TIFFClientOpen("memory", "rm", &m, mem_read, mem_write, mem_seek, mem_close, mem_size, mem_map, mem_unmap);
-    std::vector<uint8_t> out(size_t(TIFFStripSize(t)) * TIFFNumberOfStrips(t));
+    out.resize(size_t(TIFFStripSize(t)) * TIFFNumberOfStrips(t));
     for (tstrip_t s = 0; s < TIFFNumberOfStrips(t); ++s)
         TIFFReadEncodedStrip(t, s, out.data() + size_t(s) * TIFFStripSize(t), -1);
     TIFFClose(t);
+}
+
+inline std::vector<uint8_t> read_strips(const std::vector<uint8_t>& file)
+{
+    std::vector<uint8_t> out;
+    read_strips(file, out);
     return out;
 }
 

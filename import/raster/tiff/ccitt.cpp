@@ -2,6 +2,7 @@
 // boundary, no end-of-line codes) and its encoder.
 
 #include <array>
+#include <bit>
 #include <cstring>
 
 #include "tiffcore.h"
@@ -98,20 +99,19 @@ const Lookup& lookup()
 // Sets the bits x .. x + n - 1 of a row.
 void black(uint8_t* row, uint32_t x, uint32_t n)
 {
-    while (n && (x & 7)) {
-        row[x >> 3] |= uint8_t(0x80 >> (x & 7));
-        ++x;
-        --n;
+    if (n == 0)
+        return;
+    const uint32_t last = x + n - 1;
+    const uint32_t b0 = x >> 3, b1 = last >> 3;
+    const uint8_t m0 = uint8_t(0xFF >> (x & 7)), m1 = uint8_t(0xFF << (7 - (last & 7)));
+    if (b0 == b1) {
+        row[b0] |= uint8_t(m0 & m1);
+        return;
     }
-    if (n >= 8) {
-        std::memset(row + (x >> 3), 0xFF, n >> 3);
-        x += n & ~7u;
-        n &= 7;
-    }
-    while (n--) {
-        row[x >> 3] |= uint8_t(0x80 >> (x & 7));
-        ++x;
-    }
+    row[b0] |= m0;
+    if (b1 > b0 + 1)
+        std::memset(row + b0 + 1, 0xFF, b1 - b0 - 1);
+    row[b1] |= m1;
 }
 
 void put_code(BitWriter& bw, const C_DEF& d) { bw.put(uint32_t(d.code >> (16 - d.cnt)), d.cnt); }
@@ -133,25 +133,39 @@ int32_t ccitt_decode(const uint8_t* src, size_t n, uint32_t width, uint32_t rows
 {
     const Lookup& l = lookup();
     const uint32_t byteWidth = (width + 7) / 8;
-    const uint64_t total = uint64_t(n) * 8;
-    uint64_t bit = 0;
-    auto peek = [&] {
-        uint32_t v = 0;
-        const size_t at = size_t(bit >> 3);
-        for (size_t k = 0; k < 3; ++k)
-            v = v << 8 | (at + k < n ? src[at + k] : 0);
-        return (v >> (24 - kPeek - (bit & 7))) & ((1u << kPeek) - 1);
-    };
+    // The stream's next bits from the top of acc down, `have` of them; below them 0. A row starts
+    // on a byte: what is left of the byte before is dropped.
+    uint64_t acc = 0;
+    int have = 0;
+    size_t in = 0;
     for (uint32_t y = 0; y < rows; ++y) {
         uint8_t* row = dst + size_t(y) * byteWidth;
+        acc <<= have & 7;
+        have &= ~7;
         int colour = 0;
         uint32_t x = 0;
         bool makeup = false;
         while (x < width || makeup) {
-            const C_DEF& d = l.e[colour][peek()];
-            if (d.cnt == 0 || bit + d.cnt > total)
+            if (have < kPeek) {
+                if (in + 8 <= n) {
+                    uint64_t v;
+                    std::memcpy(&v, src + in, 8);
+                    if constexpr (std::endian::native == std::endian::little)
+                        v = __builtin_bswap64(v);
+                    acc |= v >> have;
+                    in += size_t(63 - have) >> 3;
+                    have |= 56;
+                    // Bits taken above beyond `have` are the stream's own, so they may stay.
+                } else {
+                    for (; have <= 56 && in < n; have += 8)
+                        acc |= uint64_t(src[in++]) << (56 - have);
+                }
+            }
+            const C_DEF& d = l.e[colour][acc >> (64 - kPeek)];
+            if (d.cnt == 0 || d.cnt > have)
                 return -1;
-            bit += d.cnt;
+            acc <<= d.cnt;
+            have -= d.cnt;
             // Runs past the row's end are cut.
             const uint32_t run = x < width ? std::min<uint32_t>(d.runlength, width - x) : 0;
             if (colour)
@@ -161,7 +175,6 @@ int32_t ccitt_decode(const uint8_t* src, size_t n, uint32_t width, uint32_t rows
             if (d.terminate)
                 colour ^= 1;
         }
-        bit = (bit + 7) & ~uint64_t(7);
     }
     return 0;
 }

@@ -2,6 +2,7 @@
 // rows, then the predictor, the CMYK pixel order, the padded rows and the inversion.
 
 #include <algorithm>
+#include <cstring>
 
 #include "lzw.h"
 #include "rascodec.h"
@@ -38,20 +39,83 @@ int32_t read_array(const TiffFile& f, const uint8_t* raw, uint16_t type, uint32_
     return 0;
 }
 
-void predict(uint8_t* rows, uint32_t byteWidth, uint32_t height, int step, int from, int bytes)
+// The horizontal predictor on a row of file bytes: each sample adds the one step bytes before
+// it. The running sums stay in registers: a byte loop that reads back what it has just stored
+// waits on every store.
+template <uint32_t Step>
+void predict_row(uint8_t* r, size_t n)
 {
-    for (uint32_t y = 0; y < height; ++y) {
-        uint8_t* r = rows + size_t(y) * byteWidth;
-        for (uint32_t x = uint32_t(step); x + uint32_t(step) <= byteWidth; x += uint32_t(step))
-            for (int b = from; b < from + bytes; ++b)
-                r[x + uint32_t(b)] = uint8_t(r[x + uint32_t(b)] + r[x + uint32_t(b) - uint32_t(step)]);
+    uint8_t a[Step];
+    for (uint32_t k = 0; k < Step && k < n; ++k)
+        a[k] = r[k];
+    size_t x = Step;
+    for (; x + Step <= n; x += Step)
+        for (uint32_t k = 0; k < Step; ++k)
+            r[x + k] = a[k] = uint8_t(a[k] + r[x + k]);
+    for (uint32_t k = 0; x + k < n; ++k)
+        r[x + k] = uint8_t(a[k] + r[x + k]);
+}
+
+void predict(uint8_t* rows, size_t rowBytes, size_t nrows, uint32_t step)
+{
+    for (size_t y = 0; y < nrows; ++y) {
+        uint8_t* r = rows + y * rowBytes;
+        switch (step) {
+        case 1: predict_row<1>(r, rowBytes); break;
+        case 3: predict_row<3>(r, rowBytes); break;
+        case 4: predict_row<4>(r, rowBytes); break;
+        default:
+            for (size_t x = step; x < rowBytes; ++x)
+                r[x] = uint8_t(r[x] + r[x - step]);
+        }
     }
 }
 
+// PackBits packets into out[0, room), as the placer takes them in rows it copies: the bytes
+// written. Where there is room on both sides a packet is copied or filled 32 bytes at a time, and
+// what that writes past the bytes decoded is made 0 again at the end.
+size_t unpack_into(const uint8_t* src, size_t n, uint8_t* out, size_t room)
+{
+    constexpr size_t kStep = 32;
+    uint8_t* op = out;
+    uint8_t* const end = out + room;
+    size_t i = 0;
+    while (i < n && op < end) {
+        const int h = int8_t(src[i++]);
+        if (h >= 0) {
+            const size_t k = std::min({size_t(h) + 1, n - i, size_t(end - op)});
+            if (k + kStep <= size_t(end - op) && k + kStep <= n - i) {
+                for (size_t j = 0; j < k; j += kStep)
+                    std::memcpy(op + j, src + i + j, kStep);
+            } else {
+                std::memcpy(op, src + i, k);
+            }
+            op += k;
+            i += k;
+        } else if (h != -128) {
+            if (i >= n)
+                break;
+            const uint8_t b = src[i++];
+            const size_t k = std::min(size_t(1 - h), size_t(end - op));
+            if (k + kStep <= size_t(end - op)) {
+                for (size_t j = 0; j < k; j += kStep)
+                    std::memset(op + j, b, kStep);
+            } else {
+                std::memset(op, b, k);
+            }
+            op += k;
+        }
+    }
+    std::memset(op, 0, std::min(kStep, size_t(end - op)));
+    return size_t(op - out);
+}
+
 // Decodes strips first .. first + count - 1 into place rows [0, height) with rps rows a strip
-// (0: each strip goes on where the one before ended).
+// (0: each strip goes on where the one before ended); LZW strips with the predictor of step bytes
+// (0: none).
 int32_t strips(const TiffFile& f, const INT_FORMAT& intf, const StripList& sl, uint32_t firstStrip,
-               uint32_t count, uint32_t rps, uint32_t height, uint32_t fileRow, Placer& pl, LzwDecoder& lzwd)
+               uint32_t count, uint32_t rps, uint32_t height, uint32_t fileRow, Placer& pl, LzwDecoder& lzwd,
+               uint32_t step)
 {
     uint32_t next = 0;
     std::vector<uint8_t> buf;
@@ -77,20 +141,57 @@ int32_t strips(const TiffFile& f, const INT_FORMAT& intf, const StripList& sl, u
         const uint8_t* p = f.data + off;
         switch (intf.compression) {
         case 5: {
-            // Whole strips to the placer: its row loop is the fast one.
-            VectorSink sink{buf, size_t(end - first) * fileRow};
-            buf.clear();
-            if (lzwd.run(p, size_t(bytes), sink) < 0)
+            // Rows the placer would only copy are decoded where they belong; others a strip at a
+            // time into buf, which the placer's row loop takes.
+            const size_t want = size_t(end - first) * fileRow;
+            uint8_t* to = pl.direct();
+            if (!to) {
+                if (buf.size() < want)
+                    buf.resize(want);
+                to = buf.data();
+            }
+            const int64_t got = lzwd.run(p, size_t(bytes), to, want);
+            if (got < 0)
                 return kInvalid;
-            pl.put_span(buf.data(), buf.size());
+            size_t n = size_t(got);
+            if (step) {
+                // A row cut short is predicted whole: its missing bytes count as 0.
+                const size_t whole = (n + fileRow - 1) / fileRow * fileRow;
+                if (to == buf.data())
+                    std::fill(buf.begin() + ptrdiff_t(n), buf.begin() + ptrdiff_t(whole), uint8_t(0));
+                n = whole;
+            }
+            if (to != buf.data()) {
+                predict(to, fileRow, step ? n / fileRow : 0, step);
+                pl.advance(n);
+                break;
+            }
+            // A row at a time, while the predictor's row is at hand for the placer.
+            for (size_t at = 0; at < n; at += fileRow) {
+                const size_t k = std::min<size_t>(fileRow, n - at);
+                predict(to + at, k, step ? 1 : 0, step);
+                pl.put_span(to + at, k);
+            }
             break;
         }
-        case 32773: ras::packbits_decode(p, size_t(bytes), pl); break;
+        case 32773:
+            if (uint8_t* to = pl.direct())
+                pl.advance(unpack_into(p, size_t(bytes), to, size_t(end - first) * fileRow));
+            else
+                ras::packbits_decode(p, size_t(bytes), pl);
+            break;
         default: pl.put_span(p, size_t(bytes)); break;
         }
         next = pl.next_row();
     }
     return 0;
+}
+
+// The predictor's step in file bytes for LZW strips of 8-bit samples, pixels of spp samples; 0
+// without it.
+uint32_t predictor_step(const INT_FORMAT& intf, uint32_t spp)
+{
+    return intf.compression == 5 && intf.predictor == 2 ? spp : 0;
 }
 
 // What every decoder of a picture works with.
@@ -140,10 +241,8 @@ int32_t convPlanes(Job& j)
         std::fill(plane.begin(), plane.end(), 0);
         Placer pl(plane.data(), w, w, Placer::Mode::Copy);
         const uint32_t count = std::min<uint32_t>(per, n - p * per);
-        if (int32_t r = strips(j.f, j.intf, j.sl, p * per, count, j.rps, h, w, pl, j.lzwd))
+        if (int32_t r = strips(j.f, j.intf, j.sl, p * per, count, j.rps, h, w, pl, j.lzwd, predictor_step(j.intf, 1)))
             return r;
-        if (j.intf.compression == 5 && j.intf.predictor == 2)
-            predict(plane.data(), w, h, 1, 0, 1);
         const uint32_t at = cmyk ? p : p + 1;
         for (size_t k = 0; k < plane.size(); ++k)
             j.pdst[4 * k + at] = plane[k];
@@ -164,15 +263,8 @@ int32_t convChunky(Job& j)
                                                                          : Placer::Mode::Copy;
     Placer pl(j.pdst, g.byteWidth, g.fileRow, mode);
     pl.samples(intf.samplesprpixel, cmyk ? 4 : intf.clrdef == 2 ? 3 : 1, intf.clrdef == 2, intf.clrdef <= 1);
-    if (int32_t r = strips(j.f, intf, j.sl, 0, intf.stp.stpOffcount, j.rps, intf.height, g.fileRow, pl, j.lzwd))
-        return r;
-    if (intf.compression == 5 && intf.predictor == 2) {
-        if (g.bits == 32)
-            predict(j.pdst, g.byteWidth, intf.height, 4, cmyk ? 0 : 1, cmyk ? 4 : 3);
-        else if (g.sample == 8)
-            predict(j.pdst, g.byteWidth, intf.height, 1, 0, 1);
-    }
-    return 0;
+    return strips(j.f, intf, j.sl, 0, intf.stp.stpOffcount, j.rps, intf.height, g.fileRow, pl, j.lzwd,
+                  g.sample == 8 ? predictor_step(intf, intf.samplesprpixel) : 0);
 }
 
 }  // namespace
@@ -314,7 +406,9 @@ int32_t decode(const TiffFile& f, const INT_FORMAT& intf, const Geometry& g, uin
     }
     ras::spread_rows(pdst, g.byteWidth, g.alignWidth, h);
     if (invert) {
-        for (size_t k = 0; k < size_t(g.alignWidth) * h; ++k)
+        // The count in a local: a byte store could be the geometry's as far as the compiler knows.
+        const size_t total = size_t(g.alignWidth) * h;
+        for (size_t k = 0; k < total; ++k)
             pdst[k] = uint8_t(~pdst[k]);
     }
     return 0;

@@ -1,40 +1,119 @@
 // TIFF LZW: codes of 9 to 12 bits, most significant bit first, Clear 256, EndOfInformation 257,
-// the width raised one code early. The decoder keeps its strings in one growing store.
+// the width raised one code early.
 
+#include <algorithm>
+#include <bit>
+#include <climits>
+#include <cstdint>
 #include <cstring>
+#include <memory>
 
 #include "lzw.h"
 #include "tiffstrip.h"
 
 namespace vxtiff {
+namespace {
 
-void LzwDecoder::InitializeTable()
+uint64_t be64(uint64_t v)
 {
-    if (store_.size() < 256) {
-        store_.resize(256);
-        for (int i = 0; i < 256; ++i) {
-            store_[size_t(i)] = uint8_t(i);
-            off_[size_t(i)] = uint32_t(i);
-            len_[size_t(i)] = 1;
-        }
-    }
-    store_.resize(256);
-    last_ = 257;
+    if constexpr (std::endian::native == std::endian::little)
+        return __builtin_bswap64(v);
+    return v;
 }
 
-bool LzwDecoder::AddStringToTable(uint32_t prev, uint8_t byte)
+}  // namespace
+
+LzwDecoder::LzwDecoder()
 {
-    if (last_ >= kMaxCode)
-        return false;
-    const uint32_t n = len_[prev];
-    const size_t at = store_.size();
-    store_.resize(at + n + 1);
-    std::memcpy(store_.data() + at, store_.data() + off_[prev], n);
-    store_[at + n] = byte;
-    ++last_;
-    off_[last_] = uint32_t(at);
-    len_[last_] = n + 1;
-    return true;
+    for (uint32_t i = 0; i < 256; ++i)
+        tab_[i] = {0, 1, uint8_t(i), uint8_t(i)};
+}
+
+int64_t LzwDecoder::run(const uint8_t* src, size_t n, uint8_t* out, size_t room)
+{
+    // An entry keeps its place in 32 bits: no strip decodes to more than 4 GiB.
+    room = std::min<size_t>(room, UINT32_MAX);
+    if (room == 0)
+        return 0;
+    Entry* const tab = tab_;
+    // The stream's next bits from the top of acc down, `have` of them; bits below are the same
+    // stream's or 0.
+    uint64_t acc = 0;
+    int have = 0;
+    size_t in = 0;
+    uint32_t last = 257;  // the last code of the table: none above Clear and EndOfInformation
+    uint32_t prev = 256;  // the code before; Clear: the next code starts the table afresh
+    uint32_t prev_at = 0;  // where the code before's string begins in out
+    int w = 9;
+    uint8_t* op = out;
+    uint8_t* const end = out + room;
+    for (;;) {
+        if (have < w) {
+            if (in + 8 <= n) {
+                uint64_t v;
+                std::memcpy(&v, src + in, 8);
+                acc |= be64(v) >> have;
+                in += size_t(63 - have) >> 3;
+                have |= 56;
+            } else {
+                for (; have <= 56 && in < n; have += 8)
+                    acc |= uint64_t(src[in++]) << (56 - have);
+                if (have < w)
+                    break;
+            }
+        }
+        const uint32_t code = uint32_t(acc >> (64 - w));
+        acc <<= w;
+        have -= w;
+        if (prev != 256 && (code > 257 || code < 256)) {
+            // The new entry: the string before and the first byte of this one, which for the code
+            // not yet in the table is the string before's own first byte.
+            if (code > last + 1 || last >= kMaxCode)
+                return -1;
+            const Entry p = tab[prev];
+            const uint8_t first = code <= last ? tab[code].first : p.first;
+            tab[++last] = {prev_at, uint16_t(p.len + 1), first, p.first};
+            if (last == 510 || last == 1022 || last == 2046)
+                ++w;
+        } else if (code == 256) {
+            last = 257;
+            w = 9;
+            prev = 256;
+            continue;
+        } else if (code == 257) {
+            break;
+        } else if (code > 257) {
+            return -1;  // a string code right after Clear
+        }
+        prev = code;
+        prev_at = uint32_t(op - out);
+        if (code < 256) {
+            *op++ = uint8_t(code);
+        } else {
+            // All but the last byte stand already in out (where the code before this entry's was
+            // written, always before op); copied 16 bytes at a time where out has room for the
+            // overshoot, which later strings write over.
+            const Entry& e = tab[code];
+            const size_t len = e.len;
+            const uint8_t* from = out + e.at;
+            if (len + 15 <= size_t(end - op)) {
+                for (size_t i = 0; i + 1 < len; i += 16)
+                    std::memcpy(op + i, from + i, 16);
+                op[len - 1] = e.last;
+                op += len;
+            } else {
+                const size_t k = std::min(len, size_t(end - op));
+                for (size_t i = 0; i < k; ++i)
+                    op[i] = i + 1 < len ? from[i] : e.last;
+                op += k;
+            }
+        }
+        if (op == end)
+            break;
+    }
+    // What the last copies wrote past the end of the decoded bytes is made 0 again.
+    std::memset(op, 0, std::min<size_t>(16, size_t(end - op)));
+    return int64_t(op - out);
 }
 
 namespace {
@@ -45,9 +124,22 @@ int width_after(uint32_t last) { return last > 2046 ? 12 : last > 1022 ? 11 : la
 
 int32_t lzw_decode(const uint8_t* src, size_t n, std::vector<uint8_t>& out, size_t limit)
 {
-    LzwDecoder d;
-    VectorSink sink{out, limit};
-    return d.run(src, n, sink);
+    auto d = std::make_unique<LzwDecoder>();
+    // Decoded again into a larger buffer while the one before was filled short of the limit.
+    size_t cap = std::min(limit, std::max<size_t>(4096, n * 4));
+    for (;;) {
+        out.resize(cap);
+        const int64_t got = d->run(src, n, out.data(), cap);
+        if (got < 0) {
+            out.clear();
+            return -1;
+        }
+        if (size_t(got) < cap || cap == limit) {
+            out.resize(size_t(got));
+            return 0;
+        }
+        cap = limit / 2 < cap ? limit : cap * 2;
+    }
 }
 
 int32_t lzw(std::vector<uint8_t>& data)

@@ -1,93 +1,32 @@
 #pragma once
-// The LZW decoder of the TIFF reader, over any sink with put_span and full().
+// The LZW decoder of the TIFF reader: one strip's code stream straight into a buffer.
 
-#include <algorithm>
+#include <cstddef>
 #include <cstdint>
-#include <vector>
-
-#include "tiffcore.h"
 
 namespace vxtiff {
 
-// Decoded bytes gathered in a vector, up to limit.
-struct VectorSink {
-    std::vector<uint8_t>& out;
-    size_t limit;
-    bool full() const { return out.size() >= limit; }
-    void put_span(const uint8_t* p, size_t n) { out.insert(out.end(), p, p + std::min(n, limit - out.size())); }
-};
-
 class LzwDecoder {
 public:
-    LzwDecoder() : off_(kMaxCode + 1), len_(kMaxCode + 1) { store_.reserve(4096); }
+    LzwDecoder();
 
-    // One strip's code stream into sink: 0 at its end (EndOfInformation, the end of the data or a
-    // full sink), -1 for a code that names no string or a full table without Clear.
-    template <class Sink>
-    int32_t run(const uint8_t* src, size_t n, Sink& sink)
-    {
-        InitializeTable();
-        bit_ = 0;
-        src_ = src;
-        n_ = n;
-        int32_t prev = -1;
-        for (;;) {
-            const int32_t code = GetNextCode();
-            if (code < 0 || code == 257)
-                return 0;
-            if (code == 256) {
-                InitializeTable();
-                prev = -1;
-                continue;
-            }
-            const uint32_t c = uint32_t(code);
-            if (prev < 0) {
-                if (c > 255)
-                    return -1;
-            } else if (IsInTable(c)) {
-                if (!AddStringToTable(uint32_t(prev), store_[off_[c]]))
-                    return -1;
-            } else if (c == last_ + 1) {
-                if (!AddStringToTable(uint32_t(prev), store_[off_[uint32_t(prev)]]))
-                    return -1;
-            } else {
-                return -1;
-            }
-            sink.put_span(store_.data() + off_[c], len_[c]);
-            prev = code;
-            if (sink.full())
-                return 0;
-        }
-    }
+    // One strip's code stream into out[0, room): the bytes written, or -1 for a code that names no
+    // string or a full table without Clear. It ends at EndOfInformation, at the end of the data or
+    // when out is full (a string that does not fit is cut at room).
+    int64_t run(const uint8_t* src, size_t n, uint8_t* out, size_t room);
 
 private:
     static constexpr uint32_t kMaxCode = 4095;
-    void InitializeTable();
-    bool IsInTable(uint32_t code) const { return code <= last_; }
-    bool AddStringToTable(uint32_t prev, uint8_t byte);
-    // The next code of the current width, -1 at the end of the data.
-    int32_t GetNextCode()
-    {
-        const int w = last_ < 510 ? 9 : last_ < 1022 ? 10 : last_ < 2046 ? 11 : 12;
-        if (bit_ + uint64_t(w) > uint64_t(n_) * 8)
-            return -1;
-        const size_t at = size_t(bit_ >> 3);
-        uint32_t v = uint32_t(src_[at]) << 16;
-        if (at + 1 < n_)
-            v |= uint32_t(src_[at + 1]) << 8;
-        if (at + 2 < n_)
-            v |= src_[at + 2];
-        const int32_t code = int32_t((v >> (24 - w - (bit_ & 7))) & ((1u << w) - 1));
-        bit_ += uint64_t(w);
-        return code;
-    }
-
-    std::vector<uint32_t> off_, len_;
-    std::vector<uint8_t> store_;
-    uint32_t last_ = 257;
-    uint64_t bit_ = 0;
-    const uint8_t* src_ = nullptr;
-    size_t n_ = 0;
+    // A code's string is the string of the code before its entry was made and one byte more: it
+    // stands in the output already, from where that code's string begins, but for its last byte.
+    // Decoding a code copies it from there.
+    struct Entry {
+        uint32_t at;  // where the string begins in the output
+        uint16_t len;
+        uint8_t last;
+        uint8_t first;
+    };
+    Entry tab_[kMaxCode + 1];
 };
 
 }  // namespace vxtiff

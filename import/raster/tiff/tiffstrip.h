@@ -42,6 +42,17 @@ public:
         dst_ = part_ + size_t(first) * byteWidth_;
     }
     bool full() const { return row_ >= end_; }
+    // Where file bytes may be written as they stand, from the start of a row: the row's place in
+    // the part, or null when the placer changes them on the way.
+    uint8_t* direct() const { return mode_ == Mode::Copy && fileRow_ == byteWidth_ && in_ == 0 ? dst_ : nullptr; }
+    // n bytes written at direct().
+    void advance(size_t n)
+    {
+        const size_t rows = n / fileRow_;
+        row_ += uint32_t(rows);
+        dst_ += rows * byteWidth_;
+        in_ = uint32_t(n % fileRow_);
+    }
     // The row a strip without its own start continues from.
     uint32_t next_row() const { return in_ ? row_ + 1 : row_; }
 
@@ -89,13 +100,21 @@ public:
                 size_t i = 0;
                 if (s_ == 0 && keep_ == spp_ && (lead_ ? keep_ == 3 : keep_ == 4)) {
                     // Whole RGB or CMYK pixels straight into 32-bit ones.
-                    for (; i + keep_ <= k && out_ + 4 <= byteWidth_; i += keep_, out_ += 4) {
-                        uint8_t* d = dst_ + out_;
-                        d[0] = lead_ ? 0 : p[i];
-                        d[1] = p[i + (lead_ ? 0 : 1)];
-                        d[2] = p[i + (lead_ ? 1 : 2)];
-                        d[3] = p[i + (lead_ ? 2 : 3)];
+                    const size_t px = std::min<size_t>(k / keep_, (byteWidth_ - out_) / 4);
+                    uint8_t* d = dst_ + out_;
+                    if (lead_) {
+                        const uint8_t* q = p;
+                        for (size_t j = 0; j < px; ++j, d += 4, q += 3) {
+                            d[0] = 0;
+                            d[1] = q[0];
+                            d[2] = q[1];
+                            d[3] = q[2];
+                        }
+                    } else {
+                        std::memcpy(d, p, px * 4);
                     }
+                    i = px * keep_;
+                    out_ += uint32_t(px * 4);
                 }
                 for (; i < k; ++i) {
                     if (s_ < keep_) {

@@ -262,6 +262,59 @@ TEST(TiffReaderEdges, PixelsComeOutInThePartsConventions)
     }
 }
 
+// An LZW or PackBits strip whose data ends before its rows do (its end code comes early, or its
+// packets give out) leaves the rest of them 0; with the predictor the last row goes on from the
+// last byte decoded, as the missing bytes add nothing.
+// Long strings and runs at the end (one value repeated) are written wider than they are by the
+// decoders: nothing of that stays behind.
+TEST(TiffReaderEdges, StripsThatEndEarlyLeaveTheirOtherRowsBlank)
+{
+    Bytes run(100, 9), mixed(100);
+    for (size_t i = 0; i < mixed.size(); ++i)
+        mixed[i] = uint8_t(i < 60 ? 7 : i * 5);
+    auto packbits_of = [](Bytes d) {
+        vxtiff::packbit(d, d.size());
+        return d;
+    };
+    const struct {
+        const char* name;
+        Bytes data;
+        uint16_t compression, predictor;
+    } cases[] = {{"lzw, a run", run, 5, 0},           {"lzw, a run, predictor", run, 5, 2},
+                 {"lzw, mixed", mixed, 5, 0},         {"lzw, mixed, predictor", mixed, 5, 2},
+                 {"packbits, a run", run, 32773, 0}, {"packbits, mixed", mixed, 32773, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes packed = c.compression == 5 ? lzw_of(c.data) : packbits_of(c.data);
+        // Padded behind the end code (LZW) or with no-op bytes (PackBits) to as many bytes as could
+        // code every row: a strip too short for that is refused before it is read.
+        packed.resize(std::max<size_t>(packed.size(), 64), c.compression == 5 ? 0 : 0x80);
+        // Grey, 64 by 4 (rows the decoders write in place), and RGB, 32 by 4 (placed as pixels).
+        for (const bool rgb : {false, true}) {
+            const uint32_t w = rgb ? 32 : 64, row = rgb ? 96 : 64;
+            Bytes file = rgb ? image(w, 4, {8, 8, 8}, 2, c.compression, packed, c.predictor)
+                             : image(w, 4, {8}, 1, c.compression, packed, c.predictor);
+            Bytes decoded(4 * row, 0);
+            std::copy(c.data.begin(), c.data.end(), decoded.begin());
+            if (c.predictor)
+                for (size_t y = 0; y * row < c.data.size(); ++y)
+                    for (size_t x = rgb ? 3 : 1; x < row; ++x)
+                        decoded[y * row + x] = uint8_t(decoded[y * row + x] + decoded[y * row + x - (rgb ? 3 : 1)]);
+            vxtiff::Image img;
+            ASSERT_EQ(tk::read(file, &img), 0) << rgb;
+            Bytes want;
+            for (size_t y = 0; y < 4; ++y)
+                for (size_t x = 0; x < w; ++x) {
+                    if (rgb)
+                        want.push_back(0);
+                    for (size_t k = 0; k < (rgb ? 3u : 1u); ++k)
+                        want.push_back(decoded[y * row + x * (rgb ? 3 : 1) + k]);
+                }
+            EXPECT_EQ(Bytes(img.rows.begin(), img.rows.begin() + ptrdiff_t(want.size())), want) << rgb;
+        }
+    }
+}
+
 TEST(RasterCommon, RowGeometryAndRowMoves)
 {
     const struct {
