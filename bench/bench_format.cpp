@@ -601,5 +601,6 @@ VX_BENCH_RATIO("BM_LineSetter", "BM_HarfBuzzGreedy", 0);
 VX_BENCH_RATIO("BM_ChainWhole", "BM_HarfBuzzStory", 1.0);
 VX_BENCH_RATIO("BM_ChainTypedCharacter", "BM_HarfBuzzChangedParagraph", 10);
 VX_BENCH_RATIO("BM_ChainTypedCharacterInFrames/1000/manual_time", "BM_ChainTypedCharacterInFrames/10/manual_time", 2);
+VX_BENCH_RATIO("BM_DrawStory72", "BM_CopyStoryRasterBytes", 25);
 
 }  // namespace

@@ -36,11 +36,18 @@ inline void store32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
 // start c of an axis whose area starts at s and is D long, fed by S source pixels.
 void axis_indexes(int32_t s, uint32_t D, int32_t c, uint32_t n, uint32_t S, bool mirror, int64_t* out)
 {
+    const int32_t last = static_cast<int32_t>(S) - 1;
+    if (!mirror && S == D && c >= s && D) {
+        // Unscaled (a glyph, a picture at its size): the source follows the destination one to one.
+        const int64_t first = int64_t{c} - s;
+        for (uint32_t k = 0; k < n; ++k)
+            out[k] = std::min<int64_t>(first + k, last);
+        return;
+    }
     int32_t istep = 0, idx = 0;
     uint32_t frac = 0, fstep = 0;
     blt_scale(blt_mir(s, D, c, mirror ? 1 : 0), S, D, mirror ? 1 : 0, &istep, &idx, &frac, &fstep);
     const int32_t carry = mirror ? -1 : 1;
-    const int32_t last = static_cast<int32_t>(S) - 1;
     for (uint32_t k = 0; k < n; ++k) {
         out[k] = std::clamp(idx, 0, last);
         idx += istep;
@@ -169,13 +176,50 @@ inline void fill(T* q, uint32_t n, T v)
         a[i] = v;
 }
 
+// The w bits of a row from bit b of s at the top of a word, the rest 0 (sh + w <= 64, sh = b & 7);
+// reads only the bytes the row covers.
+inline uint64_t mask_word(const uint8_t* s, int64_t b, uint32_t w)
+{
+    const uint8_t* const p = s + (b >> 3);
+    const uint32_t sh = static_cast<uint32_t>(b & 7);
+    const uint32_t nbytes = (sh + w + 7) / 8;
+    uint64_t m = 0;
+    if (nbytes == 8) {
+        std::memcpy(&m, p, 8);
+        if constexpr (std::endian::native == std::endian::little)
+            m = __builtin_bswap64(m);
+    } else {
+        for (uint32_t j = 0; j < nbytes; ++j)
+            m |= uint64_t{p[j]} << (56 - 8 * j);
+    }
+    return (m << sh) & (~uint64_t{0} << (64 - w));
+}
+
 // An unscaled row of a 1-bit source: each run of bits filled, skipped or written element by element.
+// A row of a glyph is a few short runs: there the set bits (or the clear ones) are visited one by
+// one, which costs less than finding runs.
 template <class W, class T>
 void mask_row(const uint8_t* s, int64_t b, uint32_t w, T* d, const T v[2])
 {
     const Effect<T> e[2] = {W::effect(v[0]), W::effect(v[1])};
     if (e[0].act == Act::Keep && e[1].act == Act::Keep)
         return;
+    if (w && (b & 7) + w <= 64) {
+        const uint64_t m = mask_word(s, b, w);
+        // The bits whose effect is a change, each visited; the others keep their element.
+        auto visit = [&](uint64_t bits, const Effect<T>& f, T value) {
+            for (; bits; bits &= bits - 1) {
+                T* q = d + (63 - std::countr_zero(bits));
+                *q = f.act == Act::Set ? f.value : W::each(*q, value);
+            }
+        };
+        const uint64_t row = ~uint64_t{0} << (64 - w);
+        if (e[0].act != Act::Keep)
+            visit(~m & row, e[0], v[0]);
+        if (e[1].act != Act::Keep)
+            visit(m, e[1], v[1]);
+        return;
+    }
     mask_runs(s, b, w, [&](uint32_t at, uint32_t n, bool bit) {
         const Effect<T>& f = e[bit];
         T* q = d + at;

@@ -36,9 +36,12 @@ struct Clock {
     DWORD tick() const { return manual ? manual_tick : static_cast<DWORD>(monotonic_ms() + tick_offset); }
     int64_t wall() const { return manual ? manual_wall_ms : realtime_ms() + wall_offset; }
 
+    // The tick count needs milliseconds, and is read for every glyph drawn: the coarse clock (the
+    // system timer's ticks, as the tick count of Windows counts) costs a tenth of the precise one.
     static int64_t monotonic_ms() {
-        using namespace std::chrono;
-        return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+        timespec ts{};
+        clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+        return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
     }
     static int64_t realtime_ms() {
         using namespace std::chrono;
