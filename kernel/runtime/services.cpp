@@ -209,8 +209,12 @@ void usi_codraw(uint16_t mask, int16_t smtype, int16_t dmtype, void* pfr)
                 text = thousandths(mca_m(v, smtype, dmtype, 0, 0));
             }
         }
-        // A field holds 19 characters.
+        // A field holds 19 characters. The pointer's position is shown at every tick of the
+        // frame window's timer: a field that already shows it is not drawn again.
         text.resize(std::min<size_t>(text.size(), 19));
+        char shown[20] = "";
+        if (GetWindowTextA(field, shown, sizeof shown) == int(text.size()) && text == shown)
+            continue;
         SetWindowTextA(field, text.c_str());
         UpdateWindow(field);
     }

@@ -1,6 +1,7 @@
 // The SDL display: the desktop framebuffer in a real window, pixel for pixel (a resized window
-// resizes the desktop), what was drawn shown at most once a frame and only where it changed, mouse, keyboard with a scan-code-to-virtual-key table, text input, the
-// desktop clipboard's text and dropped files.
+// resizes the desktop), what was drawn shown once the work is done and only where it changed,
+// mouse, keyboard with a scan-code-to-virtual-key table, text input, the desktop clipboard's text
+// and dropped files.
 #include <SDL.h>
 
 #include <algorithm>
@@ -109,6 +110,13 @@ public:
             post_input(std::move(ev));
         }
         SDL_SetWindowMinimumSize(win_, kMinWidth, kMinHeight);
+        // The desktop is drawn by the processor. X11's own window framebuffer sends the server only
+        // the damaged rectangles; SDL's texture framebuffer would upload and draw the whole window
+        // at every presentation, through software GL where the display has no GPU (bench_response:
+        // a page turn shown in 86 ms against 63, a keystroke in 28 against 18).
+        // SDL_FRAMEBUFFER_ACCELERATION in the environment still decides.
+        if (const char* v = SDL_GetCurrentVideoDriver(); v && std::strcmp(v, "x11") == 0)
+            SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         if (!SDL_GetWindowSurface(win_)) return false;
         wake_event_ = SDL_RegisterEvents(1);
         SDL_EventState(SDL_DROPFILE, SDL_ENABLE);

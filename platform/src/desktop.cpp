@@ -89,6 +89,9 @@ void FrameSurface::mark_dirty(const RECT& r) {
     if (gdi::rect_empty(c)) return;
     auto area = [](const RECT& a) { return int64_t(a.right - a.left) * (a.bottom - a.top); };
     std::lock_guard lock(dirty_mutex_);
+    // Most drawing lands where something was drawn already (the glyphs of a line, a page's frames).
+    for (const RECT& d : damage_)
+        if (c.left >= d.left && c.top >= d.top && c.right <= d.right && c.bottom <= d.bottom) return;
     // A rectangle joins one it meets or touches when the two together waste little; a long list
     // is folded into its two nearest.
     for (size_t i = 0; i < damage_.size();) {

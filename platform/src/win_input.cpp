@@ -270,7 +270,7 @@ bool process_key(const InputEvent& ev, MSG* out) {
 // what they poll moves.
 void refresh_devices() {
     if (!desktop_exists() || desktop().gui_thread != GetCurrentThreadId()) return;
-    present_display();
+    present_display(Present::Busy);
     desktop().backend->pump(0);
 }
 
@@ -622,12 +622,16 @@ BOOL SetKeyboardState(LPBYTE lpKeyState) {
     return TRUE;
 }
 
+POINT vxwin::win::pointer_position() {
+    InputState& s = state();
+    std::lock_guard lock(s.mutex);
+    return s.cursor;
+}
+
 BOOL GetCursorPos(LPPOINT lpPoint) {
     if (!lpPoint) return FALSE;
     refresh_devices();
-    InputState& s = state();
-    std::lock_guard lock(s.mutex);
-    *lpPoint = s.cursor;
+    *lpPoint = pointer_position();
     return TRUE;
 }
 

@@ -472,9 +472,15 @@ struct Desktop {
     DWORD gui_thread = 0;  // the thread that made the desktop pumps the display
 };
 
-// Shows what was drawn when the frame interval since the last presentation has passed; answers
-// the ms until it should be called again (INFINITE: nothing waits to be shown). GUI thread only.
-DWORD present_display();
+// Shows what was drawn. Idle: the thread is about to wait, everything it had to do is done, so
+// the screen is shown now. Busy: it is still at work (a look at an empty queue or at the pointer
+// in the middle of drawing): shown only when a long piece of work has shown nothing for a while,
+// or a frame after the last when the pointer moved (the feedback of a drag). Answers the ms until
+// it should be called again (INFINITE: nothing waits to be shown). GUI thread only.
+enum class Present { Idle, Busy };
+DWORD present_display(Present when);
+// Where the pointer stands, without asking the display for news.
+POINT pointer_position();
 
 // Made on first use: framebuffer, display backend, desktop window, system colours for GDI.
 Desktop& desktop();

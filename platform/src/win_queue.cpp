@@ -182,6 +182,13 @@ bool one_pass(ThreadQueue& q, MSG* msg, HWND filter, UINT min, UINT max, bool re
     return true;
 }
 
+// How often work that goes on shows how far it has come.
+constexpr DWORD kProgressMs = 50;
+// When the display was last shown and where the pointer stood then; when the GUI thread last
+// woke from waiting, its work starting.
+std::chrono::steady_clock::time_point g_shown{}, g_woke{};
+POINT g_shown_pointer{-1, -1};
+
 // How long the thread may sleep before a timer falls due.
 DWORD next_timer_wait(ThreadQueue& q) {
     if (q.timers.empty() || vxwin_clock_is_manual()) return INFINITE;
@@ -197,8 +204,9 @@ DWORD next_timer_wait(ThreadQueue& q) {
 void wait_for_messages(ThreadQueue& q) {
     const DWORD timeout = next_timer_wait(q);
     if (is_gui_thread()) {
-        // The wait ends in time to show what is still to be shown.
-        desktop().backend->pump(std::min(timeout, present_display()));
+        // All that was to do is done: what it drew is shown before the thread sleeps.
+        desktop().backend->pump(std::min(timeout, present_display(Present::Idle)));
+        g_woke = std::chrono::steady_clock::now();
         return;
     }
     std::unique_lock lock(q.mutex);
@@ -213,7 +221,7 @@ bool get_message(MSG* msg, HWND filter, UINT min, UINT max, UINT flags, bool wai
     for (;;) {
         if (one_pass(*q, msg, filter, min, max, (flags & PM_REMOVE) != 0)) return true;
         if (!wait) {
-            if (is_gui_thread()) present_display();
+            if (is_gui_thread()) present_display(Present::Busy);
             return false;
         }
         wait_for_messages(*q);
@@ -227,6 +235,8 @@ bool post_broadcast(UINT msg, WPARAM wp, LPARAM lp) {
 
 uint64_t g_presented_pixels = 0;
 uint32_t g_presentations = 0;
+VxPresentHook g_present_hook = nullptr;
+void* g_present_context = nullptr;
 
 // Each presentation as a line "ms pixels presentations" (totals since start-up) in the file
 // VELMORA_PRESENT_LOG names, for measuring how soon the screen settles.
@@ -245,20 +255,27 @@ void log_presentation() {
 
 }  // namespace
 
-DWORD present_display() {
+DWORD present_display(Present when) {
     Desktop& d = desktop();
     if (!d.surface->damaged() && !d.backend->needs_present()) return INFINITE;
-    // At most one presentation a frame: a page drawn in many small steps is shown as it grows, not
-    // once a step.
-    static auto last = std::chrono::steady_clock::time_point{};
+    // A page drawn in many steps is shown once, when it is done: shown at each step it would cost
+    // a presentation a step and flicker half-drawn. Work that goes on for long still shows its
+    // progress now and then, and a drag its feedback a frame at a time.
     const auto now = std::chrono::steady_clock::now();
-    const auto since = std::chrono::duration_cast<std::chrono::milliseconds>(now - last).count();
-    const DWORD interval = d.backend->frame_interval();
-    if (since >= 0 && since < interval) return static_cast<DWORD>(interval - since);
-    last = now;
+    const POINT pointer = pointer_position();
+    if (when == Present::Busy) {
+        const bool dragging = pointer.x != g_shown_pointer.x || pointer.y != g_shown_pointer.y;
+        const DWORD interval = dragging ? d.backend->frame_interval() : kProgressMs;
+        const auto since =
+            std::chrono::duration_cast<std::chrono::milliseconds>(now - std::max(g_shown, g_woke)).count();
+        if (since >= 0 && since < interval) return static_cast<DWORD>(interval - since);
+    }
+    g_shown = now;
+    g_shown_pointer = pointer;
     g_presented_pixels += d.backend->present(d.surface->take_damage());
     ++g_presentations;
     log_presentation();
+    if (g_present_hook) g_present_hook(g_present_context);
     return INFINITE;
 }
 
@@ -411,9 +428,8 @@ BOOL PostMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
     }
-    POINT pt{0, 0};
-    GetCursorPos(&pt);
-    post_to_queue(*q, {hWnd, Msg, wParam, lParam, GetTickCount(), pt});
+    // Posting must not show half-drawn work: the pointer as it stands, no news from the display.
+    post_to_queue(*q, {hWnd, Msg, wParam, lParam, GetTickCount(), pointer_position()});
     return TRUE;
 }
 
@@ -423,9 +439,7 @@ BOOL PostThreadMessageA(DWORD idThread, UINT Msg, WPARAM wParam, LPARAM lParam) 
         SetLastError(ERROR_INVALID_THREAD_ID);
         return FALSE;
     }
-    POINT pt{0, 0};
-    GetCursorPos(&pt);
-    post_to_queue(*q, {nullptr, Msg, wParam, lParam, GetTickCount(), pt});
+    post_to_queue(*q, {nullptr, Msg, wParam, lParam, GetTickCount(), pointer_position()});
     return TRUE;
 }
 
@@ -645,6 +659,8 @@ int vxwin_run_until_idle() {
         DispatchMessageA(&m);
         ++n;
     }
+    // Idle now, as a loop is that waits: what was drawn is shown.
+    if (is_gui_thread()) present_display(Present::Idle);
     return n;
 }
 
@@ -675,3 +691,7 @@ void vxwin_run_for(DWORD ms) {
 
 uint64_t vxwin_presented_pixels() { return g_presented_pixels; }
 uint32_t vxwin_presentations() { return g_presentations; }
+void vxwin_set_present_hook(VxPresentHook hook, void* context) {
+    g_present_hook = hook;
+    g_present_context = context;
+}

@@ -192,8 +192,9 @@ TEST_F(SdlDisplay, RealWindowShowsTheDesktopAndTakesInput) {
 }
 
 // A window drawn in many small steps, each followed by a look at the queue as a long drawing
-// makes, is shown a frame at a time with only what changed; an idle screen is not shown again.
-TEST_F(SdlDisplay, DrawingIsShownAFrameAtATimeAndOnlyWhereItChanged) {
+// makes, is shown only now and then while it goes on, then once when the loop is idle, and only
+// what changed; an idle screen is not shown again.
+TEST_F(SdlDisplay, DrawingIsShownWhenDoneAndOnlyWhereItChanged) {
     const HWND w = frame(20, 20, 260, 180);
     Display* d = nullptr;
     ASSERT_TRUE(pump_until([&] { return (d = XOpenDisplay(server_->display().c_str())) != nullptr; }));
@@ -220,10 +221,15 @@ TEST_F(SdlDisplay, DrawingIsShownAFrameAtATimeAndOnlyWhereItChanged) {
     DeleteObject(red);
     ReleaseDC(w, dc);
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    // Progress is shown at most every 50 ms while the drawing goes on.
+    EXPECT_LE(vxwin_presentations() - shown, uint32_t(ms / 50) + 1) << kSteps << " steps in " << ms << " ms";
+    // Idle, the loop shows the last step at once, in one presentation.
+    const uint32_t before_idle = vxwin_presentations();
+    vxwin_run_until_idle();
+    EXPECT_EQ(vxwin_presentations(), before_idle + 1);
     const POINT last = vxwin_client_point(w, 195, 97);
     EXPECT_TRUE(pump_until([&] { return shown_pixel(d, xw, last.x, last.y) == 0xFF0000; })) << "the last step is shown";
-    // A frame is 16 ms: the steps were shown no more often than that (and once more at the end).
-    EXPECT_LE(vxwin_presentations() - shown, uint32_t(ms / 16) + 3) << kSteps << " steps in " << ms << " ms";
+    EXPECT_EQ(vxwin_presentations(), before_idle + 1) << "by that one presentation";
     EXPECT_LE(vxwin_presented_pixels() - pixels, uint64_t(2 * 200 * 100)) << "about the 200 x 100 pixels drawn";
     XCloseDisplay(d);
 }

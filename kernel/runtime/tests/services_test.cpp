@@ -142,6 +142,21 @@ TEST_F(Desktop, CoordinateFields)
     mca_mget(MEA_PAGE, &mul, &div);
     EXPECT_EQ(mul, 10000);
     EXPECT_EQ(div, 1);
+    // The pointer's position comes every 50 ms: a field that shows it already is not drawn again.
+    static WNDPROC next = nullptr;
+    static int paints = 0;
+    const HWND f = GetDlgItem(toolbar, 13);
+    next = reinterpret_cast<WNDPROC>(SetWindowLongPtr(
+        f, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(+[](HWND h, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
+            paints += m == WM_PAINT;
+            return CallWindowProcA(next, h, m, wp, lp);
+        })));
+    usi_codraw(0xF6, MEA_BASE, MEA_PAGE, w);
+    EXPECT_EQ(paints, 0);
+    w[2] = 12350000;
+    usi_codraw(0xF6, MEA_BASE, MEA_PAGE, w);
+    EXPECT_EQ(paints, 1);
+    EXPECT_EQ(field(13), "1235.000");
 }
 
 TEST_F(Desktop, CoordinateFieldFromATextField)

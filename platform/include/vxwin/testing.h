@@ -20,6 +20,10 @@ void vxwin_run_for(DWORD ms);
 // whole screen when its window was made anew), and the number of times it was shown.
 uint64_t vxwin_presented_pixels();
 uint32_t vxwin_presentations();
+// Called on the GUI thread right after each presentation (a benchmark times by it what the person
+// sees); null stops it.
+using VxPresentHook = void (*)(void* context);
+void vxwin_set_present_hook(VxPresentHook hook, void* context);
 
 // ---- Input in screen coordinates ----
 void vxwin_input_mouse_move(int x, int y);
