@@ -53,10 +53,15 @@ LPSTR app_cmdline();
 int RegisterMainWin(HINSTANCE hInstance);
 // Sends a menu command to the kernel's pull-down menu manager.
 void menu_event(int id);
+// The mouse-position event of the frame window h's 50 ms timer: to the owner of the document
+// window under the pointer, else of the top one; nothing while a kernel dialog is open.
+void mouse_position(HWND h);
 
 // ---- keyboard translation (keytrans.cpp) ----
 // 1 when the loop's message became a key event (or started a character code typed on the keypad).
 int nkc_translate(MSG* msg);
+// True once after a key event went out.
+bool nkc_key_sent();
 // Key-down and character messages of document windows.
 void nkc_onKey(HWND hwnd, UINT vk, BOOL down, int repeat, UINT flags);
 void nkc_onChar(HWND hwnd, UINT ch, int repeat);

@@ -221,6 +221,13 @@ void mwSeparatorMoved(HWND h, WPARAM displacement)
 void mwTimer(HWND h)
 {
     usi_colock(GetForegroundWindow() == h ? 0 : 1);
+    mouse_position(h);
+}
+
+}  // namespace
+
+void mouse_position(HWND h)
+{
     if (usi_gthwnd() != h)
         return;
     POINT pt;
@@ -249,6 +256,8 @@ void mwTimer(HWND h)
     e.mbut = e.curbut = buttons;
     evm_dispatch(id, &e);
 }
+
+namespace {
 
 void module_help(HWND h, int idx)
 {

@@ -3,6 +3,7 @@
 // macro-prefix key marks the next key to be passed on without starting its macro.
 
 #include <cstring>
+#include <utility>
 
 #include "app.h"
 #include "vxk/alert.h"
@@ -47,6 +48,8 @@ int16_t tmacro = 0;          // the macro-prefix key was pressed
 bool alt_used = false;       // a key held with Alt became an event
 bool f10_used = false;       // F10 went down as an event
 char keys[kMnemonicRoom];    // mnemonic letters of the menu bar, upper case
+
+bool key_sent = false;       // a key event went out since nkc_key_sent last asked
 
 bool ctrl_or_alt(uint16_t s) { return (s & (NKC_CTRL | NKC_ALT)) != 0; }
 
@@ -161,6 +164,7 @@ void send_key(HWND hwnd, uint16_t kcode, uint8_t spec1)
         e.defmod = MN_NONE;
         e.t.modnum = MN_NONE;
     }
+    key_sent = true;
     if (const int32_t r = evm_dispatch(target, &e); r < 0)
         fom_stat(r);
 }
@@ -238,6 +242,8 @@ int nkc_translate(MSG* msg)
         return 0;
     }
 }
+
+bool nkc_key_sent() { return std::exchange(key_sent, false); }
 
 void nkc_onKey(HWND hwnd, UINT vk, BOOL, int, UINT)
 {

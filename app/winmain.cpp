@@ -213,7 +213,9 @@ int app_open(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine, int 
     return 0;
 }
 
-void app_dispatch(MSG* msg)
+namespace {
+
+void translate_and_dispatch(MSG* msg)
 {
     if (app::mwMDIClient && TranslateMDISysAccel(app::mwMDIClient, msg))
         return;
@@ -223,6 +225,28 @@ void app_dispatch(MSG* msg)
         return;
     TranslateMessage(msg);
     DispatchMessageA(msg);
+}
+
+// A key press or a character that the loop has still to take.
+bool key_waiting()
+{
+    MSG m;
+    for (UINT k : {WM_KEYDOWN, WM_CHAR, WM_SYSKEYDOWN, WM_SYSCHAR})
+        if (PeekMessageA(&m, nullptr, k, k, PM_NOREMOVE) && m.message == k)
+            return true;
+    return false;
+}
+
+}  // namespace
+
+void app_dispatch(MSG* msg)
+{
+    translate_and_dispatch(msg);
+    // Typed text is written at the first mouse-position event after the key delay. Once the keys
+    // that came together are all taken, that event comes at once rather than with the next tick
+    // of the frame window's timer, so that a letter shows in the frame it was typed in.
+    if (nkc_key_sent() && g_frame && !key_waiting())
+        mouse_position(g_frame);
 }
 
 void app_close()

@@ -193,4 +193,34 @@ TEST_F(TextEditing, AWordTypedMarkedDraggedCutAndPastedBack)
     });
 }
 
+// Keys that come faster than the program takes them, 500 in one burst with capitals and signs
+// typed with Shift among them, are all written in their order once the loop has taken the last
+// one, without a tick of the frame window's timer.
+TEST_F(TextEditing, AKeyBurstIsWrittenInItsOrderOnceTheLastKeyIsTaken)
+{
+    if (!program::sample_with_text(dir.path()))
+        GTEST_SKIP() << "the program's font is not installed (scripts/setup installs it)";
+    vxtest::in_own_process([&] {
+        Program p;
+        const int32_t first = program::text_module_on_sample(p, "sample.vsf SAMPLE.VDK");
+        ASSERT_NE(first, 0);
+        const HWND wh = program::doc_window();
+        const RECT b1 = box(first);
+        vxwin_input_click(vxwin_client_point(wh, b1.left + 1, b1.top + 6), VK_LBUTTON);
+        settle(p);  // the clock stands still from here: no timer fires while the keys are taken
+        const Marks start = marks();
+        ASSERT_FALSE(start.text.empty());
+        const char* const pieces[] = {"Keys ", "TYPED ", "fast, ", "(in ", "Order!) ", "stay; ", "as typed: ", "42 "};
+        std::string burst;
+        for (size_t i = 0; burst.size() < 500; ++i)
+            burst += pieces[i % std::size(pieces)];
+        burst.resize(500);
+        vxwin_input_text(burst.c_str());
+        p.pump();
+        const Marks m = marks();
+        EXPECT_EQ(words(m.text), burst + words(start.text));
+        EXPECT_EQ(m.cursor, start.cursor + 500) << "behind the last key";
+    });
+}
+
 }  // namespace
