@@ -1,6 +1,7 @@
 // The module entry dispatcher and the skeleton every module builds around it.
 
 #include "mstart.h"
+#include "vxk/measure.h"
 
 #include <algorithm>
 #include <cstring>
@@ -129,6 +130,12 @@ int32_t mst_activate(const MBHAND* mbh)
     evd.t = EVT{EV_MODCHG, 0, mbh->modnum, 0, mbh->modnum};
     evn_event(-1, &evd);
     return 0;
+}
+
+int32_t mst_mm(int32_t mm)
+{
+    // Pixels of a thousandth of a millimetre: 25400 per inch, given per 1000 inches.
+    return mca_m(mm * 1000, MEA_PIXEL, MEA_BASE, 25400000, 0);
 }
 
 int32_t mst_event(const EVTAB& tab, EVD* evd)

@@ -51,6 +51,8 @@ struct Popup {
     OVR_NUMBER ovr_num{OVT_NUMBER, IDC_POPUP_EDIT, 0, 0, 0};
     OVR_MNUM ovr_mnum{OVT_MNUM, IDC_POPUP_EDIT, 0, MEA_BASE, MEA_BASE, 0, 0};
     int16_t int_digits = 0;  // of a plain number
+    FHRANGE range{IDC_POPUP_EDIT, 0, INT32_MAX};  // what a number or measure may be
+    bool checked = false;                          // refused outside range, with the value alert
     OwnerTurn owner;
 
     void* overlay()
@@ -107,6 +109,9 @@ INT_PTR CALLBACK dlg_edit(HWND dlg, UINT msg, WPARAM wp, LPARAM lp)
         return FALSE;
     }
     case WM_COMMAND:
+        // A value that the field cannot take is refused with the value alert; the popup stays.
+        if (p && LOWORD(wp) == IDOK && p->checked && p->kind != Kind::Text && !fom_chkvalue(dlg, p->overlay(), &p->range))
+            return TRUE;
         return p && ok_or_cancel(dlg, wp, [&] { get_fields(dlg, p->overlay()); });
     default:
         return FALSE;
@@ -323,7 +328,9 @@ int32_t get_maxval(const TED* pted)
     return mca_m(static_cast<int32_t>(whole), pted->x, MEA_BASE, 0, 0);
 }
 
-int16_t pmo_edit(void* pmbh, int16_t index)
+namespace {
+
+int16_t edit_field(void* pmbh, int16_t index, bool checked, int32_t lo, int32_t hi)
 {
     if (!pmbh)
         return 0;
@@ -347,6 +354,7 @@ int16_t pmo_edit(void* pmbh, int16_t index)
         pted->cursor = static_cast<int16_t>(std::min<size_t>(textlen, static_cast<size_t>(std::max(pted->txtlen - 1, 0))));
 
         Popup p;
+        p.checked = checked;
         const char v = pted->pvalid ? pted->pvalid[0] : 0;
         const bool nosign = v == '7' || v == '9';
         int32_t maxval = INT32_MAX;
@@ -360,12 +368,19 @@ int16_t pmo_edit(void* pmbh, int16_t index)
                           static_cast<int16_t>(nosign)};
             maxval = get_maxval(pted);
             p.limit = WorkField::kText;
+            p.range = FHRANGE{IDC_POPUP_EDIT, std::max(lo, nosign ? 0 : -maxval), std::min(hi, maxval)};
         } else {
             p.kind = Kind::Number;
             p.ovr_num = {OVT_NUMBER, IDC_POPUP_EDIT, pted->n, static_cast<int16_t>(pted->x & 0xFF),
                          static_cast<int16_t>(nosign)};
             p.int_digits = static_cast<int16_t>((pted->x >> 8) & 0x7F);
             p.limit = WorkField::kText;
+            // No more than its places hold.
+            int64_t most = 1;
+            for (int i = 0; i < p.int_digits + p.ovr_num.ndig && most <= INT32_MAX; ++i)
+                most *= 10;
+            const int32_t held = p.int_digits > 0 ? int32_t(std::min<int64_t>(most - 1, INT32_MAX)) : INT32_MAX;
+            p.range = FHRANGE{IDC_POPUP_EDIT, std::max(lo, nosign ? 0 : -held), std::min(hi, held)};
         }
 
         const INT_PTR r = DialogBoxParamA(vxk_rt::kernel_instance(), MAKEINTRESOURCEA(IDD_POPUP_EDIT), usi_gthwnd(),
@@ -402,6 +417,12 @@ int16_t pmo_edit(void* pmbh, int16_t index)
         return 0;
     }
 }
+
+}  // namespace
+
+int16_t pmo_edit(void* pmbh, int16_t index) { return edit_field(pmbh, index, false, INT32_MIN, INT32_MAX); }
+
+int16_t pmo_editr(void* pmbh, int16_t index, int32_t lo, int32_t hi) { return edit_field(pmbh, index, true, lo, hi); }
 
 int edit_text(HWND hwndOwner, char* pstr, int nmax, int xpos, int ypos)
 {

@@ -47,6 +47,8 @@ int32_t mst_initdrv(XM_EDIS* xm);
 int32_t mst_exit(MBHAND* mbh);
 // Makes the module the active one (module change to itself); 0.
 int32_t mst_activate(const MBHAND* mbh);
+// A length of mm millimetres in base units of the base measure in force.
+int32_t mst_mm(int32_t mm);
 
 // A module's event handlers by event type; an empty slot leaves the event unconsumed. With a tag,
 // every handled event records a checkpoint: the tag with 'A' + type at position tagpos.

@@ -265,6 +265,10 @@ int16_t fom_chrtab(char* pbuf, int16_t font);  // 7, taken as accepted
 // Edits field index of the active box of a module box registration (MBHAND*) in a popup at the
 // pointer; index < 0: pmbh is a bare TED. 1 when confirmed.
 int16_t pmo_edit(void* pmbh, int16_t index);
+// pmo_edit of a number or measure field that takes lo..hi (its stored units: base units for a
+// measure) and refuses text and anything outside that range with the value alert naming it; the
+// popup stays.
+int16_t pmo_editr(void* pmbh, int16_t index, int32_t lo, int32_t hi);
 // The largest value a measure field's template holds, in base units.
 int32_t get_maxval(const TED* pted);
 // One line of text (at most nmax - 1 characters) in a dialog centred on a screen point; TRUE

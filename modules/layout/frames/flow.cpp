@@ -272,9 +272,12 @@ void modf_foff()
     void* ovr[] = {&field, nullptr};
     int16_t unit[] = {IDC_FO_UNIT, -1};
     FHM labels[] = {{MEA_FONT, unit}, {-1, nullptr}};
+    // Text kept up to 100 mm from a frame, or let up to that into it.
+    const FHRANGE ranges[] = {{IDC_FO_VALUE, -mst_mm(100), mst_mm(100)}, {-1, 0, 0}};
     FHPB pb = modf_form(IDD_FLOWOFF, IDC_FO_OK, IDC_FO_CANCEL, IDC_FO_VALUE);
     pb.ovrlst = ovr;
     pb.mslst = labels;
+    pb.rnglst = ranges;
     if (!pb.tree || fom_fhand(&pb) != IDC_FO_OK)
         return;
     value = field.num;

@@ -220,6 +220,11 @@ INT_PTR CALLBACK dlg_hlppos(HWND hdlg, UINT msg, WPARAM wp, LPARAM lp)
     case WM_COMMAND:
         if (LOWORD(wp) == IDOK || LOWORD(wp) == IDCANCEL) {
             if (LOWORD(wp) == IDOK) {
+                // A position within the largest page either way, else the value alert.
+                const OVR_MNUM o{OVT_MNUM, IDC_HP_VALUE, 0, MEA_BASE, MEA_PAGE, 3, 0};
+                const FHRANGE range{IDC_HP_VALUE, -mst_mm(5000), mst_mm(5000)};
+                if (!fom_chkvalue(hdlg, &o, &range))
+                    return TRUE;
                 fhGetDlgItemTED(hdlg, IDC_HP_VALUE, &ted_pos);
                 par->pos = mca_atom(MEA_PAGE, MEA_BASE, &ted_pos);
             }
@@ -459,6 +464,8 @@ bool run_form(int id, int16_t ok, const std::vector<Field>& fields, std::vector<
         } else {
             measures.push_back(OVR_MNUM{OVT_MNUM, f.obj, *f.value, MEA_BASE, MEA_PAGE, 3, 0});
             ovr.push_back(&measures.back());
+            // Within the largest page either way.
+            ranges.push_back(FHRANGE{f.obj, -mst_mm(5000), mst_mm(5000)});
         }
     }
     ovr.push_back(nullptr);

@@ -311,7 +311,8 @@ int32_t ev_mbox_rotate(EVD* evd)
         }
         break;
     case MIT_TEDIT:
-        if (pmo_edit(&mod_mbh, 1)) {
+        // The angle, in hundredths of a degree: a turn either way.
+        if (pmo_editr(&mod_mbh, 1, -36000, 36000)) {
             par_update(SM_MISC);
             mbox_update(SM_MISC, 1);
         }

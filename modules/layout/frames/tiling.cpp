@@ -228,10 +228,13 @@ int16_t modf_genpp()
     void* ovr[] = {&mypb.hover, &mypb.vover, &mypb.pagew, &mypb.pageh, &mypb.printw, &mypb.printh, &mypb.orient,
                    &mypb.del, &mypb.tiles, &mypb.first, &mypb.last, nullptr};
     FHM labels[] = {{MEA_PAGE, units}, {-1, nullptr}};
+    // Overlaps no larger than the largest page.
+    const FHRANGE ranges[] = {{IDC_AT_HOVER, 0, mst_mm(5000)}, {IDC_AT_VOVER, 0, mst_mm(5000)}, {-1, 0, 0}};
     FHPB pb = modf_form(IDD_TILING, -1, IDC_AT_CANCEL, -1);
     pb.ovrlst = ovr;
     pb.mslst = labels;
     pb.exlst = exits;
+    pb.rnglst = ranges;
     if (!pb.tree)
         return 1;
 

@@ -168,6 +168,10 @@ VX_MBOX_PACKED_END
 
 using Colours = MB_COLORTEXTS;
 
+// What the measure fields take, in millimetres: a shadow no further than a hand's breadth, a line
+// no wider than that, corners rounded up to a metre.
+constexpr int32_t kMostShadow = 100, kMostWeight = 100, kMostRadius = 1000;
+
 // A measure field of the line measure with two decimals.
 struct Measure {
     char text[8]{};
@@ -519,7 +523,7 @@ uint32_t ev_shadow(EVD* evd)
         return 0;
     const int16_t item = int16_t(evd->t.spec2);
     if (item >= 9 && item <= 12)
-        return pmo_edit(&mod_mbh, item <= 10 ? 0 : 1) ? CH_SHADXY : 0;
+        return pmo_editr(&mod_mbh, item <= 10 ? 0 : 1, 0, mst_mm(kMostShadow)) ? CH_SHADXY : 0;
     if (item < 0 || item > 8)
         return 0;
     mbox_shadow.shd.sel = item;
@@ -542,7 +546,7 @@ uint32_t ev_fill(EVD* evd)
     if (evd->t.spec1 == MIT_COLOR)
         return ev_colour(evd, &mbox_fill.col, CH_FILL);
     if (evd->t.spec1 == MIT_MEDIT)
-        return pmo_edit(&mod_mbh, 0) ? CH_RADIUS : 0;
+        return pmo_editr(&mod_mbh, 0, 0, mst_mm(kMostRadius)) ? CH_RADIUS : 0;
     return 0;
 }
 
@@ -550,7 +554,7 @@ uint32_t ev_border(EVD* evd)
 {
     switch (evd->t.spec1) {
     case MIT_COLOR: return ev_colour(evd, &mbox_border.col, CH_LRAST);
-    case MIT_LEDIT: return pmo_edit(&mod_mbh, 0) ? CH_LWIDTH : 0;
+    case MIT_LEDIT: return pmo_editr(&mod_mbh, 0, 0, mst_mm(kMostWeight)) ? CH_LWIDTH : 0;
     case MIT_LINE: return ev_line(evd, &mbox_border.hd, &mbox_border.line);
     default: return 0;
     }
@@ -561,7 +565,7 @@ uint32_t ev_style(EVD* evd)
     const int16_t item = int16_t(evd->t.spec2);
     switch (evd->t.spec1) {
     case MIT_COLOR: return ev_colour(evd, &mbox_style.col, CH_LRAST);
-    case MIT_LEDIT: return pmo_edit(&mod_mbh, 0) ? CH_LWIDTH : 0;
+    case MIT_LEDIT: return pmo_editr(&mod_mbh, 0, 0, mst_mm(kMostWeight)) ? CH_LWIDTH : 0;
     case MIT_LINE: return ev_line(evd, &mbox_style.hd, &mbox_style.line);
     case MIT_LENDS: {
         uint32_t mask = 0;

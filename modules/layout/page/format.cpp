@@ -34,6 +34,7 @@ constexpr uint8_t kSinglePage = 1;
 constexpr int16_t kBusy = 7;          // mouse forms
 constexpr int16_t kArrow = 0;
 constexpr int16_t kLeft = 1, kRight = 2;  // answers of "Convert to Facing Pages"
+constexpr int32_t kLeastSide = 1, kMostSide = 5000;  // page sides, mm
 
 template <class T>
 int32_t read(int32_t h, T* t)
@@ -390,7 +391,9 @@ int32_t modp_size(uint16_t)
     OVR_RBUT kind{OVT_RBUT, type_objs, type};
     void* overlays[] = {&fmt, &width, &height, &orientation, &kind, nullptr};
     FHM labels[] = {{MEA_PAGE, size_units}, {-1, nullptr}};
-    const FHRANGE ranges[] = {{IDC_FMT_WIDTH, 1, INT32_MAX}, {IDC_FMT_HEIGHT, 1, INT32_MAX}, {-1, 0, 0}};
+    // A page side of 1 mm to 5 m: a page of nothing would be a line.
+    const int32_t least = mst_mm(kLeastSide), most = mst_mm(kMostSide);
+    const FHRANGE ranges[] = {{IDC_FMT_WIDTH, least, most}, {IDC_FMT_HEIGHT, least, most}, {-1, 0, 0}};
     FHPB pb = page_fhpb(-1, IDC_FMT_OK, IDC_FMT_CANCEL, overlays);
     pb.omropen = size_rules;
     pb.omrlst = size_rules;

@@ -53,6 +53,42 @@ int32_t max_reg = kDefaultReg;  // the registration size the editor works with
 HWND prev_owner = nullptr;
 char lay_fname[FSEL_PATHLEN] = "";
 
+// What the measure fields take: margins up to half a metre, an overlap, a registration mark up to
+// 100 mm, a line up to 10 mm, grid steps of a hundredth of a millimetre to 100 mm (a step of 0
+// would snap nothing). Lengths in hundredths of a millimetre.
+struct MeasureField {
+    int id;
+    int16_t unit, ndig;
+    int32_t least, most;
+};
+constexpr MeasureField kFields[] = {
+    {IDC_LAY_LMARG, MEA_PAGE, kDecimals, 0, 50000},   {IDC_LAY_RMARG, MEA_PAGE, kDecimals, 0, 50000},
+    {IDC_LAY_TMARG, MEA_PAGE, kDecimals, 0, 50000},   {IDC_LAY_BMARG, MEA_PAGE, kDecimals, 0, 50000},
+    {IDC_LAY_OVERLAP, MEA_PAGE, kDecimals, 0, 10000}, {IDC_LAY_LWIDTH, MEA_LINE, kDecimals, 0, 1000},
+    {IDC_LAY_REGSIZE, MEA_PAGE, kDecimals, 0, 10000}, {IDC_LAY_GRIDX, MEA_PAGE, kGridDecimals, 1, 10000},
+    {IDC_LAY_GRIDY, MEA_PAGE, kGridDecimals, 1, 10000},
+};
+
+// Field id holds a length of its range; false after the value alert that refuses it.
+bool field_taken(HWND dlg, int id)
+{
+    for (const MeasureField& f : kFields)
+        if (f.id == id) {
+            const OVR_MNUM o{OVT_MNUM, int16_t(id), 0, MEA_BASE, f.unit, f.ndig, 1};
+            const FHRANGE range{int16_t(id), mst_mm(f.least) / 100, mst_mm(f.most) / 100};
+            return fom_chkvalue(dlg, &o, &range);
+        }
+    return true;
+}
+
+bool fields_taken(HWND dlg)
+{
+    for (const MeasureField& f : kFields)
+        if (!field_taken(dlg, f.id))
+            return false;
+    return true;
+}
+
 int32_t get_page(HWND dlg, int id) { return get_value(dlg, id, 0, kDecimals, MEA_PAGE, MEA_BASE); }
 void set_page(HWND dlg, int id, int32_t v) { set_value(dlg, id, 0, kDecimals, MEA_BASE, MEA_PAGE, v); }
 
@@ -408,6 +444,9 @@ INT_PTR CALLBACK dlg_layout(HWND dlg, UINT msg, WPARAM wp, LPARAM)
         return FALSE;
     const int id = LOWORD(wp);
     const UINT code = HIWORD(wp);
+    // A length is refused as its field is left, and OK is refused while one is.
+    if ((code == kKillFocus && !field_taken(dlg, id)) || (id == IDOK && !fields_taken(dlg)))
+        return TRUE;
     switch (id) {
     case IDOK: get_settings(dlg); [[fallthrough]];
     case IDCANCEL: end_dialog(dlg, id); return TRUE;

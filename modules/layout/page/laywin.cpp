@@ -643,8 +643,19 @@ INT_PTR CALLBACK dlg_position(HWND dlg, UINT msg, WPARAM wp, LPARAM lp)
     }
     case WM_COMMAND: {
         const int id = LOWORD(wp);
-        if ((id == IDC_POS_X || id == IDC_POS_Y) && HIWORD(wp) == 0x200)
-            set_pos(dlg, id, get_pos(dlg, id));
+        // A position within a metre of the page's corner, refused otherwise with the value alert.
+        auto taken = [dlg](int field) {
+            const OVR_MNUM o{OVT_MNUM, int16_t(field), 0, MEA_BASE, MEA_PAGE, 3, 0};
+            const FHRANGE range{int16_t(field), -mst_mm(1000), mst_mm(1000)};
+            return fom_chkvalue(dlg, &o, &range);
+        };
+        if ((id == IDC_POS_X || id == IDC_POS_Y) && HIWORD(wp) == 0x200) {
+            if (taken(id))
+                set_pos(dlg, id, get_pos(dlg, id));
+            return TRUE;
+        }
+        if (id == IDOK && !(taken(IDC_POS_X) && taken(IDC_POS_Y)))
+            return TRUE;
         if (id == IDOK) {
             auto* it = reinterpret_cast<LAYITEM*>(GetWindowLongA(dlg, GWLP_USERDATA));
             it->xpos = get_pos(dlg, IDC_POS_X);

@@ -210,6 +210,13 @@ INT_PTR CALLBACK dlg_pg2mp(HWND dlg, UINT msg, WPARAM wp, LPARAM lp)
     } else if (LOWORD(wp) == IDC_ASG_MASTER && HIWORD(wp) == STN_CLICKED) {
         choose_into(&a->sel, dlg, IDC_ASG_MASTER);
     } else if (LOWORD(wp) == IDC_ASG_OK) {
+        // A page that is no number is refused with the value alert; numbers out of the document
+        // are corrected below.
+        for (int id : {IDC_ASG_FROM, IDC_ASG_TO}) {
+            const OVR_NUMBER o{OVT_NUMBER, int16_t(id), 0, 0, 0};
+            if (!fom_chkvalue(dlg, &o, nullptr))
+                return TRUE;
+        }
         a->from = int32_t(GetDlgItemInt(dlg, IDC_ASG_FROM, nullptr, TRUE));
         a->to = int32_t(GetDlgItemInt(dlg, IDC_ASG_TO, nullptr, TRUE));
         if (test_range(1, a->pages, &a->from, &a->to)) {

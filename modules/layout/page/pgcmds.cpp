@@ -170,6 +170,13 @@ INT_PTR CALLBACK dlg_pgins(HWND dlg, UINT msg, WPARAM wp, LPARAM lp)
         read_insert(dlg, *s);
         show_insert(dlg, *s);
     } else if (LOWORD(wp) == IDC_INS_OK) {
+        // A field that holds no number is refused with the value alert; numbers out of place are
+        // corrected below.
+        for (int id : {IDC_INS_COUNT, IDC_INS_PAGE, IDC_INS_FROM, IDC_INS_TO}) {
+            const OVR_NUMBER o{OVT_NUMBER, int16_t(id), 0, 0, 0};
+            if (!fom_chkvalue(dlg, &o, nullptr))
+                return TRUE;
+        }
         read_insert(dlg, *s);
         if (const int alert = check_insert(*s)) {
             // The corrected values are shown; a further OK takes them.

@@ -165,7 +165,10 @@ INT_PTR CALLBACK CreateDlg(HWND dlg, UINT msg, WPARAM wp, LPARAM lp)
             return TRUE;
         }
         if (id == IDOK) {
-            if (!check_res(dlg))
+            // 1 to 10000 dpi, else the value alert naming them (a beep alone tells nothing).
+            const OVR_NUMBER o{OVT_NUMBER, IDC_RES, 0, 3, 1};
+            const FHRANGE range{IDC_RES, 1000, 10000000};
+            if (!fom_chkvalue(dlg, &o, &range))
                 return TRUE;
             p->res = read_res(dlg);
             p->esize = IsDlgButtonChecked(dlg, IDC_MONO) ? kMono

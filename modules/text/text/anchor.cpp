@@ -365,6 +365,13 @@ INT_PTR CALLBACK dlg_ancset(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM)
         case kBottom: dlg_position = 1; return TRUE;
         case kTop: dlg_position = 0; return TRUE;
         case kOk:
+            // A size of up to the largest page, else the value alert.
+            for (int id : {kWidth, kHeight}) {
+                const OVR_MNUM o{OVT_MNUM, int16_t(id), 0, MEA_BASE, MEA_PAGE, kDigits, 1};
+                const FHRANGE range{int16_t(id), 0, mst_mm(5000)};
+                if (!fom_chkvalue(hDlg, &o, &range))
+                    return TRUE;
+            }
             if (!dlg_anchors.empty())
                 dlg_status = rewrite_anchor(hDlg);
             pmmpb->anchor_flags = (pmmpb->anchor_flags & ~1u) | uint32_t(dlg_position);

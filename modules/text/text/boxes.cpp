@@ -184,6 +184,8 @@ MEASURE program_measure()
 }
 
 TED* spacing_field(int16_t field) { return field == 0 ? &ted_lspc : &ted_pspc; }
+// An absolute spacing takes up to 100 mm; one per cent of the character size what its places hold.
+constexpr int32_t kMostSpacing = 100;
 ETD* unit_field(int16_t field) { return field == 0 ? &mbox_ruler.lspc.m : &mbox_ruler.pspc.m; }
 
 void show_spacing(int16_t field, int32_t value, bool absolute)
@@ -451,7 +453,7 @@ int32_t ev_mbox_ruler(EVD* evd)
         if (item == 1)
             changed = toggle_m(field) >= 0;
         else
-            changed = pmo_edit(&mod_mbh, field) == 1;
+            changed = pmo_editr(&mod_mbh, field, 0, spacing_field(field)->x >= 0 ? mst_mm(kMostSpacing) : INT32_MAX) == 1;
         break;
     }
     default: return 0;

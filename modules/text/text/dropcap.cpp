@@ -397,6 +397,15 @@ INT_PTR CALLBACK DropCapDlg(HWND hdlg, UINT uMessage, WPARAM wParam, LPARAM lPar
             EnableWindow(GetDlgItem(hdlg, 5), id == 3);
             EnableWindow(GetDlgItem(hdlg, 6), id == 4);
         } else if (id == IDOK) {
+            // A capital of up to a metre or of 1 to 100 lines, at most 100 mm from the text; the
+            // value alert refuses anything else.
+            const OVR_MNUM size{OVT_MNUM, 5, 0, MEA_BASE, MEA_FONT, kDigits, 1};
+            const OVR_NUMBER lines{OVT_NUMBER, 6, 0, 0, 1};
+            const OVR_MNUM dist{OVT_MNUM, 9, 0, MEA_BASE, MEA_FONT, kDigits, 0};
+            const FHRANGE ranges[] = {{5, 0, mst_mm(1000)}, {6, 1, 100}, {9, -mst_mm(100), mst_mm(100)}};
+            if (!fom_chkvalue(hdlg, &size, &ranges[0]) || !fom_chkvalue(hdlg, &lines, &ranges[1]) ||
+                !fom_chkvalue(hdlg, &dist, &ranges[2]))
+                return TRUE;
             if (pp->newdrop) {
                 pp->abssel = IsDlgButtonChecked(hdlg, 3) == BST_CHECKED;
                 GetDlgItemTextA(hdlg, 5, buf, sizeof buf);

@@ -641,7 +641,7 @@ int32_t ev_pgnum(EVD* evd)
     }
     case 5: {
         dpg_ted.n = int32_t(cur + 1);
-        if (pmo_edit(&dpg_ted, -1) != 1)
+        if (pmo_editr(&dpg_ted, -1, 1, int32_t(std::max<uint32_t>(n, 1))) != 1)
             break;
         int64_t want = dpg_ted.n;
         want = std::clamp<int64_t>(want, 1, std::max<uint32_t>(n, 1));

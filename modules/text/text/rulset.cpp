@@ -264,6 +264,19 @@ EPAR* epar = nullptr;
 
 }  // namespace
 
+namespace {
+
+// A measure field holds a length of at most a metre (a value relative to the character size what
+// it can hold); false after the value alert, with the focus back in the field.
+bool mesval_taken(HWND dlg, int16_t id, int16_t flag, int16_t mdst)
+{
+    const OVR_MNUM o{OVT_MNUM, id, 0, MEA_BASE, flag ? mdst : MEA_BASE, kDigits, 1};
+    const FHRANGE range{id, 0, flag ? mst_mm(1000) : INT32_MAX};
+    return fom_chkvalue(dlg, &o, &range);
+}
+
+}  // namespace
+
 const MSET mset[6] = {{30, 12, 0x0002, MEA_FONT}, {31, 13, 0x0020, MEA_FONT}, {32, 14, 0x0004, MEA_PAGE},
                       {33, 15, 0x0008, MEA_PAGE}, {34, 16, 0x0010, MEA_PAGE}, {35, 17, 0x0080, MEA_PAGE}};
 
@@ -316,6 +329,8 @@ INT_PTR CALLBACK dlg_rulers(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam)
             rpar->flags = uint16_t((rpar->flags & ~1u) | uint16_t(id - 10));
         } else if (id >= 12 && id <= 17 && code == EN_KILLFOCUS) {
             const MSET& m = mset[id - 12];
+            if (!mesval_taken(hDlg, int16_t(id), int16_t(rpar->flags & m.flag), int16_t(m.mtyp)))
+                return TRUE;
             set_mesval(hDlg, int16_t(id), int16_t(rpar->flags & m.flag), int16_t(m.mtyp),
                        get_mesval(hDlg, int16_t(id), int16_t(rpar->flags & m.flag), int16_t(m.mtyp), kDigits), kDigits);
         } else if (id >= 30 && id <= 35 && code == VXT_CLICKED) {
@@ -331,6 +346,9 @@ INT_PTR CALLBACK dlg_rulers(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam)
         } else if (id == 47) {
             word_spacing();
         } else if (id == 1) {
+            for (const MSET& m : mset)
+                if (!mesval_taken(hDlg, int16_t(m.oidx), int16_t(rpar->flags & m.flag), int16_t(m.mtyp)))
+                    return TRUE;
             EndDialog(hDlg, get_val(hDlg) < 0 ? 2 : 1);
         } else if (id == 2) {
             htab.clear();
@@ -356,7 +374,8 @@ INT_PTR CALLBACK dlg_editpos(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam)
         const int id = LOWORD(wParam), code = HIWORD(wParam);
         const int16_t abs = int16_t(epar->flags & kAbsTabs);
         if (id == 10 && code == EN_KILLFOCUS) {
-            set_mesval(hDlg, 10, abs, MEA_PAGE, get_mesval(hDlg, 10, abs, MEA_PAGE, kDigits), kDigits);
+            if (mesval_taken(hDlg, 10, abs, MEA_PAGE))
+                set_mesval(hDlg, 10, abs, MEA_PAGE, get_mesval(hDlg, 10, abs, MEA_PAGE, kDigits), kDigits);
         } else if (id == 11 && code == VXT_CLICKED) {
             int32_t v = get_mesval(hDlg, 10, abs, MEA_PAGE, kDigits);
             toggle_m(&v, MEA_PAGE, uint16_t(abs));
@@ -364,6 +383,8 @@ INT_PTR CALLBACK dlg_editpos(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam)
             set_mesval(hDlg, 10, int16_t(epar->flags & kAbsTabs), MEA_PAGE, v, kDigits);
             SetDlgItemTextA(hDlg, 11, unit_name(epar->flags, kAbsTabs, MEA_PAGE));
         } else if (id == 1) {
+            if (!mesval_taken(hDlg, 10, abs, MEA_PAGE))
+                return TRUE;
             const int32_t v = get_mesval(hDlg, 10, abs, MEA_PAGE, kDigits);
             FRH f{};
             const uint32_t width = epar->hfrh && emm_get(epar->hfrh, 0, sizeof f, &f) >= 0 ? f.width : 0x7FFFFFFF;

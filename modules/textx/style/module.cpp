@@ -738,6 +738,29 @@ void ev_mbox_flist(EVD* evd)
     }
 }
 
+// What field idx of box sub takes: a character size of a tenth of a millimetre to a metre, the
+// compression 1 to 999.999 per cent, the skew 45 degrees either way, distances up to a metre (per
+// cent values what their places hold).
+void range_of(int16_t sub, int16_t idx, int32_t* lo, int32_t* hi)
+{
+    const Measure& f = *sub_field(sub, idx);
+    if (sub == 1) {
+        *lo = mst_mm(1) / 10, *hi = mst_mm(1000);
+    } else if (sub == 2) {
+        *lo = idx ? -4500 : 1000, *hi = idx ? 4500 : 999999;
+    } else {
+        *hi = f.t.x >= 0 ? mst_mm(1000) : INT32_MAX;
+        *lo = f.sign ? -*hi : 0;
+    }
+}
+
+bool edit_field(int16_t sub, int16_t idx)
+{
+    int32_t lo = 0, hi = 0;
+    range_of(sub, idx, &lo, &hi);
+    return pmo_editr(&mod_mbh, idx, lo, hi) == 1;
+}
+
 void ev_mbox_size(EVD* evd)
 {
     MB_HD* box = &mbox_size.hd;
@@ -752,7 +775,7 @@ void ev_mbox_size(EVD* evd)
             change_or_check(box, item);
         break;
     case MIT_TEDIT:
-        if (pmo_edit(&mod_mbh, 0) == 1)
+        if (edit_field(1, 0))
             DRAW_SM(box);
         break;
     case MIT_FNTSIZE:
@@ -791,7 +814,7 @@ void ev_mbox_style(EVD* evd)
         break;
     case MIT_TEDITH:
     case MIT_MEDIT:
-        if (pmo_edit(&mod_mbh, evd->t.spec1 == MIT_TEDITH ? 0 : 1) == 1)
+        if (edit_field(2, evd->t.spec1 == MIT_TEDITH ? 0 : 1))
             DRAW_SM(box);
         break;
     case MIT_TEFF: {
@@ -821,7 +844,7 @@ void measure_click(int16_t sub, int16_t idx, bool unit)
 {
     if (unit)
         report(toggle_m(sub, idx));
-    else if (pmo_edit(&mod_mbh, idx) == 1)
+    else if (edit_field(sub, idx))
         DRAW_SM(mod_mbh.pmbox[sub]);
 }
 

@@ -171,7 +171,7 @@ TEST_F(GuideLines, TypedPositionsOutsideThePageAsk)
             vxwin_dialog_press(d, IDOK);
         };
     };
-    type("999");
+    type("99");
     answers = {2};
     click_at(wx(px_x(100)), wy(px_y(100)), 0x0100);
     EXPECT_EQ(alerts_shown(), std::vector<std::string>{kOutside});
