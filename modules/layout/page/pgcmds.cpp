@@ -99,9 +99,11 @@ int check_insert(Insert& s)
     i = s.after ? s.page : s.page - 1;
     if (!copy_layout)
         return alert;
-    if (!test_range(1, n, &s.from, &s.to))
+    // Only the field in error is corrected: an insertion point is weighed against a range the
+    // user has seen, so a range put right leaves it as typed until the next OK.
+    if (!test_range(1, n, &s.from, &s.to)) {
         alert = ALERT_WRONGPARAM;
-    if (s.from <= i && i < s.to) {
+    } else if (!alert && s.from <= i && i < s.to) {
         s.page = s.to, s.after = true;
         alert = ALERT_WRONGPARAM;
     }
@@ -917,8 +919,10 @@ int32_t place_form(int id, int32_t page0, int16_t after0, Start& st, Placed* out
     void* overlays[] = {&st.from, &st.to, &where, &page, nullptr};
     FHPB pb = page_fhpb(IDC_PCP_FROM, IDC_PCP_OK, IDC_PCP_CANCEL, overlays);
     const int16_t exit = page_form(pb, id, [&](int16_t) {
-        bool kept = test_range(1, st.pages, &st.from.num, &st.to.num);
-        kept = correct(st.from.num, st.to.num, &where.sel, &page.num) && kept;
+        // Only the field in error is corrected: a place is weighed against a range the user has
+        // seen, so a range put right leaves the place as typed until the next OK.
+        const bool kept = test_range(1, st.pages, &st.from.num, &st.to.num) &&
+                          correct(st.from.num, st.to.num, &where.sel, &page.num);
         if (!kept)
             mst_alert(ALERT_WRONGPARAM);
         return !kept;

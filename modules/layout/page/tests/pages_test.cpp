@@ -379,6 +379,32 @@ TEST_F(Pages, TheDialogCorrectsCopyRanges)
     }
 }
 
+// Copy Pages with a range beyond the document: the range is put right and shown with its alert,
+// the place the user chose stays as typed.
+TEST_F(Pages, CopyPagesCorrectsOnlyTheRange)
+{
+    single_pages(6);
+    alerted.clear();
+    answer({[](HWND d) {
+                SetDlgItemInt(d, IDC_PCP_FROM, 2, TRUE);
+                SetDlgItemInt(d, IDC_PCP_TO, 9, TRUE);
+                CheckRadioButton(d, IDC_PCP_BEFORE, IDC_PCP_AFTER, IDC_PCP_BEFORE);
+                SetDlgItemInt(d, IDC_PCP_PAGE, 4, TRUE);
+                vxwin_dialog_press(d, IDC_PCP_OK);
+            },
+            [](HWND d) {
+                EXPECT_EQ(text_of(d, IDC_PCP_FROM), "2");
+                EXPECT_EQ(text_of(d, IDC_PCP_TO), "6");
+                EXPECT_EQ(text_of(d, IDC_PCP_PAGE), "4");
+                EXPECT_EQ(IsDlgButtonChecked(d, IDC_PCP_BEFORE), BST_CHECKED);
+                vxwin_dialog_press(d, IDC_PCP_CANCEL);
+            }});
+    box_event(0, 0, kCopyPages);
+    answered();
+    EXPECT_EQ(captions(), std::vector<std::string>{"Wrong Parameters"});
+    EXPECT_EQ(pages().size(), 6u);
+}
+
 // Three pages' layouts copied into five new pages: sources 1, 2, 3, 1, 2, and the open text chain
 // runs from page 3 through every new page.
 TEST_F(Pages, CopiedLayoutsRepeatAndTheirChainsRunOn)
