@@ -69,6 +69,15 @@ std::vector<Row> rows()
          },
          {program::click(160)},  // RGB
          IDCANCEL},
+        // Run from File > Modules: the same dialog, on the document's colour list.
+        {"Color Settings", {120, 121, 122},
+         [](Program& p, Answers& a, const std::function<void(Answers&)>& target) {
+             a.then(program::execute_module("Color Settings"));
+             target(a);
+             program::command(p, 30);
+         },
+         {program::click(160)},  // RGB
+         IDCANCEL},
         {"Edit Color Plane", {120, 121, 122, 123},
          [](Program& p, Answers& a, const std::function<void(Answers&)>& target) {
              a.then(program::steps({program::click(156), [](HWND d) { vxwin_dialog_press(d, IDCANCEL); }}));

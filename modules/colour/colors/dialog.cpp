@@ -1135,7 +1135,18 @@ int32_t mod_init(XM_EDIS* xm)
     return mst_initids(xm, kId, 0);
 }
 
-int32_t mod_exec(int16_t, XM_EDIS*) { return 0; }
+// Run from the Modules dialog: the dialog on the colour list in force, its first colour chosen, as
+// a swatch opens it.
+int32_t mod_exec(int16_t, XM_EDIS* xm)
+{
+    uint32_t n = 0;
+    dom_ncolor(0, &n);
+    RDEF free{0, 0, 255, 255, 255};
+    int32_t chosen = n ? 0 : -1;
+    MXFP_COL_DIAL d{chosen, &free, &chosen};
+    mod_xfunc(0, xm, &d);
+    return 0;
+}
 int32_t mod_exit(XM_EDIS*) { return 0; }
 int32_t mod_event(XM_EDIS*, EVD*) { return 2; }
 int32_t mod_xmd(int16_t, XM_EDIS*, XMDPB*) { return 0; }
