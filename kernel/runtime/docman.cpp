@@ -770,11 +770,17 @@ int32_t set_size(int32_t hdoc, uint32_t slot)
         m->sz_idx[slot] = int16_t(size.sel - 5);
         for (uint32_t& v : m->sz_var[slot])
             v = std::clamp<uint32_t>(v, 1, kMaxSize);
+        // The magnification set is the one shown: another view mode gives way to it.
         int16_t view = 0;
-        if ((r = pgm_gview(hdoc, &view)) >= 0 && view == PGM_VSLOT) {
-            dem_chgview(0);
-            r = pgm_display(hdoc, 1, -1);
-            dem_chgview(1);
+        if ((r = pgm_gview(hdoc, &view)) >= 0) {
+            const bool changed = view != PGM_VSLOT;
+            if (changed)
+                r = pgm_sview(hdoc, PGM_VSLOT);
+            if (r >= 0) {
+                dem_chgview(0);
+                r = pgm_display(hdoc, 1, changed ? -2 : -1);
+                dem_chgview(1);
+            }
         }
     }
     press_button(-1);

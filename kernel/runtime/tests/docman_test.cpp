@@ -829,9 +829,13 @@ TEST_F(DocMan, SetMagnificationStoresTheChoiceWithinItsLimits)
         vxwin_dialog_press(d, 22);
     };
     alerts.clear();
+    ASSERT_EQ(pgm_sview(0, PGM_VFIT), 0);
     control(EV_DISPLAY, 4);
     EXPECT_EQ(alerts, std::vector<int>{228});
     EXPECT_EQ(m->sz_idx[idx], -3);
+    int16_t view = -1;
+    EXPECT_EQ(pgm_gview(0, &view), 0);
+    EXPECT_EQ(view, PGM_VSLOT) << "the magnification set is the one shown";
     EXPECT_EQ(m->sz_var[idx][1], 1u);
     EXPECT_EQ(m->sz_var[idx][2], 1234500u);
 
