@@ -15,6 +15,7 @@
 #include "vxk/document.h"
 #include "vxk/form.h"
 #include "vxk/memory.h"
+#include "vxk/merge.h"
 #include "vxk/pages.h"
 #include "vxk/params.h"
 #include "vxk/records.h"
@@ -95,6 +96,14 @@ bool name_form(int16_t title, char* name, int32_t self)
     std::strncpy(name, text, kNameLen - 1);
     name[kNameLen - 1] = '\0';
     return true;
+}
+
+// The name of entry idx of a master list (both entries of a pair have it).
+int32_t entry_name(int32_t hlst, uint32_t idx, char* pname)
+{
+    int32_t mpg = 0;
+    const int32_t r = dsm_lstsub(hlst, idx, &mpg);
+    return r < 0 ? r : mpg_cpyname(mpg, pname, int32_t(kNameLen), 0);
 }
 
 void remember_name(const char* name)
@@ -332,6 +341,10 @@ int32_t modp_mpins(uint16_t)
     char name[kNameLen];
     std::strncpy(name, pmmpb->mpgname, kNameLen - 1);
     name[kNameLen - 1] = '\0';
+    // The name proposed is free: the last one given, numbered on when a master page has it.
+    uint32_t n = 0;
+    if ((r = dsm_lstnum(doc.d.mpglst, &n)) < 0 || (r = mrg_uniq(doc.d.mpglst, n, -1, entry_name, name)) < 0)
+        return done(r);
     if (!name_form(IDC_MPN_CREATE, name, 0))
         return 0;
     int32_t first = 0;
