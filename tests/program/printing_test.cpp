@@ -3,6 +3,7 @@
 // printer with "All", as the dialog opens again on the page last shown and with the Document page
 // chosen: every page comes out each time (pdfinfo counts them).
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -162,6 +163,55 @@ TEST_F(Printing, APageWithATilingFramePrints)
         for (uint32_t c : got)
             dark += (c >> 16) < 96 && ((c >> 8) & 0xFF) < 96 && (c & 0xFF) < 96;
         EXPECT_GT(dark, 1000) << "the raster area";
+    });
+}
+
+// The print dialog's list of printers after switching between the PDF and the PostScript printer,
+// the dialog closed in between: each row is a printer's name, and Type and Comment are those of the
+// printer chosen.
+TEST_F(Printing, ThePrinterListAfterSwitchingTwice)
+{
+    vxtest::in_own_process([&] {
+        vxwin_set_printers(nullptr, 0, TRUE);  // the program's own printers besides this machine's
+        Program p;
+        ASSERT_EQ(p.open(""), 0);
+        program::command(p, 18);
+        auto rows = [](HWND dlg) {
+            std::vector<std::string> v;
+            const HWND combo = GetDlgItem(dlg, 10);
+            for (LRESULT i = 0, n = SendMessageA(combo, CB_GETCOUNT, 0, 0); i < n; ++i) {
+                char s[256] = "";
+                SendMessageA(combo, CB_GETLBTEXT, WPARAM(i), LPARAM(s));
+                v.push_back(s);
+            }
+            return v;
+        };
+        struct Shown {
+            std::vector<std::string> rows;
+            std::string type, comment;
+        };
+        std::vector<Shown> seen;
+        auto look = [&](HWND dlg) {
+            seen.push_back({rows(dlg), program::text_of(dlg, 19), program::text_of(dlg, 22)});
+        };
+        auto close = [](HWND dlg) { vxwin_input_click(program::centre(GetDlgItem(dlg, 2)), VK_LBUTTON); };
+        for (const char* name : {"Print to PostScript", "Print to PDF"}) {
+            program::command_with_steps(p, 28, {look, program::choose_printer(name), look, close});
+            program::shot(std::string("printers_") + name);
+        }
+        program::command_with_steps(p, 28, {look, close});
+        ASSERT_EQ(seen.size(), 5u);
+        for (const Shown& s : seen) {
+            EXPECT_EQ(std::count(s.rows.begin(), s.rows.end(), "Print to PDF"), 1);
+            EXPECT_EQ(std::count(s.rows.begin(), s.rows.end(), "Print to PostScript"), 1);
+            EXPECT_EQ(std::count(s.rows.begin(), s.rows.end(), ""), 0);
+        }
+        EXPECT_EQ(seen[1].type.rfind("PostScript File Writer", 0), 0u) << seen[1].type;
+        EXPECT_EQ(seen[1].comment, "Writes the document to a PostScript file");
+        EXPECT_EQ(seen[2].comment, "Writes the document to a PostScript file");
+        EXPECT_EQ(seen[3].type.rfind("PDF File Writer", 0), 0u) << seen[3].type;
+        EXPECT_EQ(seen[3].comment, "Writes the document to a PDF file");
+        EXPECT_EQ(seen[4].comment, "Writes the document to a PDF file");
     });
 }
 
