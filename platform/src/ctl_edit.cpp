@@ -571,6 +571,10 @@ LRESULT CALLBACK edit_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
             }
             return 0;
         case WM_CAPTURECHANGED: e->selecting = false; return 0;
+        case WM_MOUSEWHEEL:
+            // A field of several lines scrolls under the wheel with or without its bar.
+            if (multiline(h) && vxwin::win::wheel_scroll(h, wp, true)) return 0;
+            break;
         case WM_VSCROLL: {
             const int page = visible_lines(h, *e), last = std::max(0, static_cast<int>(e->lines.size()) - page);
             int top = e->top_line;

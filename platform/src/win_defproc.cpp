@@ -1,6 +1,7 @@
 // DefWindowProc: the default handling of the messages windows rely on, with moving and sizing
 // by caption and frame and the caption buttons.
 #include <algorithm>
+#include <cstdlib>
 
 #include "vxwin/errors.h"
 #include "vxwin/strings.h"
@@ -8,6 +9,8 @@
 
 namespace vxwin::win {
 namespace {
+
+// ---- the mouse wheel
 
 // ---- moving and sizing
 
@@ -241,6 +244,31 @@ void redraw_caption(Window* w) {
 
 void forget_lone_alt() { g_alt_alone = false; }
 
+// Part notches the same way add up until they make a whole one; the system says how many lines
+// one scrolls. Away from the user is up (or left).
+bool wheel_scroll(HWND h, WPARAM wp, bool always) {
+    const Window* w = window_from_handle(h);
+    if (!w) return false;
+    const bool sideways = !always && (LOWORD(wp) & MK_SHIFT) != 0;
+    if (!always && !(w->style & (sideways ? WS_HSCROLL : WS_VSCROLL))) return false;
+    static HWND last = nullptr;
+    static int carry = 0;
+    const int delta = static_cast<SHORT>(HIWORD(wp));
+    if (last != h || (carry < 0) != (delta < 0)) carry = 0;
+    last = h;
+    carry += delta;
+    const int notches = carry / WHEEL_DELTA;
+    carry -= notches * WHEEL_DELTA;
+    UINT per_notch = 3;
+    SystemParametersInfoA(SPI_GETWHEELSCROLLLINES, 0, &per_notch, 0);
+    const UINT msg = sideways ? WM_HSCROLL : WM_VSCROLL;
+    const WPARAM step = notches > 0 ? SB_LINEUP : SB_LINEDOWN;
+    for (int i = 0, n = std::abs(notches) * static_cast<int>(per_notch); i < n && IsWindow(h); ++i)
+        SendMessageA(h, msg, step, 0);
+    if (notches && IsWindow(h)) SendMessageA(h, msg, SB_ENDSCROLL, 0);
+    return true;
+}
+
 }  // namespace vxwin::win
 
 using namespace vxwin::win;
@@ -321,8 +349,10 @@ LRESULT DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
         case WM_NCRBUTTONUP:
             send(w, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hWnd), lParam);
             return 0;
-        case WM_CONTEXTMENU:
         case WM_MOUSEWHEEL:
+            if (wheel_scroll(hWnd, wParam)) return 0;
+            [[fallthrough]];
+        case WM_CONTEXTMENU:
             if (w->is_child() && w->parent != desktop_window()) return send(w->parent, Msg, wParam, lParam);
             return 0;
         case WM_WINDOWPOSCHANGING: {

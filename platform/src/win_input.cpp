@@ -156,8 +156,11 @@ bool process_mouse(const InputEvent& ev, MSG* out) {
     }
 
     if (ev.kind == InputEvent::MouseWheel) {
-        Window* t = s.focus ? s.focus : s.active;
-        if (!t) return false;
+        // The wheel turns what lies under the pointer, as on a Linux desktop; not a window that
+        // waits for a modal dialog.
+        int hit = HTNOWHERE;
+        Window* t = s.capture ? s.capture : window_at(pt, &hit);
+        if (!t || !t->enabled() || !top_level_of(t)->enabled()) return false;
         *out = {t->handle, WM_MOUSEWHEEL, MAKEWPARAM(mouse_key_flags(), static_cast<WORD>(ev.delta)),
                 MAKELPARAM(pt.x, pt.y), ev.time, pt};
         return true;

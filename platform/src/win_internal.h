@@ -153,6 +153,10 @@ std::vector<HWND> top_level_handles();
 
 // Calls the window procedure (null when the window has gone: answers 0).
 LRESULT send(Window* w, UINT msg, WPARAM wp, LPARAM lp);
+// The wheel message wp turned into lines of scrolling of h: its vertical bar's (Shift: its
+// horizontal one's), or, with always set, vertical whatever bars it has. false when h has no bar
+// to turn.
+bool wheel_scroll(HWND h, WPARAM wp, bool always = false);
 // WM_SIZE and WM_MOVE for the window's present client area (CreateWindow and the first show).
 void send_size_move(Window* w);
 // WM_PARENTNOTIFY up the parent chain, as Windows sends it for child creation, destruction and

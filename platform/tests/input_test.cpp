@@ -350,4 +350,53 @@ TEST_F(Input, CaretInvertsAndBlinksWithTheClock) {
     EXPECT_EQ(screen_pixel(at.x, at.y), RGB(255, 255, 255));
 }
 
+// The wheel turns the window under the pointer, not the focus: three lines a notch of the bar
+// it has (Shift: the horizontal one), a window without that bar handing it to its parent, and
+// nothing for a window disabled by a modal dialog.
+TEST_F(Input, TheWheelScrollsTheWindowUnderThePointerByLines) {
+    struct Case {
+        const char* what;
+        DWORD parent_style, child_style;
+        bool shift, disabled;
+        int delta;
+        bool child_scrolls;  // else the parent, if anything
+        UINT msg;
+        WPARAM code;
+        int lines;
+    };
+    const Case cases[] = {
+        {"down", 0, WS_VSCROLL, false, false, -WHEEL_DELTA, true, WM_VSCROLL, SB_LINEDOWN, 3},
+        {"up two notches", 0, WS_VSCROLL, false, false, 2 * WHEEL_DELTA, true, WM_VSCROLL, SB_LINEUP, 6},
+        {"half a notch", 0, WS_VSCROLL, false, false, WHEEL_DELTA / 2, true, WM_VSCROLL, SB_LINEUP, 0},
+        {"shift", 0, WS_VSCROLL | WS_HSCROLL, true, false, -WHEEL_DELTA, true, WM_HSCROLL, SB_LINERIGHT, 3},
+        {"shift without a bar", WS_HSCROLL, WS_VSCROLL, true, false, WHEEL_DELTA, false, WM_HSCROLL, SB_LINELEFT, 3},
+        {"no bar: the parent", WS_VSCROLL, 0, false, false, -WHEEL_DELTA, false, WM_VSCROLL, SB_LINEDOWN, 3},
+        {"disabled", WS_VSCROLL, WS_VSCROLL, false, true, -WHEEL_DELTA, true, WM_VSCROLL, SB_LINEDOWN, 0},
+    };
+    for (const Case& c : cases) {
+        const HWND top = frame(20, 20, 300, 200, WS_OVERLAPPEDWINDOW | c.parent_style);
+        const HWND under = child(top, 10, 10, 150, 100, c.child_style);
+        const HWND focus = child(top, 170, 10, 100, 100, WS_VSCROLL, 2);
+        SetFocus(focus);
+        if (c.disabled) EnableWindow(top, FALSE);
+        vxwin_run_until_idle();
+        const POINT at = vxwin_client_point(under, 20, 20);
+        vxwin_input_mouse_move(at.x, at.y);
+        if (c.shift) vxwin_input_key(VK_SHIFT, TRUE);
+        vxwin_run_until_idle();
+        log().clear();
+        vxwin_input_mouse_wheel(c.delta);
+        vxwin_run_until_idle();
+        if (c.shift) vxwin_input_key(VK_SHIFT, FALSE);
+        const HWND scrolled = c.child_scrolls ? under : top;
+        int steps = 0;
+        for (const Logged& l : log()) {
+            steps += l.hwnd == scrolled && l.msg == c.msg && l.wp == c.code;
+            EXPECT_FALSE(l.hwnd == focus && (l.msg == WM_VSCROLL || l.msg == WM_MOUSEWHEEL)) << c.what;
+        }
+        EXPECT_EQ(steps, c.lines) << c.what;
+        DestroyWindow(top);
+    }
+}
+
 }  // namespace
