@@ -24,6 +24,7 @@ struct Client {
     HWND maximized = nullptr;   // the active child while it is shown maximised
     std::string frame_title;    // the frame's own title while a child's joins it
     bool added_separator = false;
+    SIZE size{0, 0};            // the client area as last sized
 };
 
 // Held by shared pointers so that a record stays whole while a message it sent destroys its client.
@@ -265,6 +266,22 @@ void more_windows(HWND client, Client& c) {
     }
 }
 
+// A child that covered the whole client area (the program opens its windows so) keeps covering
+// it as the client is sized, like a maximised one, so that its bars and buttons stay in view.
+void refit_full_children(HWND client, Client& c, SIZE now) {
+    const SIZE was = c.size;
+    c.size = now;
+    if ((was.cx == now.cx && was.cy == now.cy) || was.cx <= 0 || was.cy <= 0) return;
+    for (HWND h : std::vector<HWND>(c.children)) {
+        if (!IsWindow(h) || h == c.maximized || IsIconic(h) || IsZoomed(h)) continue;
+        RECT r{};
+        GetWindowRect(h, &r);
+        MapWindowPoints(nullptr, client, reinterpret_cast<POINT*>(&r), 2);
+        if (r.left == 0 && r.top == 0 && r.right == was.cx && r.bottom == was.cy)
+            SetWindowPos(h, nullptr, 0, 0, now.cx, now.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+}
+
 // ---- creation
 
 HWND create_child(HWND client, Client& c, const MDICREATESTRUCTA& mcs) {
@@ -337,6 +354,7 @@ LRESULT CALLBACK client_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
                 SetWindowPos(c->maximized, nullptr, mmi.ptMaxPosition.x, mmi.ptMaxPosition.y, mmi.ptMaxSize.x,
                              mmi.ptMaxSize.y, SWP_NOZORDER | SWP_NOACTIVATE);
             }
+            if (c) refit_full_children(h, *c, {LOWORD(lp), HIWORD(lp)});
             break;
         case WM_PARENTNOTIFY:
             if (!c) break;

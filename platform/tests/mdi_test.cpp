@@ -336,6 +336,40 @@ TEST_F(Mdi, MaximisedChildSharesTheFramesCaptionAndBar) {
     EXPECT_EQ(text_of(frame_), "Renamed");
 }
 
+// As the frame is sized, the maximised child and a child that covered the whole client area
+// cover the new one; a smaller child stays as it was.
+TEST_F(Mdi, ChildrenCoveringTheClientFollowItsSize) {
+    make_three();
+    RECT mc{};
+    GetClientRect(g_client, &mc);
+    MoveWindow(one_, 0, 0, mc.right, mc.bottom, TRUE);
+    MoveWindow(two_, 10, 10, 160, 120, TRUE);
+    vxwin_run_until_idle();
+    const auto in_client = [](HWND h) {
+        RECT r{};
+        GetWindowRect(h, &r);
+        MapWindowPoints(nullptr, g_client, reinterpret_cast<POINT*>(&r), 2);
+        return r;
+    };
+    const RECT small = in_client(two_);
+    for (const SIZE frame : {SIZE{300, 220}, SIZE{520, 380}}) {
+        SetWindowPos(frame_, nullptr, 0, 0, frame.cx, frame.cy, SWP_NOMOVE | SWP_NOZORDER);
+        vxwin_run_until_idle();
+        GetClientRect(g_client, &mc);
+        const RECT one = in_client(one_), two = in_client(two_);
+        EXPECT_TRUE(EqualRect(&mc, &one)) << frame.cx;
+        EXPECT_TRUE(EqualRect(&small, &two)) << frame.cx;
+    }
+    SendMessageA(g_client, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(three_), 0);
+    SetWindowPos(frame_, nullptr, 0, 0, 360, 260, SWP_NOMOVE | SWP_NOZORDER);
+    vxwin_run_until_idle();
+    RECT cc{};
+    GetClientRect(three_, &cc);
+    GetClientRect(g_client, &mc);
+    EXPECT_EQ(cc.right, mc.right);
+    EXPECT_EQ(cc.bottom, mc.bottom);
+}
+
 TEST_F(Mdi, ChildrenThatGoAreRenumbered) {
     make_three();
     DestroyWindow(one_);
