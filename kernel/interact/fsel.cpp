@@ -681,6 +681,8 @@ int32_t get_flist(Run& r, const char* text, FList* out)
     }
 
     // Names at blanks; a name in double quotes holds blanks, and quotes inside a name are dropped.
+    out->whole = rest;
+    out->quoted = rest.find('"') != std::string::npos;
     std::string cur;
     inq = false;
     for (char c : rest) {
@@ -730,6 +732,27 @@ int32_t build_fnlst(const XFSPB* pp, const std::string& dir, const std::vector<s
     return 0;
 }
 
+// A name with blanks typed without quotes stays whole where it names a file, and where only one
+// file may be chosen unless every part names a file (the rows of the list written out).
+void one_name_with_blanks(const XFSPB* pp, const std::string& dir, FList* fl)
+{
+    if (fl->names.size() < 2 || fl->quoted)
+        return;
+    std::string whole = fl->whole;
+    while (!whole.empty() && whole.back() == ' ')
+        whole.pop_back();
+    const auto exists = [&](const std::string& name) {
+        return file_status(join_path(dir, with_default_ext(pp, dir, name)).c_str()) == 0;
+    };
+    if (!exists(whole)) {
+        if (pp->flags & IFS_MULTI)
+            return;
+        if (std::all_of(fl->names.begin(), fl->names.end(), exists))
+            return;
+    }
+    fl->names.assign(1, whole);
+}
+
 // OK, or a double click that is not on one folder.
 Ok get_files(Run& r)
 {
@@ -757,6 +780,7 @@ Ok get_files(Run& r)
         fom_alert(15);
         return Ok::Stay;
     }
+    one_name_with_blanks(pp, g.pathname, &fl);
     const size_t n = fl.names.size();
     if (n == 1) {
         char dir[kPath];

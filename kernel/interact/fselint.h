@@ -145,6 +145,8 @@ void relist(Run& r);
 struct FList {
     bool pattern = false;
     std::vector<std::string> names;
+    std::string whole;    // the names' text as typed, not split
+    bool quoted = false;  // it held double quotes
 };
 int32_t get_flist(Run& r, const char* text, FList* out);
 // name in double quotes when it holds a blank.

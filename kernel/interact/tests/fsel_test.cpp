@@ -386,6 +386,47 @@ TEST_F(Selector, SeveralNames)
     emm_rel(hlist);
 }
 
+// A name with blanks typed without quotes: one name where one file is chosen, unless every part
+// names a file; where several may be, one name when it names a file whole.
+TEST_F(Selector, TypedNamesWithBlanks)
+{
+    struct Case {
+        uint16_t flags;
+        const char* typed;
+        std::vector<std::string> chosen;  // empty: alert 115, the dialog stays
+    };
+    const Case cases[] = {
+        {IFS_SAVE, "Chain story.vdk", {"Chain story.vdk"}},
+        {IFS_SAVE, "Chain story", {"Chain story.VDK"}},  // new: the default extension
+        {0, "my letter.vdk", {"my letter.vdk"}},
+        {0, "my letter", {"my letter.vdk"}},
+        {0, "a.vdk b.vdk", {}},                             // the list's two rows
+        {IFS_MULTI, "my letter.vdk", {"my letter.vdk"}},
+        {IFS_MULTI, "a.vdk b.vdk", {"a.vdk", "b.vdk"}},
+    };
+    for (const Case& c : cases) {
+        alerts.clear();
+        const int32_t r = select(c.flags, {[&](HWND d) {
+                                     type(d, prog("docs") + "\\" + c.typed);
+                                     press(d, IDOK);
+                                 }});
+        std::vector<std::string> got;
+        if (r == 0 && (c.flags & IFS_MULTI)) {
+            void* p = nullptr;
+            uint32_t size = 0;
+            ASSERT_EQ(emm_read(hlist, &p, &size), 0);
+            for (uint32_t i = 0; i < static_cast<FNLST*>(p)->nfiles; ++i)
+                got.push_back(fnlst_name(static_cast<FNLST*>(p), i));
+            emm_eread(hlist);
+            emm_rel(hlist);
+        } else if (r == 0) {
+            got.push_back(fname);
+        }
+        EXPECT_EQ(got, c.chosen) << c.typed;
+        EXPECT_EQ(alert_numbers(), c.chosen.empty() ? std::vector<int>{115} : std::vector<int>{}) << c.typed;
+    }
+}
+
 TEST_F(Selector, TypedPatternsAndFilterButtons)
 {
     std::vector<std::string> with_txt, all;
