@@ -63,6 +63,10 @@ bool check_value(HWND dlg, const void* overlay, const FHRANGE* range);
 // Every NUMBER and MNUM overlay of the form, with its range from rnglst.
 bool check_values(HWND dlg, const FHPB* pp);
 
+// pmo_edit with the range a number or measure must lie in (its stored units; null: what the
+// field's places hold).
+int16_t edit_field(void* pmbh, int16_t index, const FHRANGE* range);
+
 // Shows a value through a field: the digits written by mca_mtoa (from unit msrc to mdst), the
 // control's selection range kept.
 void show_value(HWND dlg, int id, TED* pted, int32_t num, int16_t msrc, int16_t mdst);

@@ -52,7 +52,6 @@ struct Popup {
     OVR_MNUM ovr_mnum{OVT_MNUM, IDC_POPUP_EDIT, 0, MEA_BASE, MEA_BASE, 0, 0};
     int16_t int_digits = 0;  // of a plain number
     FHRANGE range{IDC_POPUP_EDIT, 0, INT32_MAX};  // what a number or measure may be
-    bool checked = false;                          // refused outside range, with the value alert
     OwnerTurn owner;
 
     void* overlay()
@@ -109,8 +108,9 @@ INT_PTR CALLBACK dlg_edit(HWND dlg, UINT msg, WPARAM wp, LPARAM lp)
         return FALSE;
     }
     case WM_COMMAND:
-        // A value that the field cannot take is refused with the value alert; the popup stays.
-        if (p && LOWORD(wp) == IDOK && p->checked && p->kind != Kind::Text && !fom_chkvalue(dlg, p->overlay(), &p->range))
+        // A typed value that is no number or lies outside what the field takes is refused with
+        // the range, and the popup stays.
+        if (p && LOWORD(wp) == IDOK && p->kind != Kind::Text && !fom_chkvalue(dlg, p->overlay(), &p->range))
             return TRUE;
         return p && ok_or_cancel(dlg, wp, [&] { get_fields(dlg, p->overlay()); });
     default:
@@ -330,7 +330,7 @@ int32_t get_maxval(const TED* pted)
 
 namespace {
 
-int16_t edit_field(void* pmbh, int16_t index, bool checked, int32_t lo, int32_t hi)
+int16_t edit_field(void* pmbh, int16_t index, int32_t lo, int32_t hi)
 {
     if (!pmbh)
         return 0;
@@ -354,7 +354,6 @@ int16_t edit_field(void* pmbh, int16_t index, bool checked, int32_t lo, int32_t 
         pted->cursor = static_cast<int16_t>(std::min<size_t>(textlen, static_cast<size_t>(std::max(pted->txtlen - 1, 0))));
 
         Popup p;
-        p.checked = checked;
         const char v = pted->pvalid ? pted->pvalid[0] : 0;
         const bool nosign = v == '7' || v == '9';
         int32_t maxval = INT32_MAX;
@@ -367,6 +366,8 @@ int16_t edit_field(void* pmbh, int16_t index, bool checked, int32_t lo, int32_t 
             p.ovr_mnum = {OVT_MNUM, IDC_POPUP_EDIT, pted->n, MEA_BASE, pted->x, template_decimals(pted->ptmplt),
                           static_cast<int16_t>(nosign)};
             maxval = get_maxval(pted);
+            if (maxval <= 0)
+                maxval = INT32_MAX;
             p.limit = WorkField::kText;
             p.range = FHRANGE{IDC_POPUP_EDIT, std::max(lo, nosign ? 0 : -maxval), std::min(hi, maxval)};
         } else {
@@ -420,9 +421,14 @@ int16_t edit_field(void* pmbh, int16_t index, bool checked, int32_t lo, int32_t 
 
 }  // namespace
 
-int16_t pmo_edit(void* pmbh, int16_t index) { return edit_field(pmbh, index, false, INT32_MIN, INT32_MAX); }
+int16_t pmo_edit(void* pmbh, int16_t index) { return edit_field(pmbh, index, INT32_MIN, INT32_MAX); }
 
-int16_t pmo_editr(void* pmbh, int16_t index, int32_t lo, int32_t hi) { return edit_field(pmbh, index, true, lo, hi); }
+int16_t pmo_editr(void* pmbh, int16_t index, int32_t lo, int32_t hi) { return edit_field(pmbh, index, lo, hi); }
+
+int16_t vxk_form::edit_field(void* pmbh, int16_t index, const FHRANGE* range)
+{
+    return range ? ::edit_field(pmbh, index, range->lo, range->hi) : pmo_edit(pmbh, index);
+}
 
 int edit_text(HWND hwndOwner, char* pstr, int nmax, int xpos, int ypos)
 {

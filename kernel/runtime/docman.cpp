@@ -13,6 +13,7 @@
 #include "resource.h"
 #include "vxwin.h"
 #include "vxwin/path.h"
+#include "interact/formint.h"
 #include "runtime/managers.h"
 #include "store/access.h"
 #include "vxk/alert.h"
@@ -787,6 +788,42 @@ int32_t set_size(int32_t hdoc, uint32_t slot)
     return r;
 }
 
+// Runs f with the document shown in window wh made the current one (and its environment set),
+// the current one restored afterwards.
+template <typename F>
+int32_t with_window_document(HWND wh, F f)
+{
+    int32_t hdoc = 0;
+    int32_t r = pgm_hi(wh, &hdoc, nullptr);
+    if (r < 0)
+        return r;
+    const int32_t cur = pgm_gchdoc();
+    const bool other = hdoc != cur;
+    if (other && ((r = pgm_schdoc(hdoc)) < 0 || (r = pgm_env(hdoc, 0)) < 0))
+        return r;
+    r = f(hdoc);
+    if (other && ((cur && pgm_schdoc(cur) < 0) || pgm_env(cur ? cur : -1, 0) < 0))
+        r = EMM_ECLEANUP;
+    return r;
+}
+
+// A view mode set on the document: its view, drawn anew.
+int32_t view_mode(int32_t hdoc, int code)
+{
+    int16_t view = 0;
+    int32_t r = pgm_gview(hdoc, &view);
+    if (r < 0)
+        return r;
+    const bool changed = view != code;
+    dem_chgview(0);
+    if (changed)
+        r = pgm_sview(hdoc, int16_t(code));
+    if (r >= 0)
+        r = pgm_display(hdoc, 1, changed ? -2 : 1);
+    dem_chgview(1);
+    return r;
+}
+
 int32_t ev_display(EVD* evd)
 {
     const int code = evd->t.spec2;
@@ -801,16 +838,12 @@ int32_t ev_display(EVD* evd)
     case 0:
     case 1:
     case 2: {
-        int16_t view = 0;
-        if ((r = pgm_gview(hdoc, &view)) < 0)
-            break;
-        const bool changed = view != code;
-        dem_chgview(0);
-        if (changed)
-            r = pgm_sview(hdoc, int16_t(code));
-        if (r >= 0)
-            r = pgm_display(hdoc, 1, changed ? -2 : 1);
-        dem_chgview(1);
+        // A window that was sized shows its own document anew, current or not (the tiled ones).
+        int32_t shown = 0;
+        if (evd->hwnd && pgm_hi(evd->hwnd, &shown, nullptr) >= 0 && shown != hdoc)
+            r = with_window_document(evd->hwnd, [code](int32_t h) { return view_mode(h, code); });
+        else
+            r = view_mode(hdoc, code);
         break;
     }
     case 4: {
@@ -857,8 +890,8 @@ int32_t turn_to(int32_t hdoc, uint32_t from, uint32_t to, int turn)
     return r;
 }
 
-// The page field of the go-to-page edit: four digits.
-int32_t ask_page(uint32_t* ppage)
+// The page field of the go-to-page edit: four digits, a number of the document's n pages.
+int32_t ask_page(uint32_t* ppage, uint32_t n)
 {
     char text[5];
     char tmpl[] = "____";
@@ -872,7 +905,8 @@ int32_t ask_page(uint32_t* ppage)
     ted.tmplen = 4;
     ted.x = int16_t(0x8000 | (4 << 8));  // a plain number of four digits, no decimals
     ted.n = int32_t(*ppage);
-    if (pmo_edit(&ted, -1) != 1)
+    const FHRANGE pages{0, 1, int32_t(std::min<uint32_t>(n, 9999))};
+    if (vxk_form::edit_field(&ted, -1, &pages) != 1)
         return 0;
     *ppage = uint32_t(std::max<int32_t>(ted.n, 0));
     return 1;
@@ -926,7 +960,7 @@ int32_t ev_pgnum(EVD* evd)
             break;
         case 5: {
             uint32_t page = cur + 1;
-            if (pmode == 0 && n && ask_page(&page)) {
+            if (pmode == 0 && n && ask_page(&page, n)) {
                 page = std::clamp<uint32_t>(page, 1, n);
                 if (page - 1 != cur)
                     r = turn_to(hdoc, cur, page - 1, -1);
@@ -953,20 +987,11 @@ int32_t ev_keybd(EVD* evd)
 
 int32_t draw(EVD* evd)
 {
-    int32_t hdoc = 0;
-    int32_t r = pgm_hi(evd->hwnd, &hdoc, nullptr);
-    if (r < 0)
-        return r;
-    const int32_t cur = pgm_gchdoc();
-    const bool other = hdoc != cur;
-    if (other && ((r = pgm_schdoc(hdoc)) < 0 || (r = pgm_env(hdoc, 0)) < 0))
-        return r;
-    WFPB pb{evd->hwnd, nullptr,
-            CLR{evd->x.par[0], evd->x.par[1], uint32_t(uint16_t(evd->x.par[2])), uint32_t(uint16_t(evd->x.par[3]))}};
-    r = pgo_wind(&pb);
-    if (other && ((cur && pgm_schdoc(cur) < 0) || pgm_env(cur ? cur : -1, 0) < 0))
-        r = EMM_ECLEANUP;
-    return r;
+    return with_window_document(evd->hwnd, [evd](int32_t) {
+        WFPB pb{evd->hwnd, nullptr,
+                CLR{evd->x.par[0], evd->x.par[1], uint32_t(uint16_t(evd->x.par[2])), uint32_t(uint16_t(evd->x.par[3]))}};
+        return pgo_wind(&pb);
+    });
 }
 
 int32_t topped(EVD* evd)

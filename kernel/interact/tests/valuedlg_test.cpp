@@ -52,8 +52,12 @@ protected:
             if (typed)
                 SetDlgItemTextA(dlg, IDC_POPUP_EDIT, typed);
             vxwin_dialog_press(dlg, ok ? IDOK : IDCANCEL);
+            if (ok)
+                vxwin_dialog_press(dlg, IDCANCEL);  // taken only when the popup refused the value
         };
-        return pmo_edit(pmbh, index);
+        const int16_t r = pmo_edit(pmbh, index);
+        vxwin_run_until_idle();  // a Cancel the popup did not need goes with it
+        return r;
     }
 
     HWND frame = nullptr, client = nullptr, popup = nullptr, owner_during = nullptr;
@@ -96,21 +100,25 @@ TEST_F(ValueTest, TextFieldInThePopup)
 
 TEST_F(ValueTest, MeasureAndNumberFields)
 {
-    // Three integer places and one decimal, millimetres: at most 999 mm.
+    // Three integer places and one decimal, millimetres: at most 999 mm. What is no number or
+    // lies beyond the places is refused (the popup stays, and is cancelled here) and the value
+    // stays.
     Field m("___._", "", 4, '9', MEA_PAGE, 50000);
     struct Case {
         const char* typed;
-        int32_t n;
+        int32_t n;  // 50000: refused
     };
     const Case cases[] = {
         {"12.5", 125000},
-        {"1234", 9990000},  // above the limit: the limit
-        {"-3", 30000},      // unsigned
-        {"", 0},
+        {"999", 9990000},
+        {"1234", 50000},
+        {"-3", 30000},  // unsigned
+        {"", 50000},
+        {"abc", 50000},
     };
     for (const Case& c : cases) {
         m.ted.n = 50000;
-        EXPECT_EQ(edit(&m.ted, -1, c.typed), 1) << c.typed;
+        EXPECT_EQ(edit(&m.ted, -1, c.typed), c.n == 50000 ? 0 : 1) << c.typed;
         EXPECT_EQ(shown, "5.0");
         EXPECT_EQ(m.ted.n, c.n) << c.typed;
     }
@@ -118,10 +126,13 @@ TEST_F(ValueTest, MeasureAndNumberFields)
     EXPECT_EQ(edit(&m.ted, -1, "7", false), 0);
     EXPECT_EQ(m.ted.n, 50000);
 
-    // A plain number of two integer digits and one decimal, signed.
+    // A plain number of two integer digits and one decimal, signed: -99.9 to 99.9.
     Field p("", "", 0, '8', static_cast<int16_t>(0x8000 | 2 << 8 | 1), 123);
     EXPECT_EQ(edit(&p.ted, -1, "-4.5"), 1);
     EXPECT_EQ(shown, "12.3");
+    EXPECT_EQ(p.ted.n, -45);
+    EXPECT_EQ(edit(&p.ted, -1, "123"), 0);
+    EXPECT_EQ(edit(&p.ted, -1, "x1"), 0);
     EXPECT_EQ(p.ted.n, -45);
 }
 

@@ -763,7 +763,8 @@ TEST_F(DocMan, PreviousAndNextPageStayInsideTheDocument)
     control(EV_PAGE, 0);
     EXPECT_EQ(page_index(), 1u);
 
-    // Go to page: the number typed, kept inside the document.
+    // Go to page: the number typed; one that names no page of the document, or no number, is
+    // refused with the range (alert 228) and the page stays.
     std::string shown;
     const char* typed = "3";
     forms[IDD_POPUP_EDIT] = [&](HWND d) {
@@ -772,17 +773,23 @@ TEST_F(DocMan, PreviousAndNextPageStayInsideTheDocument)
         shown = s;
         SetDlgItemTextA(d, IDC_POPUP_EDIT, typed);
         vxwin_dialog_press(d, IDOK);
+        vxwin_dialog_press(d, IDCANCEL);  // taken only when the popup stays
     };
     control(EV_PAGE, 5);
     EXPECT_EQ(shown, "2");
     EXPECT_EQ(page_index(), 2u);
-    typed = "0";
+    EXPECT_TRUE(alerts.empty());
+    for (const char* bad : {"0", "4", "99", "abc"}) {
+        typed = bad;
+        control(EV_PAGE, 5);
+        EXPECT_EQ(page_index(), 2u) << bad;
+        EXPECT_EQ(alerts, std::vector<int>{228}) << bad;
+        alerts.clear();
+    }
+    typed = "1";
     control(EV_PAGE, 5);
     EXPECT_EQ(page_index(), 0u);
-    typed = "99";
-    control(EV_PAGE, 5);
-    EXPECT_EQ(page_index(), 2u);
-    control(EV_PAGE, 0);
+    control(EV_PAGE, 4);
 
     control(EV_PAGE, 3);  // master pages: no turning
     int16_t mode = 0;
