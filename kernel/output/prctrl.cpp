@@ -115,6 +115,15 @@ Progress g_prog;
 
 void set_number(int i, uint32_t v) { std::snprintf(g_prog.text[i], sizeof g_prog.text[i], "%" PRIu32, v); }
 
+// The job keeps the thread from its message loop: what waits for paint in `only` (null: every
+// window) is painted now and the display shown.
+void paint_now(HWND only)
+{
+    MSG m;
+    while (PeekMessageA(&m, only, WM_PAINT, WM_PAINT, PM_REMOVE))
+        DispatchMessageA(&m);
+}
+
 void show_lines(const CTRL& ct)
 {
     const HWND dlg = static_cast<HWND>(g_prog.pb.tree);
@@ -156,7 +165,7 @@ void open_progress(const CTRL& ct)
     g.open = g.pb.tree != nullptr;
     show_lines(ct);
     if (g.open)
-        UpdateWindow(static_cast<HWND>(g.pb.tree));
+        paint_now(static_cast<HWND>(g.pb.tree));
 }
 
 void close_progress()
@@ -997,6 +1006,9 @@ int32_t prn_print(PDP* pdp, PPPB* px)
         g_stats.dpi = ct.xres / 1000;
         CTRL* const outer = g_job;
         g_job = &ct;
+        // The windows are drawn where the print settings were, while the user's page is still
+        // the current one.
+        paint_now(nullptr);
         prn_info(&ct, 0, 0);
         r = l_ppage(ct);
         prn_info(&ct, 3, 0);
@@ -1062,6 +1074,7 @@ void prn_info(void* block, int16_t mode, int32_t value)
             set_number(2, ct->frames);
             g_prog.pb.mode = FHM_REFILL;
             fom_fhand(&g_prog.pb);
+            paint_now(static_cast<HWND>(g_prog.pb.tree));
         }
         return;
     default: break;
@@ -1071,6 +1084,7 @@ void prn_info(void* block, int16_t mode, int32_t value)
         show_lines(*ct);
         g_prog.pb.mode = FHM_REFILL;
         fom_fhand(&g_prog.pb);
+        paint_now(static_cast<HWND>(g_prog.pb.tree));
     } else {
         open_progress(*ct);
         ct->px->rdflag = 1;
