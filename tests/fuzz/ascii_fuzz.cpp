@@ -1,6 +1,7 @@
 // Plain text files through the plain-text driver: the first byte gives the settings' line and
 // hyphen bits, the second the file format and the third the export's line length; the rest is
-// the file. What is imported is exported again with the same settings.
+// the file, whose byte-order mark may choose another format. What is imported is exported again
+// with the same settings.
 #include <string>
 
 #include "asciitext.h"
@@ -35,5 +36,8 @@ std::vector<vxfuzz::Seed> vxfuzz::seeds()
         {"atari", std::string("\x1A\x06\x14", 3) + "\x9E\xB0\xDD\xE1\xFF"},
         {"utf8", std::string("\x1A\x07\x08", 3) + "caf\xC3\xA9 \xE2\x82\xAC \xE2\x98\x83 \xF0\x9F\x98\x80 \xC3"},
         {"long_word", std::string("\x1B\x00\x0A", 3) + std::string(40, 'w') + " x"},
+        {"utf16le_mark", std::string("\x1A\x00\x14\xFF\xFE" "a\0\xE9\0=\xD8\x00\xDE\n\0\x3D\xD8", 17)},
+        {"utf16be_mark", std::string("\x1A\x01\x14\xFE\xFF\0a\x20\xAC\xDC\x00\0\n\0", 14)},
+        {"utf8_mark", std::string("\x1A\x00\x14\xEF\xBB\xBF" "caf\xC3\xA9\n", 12)},
     };
 }

@@ -3,6 +3,7 @@
 #include "asciitext.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "vxk/document.h"
 
@@ -17,6 +18,8 @@ const FontChooser kChooser{"ChooseFont1", false, false};
 uint8_t in_char(const FileBytes& in, size_t at, uint8_t type, size_t* used)
 {
     *used = 1;
+    if (type == AS_UTF16LE || type == AS_UTF16BE)
+        return utf16_to_ansi(in.data + at, in.size - at, type == AS_UTF16BE, used);
     const uint8_t c = in.data[at];
     if (c < 128 || type == TT_ANSI)
         return c;
@@ -143,11 +146,31 @@ int32_t insert_top(TextSink& out)
     return out.style(plain_style(uint16_t(font)));
 }
 
+uint8_t ascii_bom(const FileBytes& in, uint8_t type, size_t* skip)
+{
+    struct Mark {
+        const char* bytes;
+        size_t size;
+        uint8_t type;
+    };
+    static const Mark marks[] = {{"\xEF\xBB\xBF", 3, AS_UTF8}, {"\xFF\xFE", 2, AS_UTF16LE}, {"\xFE\xFF", 2, AS_UTF16BE}};
+    *skip = 0;
+    for (const Mark& m : marks)
+        if (in.size >= m.size && std::memcmp(in.data, m.bytes, m.size) == 0) {
+            *skip = m.size;
+            return m.type;
+        }
+    return type;
+}
+
 void ascii_walk(const FileBytes& in, uint32_t flags, uint8_t type, TextSink& out, Progress* progress)
 {
     std::string& s = out.stream();
     size_t line = s.size();  // where the current line starts in the stream
-    for (size_t at = 0, used = 1; at < in.size; at += used) {
+    // A byte-order mark says how the file is written, whatever format was chosen.
+    size_t start = 0;
+    type = ascii_bom(in, type, &start);
+    for (size_t at = start, used = 1; at < in.size; at += used) {
         if (progress)
             progress->show(at, in.size);
         uint8_t c = in_char(in, at, type, &used);

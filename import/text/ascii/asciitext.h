@@ -21,9 +21,15 @@ constexpr uint32_t AS_XPARA = 0x2000;      // an end of paragraph is written as 
 constexpr uint32_t AS_XPIPE = 0x4000;      // a pipe is written as a form feed
 constexpr uint32_t AS_DEFAULT = 0x701A;
 
-// File formats: 0..6 the code pages of the tables, 7 UTF-8.
+// File formats: 0..6 the code pages of the tables, 7 UTF-8; 8 and 9 UTF-16 (little- and
+// big-endian), which only a byte-order mark chooses.
 constexpr uint8_t AS_UTF8 = 7;
 constexpr int AS_FORMATS = 8;
+constexpr uint8_t AS_UTF16LE = 8, AS_UTF16BE = 9;
+
+// The file format a byte-order mark at the start of in names (type without one), and in *skip
+// the bytes of the mark.
+uint8_t ascii_bom(const FileBytes& in, uint8_t type, size_t* skip);
 
 // Status of an export the user stopped at "Line is too long".
 constexpr int32_t AS_ESTOPPED = -801;

@@ -159,6 +159,10 @@ uint32_t unicode_of_ansi(uint8_t c);
 // What the writers put out for a text byte: the hyphen key types 0xAD, which other programs read
 // as a soft hyphen (one they do not show), and so leaves as the plain hyphen it shows here.
 inline uint8_t td_out_char(uint8_t c) { return c == 0xAD ? '-' : c; }
+// One character of UTF-16 at p (n bytes there) as Windows ANSI, a blank for characters ANSI lacks
+// and 0 for a last odd byte; *used the bytes it took (2, 4 for a surrogate pair, the rest at the
+// end).
+uint8_t utf16_to_ansi(const uint8_t* p, size_t n, bool big_endian, size_t* used);
 
 // What a driver is, besides its reader and writer.
 struct TextDriver {

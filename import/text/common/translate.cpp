@@ -1,4 +1,4 @@
-// The code-page tables of the text drivers and UTF-8 into Windows ANSI.
+// The code-page tables of the text drivers, and UTF-8 and UTF-16 into Windows ANSI.
 
 #include "textdrv.h"
 
@@ -56,6 +56,25 @@ uint8_t utf8_to_ansi(const uint8_t* p, size_t n, size_t* used)
         u = u << 6 | (p[i] & 0x3F);
     }
     *used = len;
+    const int32_t a = ansi_of_unicode(u);
+    return a < 0 ? ' ' : uint8_t(a);
+}
+
+uint8_t utf16_to_ansi(const uint8_t* p, size_t n, bool big_endian, size_t* used)
+{
+    const auto unit = [&](size_t at) {
+        return big_endian ? uint32_t(p[at]) << 8 | p[at + 1] : uint32_t(p[at + 1]) << 8 | p[at];
+    };
+    *used = n < 2 ? n : 2;
+    if (n < 2)
+        return 0;  // half a character at the end: nothing
+    const uint32_t u = unit(0);
+    if (u >= 0xD800 && u < 0xDC00 && n >= 4 && unit(2) >= 0xDC00 && unit(2) < 0xE000) {
+        *used = 4;
+        return ' ';  // beyond the first plane ANSI has nothing
+    }
+    if (u >= 0xD800 && u < 0xE000)
+        return ' ';  // a lone surrogate
     const int32_t a = ansi_of_unicode(u);
     return a < 0 ? ' ' : uint8_t(a);
 }

@@ -5,6 +5,8 @@
 #include "../../../../modules/colour/tests/module_stubs.h"
 #include "asciitext.h"
 
+#include <iconv.h>
+
 namespace {
 
 using std::string;
@@ -51,6 +53,59 @@ TEST_F(Ascii, ImportWalk)
                       return 0;
                   }),
                   c.out);
+    }
+}
+
+// iconv's text in `to`, after the byte-order mark `mark` (iconv writes its own for "UTF-16").
+string by_iconv(const char* to, const string& mark, const string& utf8)
+{
+    iconv_t cd = iconv_open(to, "UTF-8");
+    EXPECT_NE(cd, iconv_t(-1)) << to;
+    string in = utf8, out(4 * utf8.size() + 8, '\0');
+    char* pin = in.data();
+    char* pout = out.data();
+    size_t nin = in.size(), nout = out.size();
+    EXPECT_NE(iconv(cd, &pin, &nin, &pout, &nout), size_t(-1)) << to;
+    iconv_close(cd);
+    out.resize(out.size() - nout);
+    return mark + out;
+}
+
+// A byte-order mark chooses UTF-8 or UTF-16 whatever format was chosen; the mark is no text.
+TEST_F(Ascii, AByteOrderMarkChoosesTheEncoding)
+{
+    const string text = "Caf\xC3\xA9 \xE2\x82\xAC" "5\r\nnext \xE2\x80\x94 \xF0\x9F\x98\x80!";
+    const string ansi = "Caf\xE9 \x80" "5 next \x97  !";
+    const struct {
+        const char* name;
+        string file;
+    } cases[] = {
+        {"UTF-16 as iconv writes it", by_iconv("UTF-16", "", text)},
+        {"UTF-16 little-endian", by_iconv("UTF-16LE", "\xFF\xFE", text)},
+        {"UTF-16 big-endian", by_iconv("UTF-16BE", "\xFE\xFF", text)},
+        {"UTF-8", by_iconv("UTF-8", "\xEF\xBB\xBF", text)},
+    };
+    ASSERT_TRUE(cases[0].file.rfind("\xFF\xFE", 0) == 0 || cases[0].file.rfind("\xFE\xFF", 0) == 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (uint8_t chosen : {uint8_t(TT_ANSI), uint8_t(TT_437), AS_UTF8}) {
+            const FileBytes in{reinterpret_cast<const uint8_t*>(c.file.data()), c.file.size()};
+            EXPECT_EQ(read_with([&](TextSink& out) {
+                          ascii_walk(in, AS_DEFAULT, chosen, out, nullptr);
+                          return 0;
+                      }),
+                      ansi);
+        }
+    }
+    // Half a character at the end of UTF-16 is dropped; without a mark the bytes are the format's.
+    const string odd = string("\xFF\xFE" "a\0b", 5);
+    for (const auto& [file, want] : {std::pair{odd, string("a")}, std::pair{string("x\xFF"), string("x\xFF")}}) {
+        const FileBytes in{reinterpret_cast<const uint8_t*>(file.data()), file.size()};
+        EXPECT_EQ(read_with([&](TextSink& out) {
+                      ascii_walk(in, AS_DEFAULT, TT_ANSI, out, nullptr);
+                      return 0;
+                  }),
+                  want);
     }
 }
 
