@@ -137,7 +137,7 @@ int mwCreate(HWND h)
     const int c = cx_half();
     const int fx = GetSystemMetrics(SM_CXFRAME), fy = GetSystemMetrics(SM_CYFRAME);
     create_child(h, "VEL_MODBAR", "", WS_BORDER, m.x, m.y, int(m.w) + c, kBarHeight, APP_MODULEBAR);
-    create_child(h, "VEL_TOOLBAR", "", WS_BORDER, t.x, t.y, c + 360, kBarHeight, APP_TOOLBAR);
+    create_child(h, "VEL_TOOLBAR", "", WS_BORDER, t.x, t.y, c + APP_TOOLBAR_WIDTH, kBarHeight, APP_TOOLBAR);
     create_child(h, "VEL_STATUS", "Velmora Status Bar", WS_BORDER, -1, 400, 800, 24, APP_STATUSBAR);
     HWND exec = create_child(h, "CLS_MODEXEC", "", WS_BORDER, c + 366, 2, c + 102, 22, APP_MODEXEC);
     create_child(h, "SEPARATOR", "", 0, 0, 38, 640 - 2 * fx, fy, kHSeparator);

@@ -266,7 +266,7 @@ int32_t mn_restset()
         return 0;
     const int cxsize = GetSystemMetrics(SM_CXSIZE);
     move(child(app, APP_MODULEBAR), 2, 2, cxsize / 2 + 238, 34);
-    move(child(app, APP_TOOLBAR), 245, 2, cxsize / 2 + 360, 34);
+    move(child(app, APP_TOOLBAR), 245, 2, cxsize / 2 + APP_TOOLBAR_WIDTH, 34);
     move(child(app, APP_MODEXEC), 2, 348, 110, 18);
     mwUpdateLayout(app, vis_flags);
     return 0;

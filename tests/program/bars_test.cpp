@@ -256,6 +256,29 @@ TEST_F(Bars, ThePointerShowsHelpTextsAndBoundKeys)
     });
 }
 
+// Every control of the toolbar lies inside it: the coordinate fields on the right show their
+// last digits.
+TEST_F(Bars, EveryToolbarControlLiesInsideTheToolbar)
+{
+    vxtest::in_own_process([&] {
+        Program p;
+        ASSERT_TRUE(open(p));
+        RECT client{};
+        GetClientRect(tools(p), &client);
+        int n = 0;
+        for (HWND k = GetWindow(tools(p), GW_CHILD); k; k = GetWindow(k, GW_HWNDNEXT), ++n) {
+            RECT r{};
+            GetWindowRect(k, &r);
+            MapWindowPoints(nullptr, tools(p), reinterpret_cast<POINT*>(&r), 2);
+            RECT both{};
+            IntersectRect(&both, &r, &client);
+            EXPECT_TRUE(EqualRect(&both, &r)) << "control " << GetDlgCtrlID(k) << " ends at " << r.right << " of "
+                                              << client.right;
+        }
+        EXPECT_EQ(n, 21);
+    });
+}
+
 TEST_F(Bars, ToolbarCommandsGoToTheOwnerOfTheTopWindow)
 {
     vxtest::in_own_process([&] {

@@ -155,7 +155,7 @@ TEST_F(Start, PlacesItsChildrenAtTheirDefaultPlaces)
         // On a first start the new setup has no layout yet: the children stay where they were made.
         // The module execution window keeps a size its buttons fit.
         EXPECT_EQ(rect(p.child(APP_MODULEBAR)), (std::vector{2, 2, 238 + c, 34}));
-        EXPECT_EQ(rect(p.child(APP_TOOLBAR)), (std::vector{245, 2, 360 + c, 34}));
+        EXPECT_EQ(rect(p.child(APP_TOOLBAR)), (std::vector{245, 2, APP_TOOLBAR_WIDTH + c, 34}));
         EXPECT_EQ(origin(p.child(APP_MODEXEC)), (std::vector{2, 348}));
         EXPECT_EQ(rect(p.child(APP_STATUSBAR)), (std::vector{-1, H - 23, W + 2, 24}));
         EXPECT_EQ(rect(p.child(1)), (std::vector{116 + fx, fy + 38, W - 116 - fx, H - fy - 61}));
@@ -185,7 +185,7 @@ TEST_F(Start, PlacesItsChildrenAsTheRegistryKeepsThem)
         ASSERT_EQ(p.open("my.vsf"), 0);
         // The kernel adds half a caption button to the toolbar as it applies the layout.
         EXPECT_EQ(rect(p.child(APP_MODULEBAR)), (std::vector{10, 4, 300 + c, 34}));
-        EXPECT_EQ(rect(p.child(APP_TOOLBAR)), (std::vector{500, 3, 360 + 2 * c, 34}));
+        EXPECT_EQ(rect(p.child(APP_TOOLBAR)), (std::vector{500, 3, APP_TOOLBAR_WIDTH + 2 * c, 34}));
         EXPECT_EQ(origin(p.child(APP_MODEXEC)), (std::vector{20, 200}));
         EXPECT_EQ(p.child(1).left, 200 + fx) << "the MDI client begins at the kept separator";
     });

@@ -16,5 +16,8 @@ HWND wind_getapp();
 // Children of the application window that the kernel addresses by id.
 constexpr int APP_MODULEBAR = 100;
 constexpr int APP_TOOLBAR = 101;
+// The toolbar's width beyond half a caption button: its coordinate fields end at 365, inside its
+// border.
+constexpr int APP_TOOLBAR_WIDTH = 367;
 constexpr int APP_STATUSBAR = 104;
 constexpr int APP_MODEXEC = 106;

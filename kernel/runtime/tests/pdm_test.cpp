@@ -16,6 +16,7 @@
 #include "vxk/frames.h"
 #include "vxk/macro.h"
 #include "vxk/mbox.h"
+#include "vxk/mdiwin.h"
 #include "vxk/modules.h"
 #include "vxk/output.h"
 #include "vxk/pdm.h"
@@ -512,7 +513,7 @@ TEST_F(Layout, ChildrenPlacedAroundTheStrip)
     command(93);  // restore: the bars at their places, then the layout
     const int half = GetSystemMetrics(SM_CXSIZE) / 2;
     expect(100, RECT{2, 2, 2 + half + 238, 36});
-    expect(101, RECT{245, 2, 245 + half + 360, 36});
+    expect(101, RECT{245, 2, 245 + half + APP_TOOLBAR_WIDTH, 36});
     expect(106, RECT{2, 348, 112, 366});
     expect(103, RECT{0, 38, w, 38 + cy});
     expect(102, RECT{120, top - 1, 120 + cx, h - 23});
