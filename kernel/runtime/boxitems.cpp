@@ -300,6 +300,37 @@ int16_t draw_medit(MB_DRAWREC* p)
     return 1;
 }
 
+// The face `name` in a height that lets the whole name fit `width` (from the list's height down to
+// two thirds of it); a name still too wide loses letters before its last word, the style ("Bold"),
+// which stays in view. Null when no font could be made.
+HFONT fitting_face(HDC hdc, const char* name, int height, int width, std::string* shown)
+{
+    const auto make = [&](int h) {
+        return CreateFontA(h, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                           CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, name);
+    };
+    const auto width_of = [&](HFONT f, const std::string& s) {
+        HGDIOBJ old = SelectObject(hdc, f);
+        SIZE sz{};
+        GetTextExtentPoint32A(hdc, s.c_str(), int(s.size()), &sz);
+        SelectObject(hdc, old);
+        return int(sz.cx);
+    };
+    *shown = name;
+    HFONT f = make(height);
+    for (int h = height - 1; f && h >= height * 2 / 3 && width_of(f, *shown) > width; --h) {
+        DeleteObject(f);
+        f = make(h);
+    }
+    const size_t last = shown->rfind(' ');
+    if (!f || last == std::string::npos || last == 0)
+        return f;
+    const std::string family = shown->substr(0, last), style = shown->substr(last);
+    for (size_t keep = family.size(); keep > 1 && width_of(f, *shown) > width; --keep)
+        *shown = family.substr(0, keep - 1) + "\x85" + style;
+    return f;
+}
+
 // The fonts of the current document, each name in its own typeface. A list without rows (a
 // module that gives none) shows no names.
 int16_t draw_font(MB_DRAWREC* p)
@@ -329,9 +360,9 @@ int16_t draw_font(MB_DRAWREC* p)
         const bool hi = row == r->sel;
         if (hi)
             highlight(hdc, rr);
-        HFONT own = CreateFontA(tm.tmHeight, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                                CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, name);
-        draw_text(hdc, name, rr, DT_LEFT, own ? own : mbw_textfont(), hi ? RGB(255, 255, 255) : RGB(0, 0, 0));
+        std::string shown = name;
+        HFONT own = fitting_face(hdc, name, tm.tmHeight, rr.right - rr.left - 2, &shown);
+        draw_text(hdc, shown, rr, DT_LEFT, own ? own : mbw_textfont(), hi ? RGB(255, 255, 255) : RGB(0, 0, 0));
         if (own)
             DeleteObject(own);
     }
