@@ -8,6 +8,7 @@
 
 #include "interact/wndkit.h"
 #include "runtime/instance.h"
+#include "runtime/seam.h"
 #include "vxk/mdiwin.h"
 #include "vxk/screen.h"
 #include "vxk/status.h"
@@ -36,8 +37,12 @@ bool is_dialog(HWND h)
     return h && GetClassNameA(h, cls, sizeof cls) && (lstrcmpiA(cls, "#32770") == 0 || lstrcmpiA(cls, "DIALOG") == 0);
 }
 
+// Whether timer 17 runs to bring the bubble of ohlp (rather than to look at the text again).
+bool pending = false;
+
 void hide()
 {
+    pending = false;
     if (HWND app = wind_getapp())
         KillTimer(app, TT_TIMER);
     if (HWND b = hbob) {
@@ -72,12 +77,28 @@ void show()
         SetWindowPos(hbob, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
 }
 
-// Timer 17, one shot: the bubble comes unless a dialog has taken over or the text went.
+// Timer 17, one shot: the bubble comes unless a dialog has taken over or the text went. The text
+// is the one given last: the window under the pointer gives it while it handles the move the hook
+// saw before (so the hook's text may be the previous place's), and the bubble names the place the
+// pointer rests on.
 void CALLBACK bubble_timer(HWND app, UINT, UINT_PTR id, DWORD)
 {
     KillTimer(app, id);
-    if (is_dialog(usi_gthwnd()) || !ohlp[0])
+    const bool was_pending = pending;
+    pending = false;
+    if (is_dialog(usi_gthwnd()))
         return;
+    char text[HT_TEXTLEN];
+    BHT_getstring(text);
+    if (!text[0]) {
+        hide();
+        ohlp[0] = 0;
+        return;
+    }
+    if (std::strcmp(text, ohlp) != 0)
+        std::strcpy(ohlp, text);
+    else if (!was_pending)
+        return;  // shown already, or taken away by a click
     hide();
     show();
 }
@@ -86,6 +107,17 @@ void show_later(const char* text, UINT ms)
 {
     hide();
     std::strcpy(ohlp, text);
+    pending = true;
+    if (HWND app = wind_getapp())
+        SetTimer(app, TT_TIMER, ms, bubble_timer);
+}
+
+// The same text at the hook: the timer looks again once the pointer has rested, unless a bubble
+// is on its way already.
+void look_again(UINT ms)
+{
+    if (pending || !ms)
+        return;
     if (HWND app = wind_getapp())
         SetTimer(app, TT_TIMER, ms, bubble_timer);
 }
@@ -111,21 +143,43 @@ bool is_press(UINT msg)
     }
 }
 
+bool is_release(UINT msg)
+{
+    switch (msg) {
+    case WM_LBUTTONUP:
+    case WM_RBUTTONUP:
+    case WM_MBUTTONUP:
+    case WM_NCLBUTTONUP:
+    case WM_NCRBUTTONUP:
+    case WM_NCMBUTTONUP:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // The window's own help text arrives with its mouse move, after the hook has seen the move: the
-// hook acts on the text of the move before.
+// hook acts on the text of the move before, and the timer takes the text the move brought.
 void watch_mouse(UINT msg, POINT pt)
 {
     HWND w = WindowFromPoint(pt);
     HWND p = w ? GetParent(w) : nullptr;
-    if (is_dialog(w) || is_dialog(usi_gthwnd()) || is_press(msg)) {
+    UINT move_delay = 0;  // 0: this move starts no bubble
+    if (is_dialog(w) || is_dialog(usi_gthwnd()) || is_press(msg) || is_release(msg)) {
         hide();
         // The text under a click counts as shown: a control's text can arrive with the click
-        // itself, and the move after it (or a dialog the click opens) must not bring it back.
-        if (is_press(msg))
+        // itself (seen at the release), and the move after it (or a dialog the click opens) must
+        // not bring it back.
+        if (is_press(msg) || is_release(msg))
             BHT_getstring(ohlp);
         ohWnd = w;
         return;
     }
+    const bool nested = p != wind_getapp() && w != hbob;
+    if (nested)
+        move_delay = p == ohWndOwner ? kDelay : 0;
+    else
+        move_delay = w != ohWnd && w != hbob ? kFirstDelay : kDelay;
     char text[HT_TEXTLEN];
     BHT_getstring(text);
     if (!text[0]) {
@@ -135,21 +189,21 @@ void watch_mouse(UINT msg, POINT pt)
         return;
     }
     const bool changed = std::strcmp(text, ohlp) != 0;
-    if (p != wind_getapp() && w != hbob) {
+    if (nested) {
         // Inside a nested child: the first move over a new parent only records it.
         if (p == ohWndOwner && changed) {
             show_later(text, kDelay);
             ohWnd = w;
+        } else {
+            look_again(move_delay);
         }
         ohWndOwner = p;
         return;
     }
-    if (w != ohWnd && w != hbob) {
-        if (changed)
-            show_later(text, kFirstDelay);
-    } else if (changed) {
-        show_later(text, kDelay);
-    }
+    if (changed)
+        show_later(text, move_delay);
+    else
+        look_again(move_delay);
     ohWnd = w;
     ohWndOwner = p;
 }
@@ -193,12 +247,18 @@ LRESULT CALLBACK bubble_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
         if (hbob == h)
             hbob = nullptr;
         return 0;
+    case WM_NCHITTEST:
+        // The bubble stands just below the pointer: a move onto it goes to the window beneath,
+        // which gives its own help text.
+        return HTTRANSPARENT;
     default:
         return DefWindowProcA(h, msg, wp, lp);
     }
 }
 
 }  // namespace
+
+const char* vxk_seam::bubble_shown() { return hbob && IsWindow(hbob) ? ohlp : ""; }
 
 int tt_enable(int enable)
 {

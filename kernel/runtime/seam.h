@@ -1,6 +1,7 @@
 #pragma once
 // Test seams of the kernel runtime: failing writes on demand, the alerts as they would be shown,
-// the checkpoint ring and the file information box. Not part of the kernel's public interface.
+// the checkpoint ring, the file information box and the bubble. Not part of the kernel's public
+// interface.
 
 #include <cstdint>
 #include <string>
@@ -44,6 +45,9 @@ struct InfoBox {
 };
 const InfoBox& info_box();
 void reset_info_box();
+
+// The text the bubble help shows, empty while none is up.
+const char* bubble_shown();
 
 // The checkpoint ring: slot i (0..3) and the next slot to be written.
 const char* debug_slot(int i);
