@@ -4,10 +4,16 @@
 #include "vxk/measure.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
 
+#include "vxk/document.h"
+#include "vxk/fsel.h"
+#include "vxk/pages.h"
 #include "vxwin/gdi.h"
+#include "vxwin/path.h"
 #include "vxwin/resources.h"
 
 HINSTANCE _hModule = nullptr;
@@ -165,4 +171,21 @@ const void* mst_alerttmpl(int n)
     HRSRC res = FindResourceA(_hModule, MAKEINTRESOURCEA(kAlertBase + n), RT_DIALOG);
     HGLOBAL data = res ? LoadResource(_hModule, res) : nullptr;
     return data ? LockResource(data) : nullptr;
+}
+
+bool mst_exportname(const char* ext, char* name, char* dir)
+{
+    char doc[FSEL_PATHLEN] = "";
+    name[0] = dir[0] = '\0';
+    if (!pgm_gchdoc() || dom_docname(0, doc) < 0 || !doc[0])
+        return false;
+    const std::string_view file = vxwin::path_filename(doc);
+    const std::string_view folder = vxwin::path_dirname(doc);
+    const size_t dot = file.rfind('.');
+    std::string proposed(file.substr(0, dot));
+    if (ext && *ext)
+        proposed += std::string(".") + ext;
+    std::snprintf(name, FSEL_PATHLEN, "%s", proposed.c_str());
+    std::snprintf(dir, FSEL_PATHLEN, "%.*s", int(std::min<size_t>(folder.size(), FSEL_PATHLEN - 1)), folder.data());
+    return true;
 }

@@ -60,6 +60,11 @@ struct EVTAB {
 };
 int32_t mst_event(const EVTAB& tab, EVD* evd);
 
+// What an export offers: the current document's name with the extension ext in name, and its
+// folder in dir (empty for a document never saved); both FSEL_PATHLEN characters. false without
+// a document.
+bool mst_exportname(const char* ext, char* name, char* dir);
+
 // The name string id of the module's resources into buf (XM_NAMELEN characters), at most maxlen
 // characters; 0, or -1 without such a string.
 int32_t mst_name(unsigned id, int maxlen, char* buf);

@@ -56,18 +56,22 @@ struct Owned {
 
 }  // namespace
 
-int32_t selectFile(int32_t headerID, char* lpstrFileSpec, const char* ext, bool save, const char* proposed)
+int32_t selectFile(int32_t headerID, char* lpstrFileSpec, const char* ext, bool save, const char* proposed,
+                   const char* folder)
 {
     if (proposed)
         std::snprintf(filename, sizeof filename, "%s", proposed);
     SPB* spb = set_spb();
+    char start[1][FSEL_PATHLEN] = {};
+    if (folder && *folder)
+        std::snprintf(start[0], sizeof start[0], "%s", folder);
     LoadStringA(_hModule, UINT(headerID), title, sizeof title);
     std::snprintf(defext, sizeof defext, "%s", ext);
     std::snprintf(exttab[0], sizeof exttab[0], "%s", ext);
     fsel.flags = save ? IFS_SAVE : 0;
     fsel.pfname = filename;
     fsel.npaths = 1;
-    fsel.ppath = &spb->paths[kPicturePath];
+    fsel.ppath = start[0][0] ? start : &spb->paths[kPicturePath];
     fsel.sort = spb->sort[kPicturePath];
     fsel.pdefext = defext;
     fsel.phd = title;
@@ -200,8 +204,12 @@ int32_t export_picture(int32_t title_id, const char* ext, int16_t xflag, const C
             return r;
     }
     char filespec[FSEL_PATHLEN] = "";
-    const std::string proposal = propose ? propose(frd) : std::string();
-    if (selectFile(title_id, filespec, ext, true, propose ? proposal.c_str() : nullptr) != 0)
+    // The driver's own proposal, else the document's name and folder, not the file chosen last.
+    char name[FSEL_PATHLEN] = "", folder[FSEL_PATHLEN] = "";
+    const bool from_doc = mst_exportname(ext, name, folder);
+    const std::string proposal = propose ? propose(frd) : std::string(name);
+    if (selectFile(title_id, filespec, ext, true, propose || from_doc ? proposal.c_str() : nullptr,
+                   from_doc ? folder : nullptr) != 0)
         return 1;
     const int32_t r = write(frd, filespec);
     usi_mset(USI_ARROW);

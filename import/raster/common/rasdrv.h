@@ -17,8 +17,9 @@ namespace ras {
 
 // The file selector over the setup's picture folder, with the driver's extension and the title
 // string headerID; lpstrFileSpec (260 characters) receives the path. proposed, when given, is the
-// name offered. 0 chosen, 1 not.
-int32_t selectFile(int32_t headerID, char* lpstrFileSpec, const char* ext, bool save, const char* proposed = nullptr);
+// name offered, and folder, when given, the one it starts in. 0 chosen, 1 not.
+int32_t selectFile(int32_t headerID, char* lpstrFileSpec, const char* ext, bool save, const char* proposed = nullptr,
+                   const char* folder = nullptr);
 // The name of the file chosen last, without its folder.
 const char* chosen_name();
 

@@ -111,6 +111,10 @@ int32_t td_exec(const TextDriver& d, int16_t sub)
     fsel.pfname = filename;
     fsel.npaths = 1;
     fsel.ppath = &set_spb()->paths[kTextPath];
+    // An export offers the document's name and folder, not the file chosen last.
+    char docdir[1][FSEL_PATHLEN] = {};
+    if (!import && d.next > 0 && mst_exportname(d.exts[0], filename, docdir[0]) && docdir[0][0])
+        fsel.ppath = docdir;
     fsel.next = std::min<int16_t>(d.next, 7);
     for (int16_t i = 0; i < fsel.next; ++i)
         std::snprintf(extensions[i], sizeof extensions[i], "%s", d.exts[i]);
