@@ -1,0 +1,213 @@
+// Document windows as a user meets them, the program started as scripts/run starts it: a window
+// opened over the whole desk and a maximised one keep fitting it as the program's window shrinks,
+// four tiled windows each show their page, and the mouse wheel scrolls the page under the pointer.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "../../app/resource.h"
+#include "interact/tests/appwin.h"
+#include "modbar.h"
+#include "user.h"
+#include "vxk/pages.h"
+#include "vxk/window.h"
+#include "vxwin/path.h"
+
+namespace {
+
+using program::Program;
+using program::shot;
+
+class Windows : public program::UserTest {
+protected:
+    void SetUp() override
+    {
+        UserTest::SetUp();
+        for (const char* name : {"SAMPLE.VDK", "B.VDK", "C.VDK", "D.VDK"})
+            std::filesystem::copy_file(std::string(VX_STAGE_DIR) + "/SAMPLE.VDK", dir.path() / name);
+    }
+};
+
+HWND mdi_client(Program& p) { return GetDlgItem(p.frame(), 1); }
+
+// A window's rectangle in the MDI client's coordinates.
+RECT in_client(Program& p, HWND h)
+{
+    RECT r{};
+    GetWindowRect(h, &r);
+    MapWindowPoints(nullptr, mdi_client(p), reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
+// The window's client area lies inside the MDI client: its scroll bars and buttons are in view.
+void expect_fits(Program& p, HWND h, const char* when)
+{
+    RECT c{}, client{};
+    GetClientRect(mdi_client(p), &client);
+    GetClientRect(h, &c);
+    MapWindowPoints(h, mdi_client(p), reinterpret_cast<POINT*>(&c), 2);
+    RECT both{};
+    IntersectRect(&both, &c, &client);
+    EXPECT_TRUE(EqualRect(&both, &c)) << when << ": client " << c.left << "," << c.top << "-" << c.right << ","
+                                      << c.bottom << " beyond " << client.right << "x" << client.bottom;
+    EXPECT_GT(c.right - c.left, client.right / 2) << when << ": it fills the desk";
+}
+
+// The captions of the MDI client's children, where the titles (which name the test's folder) stand.
+std::vector<RECT> captions(Program& p)
+{
+    std::vector<RECT> v;
+    for (HWND c = GetWindow(mdi_client(p), GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+        if (!IsWindowVisible(c))
+            continue;
+        const RECT r = in_client(p, c);
+        v.push_back(RECT{r.left + 22, r.top + 4, r.right - 60, r.top + GetSystemMetrics(SM_CYCAPTION) + 2});
+    }
+    return v;
+}
+
+TEST_F(Windows, ADeskWideAndAMaximisedWindowFollowTheProgramWindow)
+{
+    vxtest::in_own_process([&] {
+        Program p;
+        ASSERT_EQ(p.open("SAMPLE.VDK"), 0);
+        program::command(p, CM_NEW);  // a new document's window covers the desk
+        const HWND wide = program::doc_window();
+        program::command(p, CM_NEW);
+        const HWND maximised = program::doc_window();
+        ASSERT_NE(wide, maximised);
+        ShowWindow(maximised, SW_MAXIMIZE);
+        p.run_for(300);
+        for (const SIZE s : {SIZE{1000, 700}, SIZE{640, 480}, SIZE{1280, 1024}}) {
+            vxwin_set_display_size(s.cx, s.cy);
+            p.run_for(300);
+            const std::string when = std::to_string(s.cx) + "x" + std::to_string(s.cy);
+            expect_fits(p, maximised, (when + " maximised").c_str());
+            ShowWindow(maximised, SW_RESTORE);
+            SendMessageA(mdi_client(p), WM_MDIACTIVATE, WPARAM(wide), 0);
+            p.run_for(300);
+            expect_fits(p, wide, (when + " desk-wide").c_str());
+            ShowWindow(maximised, SW_MAXIMIZE);
+            p.run_for(300);
+        }
+        ShowWindow(maximised, SW_RESTORE);
+        SendMessageA(mdi_client(p), WM_MDIACTIVATE, WPARAM(wide), 0);
+        vxwin_set_display_size(640, 480);
+        p.run_for(300);
+        shot("windows-640");
+        kwin::expect_picture(mdi_client(p), "windows_desk_wide_640", {});
+        vxwin_set_display_size(1280, 1024);
+        p.run_for(300);
+    });
+}
+
+// Whether a row of the window's client area shows the page whole across: paper with desk on both
+// sides of it.
+bool page_across(HWND h)
+{
+    RECT c{};
+    GetClientRect(h, &c);
+    HDC dc = GetDC(h);
+    int first = -1, last = -1;
+    const int y = c.bottom / 2;
+    for (int x = 0; x < c.right; ++x)
+        if (GetPixel(dc, x, y) == RGB(255, 255, 255)) {
+            if (first < 0)
+                first = x;
+            last = x;
+        }
+    ReleaseDC(h, dc);
+    return first > 0 && last < c.right - 1;
+}
+
+TEST_F(Windows, FourTiledWindowsEachShowTheirPage)
+{
+    vxtest::in_own_process([&] {
+        Program p;
+        std::string docs_named;
+        for (const char* name : {"SAMPLE.VDK", "B.VDK", "C.VDK", "D.VDK"})
+            docs_named += vxwin::path_from_native((dir.path() / name).string()) + " ";
+        ASSERT_EQ(p.open(docs_named), 0);
+        std::vector<HWND> docs;
+        for (HWND c = GetWindow(mdi_client(p), GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+            if (IsWindowVisible(c))
+                docs.push_back(c);
+        ASSERT_EQ(docs.size(), 4u);
+        for (HWND h : docs)
+            ShowWindow(h, SW_MAXIMIZE);  // each shown large first: the tiles are much smaller
+        program::command(p, CM_TILE);
+        p.run_for(300);
+        shot("windows-tiled");
+        for (HWND h : docs)
+            EXPECT_TRUE(page_across(h)) << "every tile shows its page";
+        kwin::expect_picture(mdi_client(p), "windows_tiled", captions(p));
+        // Taking another window up keeps its page in view.
+        for (HWND h : docs) {
+            SendMessageA(mdi_client(p), WM_MDIACTIVATE, WPARAM(h), 0);
+            p.run_for(300);
+            EXPECT_TRUE(page_across(h)) << "the window taken up";
+        }
+    });
+}
+
+// The page's top in the window's client area.
+int32_t page_top(HWND h)
+{
+    WID w{};
+    EXPECT_EQ(wim_get(h, &w), 0);
+    return w.page.y;
+}
+int32_t page_left(HWND h)
+{
+    WID w{};
+    EXPECT_EQ(wim_get(h, &w), 0);
+    return w.page.x;
+}
+
+TEST_F(Windows, TheWheelScrollsTheWindowUnderThePointer)
+{
+    vxtest::in_own_process([&] {
+        Program p;
+        ASSERT_EQ(p.open("SAMPLE.VDK"), 0);
+        const HWND wh = program::doc_window();
+        ShowWindow(wh, SW_MAXIMIZE);
+        p.run_for(300);
+        // Magnified so that the page reaches beyond the window both ways.
+        const int32_t hdoc = pgm_gchdoc();
+        uint32_t slot = 0;
+        ASSERT_EQ(pgm_hi(nullptr, nullptr, &slot), 0);
+        set_mmpb()->sz_idx[std::min(slot, 7u)] = 3;
+        ASSERT_EQ(pgm_sview(hdoc, PGM_VSLOT), 0);
+        ASSERT_EQ(pgm_display(hdoc, 1, -2), 0);
+        p.run_for(300);
+        RECT c{};
+        GetClientRect(wh, &c);
+        const POINT over = vxwin_client_point(wh, c.right / 2, c.bottom / 2);
+        vxwin_input_mouse_move(over.x, over.y);
+        p.pump();
+        const int32_t top = page_top(wh), left = page_left(wh);
+        vxwin_input_mouse_wheel(-WHEEL_DELTA);  // one notch towards the user: three lines down
+        p.run_for(100);
+        EXPECT_EQ(page_top(wh), top - 3 * 16);
+        shot("windows-wheel");
+        vxwin_input_mouse_wheel(WHEEL_DELTA);
+        p.run_for(100);
+        EXPECT_EQ(page_top(wh), top);
+        // Shift turns the wheel sideways.
+        vxwin_input_key(VK_SHIFT, TRUE);
+        vxwin_input_mouse_wheel(-2 * WHEEL_DELTA);
+        vxwin_input_key(VK_SHIFT, FALSE);
+        p.run_for(100);
+        EXPECT_EQ(page_left(wh), left - 6 * 16);
+        EXPECT_EQ(page_top(wh), top);
+        // Over the module box the page stays.
+        const POINT box = vxwin_client_point(program::top_box(), 50, 60);
+        vxwin_input_mouse_move(box.x, box.y);
+        vxwin_input_mouse_wheel(-WHEEL_DELTA);
+        p.run_for(100);
+        EXPECT_EQ(page_top(wh), top);
+    });
+}
+
+}  // namespace
