@@ -5,6 +5,7 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "vxwin/input.h"
 #include "win_menu_internal.h"
@@ -25,6 +26,7 @@ struct Client {
     std::string frame_title;    // the frame's own title while a child's joins it
     bool added_separator = false;
     SIZE size{0, 0};            // the client area as last sized
+    std::vector<HWND> followers;  // children refitted as the client shrank, which follow it back
 };
 
 // Held by shared pointers so that a record stays whole while a message it sent destroys its client.
@@ -267,18 +269,28 @@ void more_windows(HWND client, Client& c) {
 }
 
 // A child that covered the whole client area (the program opens its windows so) keeps covering
-// it as the client is sized, like a maximised one, so that its bars and buttons stay in view.
+// it as the client shrinks, like a maximised one, so that its bars and buttons stay in view; once
+// refitted it follows the client back as it grows. One that was never cut off keeps its size.
 void refit_full_children(HWND client, Client& c, SIZE now) {
     const SIZE was = c.size;
     c.size = now;
     if ((was.cx == now.cx && was.cy == now.cy) || was.cx <= 0 || was.cy <= 0) return;
+    const bool shrinks = now.cx < was.cx || now.cy < was.cy;
+    std::erase_if(c.followers, [](HWND h) { return !IsWindow(h); });
     for (HWND h : std::vector<HWND>(c.children)) {
         if (!IsWindow(h) || h == c.maximized || IsIconic(h) || IsZoomed(h)) continue;
+        const bool follows = std::find(c.followers.begin(), c.followers.end(), h) != c.followers.end();
         RECT r{};
         GetWindowRect(h, &r);
         MapWindowPoints(nullptr, client, reinterpret_cast<POINT*>(&r), 2);
-        if (r.left == 0 && r.top == 0 && r.right == was.cx && r.bottom == was.cy)
-            SetWindowPos(h, nullptr, 0, 0, now.cx, now.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+        const bool full = r.left == 0 && r.top == 0 && r.right == was.cx && r.bottom == was.cy;
+        if (!full) {
+            std::erase(c.followers, h);
+            continue;
+        }
+        if (!shrinks && !follows) continue;
+        if (!follows) c.followers.push_back(h);
+        SetWindowPos(h, nullptr, 0, 0, now.cx, now.cy, SWP_NOZORDER | SWP_NOACTIVATE);
     }
 }
 

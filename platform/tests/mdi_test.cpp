@@ -336,8 +336,9 @@ TEST_F(Mdi, MaximisedChildSharesTheFramesCaptionAndBar) {
     EXPECT_EQ(text_of(frame_), "Renamed");
 }
 
-// As the frame is sized, the maximised child and a child that covered the whole client area
-// cover the new one; a smaller child stays as it was.
+// As the frame shrinks, the maximised child and a child that covered the whole client area cover
+// the new one, and the refitted child follows it back as it grows; a smaller child stays as it
+// was.
 TEST_F(Mdi, ChildrenCoveringTheClientFollowItsSize) {
     make_three();
     RECT mc{};
