@@ -380,7 +380,7 @@ TEST_F(Masters, DeleteTakesUnusedMasterPagesOrReplacesThem)
     EXPECT_EQ(current_master(), 0u);
 }
 
-// Create proposes the default name and refuses one in use; copy in a facing document makes a
+// Create proposes a name no master page has and refuses one in use; copy in a facing document makes a
 // pair sharing one sub-page; rename (Alt and a click in the list) accepts the own name.
 TEST_F(Masters, CreateCopyAndRenameKeepNamesUnique)
 {
@@ -388,10 +388,11 @@ TEST_F(Masters, CreateCopyAndRenameKeepNamesUnique)
     open_box(2);
     answer({[&](HWND d) {
                 shoot(d, "page_create_master");
-                EXPECT_EQ(text_of(d, IDC_MPN_NAME), "Standard Masterpage");
+                EXPECT_EQ(text_of(d, IDC_MPN_NAME), "Standard Masterpage #2");
                 EXPECT_TRUE(shown(d, IDC_MPN_CREATE));
                 EXPECT_FALSE(shown(d, IDC_MPN_COPY));
                 EXPECT_FALSE(shown(d, IDC_MPN_RENAME));
+                SetDlgItemTextA(d, IDC_MPN_NAME, "Standard Masterpage");
                 vxwin_dialog_press(d, IDC_MPN_OK);
             },
             [&](HWND d) {
