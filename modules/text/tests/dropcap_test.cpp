@@ -80,14 +80,17 @@ protected:
         return b;
     }
     // Relative size of lines lines and OK.
-    void relative(const char* lines)
+    // refused: the dialog is expected to refuse the value and is then cancelled.
+    void relative(const char* lines, bool refused = false)
     {
-        steps.push_back([lines](HWND d) {
+        steps.push_back([lines, refused](HWND d) {
             SendMessageA(GetDlgItem(d, 4), BM_CLICK, 0, 0);
             EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, 5)));
             EXPECT_TRUE(IsWindowEnabled(GetDlgItem(d, 6)));
             SetDlgItemTextA(d, 6, lines);
             vxwin_dialog_press(d, IDOK);
+            if (refused)
+                vxwin_dialog_press(d, IDCANCEL);
         });
     }
     // Style data of the style code at toff.
@@ -235,7 +238,7 @@ TEST_F(DropCaps, AFailingStepLeavesTheTextAsItWas)
     const STYD old = style_at(s - 6);
     const Case cases[] = {
         {"the style's font is not in the document", 99, "3"},  // after the drop-cap code
-        {"no lines to span", old.fntnum, "0"},                  // after the style behind, too
+        {"no lines to span: the dialog refuses 0", old.fntnum, "0"},
     };
     const string t = now();
     int32_t hs = 0;
@@ -247,9 +250,12 @@ TEST_F(DropCaps, AFailingStepLeavesTheTextAsItWas)
         sd.fntnum = c.fntnum;
         ASSERT_EQ(emm_put(hs, sizeof(GSH), sizeof sd, &sd), 0);
         ASSERT_EQ(llb_set(pdt, s, s + 2), 0);
-        relative(c.lines);
+        const bool refused = std::string(c.lines) == "0";
+        relative(c.lines, refused);
+        alerts_text.clear();
         drop_cap();
         EXPECT_EQ(now(), t) << c.what;
+        EXPECT_EQ(alerts_text.size(), refused ? 1u : 0u) << c.what;
         TXT after{};
         ASSERT_EQ(emm_get(htxt, 0, sizeof after, &after), 0);
         EXPECT_EQ(after.nsty, head.nsty) << c.what << ": no style left linked";

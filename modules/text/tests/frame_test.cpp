@@ -195,18 +195,25 @@ TEST_F(EditedFrame, PageButtonsAndThePageNumberPopup)
     EXPECT_EQ(page(), 0u);
     EXPECT_EQ(pdt->f.hfrh, f[0]);  // the chain's selected frame there
 
+    // A page the document does not have is refused with the value alert; the popup stays open
+    // until cancelled and the page stays where it was.
     struct Typed {
         const char* text;
         uint32_t page;
-    } typed[] = {{"2", 1}, {"0", 0}, {"99", 1}};
+        bool refused;
+    } typed[] = {{"2", 1, false}, {"0", 1, true}, {"99", 1, true}, {"1", 0, false}};
     for (const Typed& t : typed) {
         SCOPED_TRACE(t.text);
         on_dialog = [&t](HWND dlg) {
             SetDlgItemTextA(dlg, IDC_POPUP_EDIT, t.text);
             vxwin_dialog_press(dlg, IDOK);
+            if (t.refused)
+                vxwin_dialog_press(dlg, IDCANCEL);
         };
+        alerts_text.clear();
         EXPECT_EQ(button(5), 0);
         EXPECT_EQ(page(), t.page);
+        EXPECT_EQ(alerts_text.size(), t.refused ? 1u : 0u);
         EXPECT_NE(pdt->state, TS_IDLE);
     }
     EXPECT_EQ(button(3), EV_NOTCONSUMED);

@@ -175,13 +175,21 @@ TEST_F(Box, FrameNameDialog)
 
 TEST_F(Box, AngleFieldEditsTheRotationAngle)
 {
-    for (const auto& [typed, angle] : {std::pair{"45", 4500}, {"12.34", 1234}, {"400", 4000}}) {
+    // More than a turn is refused and the angle kept.
+    struct Case {
+        const char* typed;
+        int32_t angle;
+        bool refused;
+    };
+    for (const Case& c : {Case{"45", 4500, false}, {"12.34", 1234, false}, {"400", 1234, true}}) {
         on_dialog = [&](HWND d) {
-            SetDlgItemTextA(d, 8, typed);  // the popup's edit field
+            SetDlgItemTextA(d, 8, c.typed);  // the popup's edit field
             vxwin_dialog_press(d, IDOK);
+            if (c.refused)
+                vxwin_dialog_press(d, IDCANCEL);
         };
         click(4, 0, MIT_TEDIT);
-        EXPECT_EQ(mm->angle, angle) << typed;
+        EXPECT_EQ(mm->angle, c.angle) << c.typed;
     }
 }
 

@@ -260,12 +260,15 @@ TEST_F(Convert, RefusalsCreateNothing)
     EXPECT_EQ(added().size(), 3u);
     EXPECT_TRUE(alerts_shown().empty());
 
-    // A raster larger than memory can hold.
-    answer("4000000", 103);
+    // A raster larger than memory can hold: a 3 m frame at the highest resolution the field takes.
+    deselect_all();
+    const int32_t big = frame(0, 0, 3000 * kMm, 3000 * kMm, RK_UIF, true);
+    vxt::edit<UIF>(vxt::data_of(big), [](UIF& u) { u.handler = int32_t(vx_fourcc("OTHR")); });
+    answer("10000", 103);
     click(kToolbox, 2, 9);
     EXPECT_EQ(alerts_shown().size(), 1u) << "reported";
-    EXPECT_EQ(added().size(), 3u);
-    EXPECT_TRUE(selected(dith));
+    EXPECT_EQ(added().size(), 4u);
+    EXPECT_TRUE(selected(big));
 }
 
 TEST_F(Convert, InvalidResolutionKeepsTheDialogOpen)
