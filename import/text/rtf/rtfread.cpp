@@ -18,6 +18,7 @@ namespace {
 constexpr uint32_t kBasedOnNothing = 222;
 constexpr uint32_t kDefaultHalfPoints = 24;
 constexpr uint8_t kEnd = 26;
+constexpr uint8_t kAnsiSoftHyphen = 0xAD;
 
 // Code bits of the formatting.
 constexpr uint32_t kBold = 0x1, kItalic = 0x2, kUnderline = 0x4, kSuper = 0x10, kSub = 0x20, kCaps = 0x40,
@@ -325,6 +326,7 @@ private:
                     const size_t drop = std::min<size_t>(skip_, t.size());
                     skip_ -= uint32_t(drop);
                     t.erase(0, drop);
+                    t = in_text(t);
                     if (!t.empty())
                         r = insert_text(t);
                 }
@@ -432,7 +434,7 @@ private:
             if (a < 32)
                 return 0;
             skip_ = uc_;
-            return code(uint8_t(a));
+            return code(a == kAnsiSoftHyphen ? uint8_t(CC_HYPH) : uint8_t(a));
         }
         if (n == "uc" && w.has_num) {
             uc_ = uint32_t(std::clamp<int64_t>(w.num, 0, 16));
@@ -537,10 +539,29 @@ private:
     {
         if (word.size() < 3)
             return 0;
-        uint8_t c = uint8_t(hex(word[1]) << 4 | hex(word[2]));
+        const uint8_t c = in_char(uint8_t(hex(word[1]) << 4 | hex(word[2])));
+        return c == 0 ? 0 : code(c);
+    }
+
+    // A character of the file's character set in ours; 0 for none. The ANSI soft hyphen is a
+    // hyphenation point here: our code 0xAD is the hyphen key's, which goes out as '-'.
+    uint8_t in_char(uint8_t c) const
+    {
+        if (chset_ == 0 && c == kAnsiSoftHyphen)
+            return CC_HYPH;
         static const int tables[4] = {TT_ANSI, TT_MAC, TT_437, TT_850};
         c = tr_in(tables[chset_], c);
-        return c < 32 ? 0 : code(c);
+        return c < 32 ? 0 : c;
+    }
+    // Plain text in the file's character set, as spec_char takes an escape.
+    std::string in_text(const std::string& t) const
+    {
+        std::string out;
+        out.reserve(t.size());
+        for (char ch : t)
+            if (const uint8_t c = in_char(uint8_t(ch)); c != 0)
+                out.push_back(char(c));
+        return out;
     }
 
     // The font table: entries in groups or one after another, each ended by ';'.

@@ -88,6 +88,8 @@ TEST_F(Rtf, Text)
          RTF_DEFAULT, "ab"},
         {"unicode characters", "\\u233\\'e9\\u8364?", RTF_DEFAULT, "\xE9\x80"},
         {"semicolon in text", "a;b", RTF_DEFAULT, "a;b"},
+        {"ANSI's soft hyphen, raw, escaped or in Unicode, is a hyphenation point", "a\xAD" "b\\'adc\\u173?d",
+         RTF_DEFAULT, "a\\hyph b\\hyph c\\hyph d"},
         {"a blank before a group stays", "a {\\i b}", RTF_DEFAULT, "a [S 0 24 40]b"},
         // Paragraph properties given inside a paragraph, as pandoc gives a list's tab stop behind
         // the bullet or the spacing in front of \par, are the whole paragraph's: one paragraph,
@@ -117,6 +119,7 @@ TEST_F(Rtf, CharacterSets)
     EXPECT_EQ(import("{\\rtf1\\pc \\'82\\'e1}").substr(48), "\xE9\xDF");
     EXPECT_EQ(import("{\\rtf1\\pca \\'9d}").substr(48), "\xD8");
     EXPECT_EQ(import("{\\rtf1\\mac \\'8e}").substr(48), "\xE9");
+    EXPECT_EQ(import("{\\rtf1\\mac \x8e}").substr(48), "\xE9");  // raw text is in the file's set too
     EXPECT_EQ(import("{\\rtf1 \\'e9}").substr(48), "\xE9");  // no character-set word: ansi
     EXPECT_EQ(import("{\\rtf1\\ansi\\ansicpg1252 \\'e9}").substr(48), "\xE9");
     for (const char* w : {"\\cpg1251", "\\ansicpg1251", "\\cpg932"}) {
