@@ -30,10 +30,10 @@ using program::slot_of;
 using program::top_box;
 using program::slot_x;
 
-constexpr uint32_t kFrames = vx_fourcc("FRAM");
-constexpr uint32_t kLine = vx_fourcc("LFRM");
-constexpr uint32_t kRaster = vx_fourcc("RFRM");
-constexpr uint32_t kToolbox = vx_fourcc("UTIL");
+using program::kFrames;
+using program::kLine;
+using program::kRaster;
+using program::kToolbox;
 
 HWND bar(Program& p) { return GetDlgItem(p.frame(), APP_MODULEBAR); }
 

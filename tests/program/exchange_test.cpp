@@ -141,14 +141,9 @@ TEST_F(Exchange, ExportOffersTheDocumentsNameAndFolder)
 // The characters of a frame's text, control codes left out.
 std::string characters(int32_t hfrh)
 {
-    int32_t hftx = 0;
-    EXPECT_EQ(dom_frdata(hfrh, &hftx), 0);
-    FTX x{};
-    EXPECT_EQ(emm_get(hftx, 0, sizeof x, &x), 0);
-    uint32_t size = 0, off = 0;
-    EXPECT_EQ(txt_info(x.text, &size, &off), 0);
+    const auto [text, off, size] = program::frame_text(hfrh);
     std::string t(size, '\0');
-    EXPECT_EQ(emm_get(x.text, off, size, t.data()), 0);
+    EXPECT_EQ(emm_get(text, off, size, t.data()), 0);
     std::string out;
     for (uint32_t at = 0; at < size;) {
         const uint8_t c = uint8_t(t[at]);

@@ -23,11 +23,11 @@ using program::Answers;
 using program::Program;
 using program::Step;
 
-constexpr uint32_t kFrames = vx_fourcc("FRAM");
-constexpr uint32_t kRaster = vx_fourcc("RFRM");
-constexpr uint32_t kLine = vx_fourcc("LFRM");
-constexpr uint32_t kPage = vx_fourcc("LAYO");
-constexpr uint32_t kToolbox = vx_fourcc("UTIL");
+using program::kFrames;
+using program::kRaster;
+using program::kLine;
+using program::kPage;
+using program::kToolbox;
 constexpr int kPopupField = 8;  // the field of the popup that edits a box's field
 
 class Fields : public program::UserTest {};

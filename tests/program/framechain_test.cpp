@@ -101,14 +101,9 @@ int32_t draw(Program& p, int x, int y, int w, int h)
 // Paragraphs put into the frame's text, as typing them would: the formatter is told what came in.
 void put_text(int32_t f, const std::string& words)
 {
-    int32_t hftx = 0;
-    ASSERT_EQ(dom_frdata(f, &hftx), 0);
-    FTX x{};
-    ASSERT_EQ(emm_get(hftx, 0, sizeof x, &x), 0);
-    uint32_t size = 0, off = 0;
-    ASSERT_EQ(txt_info(x.text, &size, &off), 0);
-    ASSERT_GE(emm_ins(x.text, off + size, uint32_t(words.size()), nullptr), 0);
-    ASSERT_EQ(emm_put(x.text, off + size, uint32_t(words.size()), words.data()), 0);
+    const auto [text, off, size] = program::frame_text(f);
+    ASSERT_GE(emm_ins(text, off + size, uint32_t(words.size()), nullptr), 0);
+    ASSERT_EQ(emm_put(text, off + size, uint32_t(words.size()), words.data()), 0);
     ASSERT_GE(tfm_format(nullptr, f, 0, int32_t(size), 0, int32_t(words.size()), 0, nullptr, nullptr, nullptr), 0);
     ASSERT_GE(dom_touch(f), 0);
 }

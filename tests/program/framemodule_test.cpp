@@ -24,7 +24,7 @@ using program::modnum;
 using program::shot;
 using program::top_box;
 
-constexpr uint32_t kFrames = vx_fourcc("FRAM");
+using program::kFrames;
 constexpr uint32_t kClip = vx_fourcc("_CLP");
 
 std::string caption(HWND h)

@@ -29,6 +29,13 @@ inline void shot(const std::string& name)
         vxwin_screenshot(nullptr, (std::string(dir) + "/" + name + ".png").c_str());
 }
 
+// The ids of the modules the tests click in.
+constexpr uint32_t kFrames = vx_fourcc("FRAM");
+constexpr uint32_t kRaster = vx_fourcc("RFRM");
+constexpr uint32_t kLine = vx_fourcc("LFRM");
+constexpr uint32_t kPage = vx_fourcc("LAYO");
+constexpr uint32_t kToolbox = vx_fourcc("UTIL");
+
 // The number of the loaded module with this id, -1 when none is.
 inline int modnum(uint32_t id) { return vxt::module_number(id); }
 

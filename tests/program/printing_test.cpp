@@ -25,8 +25,8 @@ namespace {
 using program::Answers;
 using program::Program;
 
-constexpr uint32_t kPage = vx_fourcc("LAYO");
-constexpr uint32_t kFrames = vx_fourcc("FRAM");
+using program::kPage;
+using program::kFrames;
 
 class Printing : public program::UserTest {};
 

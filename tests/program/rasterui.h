@@ -19,7 +19,7 @@ namespace rasterui {
 
 using program::shot;
 
-constexpr uint32_t kFrames = vx_fourcc("FRAM");
+using program::kFrames;
 constexpr int kModList = 3, kModExecute = 27;
 
 // The colour of pixel x, y of the w x h quarters picture.

@@ -128,17 +128,42 @@ inline std::vector<uint32_t> picture(HWND wh, const RECT& r)
 
 // The window maximised at 75 %, scrolled so that both frames of the chain (at 20 and 110 mm
 // from the left, 160 mm from the top, 80 by 70 mm) stand in it.
+// The current document shown in the view slot at the magnification of the slot's size list
+// entry `size`, redrawn.
+inline void view_slot_at(uint8_t size)
+{
+    const int32_t hdoc = pgm_gchdoc();
+    uint32_t slot = 0;
+    ASSERT_EQ(pgm_hi(nullptr, nullptr, &slot), 0);
+    set_mmpb()->sz_idx[std::min(slot, 7u)] = size;
+    ASSERT_EQ(pgm_sview(hdoc, PGM_VSLOT), 0);
+    ASSERT_EQ(pgm_display(hdoc, 1, -2), 0);
+}
+
+// Where a text frame's characters stand: the text's handle, their offset in it and their count.
+struct FrameText {
+    int32_t text = 0;
+    uint32_t off = 0, size = 0;
+};
+inline FrameText frame_text(int32_t hfrh)
+{
+    FrameText t;
+    int32_t hftx = 0;
+    EXPECT_EQ(dom_frdata(hfrh, &hftx), 0);
+    FTX x{};
+    EXPECT_EQ(emm_get(hftx, 0, sizeof x, &x), 0);
+    t.text = x.text;
+    EXPECT_EQ(txt_info(x.text, &t.size, &t.off), 0);
+    return t;
+}
+
 inline void show_chain(Program& p, HWND wh)
 {
     ShowWindow(wh, SW_MAXIMIZE);
     p.pump();
-    const int32_t hdoc = pgm_gchdoc();
-    uint32_t slot = 0;
-    ASSERT_EQ(pgm_hi(nullptr, nullptr, &slot), 0);
-    set_mmpb()->sz_idx[std::min(slot, 7u)] = 1;
-    ASSERT_EQ(pgm_sview(hdoc, PGM_VSLOT), 0);
-    ASSERT_EQ(pgm_display(hdoc, 1, -2), 0);
+    view_slot_at(1);
     p.pump();
+    const int32_t hdoc = pgm_gchdoc();
     ORD o{};
     WID w{};
     ASSERT_EQ(pgm_ord(hdoc, &o, &w), 0);

@@ -19,8 +19,8 @@ using program::Answers;
 using program::Program;
 using program::Step;
 
-constexpr uint32_t kFrames = vx_fourcc("FRAM");
-constexpr uint32_t kRaster = vx_fourcc("RFRM");
+using program::kFrames;
+using program::kRaster;
 
 class ValueAlert : public program::UserTest {};
 

@@ -9,6 +9,7 @@
 #include "../../app/resource.h"
 #include "interact/tests/appwin.h"
 #include "modbar.h"
+#include "textuser.h"
 #include "user.h"
 #include "vxk/pages.h"
 #include "vxk/window.h"
@@ -174,12 +175,7 @@ TEST_F(Windows, TheWheelScrollsTheWindowUnderThePointer)
         ShowWindow(wh, SW_MAXIMIZE);
         p.run_for(300);
         // Magnified so that the page reaches beyond the window both ways.
-        const int32_t hdoc = pgm_gchdoc();
-        uint32_t slot = 0;
-        ASSERT_EQ(pgm_hi(nullptr, nullptr, &slot), 0);
-        set_mmpb()->sz_idx[std::min(slot, 7u)] = 3;
-        ASSERT_EQ(pgm_sview(hdoc, PGM_VSLOT), 0);
-        ASSERT_EQ(pgm_display(hdoc, 1, -2), 0);
+        program::view_slot_at(3);
         p.run_for(300);
         RECT c{};
         GetClientRect(wh, &c);
