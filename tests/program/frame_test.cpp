@@ -273,17 +273,24 @@ TEST_F(Frame, TheSdlWindowsSizeIsTheScreens)
         // The window shows the desktop 1:1: its pixels are the framebuffer's.
         int w = 0, h = 0;
         ASSERT_TRUE(until([&] { return xshow::size_of(x, xw, &w, &h) && w == 800 && h == 600; }));
-        p.pump();
-        const std::vector<uint32_t> shown = xshow::pixels(x, xw, 800, 600);
-        ASSERT_EQ(shown.size(), 800u * 600u);
-        HDC screen_dc = GetDC(nullptr);
-        int differ = 0;
-        for (int y = 5; y < 600; y += 37)
-            for (int xx = 3; xx < 800; xx += 41) {
-                const COLORREF c = GetPixel(screen_dc, xx, y);
-                differ += shown[size_t(y) * 800 + xx] != uint32_t((GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c));
-            }
-        ReleaseDC(nullptr, screen_dc);
+        // The server shows the presented frame a little later than the program hands it over.
+        const auto differing = [&] {
+            const std::vector<uint32_t> shown = xshow::pixels(x, xw, 800, 600);
+            if (shown.size() != 800u * 600u)
+                return -1;
+            HDC screen_dc = GetDC(nullptr);
+            int differ = 0;
+            for (int y = 5; y < 600; y += 37)
+                for (int xx = 3; xx < 800; xx += 41) {
+                    const COLORREF c = GetPixel(screen_dc, xx, y);
+                    differ += shown[size_t(y) * 800 + xx] !=
+                              uint32_t((GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c));
+                }
+            ReleaseDC(nullptr, screen_dc);
+            return differ;
+        };
+        int differ = -1;
+        until([&] { return (differ = differing()) == 0; });
         EXPECT_EQ(differ, 0);
         xshow::close(x);
     });
