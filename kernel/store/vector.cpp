@@ -37,50 +37,6 @@ constexpr uint32_t kArrowRes = 10000;
 constexpr uint32_t kHandlePixels = 5;
 
 
-// An object of a list, its size checked against the list it lies in.
-struct Object {
-    uint32_t off = 0;
-    int16_t type = 0;
-    uint8_t kind = VO_END;
-    uint32_t size = 0;    // nxtoff
-    uint32_t vis = 0;     // visible list [vis, size) of a group object, 0 none
-    uint32_t inv = 0;     // invisible list [inv, vis or size), 0 none
-    uint32_t sub = 0;     // a linked sub-object's index
-};
-
-int32_t read_object(const uint8_t* p, uint32_t off, uint32_t end, uint32_t nsub, Object* o)
-{
-    if (uint64_t{off} + kEndMarkSize > end)
-        return OGR_EDAMAGED;
-    o->off = off;
-    o->type = load<int16_t>(p + off);
-    o->kind = static_cast<uint8_t>(o->type);
-    if (o->kind == VO_END)
-        return 0;
-    const uint32_t head = o->kind <= VO_LASTDRAWN ? sizeof(VOH) : sizeof(GVOH);
-    if (uint64_t{off} + head > end)
-        return OGR_EDAMAGED;
-    o->size = load<uint32_t>(p + off + offsetof(VOH, nxtoff));
-    if (o->size < head || o->size > end - off)
-        return OGR_EDAMAGED;
-    if (o->kind == VO_SUBOBJECT) {
-        o->sub = load<uint32_t>(p + off + offsetof(GVOH, visoff));
-        if (o->sub >= nsub)
-            return OGR_EDAMAGED;
-    } else if (o->kind > VO_SUBOBJECT) {
-        const uint32_t vis = load<uint32_t>(p + off + offsetof(GVOH, visoff));
-        const int32_t inv = load<int32_t>(p + off + offsetof(GVOH, invoff));
-        if (vis != 0 && (vis < head || vis > o->size))
-            return OGR_EDAMAGED;
-        const uint32_t inv_end = vis ? vis : o->size;
-        if (inv != 0 && (inv < static_cast<int32_t>(head) || static_cast<uint32_t>(inv) > inv_end))
-            return OGR_EDAMAGED;
-        o->vis = vis;
-        o->inv = static_cast<uint32_t>(inv);
-    }
-    return 0;
-}
-
 // The open group: its block, the linked sub-objects and where the objects start.
 struct Group {
     Block b;
@@ -110,7 +66,7 @@ struct Walk {
     OGRFUNC pf;
     void* par;
 
-    bool passes(const Object& o) const
+    bool passes(const VOBJ& o) const
     {
         const bool drawn = o.kind < VO_SUBOBJECT;
         if (!((mask & OGRF_DRAWN) && drawn) && !((mask & OGRF_GROUPS) && !drawn))
@@ -126,7 +82,7 @@ struct Walk {
         if (depth > kMaxNesting)
             return OGR_EDAMAGED;
         while (off < end) {
-            Object o;
+            VOBJ o;
             int32_t r = read_object(g.b.p(), off, end, g.nsub, &o);
             if (r != 0 || o.kind == VO_END)
                 return r;
@@ -164,7 +120,7 @@ void unite(const CLR& r, CLR* acc)
 int32_t q(int32_t v, uint32_t n) { return mca_qmul(v, static_cast<int32_t>(n), kFull); }
 
 // The object's box in its reference box.
-CLR object_box(const uint8_t* o, const CLR& ref)
+CLR box_in(const uint8_t* o, const CLR& ref)
 {
     const int32_t x = load<int16_t>(o + offsetof(VOH, xpos)), y = load<int16_t>(o + offsetof(VOH, ypos));
     uint16_t w, h;
@@ -195,7 +151,7 @@ struct Builder {
         if (depth > kMaxNesting)
             return OGR_EDAMAGED;
         while (off < end) {
-            Object o;
+            VOBJ o;
             int32_t r = read_object(g.b.p(), off, end, g.nsub, &o);
             if (r != 0)
                 return r;
@@ -212,13 +168,13 @@ struct Builder {
             if (o.kind < VO_SUBOBJECT) {
                 LDEF ld;
                 std::memcpy(&ld, p + offsetof(VOH, ldef), 4);
-                e.bbox = object_box(p, ref);
+                e.bbox = box_in(p, ref);
                 e.lwidth = static_cast<uint32_t>(q(static_cast<int32_t>(ld.width), lfac));
                 const uint32_t m = (ld.lstart == 2 || ld.lend == 2) ? arrow + 2 * e.lwidth : e.lwidth / 2 + 1;
                 e.over = grown(e.bbox, m);
                 entries.push_back(e);
             } else if (o.kind == VO_SUBOBJECT) {
-                CLR place = object_box(p, ref), f{};
+                CLR place = box_in(p, ref), f{};
                 const int32_t hsub = load<int32_t>(g.b.p() + sizeof(OGR) + 4 * o.sub);
                 if ((r = mca_subsize(hogr, hsub, &f, &place, nullptr)) < 0)
                     return r;
@@ -228,7 +184,7 @@ struct Builder {
                 const size_t at = entries.size();
                 entries.push_back(e);
                 if (o.vis) {
-                    CLR box = object_box(p, ref), nbox{}, nover{};
+                    CLR box = box_in(p, ref), nbox{}, nover{};
                     if ((r = run(off + o.vis, off + o.size, box, &nbox, &nover, depth + 1)) != 0)
                         return r;
                     entries[at].bbox = box;
@@ -472,4 +428,43 @@ int32_t ogr_caupdate(int32_t hfrh, uint32_t, uint32_t, int16_t)
         return r;
     CLR scratch;
     return ogr_obsize(nullptr, hfrh, 0, -1, &scratch, static_cast<int16_t>(OBS_BASE | OBS_OUTER), nullptr);
+}
+
+int32_t read_object(const uint8_t* p, uint32_t off, uint32_t end, uint32_t nsub, VOBJ* o)
+{
+    if (uint64_t{off} + kEndMarkSize > end)
+        return OGR_EDAMAGED;
+    o->off = off;
+    o->type = load<int16_t>(p + off);
+    o->kind = static_cast<uint8_t>(o->type);
+    if (o->kind == VO_END)
+        return 0;
+    const uint32_t head = o->kind <= VO_LASTDRAWN ? sizeof(VOH) : sizeof(GVOH);
+    if (uint64_t{off} + head > end)
+        return OGR_EDAMAGED;
+    o->size = load<uint32_t>(p + off + offsetof(VOH, nxtoff));
+    if (o->size < head || o->size > end - off)
+        return OGR_EDAMAGED;
+    if (o->kind == VO_SUBOBJECT) {
+        o->sub = load<uint32_t>(p + off + offsetof(GVOH, visoff));
+        if (o->sub >= nsub)
+            return OGR_EDAMAGED;
+    } else if (o->kind > VO_SUBOBJECT) {
+        const uint32_t vis = load<uint32_t>(p + off + offsetof(GVOH, visoff));
+        const int32_t inv = load<int32_t>(p + off + offsetof(GVOH, invoff));
+        if (vis != 0 && (vis < head || vis > o->size))
+            return OGR_EDAMAGED;
+        const uint32_t inv_end = vis ? vis : o->size;
+        if (inv != 0 && (inv < static_cast<int32_t>(head) || static_cast<uint32_t>(inv) > inv_end))
+            return OGR_EDAMAGED;
+        o->vis = vis;
+        o->inv = static_cast<uint32_t>(inv);
+    }
+    return 0;
+}
+
+void get_obj_xywh(const VOH* p, const CLR* bbox, const CLR* frame, CLR* out)
+{
+    const CLR& ref = (static_cast<uint16_t>(p->type) & VO_FRAMEBOX) ? *frame : *bbox;
+    *out = box_in(reinterpret_cast<const uint8_t*>(p), ref);
 }

@@ -59,6 +59,25 @@ struct GVOH {
 };
 static_assert(sizeof(GVOH) == 32 && offsetof(GVOH, id) == 16 && offsetof(GVOH, visoff) == 24);
 
+// One object of a packed list as read_object checked it. Memory only.
+struct VOBJ {
+    uint32_t off = 0;
+    int16_t type = 0;
+    uint8_t kind = VO_END;  // the type's low byte
+    uint32_t size = 0;      // nxtoff
+    uint32_t vis = 0;       // a group object's visible list [vis, size), 0 none
+    uint32_t inv = 0;       // its invisible list [inv, vis or size), 0 none
+    uint32_t sub = 0;       // a linked sub-object's index
+};
+
+// Reads the object at off of the packed objects at p, whose list ends at end: its header, its size
+// and a group's list offsets lie inside the list, a linked sub-object's index is below nsub. 0, or
+// -25 for a damaged object. An end mark (kind VO_END) has no size.
+int32_t read_object(const uint8_t* p, uint32_t off, uint32_t end, uint32_t nsub, VOBJ* o);
+// An object's box (fractions of 16384) in the units of its reference box: frame when its type has
+// VO_FRAMEBOX, else bbox; at least 1 wide and high.
+void get_obj_xywh(const VOH* p, const CLR* bbox, const CLR* frame, CLR* out);
+
 // Handed to an ogr_func callback. Memory only.
 struct OGRFPB {
     int32_t hogr;      // the group, bit 1 cleared

@@ -27,26 +27,11 @@ const LDEF line_def{0, 0, 0, 0, 0, 1};
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using namespace vecobj;
 
 constexpr int32_t kFull = 16384;
-constexpr int kMaxDepth = 64;
-constexpr uint32_t kElement = 14;  // a Bezier or arc element: its code and six words
 constexpr uint32_t kRectSize = sizeof(VOH) + sizeof rec_path;
 constexpr double kPi = 3.14159265;
-
-template <class T>
-T ld(const Bytes& b, size_t o)
-{
-    T v;
-    std::memcpy(&v, b.data() + o, sizeof v);
-    return v;
-}
-template <class T>
-void st(Bytes& b, size_t o, T v)
-{
-    std::memcpy(b.data() + o, &v, sizeof v);
-}
 
 // Values written back into the 16-bit form are held at its limits, never wrapped.
 int16_t sat16(int64_t v) { return int16_t(std::clamp<int64_t>(v, INT16_MIN, INT16_MAX)); }
@@ -58,208 +43,11 @@ int32_t qmul(int64_t v, int64_t m, int64_t d)
                     int32_t(std::clamp<int64_t>(d, INT32_MIN, INT32_MAX)));
 }
 
-// Bytes of the path at p up to its end code inside [p, end); -1 when it has none there.
-int64_t path_bytes(const Bytes& b, uint32_t p, uint32_t end)
-{
-    for (uint32_t q = p;;) {
-        if (uint64_t{q} + 2 > end)
-            return -1;
-        const int16_t code = ld<int16_t>(b, q);
-        if (code < 0 || code > 4)
-            return q + 2 - p;
-        q += code <= 1 ? 6 : kElement;
-    }
-}
-
-// One object of a list, checked against the list's end.
-struct Obj {
-    uint8_t kind = VO_END;
-    uint32_t size = 0;
-};
-
-int32_t read_obj(const Bytes& b, uint32_t off, uint32_t end, Obj* o)
-{
-    if (uint64_t{off} + 2 > end)
-        return OGR_EDAMAGED;
-    o->kind = uint8_t(ld<int16_t>(b, off));
-    if (o->kind == VO_END)
-        return 0;
-    const uint32_t head = o->kind <= VO_LASTDRAWN ? sizeof(VOH) : sizeof(GVOH);
-    if (uint64_t{off} + head > end)
-        return OGR_EDAMAGED;
-    o->size = ld<uint32_t>(b, off + offsetof(VOH, nxtoff));
-    if (o->size < head || o->size > end - off)
-        return OGR_EDAMAGED;
-    if (o->kind <= VO_LASTDRAWN)
-        return path_bytes(b, off + sizeof(VOH), off + o->size) < 0 ? OGR_EDAMAGED : 0;
-    if (o->kind > VO_SUBOBJECT) {
-        const uint32_t vis = ld<uint32_t>(b, off + offsetof(GVOH, visoff));
-        const int32_t inv = ld<int32_t>(b, off + offsetof(GVOH, invoff));
-        if (vis != 0 && (vis < head || vis > o->size))
-            return OGR_EDAMAGED;
-        if (inv != 0 && (inv < int32_t(head) || uint32_t(inv) > (vis ? vis : o->size)))
-            return OGR_EDAMAGED;
-    }
-    return 0;
-}
-
-// Runs fn(start, end&) over the lists of the group at g, the invisible one first (it lies before
-// the visible one); what a list grew by moves the visible list and the group's end. *grown the
-// group's growth.
-template <class F>
-int32_t group_lists(Bytes& b, uint32_t g, int64_t* grown, F&& fn)
-{
-    int64_t size = ld<uint32_t>(b, g + offsetof(GVOH, nxtoff));
-    int64_t vis = ld<uint32_t>(b, g + offsetof(GVOH, visoff));
-    const int32_t inv = ld<int32_t>(b, g + offsetof(GVOH, invoff));
-    *grown = 0;
-    // One list [from, to) of the group; its growth into *d.
-    auto run = [&](int64_t from, int64_t to, int64_t* d) {
-        uint32_t end = uint32_t(g + to);
-        const int32_t r = fn(uint32_t(g + from), end);
-        *d = int64_t{end} - (g + to);
-        return r;
-    };
-    int64_t d = 0;
-    int32_t r = 0;
-    if (inv) {
-        if ((r = run(inv, vis ? vis : size, &d)) < 0)
-            return r;
-        if (vis)
-            vis += d;
-        size += d;
-        *grown += d;
-    }
-    if (vis) {
-        if ((r = run(vis, size, &d)) < 0)
-            return r;
-        size += d;
-        *grown += d;
-    }
-    if (size > UINT32_MAX)
-        return OGR_EDAMAGED;
-    st(b, g + offsetof(GVOH, nxtoff), uint32_t(size));
-    st(b, g + offsetof(GVOH, visoff), uint32_t(vis));
-    return 0;
-}
-
-// ---- the arcs ----
-
-int32_t floor_div(int32_t a, int32_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
-
-using MAKEARC = void (*)(double, double, double, double, double, double, int16_t*);
-
-int16_t arc_pieces(int16_t* pdst, const int16_t* psrc, bool rising)
-{
-    const int32_t cx = psrc[1], cy = psrc[2], rx = psrc[3], ry = psrc[4], a1 = psrc[5];
-    if (rx <= 0 || ry <= 0)
-        return 0;
-    const int32_t a2 = vec_arcend(rising ? 3 : 4, a1, psrc[6]);
-    const MAKEARC make = rising ? MakeArc : MakeArcN;
-    int16_t n = 0;
-    for (int32_t cur = a1;;) {
-        // The next multiple of 90 beyond cur in the arc's direction.
-        const int32_t next = rising ? (floor_div(cur, 90) + 1) * 90 : -(floor_div(-cur, 90) + 1) * 90;
-        const bool last = rising ? a2 <= next : a2 >= next;
-        int16_t* e = pdst + kElement / 2 * n++;
-        e[0] = 2;
-        make(cx, cy, rx, ry, cur, last ? a2 : next, e);
-        if (last)
-            return n;
-        cur = next;
-    }
-}
-
-void make_piece(double x, double y, double rx, double ry, double a1, double a2, int16_t* pdst, int turn)
-{
-    const double r1 = a1 * kPi / 180, r2 = a2 * kPi / 180, q = turn * kPi / 2;
-    auto point = [&](double a, double* px, double* py) {
-        *px = x + rx * std::cos(a);
-        *py = y - ry * std::sin(a);
-    };
-    const double t1x = std::cos(r1 + q), t1y = -std::sin(r1 + q);
-    const double t2x = std::cos(r2 - q), t2y = -std::sin(r2 - q);
-    double p0x, p0y, p3x, p3y, mx, my;
-    point(r1, &p0x, &p0y);
-    point(r2, &p3x, &p3y);
-    point((r1 + r2) / 2, &mx, &my);
-    const double den = 0.375 * (t1x + t2x);
-    const double d = std::fabs(den) < 1e-12 ? 0 : (mx - 0.5 * p0x - 0.5 * p3x) / den;
-    const double v[6] = {p0x + d * t1x, p0y + d * t1y, p3x + d * t2x, p3y + d * t2y, p3x, p3y};
-    for (int i = 0; i < 6; ++i)
-        pdst[1 + i] = sat16(std::llround(v[i]));
-}
-
-// Runs each(off, o) over the objects of list [off, end); an object that grew or shrank (o.size
-// changed by each) moves the list's end.
-template <class F>
-int32_t walk_list(Bytes& b, uint32_t off, uint32_t& end, int depth, F&& each)
-{
-    if (depth > kMaxDepth)
-        return OGR_EDAMAGED;
-    while (off < end) {
-        Obj o;
-        int32_t r = read_obj(b, off, end, &o);
-        if (r < 0)
-            return r;
-        if (o.kind == VO_END)
-            break;
-        const uint32_t before = o.size;
-        if ((r = each(off, o)) < 0)
-            return r;
-        end = uint32_t(int64_t{end} + o.size - before);
-        off += o.size;
-    }
-    return 0;
-}
-
-// The lists of the group object at off walked with list(start, end&); o.size follows them.
-template <class F>
-int32_t into_group(Bytes& b, uint32_t off, Obj& o, F&& list)
-{
-    int64_t grown = 0;
-    const int32_t r = group_lists(b, off, &grown, list);
-    o.size = uint32_t(o.size + grown);
-    return r;
-}
-
-int32_t arcs_list(Bytes& b, uint32_t off, uint32_t& end, int depth)
-{
-    return walk_list(b, off, end, depth, [&](uint32_t at, Obj& o) -> int32_t {
-        if (o.kind > VO_SUBOBJECT)
-            return into_group(b, at, o, [&](uint32_t s, uint32_t& e) { return arcs_list(b, s, e, depth + 1); });
-        if (o.kind == VO_SUBOBJECT)
-            return 0;
-        for (uint32_t p = at + sizeof(VOH);;) {
-            const int16_t code = ld<int16_t>(b, p);
-            if (code < 0 || code > 4)
-                return 0;
-            if (code < 3) {
-                p += code < 2 ? 6 : kElement;
-                continue;
-            }
-            int16_t el[7], pieces[7 * kMaxArcPieces];
-            std::memcpy(el, b.data() + p, sizeof el);
-            const int16_t n = code == 3 ? arc_countclock(pieces, el) : arc_clock(pieces, el);
-            if (n == 0)
-                return -1;
-            const uint32_t add = (uint32_t(n) - 1) * kElement;
-            if (uint64_t{o.size} + add > UINT32_MAX)
-                return OGR_EDAMAGED;
-            b.insert(b.begin() + p + kElement, add, 0);
-            std::memcpy(b.data() + p, pieces, size_t(n) * kElement);
-            o.size += add;
-            st(b, at + offsetof(VOH, nxtoff), o.size);
-            p += uint32_t(n) * kElement;
-        }
-    });
-}
-
 // ---- fitting copied objects ----
 
 int32_t fix_list(Bytes& b, uint32_t off, uint32_t& end, const CLR& prec, const CLR* pf, int depth)
 {
-    return walk_list(b, off, end, depth, [&](uint32_t at, Obj& o) -> int32_t {
+    return walk_list(b, off, end, kAnySub, depth, [&](uint32_t at, Obj& o) -> int32_t {
         if (o.kind == VO_SUBOBJECT) {
             // Its content stays with the frame it came from: the copy shows its box filled.
             if (o.size < kRectSize)
@@ -304,7 +92,7 @@ struct LObj {
 
 int32_t make_large(Bytes& b, uint32_t off, uint32_t end, std::vector<LObj>& out, int depth)
 {
-    return walk_list(b, off, end, depth, [&](uint32_t at, Obj& o) -> int32_t {
+    return walk_list(b, off, end, kAnySub, depth, [&](uint32_t at, Obj& o) -> int32_t {
         LObj l;
         l.off = at;
         l.kind = o.kind;
@@ -458,73 +246,17 @@ int32_t rotate_bytes(Bytes& b, uint32_t off, uint32_t end, const CLR& area, int3
     return 0;
 }
 
-// ---- ranges of a block ----
-
-int32_t get_range(int32_t h, uint32_t off, uint32_t size, Bytes& b)
-{
-    uint32_t total = 0;
-    int32_t r = emm_size(h, &total);
-    if (r < 0)
-        return r;
-    if (uint64_t{off} + size > total)
-        return OGR_EDAMAGED;
-    b.assign(size, 0);
-    return size ? emm_get(h, off, size, b.data()) : 0;
-}
-
-// The range written back over its old size old_size.
-int32_t put_range(int32_t h, uint32_t off, uint32_t old_size, const Bytes& b)
-{
-    const int64_t d = int64_t(b.size()) - old_size;
-    int32_t r = 0;
-    if (d > INT32_MAX || d < INT32_MIN)
-        return OGR_EDAMAGED;
-    if (d > 0)
-        r = emm_indel(h, off + old_size, int32_t(d), nullptr);
-    else if (d < 0)
-        r = emm_indel(h, off + uint32_t(b.size()), int32_t(d), nullptr);
-    if (r < 0)
-        return r;
-    return b.empty() ? 0 : emm_put(h, off, uint32_t(b.size()), b.data());
-}
-
 // Arcs to curves and the turn of the objects in b, as an appended shape gets them.
 int32_t turn(Bytes& b, const CLR& area, int32_t angle)
 {
     if (!angle)
         return 0;
     uint32_t end = uint32_t(b.size());
-    int32_t r = arcs_list(b, 0, end, 0);
+    int32_t r = arcs_list(b, 0, end, kAnySub, NoPiece::refuse);
     return r < 0 ? r : rotate_bytes(b, 0, end, area, angle);
 }
 
-template <class F>
-int32_t guarded(F&& f)
-{
-    try {
-        return f();
-    } catch (const std::bad_alloc&) {
-        return EMM_ENOMEM;
-    } catch (const std::length_error&) {
-        return EMM_ENOMEM;
-    }
-}
-
 }  // namespace
-
-void MakeArc(double x, double y, double rx, double ry, double Ang1, double Ang2, int16_t* pdst)
-{
-    make_piece(x, y, rx, ry, Ang1, Ang2, pdst, 1);
-}
-
-void MakeArcN(double x, double y, double rx, double ry, double Ang1, double Ang2, int16_t* pdst)
-{
-    make_piece(x, y, rx, ry, Ang1, Ang2, pdst, -1);
-}
-
-int16_t arc_countclock(int16_t* pdst, const int16_t* psrc) { return arc_pieces(pdst, psrc, true); }
-
-int16_t arc_clock(int16_t* pdst, const int16_t* psrc) { return arc_pieces(pdst, psrc, false); }
 
 int32_t conv_arctobez(int32_t hogr, uint32_t off, uint32_t size, uint32_t* soff)
 {
@@ -533,7 +265,7 @@ int32_t conv_arctobez(int32_t hogr, uint32_t off, uint32_t size, uint32_t* soff)
         Bytes b;
         int32_t r = get_range(hogr, off, size, b);
         uint32_t end = size;
-        if (r >= 0 && (r = arcs_list(b, 0, end, 0)) >= 0 && (r = put_range(hogr, off, size, b)) >= 0)
+        if (r >= 0 && (r = arcs_list(b, 0, end, kAnySub, NoPiece::refuse)) >= 0 && (r = put_range(hogr, off, size, b)) >= 0)
             *soff = end - size;
         return r;
     });
@@ -624,7 +356,7 @@ int32_t app_vec(FLOWPB* pb, int32_t hogr, const CLR* pf, int32_t angle)
         // Only what lies before the list's end is taken.
         uint32_t n = 0;
         for (Obj o; n < b.size(); n += o.size) {
-            if ((r = read_obj(b, n, uint32_t(b.size()), &o)) < 0)
+            if ((r = read_obj(b, n, uint32_t(b.size()), kAnySub, &o)) < 0)
                 return r;
             if (o.kind == VO_END)
                 break;

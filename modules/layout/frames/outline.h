@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "vecarc.h"
 #include "vxk/geometry.h"
 #include "vxk/types.h"
 
@@ -37,15 +38,6 @@ int32_t ogrfix(int32_t hpol, uint32_t offset, int32_t* size, const CLR* prec, co
 // Replaces every arc of the objects at off .. off + size of hogr by Bezier curves; *soff the bytes
 // added. -1 for an arc of no radius, -25 for damaged objects.
 int32_t conv_arctobez(int32_t hogr, uint32_t off, uint32_t size, uint32_t* soff);
-// The Bezier pieces of one arc element (psrc at its code 3 rising or 4 falling), each 7 words at
-// pdst, which holds room for kMaxArcPieces; their number, 0 for a radius <= 0. Equal angles make
-// a full circle, an end behind the start goes round, as vector output draws arcs.
-constexpr int kMaxArcPieces = 5;
-int16_t arc_countclock(int16_t* pdst, const int16_t* psrc);
-int16_t arc_clock(int16_t* pdst, const int16_t* psrc);
-// One Bezier piece of the arc from Ang1 to Ang2 (degrees, rising resp. falling) into pdst[1..6].
-void MakeArc(double x, double y, double rx, double ry, double Ang1, double Ang2, int16_t* pdst);
-void MakeArcN(double x, double y, double rx, double ry, double Ang1, double Ang2, int16_t* pdst);
 // Turns the size bytes of objects at off of hpol (fractions of area) by angle about the centre of
 // the first one's box.
 int32_t rotate_path(int32_t hpol, uint32_t off, uint32_t size, const CLR* area, int32_t angle);

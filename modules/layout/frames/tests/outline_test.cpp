@@ -1,7 +1,6 @@
 // The flow outline's geometry: arcs as Bezier pieces, shapes turned with their frames, values held
 // at the 16-bit limits, and damaged vector objects refused.
 
-#include <cmath>
 #include <string>
 #include <vector>
 
@@ -16,62 +15,6 @@ namespace {
 
 using frtest::FrameModule;
 using Words = std::vector<int16_t>;
-
-Words pieces(const Words& arc)
-{
-    int16_t out[7 * kMaxArcPieces] = {};
-    const int n = arc[0] == 3 ? arc_countclock(out, arc.data()) : arc_clock(out, arc.data());
-    return Words(out, out + 7 * n);
-}
-
-// The end points of the pieces of an arc of radius 1000 about (1000, 1000).
-std::vector<std::pair<int, int>> ends(const Words& p)
-{
-    std::vector<std::pair<int, int>> v;
-    for (size_t k = 0; k + 7 <= p.size(); k += 7)
-        v.emplace_back(p[k + 5], p[k + 6]);
-    return v;
-}
-
-std::pair<int, int> at(double deg)
-{
-    const double a = deg * 3.14159265 / 180;
-    return {int(std::lround(1000 + 1000 * std::cos(a))), int(std::lround(1000 - 1000 * std::sin(a)))};
-}
-
-TEST(ArcPieces, QuarterArcsAsOneCurve)
-{
-    EXPECT_EQ(pieces({3, 1000, 1000, 1000, 1000, 0, 90}), (Words{2, 2000, 448, 1552, 0, 1000, 0}));
-    EXPECT_EQ(pieces({4, 1000, 1000, 1000, 1000, 90, 0}), (Words{2, 1552, 0, 2000, 448, 2000, 1000}));
-}
-
-TEST(ArcPieces, SplitAtQuarterTurns)
-{
-    const struct {
-        const char* what;
-        Words arc;
-        std::vector<double> ends;
-    } cases[] = {
-        {"45 to 200 rising", {3, 1000, 1000, 1000, 1000, 45, 200}, {90, 180, 200}},
-        {"200 to 45 falling", {4, 1000, 1000, 1000, 1000, 200, 45}, {180, 90, 45}},
-        {"a full circle from 45", {3, 1000, 1000, 1000, 1000, 45, 45}, {90, 180, 270, 360, 45}},
-        {"a full circle falling from 45", {4, 1000, 1000, 1000, 1000, 45, 45}, {0, -90, -180, -270, 45}},
-        {"an end behind the start goes round", {3, 1000, 1000, 1000, 1000, 300, 30}, {360, 30}},
-        {"negative angles", {3, 1000, 1000, 1000, 1000, -100, -10}, {-90, -10}},
-    };
-    for (const auto& c : cases) {
-        std::vector<std::pair<int, int>> want;
-        for (double e : c.ends)
-            want.push_back(at(e));
-        EXPECT_EQ(ends(pieces(c.arc)), want) << c.what;
-    }
-}
-
-TEST(ArcPieces, NoRadiusNoPiece)
-{
-    EXPECT_TRUE(pieces({3, 1000, 1000, 0, 1000, 0, 90}).empty());
-    EXPECT_TRUE(pieces({4, 1000, 1000, 1000, -5, 90, 0}).empty());
-}
 
 // ---- objects in blocks ----
 

@@ -1,0 +1,190 @@
+// Arcs as Bezier pieces, and the walk that replaces the arcs of packed objects in groups.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "vecarc.h"
+
+namespace {
+
+using Words = std::vector<int16_t>;
+using vecobj::Bytes;
+
+Words pieces(const Words& arc)
+{
+    int16_t out[7 * kMaxArcPieces] = {};
+    const int n = arc[0] == 3 ? arc_countclock(out, arc.data()) : arc_clock(out, arc.data());
+    return Words(out, out + 7 * n);
+}
+
+// The end points of the pieces of an arc of radius 1000 about (1000, 1000).
+std::vector<std::pair<int, int>> ends(const Words& p)
+{
+    std::vector<std::pair<int, int>> v;
+    for (size_t k = 0; k + 7 <= p.size(); k += 7)
+        v.emplace_back(p[k + 5], p[k + 6]);
+    return v;
+}
+
+std::pair<int, int> at(double deg)
+{
+    const double a = deg * 3.14159265 / 180;
+    return {int(std::lround(1000 + 1000 * std::cos(a))), int(std::lround(1000 - 1000 * std::sin(a)))};
+}
+
+TEST(ArcPieces, ElementsOfTheEditor)
+{
+    const struct {
+        const char* what;
+        Words arc, want;
+    } cases[] = {
+        {"0 to 90 rising", {3, 8192, 8192, 8192, 8192, 0, 90}, {2, 16384, 3668, 12716, 0, 8192, 0}},
+        {"170 down to 10",
+         {4, 8192, 8192, 8192, 8192, 170, 10},
+         {2, 815, 2854, 4216, 0, 8192, 0, 2, 12168, 0, 15569, 2854, 16260, 6769}},
+        {"radius 1000 rising", {3, 1000, 1000, 1000, 1000, 0, 90}, {2, 2000, 448, 1552, 0, 1000, 0}},
+        {"radius 1000 falling", {4, 1000, 1000, 1000, 1000, 90, 0}, {2, 1552, 0, 2000, 448, 2000, 1000}},
+        {"x radius 0", {3, 1000, 1000, 0, 1000, 0, 90}, {}},
+        {"y radius below 0", {4, 1000, 1000, 1000, -5, 90, 0}, {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(pieces(c.arc), c.want) << c.what;
+}
+
+TEST(ArcPieces, SplitAtQuarterTurns)
+{
+    const struct {
+        const char* what;
+        Words arc;
+        std::vector<double> ends;
+    } cases[] = {
+        {"45 to 200 rising", {3, 1000, 1000, 1000, 1000, 45, 200}, {90, 180, 200}},
+        {"200 to 45 falling", {4, 1000, 1000, 1000, 1000, 200, 45}, {180, 90, 45}},
+        {"-45 to 45 split at 0", {3, 1000, 1000, 1000, 1000, -45, 45}, {0, 45}},
+        {"a full circle from 45", {3, 1000, 1000, 1000, 1000, 45, 45}, {90, 180, 270, 360, 45}},
+        {"a full circle falling from 45", {4, 1000, 1000, 1000, 1000, 45, 45}, {0, -90, -180, -270, 45}},
+        {"90 down to 90 a full circle", {4, 1000, 1000, 1000, 1000, 90, 90}, {0, -90, -180, -270}},
+        {"an end behind the start goes round", {3, 1000, 1000, 1000, 1000, 300, 30}, {360, 30}},
+        {"negative angles", {3, 1000, 1000, 1000, 1000, -100, -10}, {-90, -10}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::pair<int, int>> want;
+        for (double e : c.ends)
+            want.push_back(at(e));
+        EXPECT_EQ(ends(pieces(c.arc)), want) << c.what;
+    }
+}
+
+// The curve's middle lies on the ellipse and its control points on the ellipse's tangents, for
+// wide and for tall ellipses.
+TEST(ArcPieces, EllipsesKeepTheirShape)
+{
+    for (const auto& [rx, ry] : {std::pair{8000, 3000}, std::pair{2000, 7000}}) {
+        const Words p = pieces({3, 8192, 8192, int16_t(rx), int16_t(ry), 0, 90});
+        ASSERT_EQ(p.size(), 7u);
+        // At 0 degrees the tangent is vertical, at 90 horizontal.
+        EXPECT_EQ(p[1], 8192 + rx) << rx;
+        EXPECT_EQ(p[4], 8192 - ry) << rx;
+        const double mx = (8192 + rx + 3.0 * p[1] + 3.0 * p[3] + p[5]) / 8;
+        const double my = (8192 + 3.0 * p[2] + 3.0 * p[4] + p[6]) / 8;
+        const double a = 45 * 3.14159265 / 180;
+        EXPECT_NEAR(mx, 8192 + rx * std::cos(a), 1.0) << rx;
+        EXPECT_NEAR(my, 8192 - ry * std::sin(a), 1.0) << rx;
+    }
+}
+
+// ---- the walk ----
+
+template <class T>
+std::string raw(const T& v)
+{
+    return std::string(reinterpret_cast<const char*>(&v), sizeof v);
+}
+std::string raw(const Words& w) { return std::string(reinterpret_cast<const char*>(w.data()), 2 * w.size()); }
+
+std::string object(const Words& path)
+{
+    VOH v{};
+    v.type = 4;
+    v.nxtoff = uint32_t(sizeof v + 2 * path.size());
+    v.width = v.height = 16384;
+    return raw(v) + raw(path);
+}
+
+// A group with an invisible list before its visible one.
+std::string group(const std::string& invisible, const std::string& visible)
+{
+    GVOH g{};
+    g.type = 32;
+    g.nxtoff = uint32_t(sizeof g + invisible.size() + visible.size());
+    g.invoff = invisible.empty() ? 0 : int32_t(sizeof g);
+    g.visoff = uint32_t(sizeof g + invisible.size());
+    return raw(g) + invisible + visible;
+}
+
+const std::string kEnd("\xff\0", 2);
+
+TEST(ArcWalk, ArcsInBothListsOfAGroup)
+{
+    const std::string circle = object({0, 16384, 8192, 3, 8192, 8192, 8192, 8192, 0, 360, 15});
+    const std::string flat = object({0, 0, 0, 3, 8192, 8192, 0, 8192, 0, 90, 1, 100, 100, 15});
+    const std::string all = group(circle, flat) + kEnd;
+    const struct {
+        vecobj::NoPiece none;
+        int32_t result;
+    } cases[] = {{vecobj::NoPiece::refuse, -1}, {vecobj::NoPiece::drop, 0}};
+    for (const auto& c : cases) {
+        Bytes b(all.begin(), all.end());
+        uint32_t end = uint32_t(all.size() - 2);
+        ASSERT_EQ(vecobj::arcs_list(b, 0, end, vecobj::kAnySub, c.none), c.result);
+        if (c.result < 0)
+            continue;
+        // Four pieces for the circle (42 bytes more), the arc of no radius gone (14 less).
+        EXPECT_EQ(end, all.size() - 2 + 42 - 14);
+        ASSERT_EQ(b.size(), all.size() + 42 - 14);
+        GVOH g;
+        std::memcpy(&g, b.data(), sizeof g);
+        EXPECT_EQ(g.nxtoff, sizeof g + circle.size() + 42 + flat.size() - 14);
+        EXPECT_EQ(g.invoff, int32_t(sizeof g));
+        EXPECT_EQ(g.visoff, sizeof g + circle.size() + 42);
+        VOH v;
+        std::memcpy(&v, b.data() + g.visoff, sizeof v);
+        EXPECT_EQ(v.nxtoff, flat.size() - 14);
+        const Words rest{0, 0, 0, 1, 100, 100, 15};
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(b.data()) + g.visoff + sizeof v, 14), raw(rest));
+        EXPECT_EQ(std::string(b.end() - 2, b.end()), kEnd);
+    }
+}
+
+TEST(ArcWalk, DamageRefused)
+{
+    const std::string arc = object({0, 0, 0, 3, 100, 100, 100, 100, 0, 90, 15});
+    std::string no_end = arc;
+    no_end.resize(no_end.size() - 2);
+    VOH v;
+    std::memcpy(&v, no_end.data(), sizeof v);
+    v.nxtoff = uint32_t(no_end.size());
+    no_end.replace(0, sizeof v, raw(v));
+    std::string too_long = arc;
+    std::memcpy(&v, too_long.data(), sizeof v);
+    v.nxtoff = 4000;
+    too_long.replace(0, sizeof v, raw(v));
+    std::string bad_visoff = group("", arc);
+    GVOH g;
+    std::memcpy(&g, bad_visoff.data(), sizeof g);
+    g.visoff = 8;
+    bad_visoff.replace(0, sizeof g, raw(g));
+    for (const std::string& s : {no_end, too_long, bad_visoff}) {
+        Bytes b(s.begin(), s.end());
+        b.push_back(255);
+        b.push_back(0);
+        uint32_t end = uint32_t(s.size());
+        EXPECT_EQ(vecobj::arcs_list(b, 0, end, vecobj::kAnySub, vecobj::NoPiece::drop), OGR_EDAMAGED);
+    }
+}
+
+}  // namespace

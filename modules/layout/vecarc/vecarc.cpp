@@ -1,0 +1,210 @@
+// Arcs as Bezier pieces and the checked walk over copied vector objects.
+
+#include "vecarc.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+
+namespace {
+
+using namespace vecobj;
+
+constexpr double kPi = 3.14159265;
+
+// Bytes of the path at p up to its end code inside [p, end); -1 when it has none there.
+int64_t path_bytes(const Bytes& b, uint32_t p, uint32_t end)
+{
+    for (uint32_t q = p;;) {
+        if (uint64_t{q} + 2 > end)
+            return -1;
+        const int16_t code = ld<int16_t>(b, q);
+        if (code < 0 || code > 4)
+            return q + 2 - p;
+        q += code <= 1 ? 6 : kElement;
+    }
+}
+
+int32_t floor_div(int32_t a, int32_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+
+// A coordinate rounded by adding a half and cutting toward zero, held at the 16-bit limits.
+int16_t round16(double v)
+{
+    const double t = std::trunc(v + 0.5);
+    return int16_t(std::clamp(t, double(INT16_MIN), double(INT16_MAX)));
+}
+
+// turn +1: the tangents of rising angles, -1 falling.
+void make_piece(double x, double y, double rx, double ry, double a1, double a2, int16_t* pdst, int turn)
+{
+    const double r1 = a1 * kPi / 180, r2 = a2 * kPi / 180, q = turn * kPi / 2;
+    const double p0x = x + rx * std::cos(r1), p0y = y - ry * std::sin(r1);
+    const double p3x = x + rx * std::cos(r2), p3y = y - ry * std::sin(r2);
+    const double mx = x + rx * std::cos((r1 + r2) / 2);
+    const double t1x = std::cos(r1 + q), t1y = -std::sin(r1 + q);
+    const double t2x = std::cos(r2 - q), t2y = -std::sin(r2 - q);
+    const double den = 0.375 * (t1x + t2x);
+    const double d = std::fabs(den) < 1e-12 ? 0 : (mx - 0.5 * p0x - 0.5 * p3x) / den;
+    // d is measured on the x radius; the y offsets take the y radius's share, which keeps the
+    // control points on the ellipse's tangents.
+    const double dy = d * ry / rx;
+    const double v[6] = {p0x + d * t1x, p0y + dy * t1y, p3x + d * t2x, p3y + dy * t2y, p3x, p3y};
+    for (int i = 0; i < 6; ++i)
+        pdst[1 + i] = round16(v[i]);
+}
+
+int16_t arc_pieces(int16_t* pdst, const int16_t* psrc, bool rising)
+{
+    const int32_t cx = psrc[1], cy = psrc[2], rx = psrc[3], ry = psrc[4], a1 = psrc[5];
+    if (rx <= 0 || ry <= 0)
+        return 0;
+    const int32_t a2 = vec_arcend(rising ? 3 : 4, a1, psrc[6]);
+    int16_t n = 0;
+    for (int32_t cur = a1;;) {
+        // The next multiple of 90 beyond cur in the arc's direction.
+        const int32_t next = rising ? (floor_div(cur, 90) + 1) * 90 : -(floor_div(-cur, 90) + 1) * 90;
+        const bool last = rising ? a2 <= next : a2 >= next;
+        int16_t* e = pdst + kElement / 2 * n++;
+        e[0] = 2;
+        make_piece(cx, cy, rx, ry, cur, last ? a2 : next, e, rising ? 1 : -1);
+        if (last)
+            return n;
+        cur = next;
+    }
+}
+
+}  // namespace
+
+void MakeArc(double x, double y, double rx, double ry, double Ang1, double Ang2, int16_t* pdst)
+{
+    make_piece(x, y, rx, ry, Ang1, Ang2, pdst, 1);
+}
+
+void MakeArcN(double x, double y, double rx, double ry, double Ang1, double Ang2, int16_t* pdst)
+{
+    make_piece(x, y, rx, ry, Ang1, Ang2, pdst, -1);
+}
+
+int16_t arc_countclock(int16_t* pdst, const int16_t* psrc) { return arc_pieces(pdst, psrc, true); }
+
+int16_t arc_clock(int16_t* pdst, const int16_t* psrc) { return arc_pieces(pdst, psrc, false); }
+
+namespace vecobj {
+
+int32_t read_obj(const Bytes& b, uint32_t off, uint32_t end, uint32_t nsub, Obj* o)
+{
+    if (end > b.size())
+        return OGR_EDAMAGED;
+    VOBJ v;
+    const int32_t r = read_object(b.data(), off, end, nsub, &v);
+    if (r < 0)
+        return r;
+    o->kind = v.kind;
+    o->size = v.size;
+    if (v.kind < VO_SUBOBJECT && path_bytes(b, off + sizeof(VOH), off + v.size) < 0)
+        return OGR_EDAMAGED;
+    return 0;
+}
+
+int32_t group_lists(Bytes& b, uint32_t g, int64_t* grown, int32_t (*fn)(void*, uint32_t, uint32_t&), void* ctx)
+{
+    int64_t size = ld<uint32_t>(b, g + offsetof(GVOH, nxtoff));
+    int64_t vis = ld<uint32_t>(b, g + offsetof(GVOH, visoff));
+    const int32_t inv = ld<int32_t>(b, g + offsetof(GVOH, invoff));
+    *grown = 0;
+    // One list [from, to) of the group; its growth into *d.
+    auto run = [&](int64_t from, int64_t to, int64_t* d) {
+        uint32_t end = uint32_t(g + to);
+        const int32_t r = fn(ctx, uint32_t(g + from), end);
+        *d = int64_t{end} - (g + to);
+        return r;
+    };
+    int64_t d = 0;
+    int32_t r = 0;
+    if (inv) {
+        if ((r = run(inv, vis ? vis : size, &d)) < 0)
+            return r;
+        if (vis)
+            vis += d;
+        size += d;
+        *grown += d;
+    }
+    if (vis) {
+        if ((r = run(vis, size, &d)) < 0)
+            return r;
+        size += d;
+        *grown += d;
+    }
+    if (size > UINT32_MAX)
+        return OGR_EDAMAGED;
+    st(b, g + offsetof(GVOH, nxtoff), uint32_t(size));
+    st(b, g + offsetof(GVOH, visoff), uint32_t(vis));
+    return 0;
+}
+
+int32_t arcs_list(Bytes& b, uint32_t off, uint32_t& end, uint32_t nsub, NoPiece none, int depth)
+{
+    return walk_list(b, off, end, nsub, depth, [&](uint32_t at, Obj& o) -> int32_t {
+        if (o.kind > VO_SUBOBJECT)
+            return into_group(b, at, o, [&](uint32_t s, uint32_t& e) { return arcs_list(b, s, e, nsub, none, depth + 1); });
+        if (o.kind == VO_SUBOBJECT)
+            return 0;
+        for (uint32_t p = at + sizeof(VOH);;) {
+            const int16_t code = ld<int16_t>(b, p);
+            if (code < 0 || code > 4)
+                return 0;
+            if (code < 3) {
+                p += code < 2 ? 6 : kElement;
+                continue;
+            }
+            int16_t el[7], pieces[7 * kMaxArcPieces];
+            std::memcpy(el, b.data() + p, sizeof el);
+            const int16_t n = code == 3 ? arc_countclock(pieces, el) : arc_clock(pieces, el);
+            if (n == 0) {
+                if (none == NoPiece::refuse)
+                    return -1;
+                b.erase(b.begin() + p, b.begin() + p + kElement);
+                o.size -= kElement;
+                st(b, at + offsetof(VOH, nxtoff), o.size);
+                continue;
+            }
+            const uint32_t add = (uint32_t(n) - 1) * kElement;
+            if (uint64_t{o.size} + add > UINT32_MAX)
+                return OGR_EDAMAGED;
+            b.insert(b.begin() + p + kElement, add, 0);
+            std::memcpy(b.data() + p, pieces, size_t(n) * kElement);
+            o.size += add;
+            st(b, at + offsetof(VOH, nxtoff), o.size);
+            p += uint32_t(n) * kElement;
+        }
+    });
+}
+
+int32_t get_range(int32_t h, uint32_t off, uint32_t size, Bytes& b)
+{
+    uint32_t total = 0;
+    int32_t r = emm_size(h, &total);
+    if (r < 0)
+        return r;
+    if (uint64_t{off} + size > total)
+        return OGR_EDAMAGED;
+    b.assign(size, 0);
+    return size ? emm_get(h, off, size, b.data()) : 0;
+}
+
+int32_t put_range(int32_t h, uint32_t off, uint32_t old_size, const Bytes& b)
+{
+    const int64_t d = int64_t(b.size()) - old_size;
+    int32_t r = 0;
+    if (d > INT32_MAX || d < INT32_MIN)
+        return OGR_EDAMAGED;
+    if (d > 0)
+        r = emm_indel(h, off + old_size, int32_t(d), nullptr);
+    else if (d < 0)
+        r = emm_indel(h, off + uint32_t(b.size()), int32_t(d), nullptr);
+    if (r < 0)
+        return r;
+    return b.empty() ? 0 : emm_put(h, off, uint32_t(b.size()), b.data());
+}
+
+}  // namespace vecobj
