@@ -389,10 +389,21 @@ int32_t move(FDED* f, int32_t mx, int32_t my, bool erase)
             }
             w = int32_t(w < 0 ? -nw : nw);
             h = int32_t(h < 0 ? -nh : nh);
-            m.w = w;
-            m.h = h;
+            const int32_t sw = p.w, sh = p.h;
             p.w = pxx(w, f);
             p.h = pxy(h, f);
+            // A long thin box kept in proportion can round a side to nothing: one pixel is the
+            // least, on the side the mouse dragged it.
+            if (p.w == 0) {
+                p.w = sw < 0 ? -1 : 1;
+                w = ux(p.w, f);
+            }
+            if (p.h == 0) {
+                p.h = sh < 0 ? -1 : 1;
+                h = uy(p.h, f);
+            }
+            m.w = w;
+            m.h = h;
         } else {
             if (dir & (FED_LEFT | FED_RIGHT))
                 m.w = ux(p.w, f);

@@ -704,7 +704,10 @@ int32_t f_edit(GFEPB* pp, uint16_t mask, int16_t field)
 
 int32_t f_edraw(GFEPB* pp, uint16_t mask)
 {
-    int32_t fr[4] = {pp->f.fr.x - rul_xoff, pp->f.fr.y - rul_yoff, int32_t(pp->f.fr.w), int32_t(pp->f.fr.h)};
+    // A band dragged by its left or top edge grows from the far corner with a negative size; the
+    // user reads the box as it stands on the page.
+    const CLR box = fre_upright(pp->f.fr);
+    int32_t fr[4] = {box.x - rul_xoff, box.y - rul_yoff, int32_t(box.w), int32_t(box.h)};
     usi_codraw(mask, pp->f.smidx, MEA_PAGE, fr);
     return 0;
 }

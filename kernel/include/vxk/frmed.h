@@ -165,3 +165,15 @@ int32_t fre_snap(SFPB* pp);
 int32_t fre_draw(int16_t mode, int16_t m_x, int16_t m_y, FDED* pp);
 // 1 while a rubber band is active.
 int16_t fre_stat();
+
+// A band's box as it stands: a tracked band holds its fixed corner and a signed size (w and h
+// read as int32_t), which this turns into the top-left corner and the positive size.
+inline CLR fre_upright(CLR b)
+{
+    const int32_t w = int32_t(b.w), h = int32_t(b.h);
+    if (w < 0)
+        b = CLR{b.x + w + 1, b.y, uint32_t(-int64_t(w)), b.h};
+    if (h < 0)
+        b = CLR{b.x, b.y + h + 1, b.w, uint32_t(-int64_t(h))};
+    return b;
+}

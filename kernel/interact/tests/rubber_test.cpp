@@ -70,6 +70,9 @@ TEST_F(Band, EdgesStayOnTheirSideAndNewFramesFlip)
         {"proportional corner", FED_RIGHT | FED_BOTTOM | P, {10, 10, 200, 100}, 209, 109, 309, 309, {10, 10, 300, 150},
          0},
         {"proportional new frame is square", FED_EDGES | P, {10, 10, 0, 0}, 10, 10, 60, 40, {10, 10, 31, 31}, 0},
+        // A side kept in proportion that would round to nothing keeps one pixel.
+        {"proportional thin box keeps a pixel", FED_RIGHT | FED_BOTTOM | P, {10, 10, 400, 1}, 409, 10, 109, 10,
+         {10, 10, 100, 1}, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

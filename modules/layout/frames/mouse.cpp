@@ -307,7 +307,8 @@ int32_t cut_and_paste(EVD* evd)
             return 0;
         if (cut_mode >= 2) {
             r = fre_draw(FED_MOVE, evd->mousex, evd->mousey, &pb);
-            const CLR size{0, 0, uint32_t(pb.fr.w), uint32_t(pb.fr.h)};
+            // Dragged up or left of its start the band has a negative size: show it upright.
+            const CLR size = fre_upright(pb.fr);
             show_position(x, y, &size);
         } else {
             show_position(x, y, nullptr);
