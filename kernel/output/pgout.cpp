@@ -533,6 +533,14 @@ int32_t pgo_wind(WFPB* pw)
             if (i == 0)
                 usi_line(&o, &clip, 3, 1, 0xFFFF, x0, y0, x0, y1 + 1);
         }
+    } else if (r >= 0) {
+        // Without the half borders the pages of a spread would run into one another: the line
+        // where they meet is drawn all the same.
+        for (uint32_t i = 0; i + 1 < n; ++i) {
+            const CLR& h = halves[i];
+            const int32_t x1 = h.x + static_cast<int32_t>(h.w);
+            usi_line(&o, &clip, 3, 1, 0xFFFF, x1, h.y, x1, h.y + static_cast<int32_t>(h.h));
+        }
     }
     // The guides of each half, then rulers and pin.
     CLR pagec = {wid.page.x + ws.x, wid.page.y + ws.y, wid.page.w, wid.page.h};

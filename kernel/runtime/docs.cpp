@@ -189,8 +189,10 @@ uint32_t view_factor(const DD& d, uint32_t idx, const CLR& work, const Margins& 
         const ORD scr = screen_ord();
         const uint64_t pw = std::max<int64_t>(1, int64_t(ps.w) + m.l + m.r);
         const uint64_t ph = std::max<int64_t>(1, int64_t(ps.h) + m.t + m.b);
-        const uint64_t ww = mca_mu(std::max(work.w, 1u) - 1, MEA_PIXEL, MEA_BASE, scr.dpix, 0);
-        const uint64_t wh = mca_mu(std::max(work.h, 1u) - 1, MEA_PIXEL, MEA_BASE, scr.dpiy, 0);
+        // The black line one pixel outside the page shows on every side: fitted to the work
+        // area less one pixel, a spread touched both sides and lost its left border.
+        const uint64_t ww = mca_mu(std::max(work.w, 4u) - 3, MEA_PIXEL, MEA_BASE, scr.dpix, 0);
+        const uint64_t wh = mca_mu(std::max(work.h, 4u) - 3, MEA_PIXEL, MEA_BASE, scr.dpiy, 0);
         const uint64_t fx = std::max<uint64_t>(1, ww * kOneToOne / pw);
         const uint64_t fy = std::max<uint64_t>(1, wh * kOneToOne / ph);
         return uint32_t(std::min({fx, fy, uint64_t(UINT32_MAX)}));
@@ -296,11 +298,18 @@ int32_t recalc_pgsize(DD& d, uint32_t idx, int16_t wflag, int16_t* pdflag)
     if ((r = mca_pgsize(&ord, hmpgh, &p, &u, &pi, 0)) < 0)
         return r;
     CLR area{0, 0, u.w, u.h};
+    // A page shown alone in a double-sided document: the whole page view places it where it
+    // stands in its spread, the spread centred, and shows that page only. (Shown as wide as the
+    // spread from the page's place, the area ran a page beyond the window and the page lost its
+    // right border.)
+    int64_t lead = 0;
+    uint32_t centred_w = 0;
     if (pi.dflag && pi.nmp == 1) {
-        if (d.view == PGM_VACTUAL || d.view == PGM_VSLOT)
-            area = CLR{0, 0, p.w, p.h};
-        else
-            area.x = p.x;
+        area = CLR{0, 0, p.w, p.h};
+        if (d.view != PGM_VACTUAL && d.view != PGM_VSLOT) {
+            lead = p.x;
+            centred_w = u.w;
+        }
     }
     const int32_t lm = to_px(m.l, d.xres), rm = to_px(m.r, d.xres);
     const int32_t tm = to_px(m.t, d.yres), bm = to_px(m.b, d.yres);
@@ -308,13 +317,14 @@ int32_t recalc_pgsize(DD& d, uint32_t idx, int16_t wflag, int16_t* pdflag)
     const int32_t oy = tm;
     area.w = uint32_t(std::max<int64_t>(1, int64_t(area.w) + lm + rm));
     area.h = uint32_t(std::max<int64_t>(1, int64_t(area.h) + tm + bm));
+    const int64_t span = centred_w ? int64_t(centred_w) + lm + rm : int64_t(area.w);
 
     const int64_t ww = wid.wsize.w;
     const int64_t wh = wid.wsize.h;
     if (wflag > 0 || (wflag < 0 && (area.w != wid.page.w || area.h != wid.page.h))) {
         if (pdflag && *pdflag)
             *pdflag = 1;
-        const int64_t cx = ww > area.w ? area.x + (ww - area.w) / 2 : area.x;
+        const int64_t cx = ww > span ? area.x + lead + (ww - span) / 2 : area.x + lead;
         const int64_t cy = wh > area.h ? area.y + (wh - area.h) / 2 : area.y;
         if (wflag >= 0) {
             wid.page.x = int32_t(cx);

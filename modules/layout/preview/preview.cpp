@@ -49,6 +49,7 @@ int32_t cached_page = 0;  // the page the cached image shows
 CLR ppix{};
 CLR ptotal{};
 PINFO pib{};
+int32_t spine = -1;  // where the two pages of a spread meet in the image; -1 a single page
 HWND whprev = nullptr;
 HCURSOR cur_wait = nullptr;
 bool registered = false;
@@ -148,6 +149,8 @@ int32_t create_image()
     }
     if (pib.dflag)
         xoff += int32_t(area.w / 2);
+    // The page output puts the spread's spine at the image's x offset.
+    spine = pib.dflag && pib.nmp > 1 ? xoff : -1;
     const uint32_t bytes = ord_memsize(&o);
     if (bytes == 0xFFFFFFFF || bytes > 0x7FFFFFFF - kPartHead)
         return -4;
@@ -293,6 +296,10 @@ void wm_paint(HWND hwnd)
     HGDIOBJ oldpen = SelectObject(hdc, GetStockObject(BLACK_PEN));
     HGDIOBJ oldbrush = SelectObject(hdc, GetStockObject(NULL_BRUSH));
     Rectangle(hdc, ppix.x, ppix.y, ppix.x + int32_t(ppix.w), ppix.y + int32_t(ppix.h));
+    if (hbmh && spine > 0 && spine < int32_t(ppix.w)) {
+        MoveToEx(hdc, ppix.x + spine, ppix.y, nullptr);
+        LineTo(hdc, ppix.x + spine, ppix.y + int32_t(ppix.h));
+    }
     SelectObject(hdc, oldbrush);
     SelectObject(hdc, oldpen);
     if (oldpal)

@@ -1,0 +1,89 @@
+// Pages seen whole as a new user sees them in the program started with its staged setup: the full
+// page view of a facing A5 booklet shows its first page, a right page alone, and its spread whole
+// in the window, the spread with a line where its two pages meet; Page Preview draws that line
+// too.
+
+#include <string>
+#include <vector>
+
+#include "booklet.h"
+#include "interact/tests/appwin.h"
+#include "user.h"
+#include "vxk/measure.h"
+#include "vxk/pages.h"
+#include "vxk/output.h"
+#include "vxk/status.h"
+#include "vxk/window.h"
+
+namespace {
+
+using program::Program;
+
+class Views : public program::UserTest {};
+
+// The current page's rectangle in the document window's client area, and the work area.
+struct Shown {
+    RECT page{}, work{};
+};
+
+Shown shown_page()
+{
+    Shown s;
+    ORD o{};
+    WID wid{};
+    EXPECT_EQ(pgm_ord(0, &o, &wid), 0);
+    int32_t page = 0;
+    EXPECT_EQ(pgm_ghpgh(PGM_OWNMODE, 0, -1, &page, nullptr), 0);
+    CLR ps{}, ts{};
+    EXPECT_EQ(mca_pgsize(&o, page, &ps, &ts, nullptr, 0), 0);
+    const int x = ps.x + ts.x + wid.cox + wid.rxoff, y = ps.y + ts.y + wid.coy + wid.ryoff;
+    s.page = RECT{x, y, x + int(ps.w), y + int(ps.h)};
+    s.work = RECT{wid.wsize.x, wid.wsize.y, wid.wsize.x + int(wid.wsize.w), wid.wsize.y + int(wid.wsize.h)};
+    return s;
+}
+
+void expect_inside(const Shown& s, const char* what)
+{
+    EXPECT_GE(s.page.left, s.work.left) << what;
+    EXPECT_GE(s.page.top, s.work.top) << what;
+    EXPECT_LE(s.page.right, s.work.right) << what;
+    EXPECT_LE(s.page.bottom, s.work.bottom) << what;
+}
+
+TEST_F(Views, FullPageViewShowsTheFirstPageAndTheSpreadWhole)
+{
+    vxtest::in_own_process([&] {
+        Program p;
+        ASSERT_EQ(p.open(""), 0);
+        program::command(p, 18);
+        program::a5_facing_pages(p);
+        const RECT title{22, 2, 200, 18};
+
+        program::click_tool(p, program::kToolFullPage);
+        const Shown first = shown_page();
+        expect_inside(first, "the first page");
+        // A right page alone stands where it stands in a spread: right of the window's middle.
+        EXPECT_GE(first.page.left, (first.work.left + first.work.right) / 2 - 1);
+        program::shot("view_a5_first");
+        kwin::expect_picture(program::doc_window(), "view_a5_first", {title});
+
+        program::click_tool(p, program::kToolNextPage);
+        program::click_tool(p, program::kToolFullPage);
+        const Shown spread = shown_page();
+        expect_inside(spread, "the spread");
+        program::shot("view_a5_spread");
+        kwin::expect_picture(program::doc_window(), "view_a5_spread", {title});
+
+        HWND tools = GetDlgItem(p.frame(), APP_TOOLBAR);
+        vxwin_input_click(program::centre(GetDlgItem(tools, TB_DEFVIEW + 1)), VK_LBUTTON);
+        p.pump();
+        HWND w = FindWindowA("preview", nullptr);
+        ASSERT_NE(w, nullptr);
+        MoveWindow(w, 100, 80, 420, 330, TRUE);
+        p.pump();
+        program::shot("preview_spread");
+        kwin::expect_picture(w, "preview_spread", {});
+    });
+}
+
+}  // namespace
