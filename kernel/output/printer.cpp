@@ -5,7 +5,9 @@
 #include "vxk/printer.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -459,6 +461,51 @@ vxk_prn::PrintHook print_hook = nullptr;
 
 int32_t print_one(PDP* pdp, PPPB* px) { return print_hook ? print_hook(pdp, px) : prn_print(pdp, px); }
 
+constexpr int16_t kAlertPaperTooSmall = 242;
+constexpr int32_t kMountSlack = 5000;  // half a millimetre: the list's positions are one unit apart
+
+// Base units of a device length at dpi.
+int64_t base_of(int px, int dpi) { return dpi > 0 ? int64_t(px) * 254000 / dpi : 0; }
+
+std::string mm_text(int64_t base)
+{
+    char b[32];
+    std::snprintf(b, sizeof b, "%.1f", double(base) / 10000.0);
+    return b;
+}
+
+// A mounted sheet larger than the paper loses what lies beyond it: the user is asked first.
+// false: do not print.
+bool mount_fits(const PDP& pdp, const MXFP_PRLIST& pl)
+{
+    if (!pdp.hdc || !pl.hppd)
+        return true;
+    const int64_t pw = base_of(GetDeviceCaps(pdp.hdc, PHYSICALWIDTH), GetDeviceCaps(pdp.hdc, LOGPIXELSX));
+    const int64_t ph = base_of(GetDeviceCaps(pdp.hdc, PHYSICALHEIGHT), GetDeviceCaps(pdp.hdc, LOGPIXELSY));
+    uint32_t size = 0;
+    if (pw <= 0 || ph <= 0 || emm_size(pl.hppd, &size) < 0)
+        return true;
+    std::vector<PPD> recs(size / sizeof(PPD));
+    if (recs.empty() || emm_get(pl.hppd, 0, uint32_t(recs.size() * sizeof(PPD)), recs.data()) < 0)
+        return true;
+    // The positions are relative to the printable area, whose corner lies at psize's offset.
+    int64_t sw = 0, sh = 0;
+    for (const PPD& e : recs) {
+        if (!e.hpgh)
+            continue;
+        const uint32_t scale = e.scale ? e.scale : kFull;
+        int64_t w = int64_t(e.area.w) * scale / kFull, h = int64_t(e.area.h) * scale / kFull;
+        if (e.flags & PPD_TURNED)
+            std::swap(w, h);
+        sw = std::max(sw, int64_t(e.xpos) + pl.psize.x + w);
+        sh = std::max(sh, int64_t(e.ypos) + pl.psize.y + h);
+    }
+    if (sw <= pw + kMountSlack && sh <= ph + kMountSlack)
+        return true;
+    return fom_alert(kAlertPaperTooSmall, mm_text(sw).c_str(), mm_text(sh).c_str(), mm_text(pw).c_str(),
+                     mm_text(ph).c_str()) == 1;
+}
+
 }  // namespace
 
 void vxk_prn::set_print_hook(PrintHook hook) { print_hook = hook; }
@@ -598,7 +645,8 @@ int32_t prn_dial(void*)
             if (r == 700) {
                 fom_alert(116);
             } else if (r >= 0) {
-                print_pages(&pdp, &pdpb, pl.hppd);
+                if (mount_fits(pdp, pl))
+                    print_pages(&pdp, &pdpb, pl.hppd);
                 if (pl.hppd)
                     emm_rel(pl.hppd);
             }

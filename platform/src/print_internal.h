@@ -36,6 +36,7 @@ struct PaperForm {
     short paper = DMPAPER_USER;
     int width = 0, length = 0;                      // portrait, 1/100 mm
     int left = 0, top = 0, right = 0, bottom = 0;  // margins, 1/100 mm
+    bool custom = false;  // the user size: its width and length come from the device mode
 };
 
 struct Resolution {
@@ -70,8 +71,12 @@ std::optional<Printer> find_printer(std::string_view name, bool fresh_status);
 std::vector<Printer> file_printers();
 
 // ---- Device modes and geometry (print_devmode.cpp) ----
-// A3, A4, A5, B5, Letter and Legal without margins; A4 (index 1) is our default.
+// A3, A4, A5, B4, B5, Letter, Legal and Tabloid without margins; A4 (index 1) is our default.
 std::vector<PaperForm> standard_forms();
+// The user size of our own printers, its size as dmPaperWidth and dmPaperLength name it
+// (kUserMin..kUserMax tenths of a millimetre).
+PaperForm user_form();
+constexpr int kUserMin = 100, kUserMax = 32767;
 // The DMPAPER_ code of a CUPS media name (or of its size), else DMPAPER_USER.
 short paper_code(std::string_view media, int width, int length);
 // "A4", "Letter" ... for the codes of standard_forms; empty for others.

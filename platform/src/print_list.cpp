@@ -48,6 +48,7 @@ Printer file_printer(PrinterKind kind, const char* name, const char* driver, con
     p.comment = comment;
     p.forms = standard_forms();
     for (PaperForm& f : p.forms) f.media.clear();
+    p.forms.push_back(user_form());
     p.default_form = 1;
     p.resolutions = {{150, 150}, {300, 300}, {600, 600}};
     p.default_resolution = 1;

@@ -28,7 +28,7 @@ inline void click_tool(Program& p, int id)
 // window, its corner at (x, y) of the window.
 inline void draw_frame(Program& p, int kx, int ky, int x, int y)
 {
-    click_slot(p, vx_fourcc("FRAM"));
+    click_slot(p, kFrames);
     click_box(p, kx, ky);
     const POINT a = vxwin_client_point(doc_window(), x, y);
     for (POINT at : {a, POINT{a.x + 60, a.y + 40}}) {
@@ -45,7 +45,7 @@ inline void tiling_frame(Program& p, int x, int y) { draw_frame(p, 76 + 16, 62 +
 // (three after page 1). Page 1 stays the current page.
 inline void a5_facing_pages(Program& p)
 {
-    click_slot(p, vx_fourcc("LAYO"));
+    click_slot(p, kPage);
     Answers answers;
     answers.then(click(3))  // A5 leaves the form's loop, which opens it again
         .then(all({click(24), click(27)}))  // facing pages, OK

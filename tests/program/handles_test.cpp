@@ -23,7 +23,6 @@ namespace {
 
 using program::Program;
 
-constexpr uint32_t kFrames = vx_fourcc("FRAM");
 constexpr int kToolbar = 101, kHeightField = 14;
 
 class Handles : public program::UserTest {};
@@ -82,7 +81,7 @@ TEST_F(Handles, AnEdgeDraggedPastTheOppositeStopsOnePixelShortAndUndoes)
             RECT r{};
             GetClientRect(doc, &r);
             // A raster area of the Frames box's tools, drawn with two clicks; it stays selected.
-            program::click_slot(p, kFrames);
+            program::click_slot(p, program::kFrames);
             program::click_box(p, 39 + 16, 62 + 16);
             for (POINT at : {POINT{r.right / 3, r.bottom / 3}, POINT{r.right / 3 + 120, r.bottom / 3 + 80}}) {
                 vxwin_input_click(vxwin_client_point(doc, at.x, at.y), VK_LBUTTON);

@@ -5,11 +5,15 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <deque>
+#include <utility>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "../../kernel/output/tests/printjob.h"
+#include "../../kernel/resource.h"
+#include "booklet.h"
 #include "dialogsteps.h"
 #include "modbar.h"
 #include "printui.h"
@@ -19,14 +23,12 @@
 #include "vxk/params.h"
 #include "vxk/store.h"
 #include "vxwin/path.h"
+#include "vxwin/printing.h"
 
 namespace {
 
 using program::Answers;
 using program::Program;
-
-using program::kPage;
-using program::kFrames;
 
 class Printing : public program::UserTest {};
 
@@ -44,57 +46,6 @@ int pdf_pages(const std::filesystem::path& pdf)
     return n;
 }
 
-// A click on a toolbar control.
-void click_tool(Program& p, int id)
-{
-    vxwin_input_click(program::centre(GetDlgItem(GetDlgItem(p.frame(), APP_TOOLBAR), id)), VK_LBUTTON);
-    p.pump();
-}
-
-// A frame of the kind at (kx, ky) of the Frames box's Tools drawn with two clicks in the document
-// window, its corner at (x, y) of the window.
-void draw_frame(Program& p, int kx, int ky, int x, int y)
-{
-    program::click_slot(p, kFrames);
-    program::click_box(p, kx, ky);
-    const POINT a = vxwin_client_point(program::doc_window(), x, y);
-    for (POINT at : {a, POINT{a.x + 60, a.y + 40}}) {
-        vxwin_input_click(at, VK_LBUTTON);
-        p.run_for(300);
-    }
-}
-
-void raster_area(Program& p, int x, int y) { draw_frame(p, 39 + 16, 62 + 16, x, y); }
-void tiling_frame(Program& p, int x, int y) { draw_frame(p, 76 + 16, 62 + 16, x, y); }
-
-// The current document made an A5 booklet of four facing pages, the first a right page, in the Page
-// box: "Set the page format" (A5, facing pages, the first page on the right), then "Insert empty
-// pages" (three after page 1). The spread of pages 2 and 3 gets a raster area on each page.
-void a5_booklet(Program& p)
-{
-    program::click_slot(p, kPage);
-    Answers answers;
-    answers.then(program::click(3))  // A5 leaves the form's loop, which opens it again
-        .then(program::all({program::click(24), program::click(27)}))  // facing pages, OK
-        .then(program::press(2));                                      // the first page on the right
-    p.run_for(1000);
-    program::click_box(p, 18, 189);
-    answers.then(program::all({[](HWND) { vxwin_input_text("3"); }, program::click(5), program::click(8)}));
-    p.run_for(1000);
-    program::click_box(p, 55, 226);
-    EXPECT_EQ(answers.seen(), (std::vector<std::string>{"Set Page Format", "Set Page Format",
-                                                         "Convert to Facing Pages", "Insert Empty Pages"}));
-    uint32_t n = 0;
-    ASSERT_EQ(pgm_npgh(0, 0, &n), 0);
-    ASSERT_EQ(n, 4u);
-    click_tool(p, 9);  // the next page: the spread of pages 2 and 3
-    click_tool(p, 1);  // the full page
-    RECT r{};
-    GetClientRect(program::doc_window(), &r);
-    raster_area(p, r.right / 4, r.bottom / 3);
-    raster_area(p, r.right * 5 / 8, r.bottom / 3);
-}
-
 TEST_F(Printing, AllPrintsEveryPageOfANewFacingBooklet)
 {
     if (!printjob::have("pdfinfo"))
@@ -105,7 +56,7 @@ TEST_F(Printing, AllPrintsEveryPageOfANewFacingBooklet)
         // A first page printed before the booklet is made leaves the dialog on its Advanced page.
         program::command(p, 18);
         EXPECT_EQ(pdf_pages(program::print_pdf(p, dir / "first.pdf", false, false)), 1);
-        a5_booklet(p);
+        program::a5_booklet(p);
         {
             Answers answers;
             answers.then(program::type_name(vxwin::path_from_native((dir / "booklet.vdk").string())));
@@ -140,8 +91,8 @@ TEST_F(Printing, APageWithATilingFramePrints)
         RECT r{};
         GetClientRect(program::doc_window(), &r);
         const size_t before = program::page_frames().size();
-        raster_area(p, r.right / 3, r.bottom / 3);
-        tiling_frame(p, r.right / 2, r.bottom / 2);
+        program::raster_area(p, r.right / 3, r.bottom / 3);
+        program::tiling_frame(p, r.right / 2, r.bottom / 2);
         ASSERT_EQ(program::page_frames().size(), before + 2);
         int32_t page = 0;
         ASSERT_EQ(pgm_ghpgh(0, 0, 0, &page, nullptr), 0);
@@ -212,6 +163,160 @@ TEST_F(Printing, ThePrinterListAfterSwitchingTwice)
         EXPECT_EQ(seen[3].type.rfind("PDF File Writer", 0), 0u) << seen[3].type;
         EXPECT_EQ(seen[3].comment, "Writes the document to a PDF file");
         EXPECT_EQ(seen[4].comment, "Writes the document to a PDF file");
+    });
+}
+
+// The width and height pdfinfo gives for the first page of a PDF file, in points; {0, 0} when it
+// cannot read it.
+std::pair<double, double> pdf_page_size(const std::filesystem::path& pdf)
+{
+    const std::string cmd = "pdfinfo '" + pdf.string() + "' 2>/dev/null | sed -n 's/^Page size: *//p'";
+    FILE* f = popen(cmd.c_str(), "r");
+    double w = 0, h = 0;
+    if (f) {
+        if (std::fscanf(f, "%lf x %lf", &w, &h) != 2)
+            w = h = 0;
+        pclose(f);
+    }
+    return {w, h};
+}
+
+constexpr int kProperties = 11;
+
+// The PDF printer's Properties: the paper sizes it offers into *rows, then `paper` chosen and the
+// steps after it taken (typing a user size), then OK.
+Answers::Answer choose_paper(std::vector<std::string>* rows, std::string paper, std::deque<program::Step> after = {})
+{
+    std::deque<program::Step> s;
+    s.push_back([rows, paper](HWND dlg) {
+        const HWND list = GetDlgItem(dlg, VX_PRN_PAPER);
+        rows->clear();
+        for (LRESULT i = 0, n = SendMessageA(list, CB_GETCOUNT, 0, 0); i < n; ++i) {
+            char t[64] = "";
+            SendMessageA(list, CB_GETLBTEXT, WPARAM(i), LPARAM(t));
+            rows->push_back(t);
+        }
+        const LRESULT i = SendMessageA(list, CB_FINDSTRINGEXACT, WPARAM(-1), LPARAM(paper.c_str()));
+        ASSERT_GE(i, 0) << paper;
+        SendMessageA(list, CB_SETCURSEL, WPARAM(i), 0);
+        SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(VX_PRN_PAPER, CBN_SELCHANGE), LPARAM(list));
+    });
+    for (auto& a : after)
+        s.push_back(std::move(a));
+    s.push_back([](HWND dlg) { vxwin_input_click(program::centre(GetDlgItem(dlg, IDOK)), VK_LBUTTON); });
+    return program::steps(std::move(s));
+}
+
+// File, Print Document of all pages to the PDF printer, its Properties opened first when
+// `properties`, and Mount ticked or not; the dialogs on the way answered by `answers`.
+void print_all(Program& p, bool properties, bool mount)
+{
+    program::Steps s{program::choose_printer("Print to PDF")};
+    if (properties)
+        s.push_back([](HWND dlg) { vxwin_input_click(program::centre(GetDlgItem(dlg, kProperties)), VK_LBUTTON); });
+    s.push_back([](HWND dlg) { program::choose_tab(dlg, 0); });
+    s.push_back([](HWND dlg) {
+        vxwin_input_click(program::centre(GetDlgItem(program::tab_page(dlg), program::kAllPages)), VK_LBUTTON);
+    });
+    s.push_back([](HWND dlg) { program::choose_tab(dlg, program::kAdvanced); });
+    s.push_back([mount](HWND dlg) {
+        const HWND page = program::tab_page(dlg);
+        if ((IsDlgButtonChecked(page, program::kMountBox) == BST_CHECKED) != mount)
+            vxwin_input_click(program::centre(GetDlgItem(page, program::kMountBox)), VK_LBUTTON);
+    });
+    s.push_back([](HWND dlg) { vxwin_input_click(program::centre(GetDlgItem(dlg, program::kPrintButton)), VK_LBUTTON); });
+    program::command_with_steps(p, 28, std::move(s));
+}
+
+// The PDF printer offers the sizes that booklets and marks need, a user size among them, and the
+// PDF file's page is the paper chosen; a user size that is no number is refused with its range.
+TEST_F(Printing, ThePdfPrinterPrintsOnThePaperChosen)
+{
+    if (!printjob::have("pdfinfo"))
+        GTEST_SKIP() << "pdfinfo is not installed";
+    const struct {
+        const char* paper;
+        std::vector<std::pair<int, std::string>> typed;  // into the width and height, in turn
+        double w, h;                                       // points
+    } cases[] = {
+        {"A3", {}, 841.9, 1190.6},
+        {"Tabloid", {}, 792, 1224},
+        {"User size", {{VX_PRN_WIDTH, "abc"}, {VX_PRN_HEIGHT, "450"}, {VX_PRN_WIDTH, "300"}}, 850.4, 1275.6},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.paper);
+        vxtest::in_own_process([&] {
+            vxwin_set_printers(nullptr, 0, TRUE);
+            Program p;
+            ASSERT_EQ(p.open(""), 0);
+            program::command(p, 18);
+            std::vector<std::string> rows;
+            std::deque<program::Step> after;
+            std::vector<std::string> expect_seen = {"Print to PDF Properties"};
+            for (const auto& [id, text] : c.typed) {
+                after.push_back([id, text](HWND dlg) { program::retype(dlg, id, text); });
+                if (text == "abc") {
+                    after.push_back([](HWND dlg) { vxwin_input_click(program::centre(GetDlgItem(dlg, IDOK)), VK_LBUTTON); });
+                    after.push_back([](HWND dlg) {
+                        EXPECT_EQ(GetFocus(), GetDlgItem(dlg, VX_PRN_WIDTH)) << "the width is typed again";
+                    });
+                    expect_seen.push_back("User Size");
+                }
+            }
+            expect_seen.push_back("Print to PDF");
+            const auto pdf = dir / "paper.pdf";
+            Answers answers;
+            answers.then(choose_paper(&rows, c.paper, std::move(after)));
+            if (expect_seen.size() == 3)
+                answers.then(program::press(IDOK));  // the width refused
+            answers.then(program::type_name(vxwin::path_from_native(pdf.string())));
+            print_all(p, true, false);
+            EXPECT_EQ(answers.seen(), expect_seen);
+            EXPECT_EQ(rows, (std::vector<std::string>{"A3", "A4", "A5", "B4", "B5", "Letter", "Legal", "Tabloid",
+                                                      "User size"}));
+            const auto [w, h] = pdf_page_size(pdf);
+            EXPECT_NEAR(w, c.w, 0.5);
+            EXPECT_NEAR(h, c.h, 0.5);
+        });
+    }
+}
+
+// Mount puts A4 pages turned on a sheet of A3: on A4 paper the print command warns first, and
+// Cancel prints nothing; on A3 the sheet prints without a word.
+TEST_F(Printing, MountingOnPaperSmallerThanTheSheetWarns)
+{
+    if (!printjob::have("pdfinfo"))
+        GTEST_SKIP() << "pdfinfo is not installed";
+    vxtest::in_own_process([&] {
+        vxwin_set_printers(nullptr, 0, TRUE);
+        Program p;
+        ASSERT_EQ(p.open(""), 0);
+        program::command(p, 18);
+        std::string warning;
+        {
+            Answers answers;
+            answers.then([&warning](HWND alert) {
+                warning = program::text_of(alert, IDC_ALERT_TEXT);
+                vxwin_dialog_press(alert, 2);
+            });
+            print_all(p, false, true);
+            EXPECT_EQ(answers.seen(), std::vector<std::string>{"Paper Too Small"});
+        }
+        // The page turned on the sheet is wider than the paper.
+        EXPECT_EQ(warning, "The mounted sheet is 297.0 x 210.0 mm, the paper only 210.0 x 297.0 mm: what lies beyond "
+                           "the paper is cut off. Print anyway?");
+        EXPECT_FALSE(std::filesystem::exists(dir / "a4.pdf"));
+
+        const auto pdf = dir / "a3.pdf";
+        std::vector<std::string> rows;
+        Answers answers;
+        answers.then(choose_paper(&rows, "A3")).then(program::type_name(vxwin::path_from_native(pdf.string())));
+        print_all(p, true, true);
+        EXPECT_EQ(answers.seen(), (std::vector<std::string>{"Print to PDF Properties", "Print to PDF"}));
+        EXPECT_EQ(pdf_pages(pdf), 1);
+        const auto [w, h] = pdf_page_size(pdf);
+        EXPECT_NEAR(w, 841.9, 0.5);
+        EXPECT_NEAR(h, 1190.6, 0.5);
     });
 }
 

@@ -42,10 +42,12 @@
 #define DMRES_HIGH (-4)
 
 #define DMPAPER_LETTER 1
+#define DMPAPER_TABLOID 3
 #define DMPAPER_LEGAL 5
 #define DMPAPER_A3 8
 #define DMPAPER_A4 9
 #define DMPAPER_A5 11
+#define DMPAPER_B4 12
 #define DMPAPER_B5 13
 // A form known by its name and size only (dmFormName, dmPaperWidth, dmPaperLength).
 #define DMPAPER_USER 256
@@ -223,6 +225,8 @@ inline LONG DocumentProperties(HWND hwnd, HANDLE printer, LPSTR device_name, DEV
 #define VX_PRN_COPIES 1004
 #define VX_PRN_COLOR 1005
 #define VX_PRN_MONOCHROME 1006
+#define VX_PRN_WIDTH 1007   // the user size, millimetres; open while the user size is chosen
+#define VX_PRN_HEIGHT 1008
 
 // ---- Documents on printer DCs ----
 struct DOCINFOA {
