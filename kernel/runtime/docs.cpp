@@ -189,10 +189,8 @@ uint32_t view_factor(const DD& d, uint32_t idx, const CLR& work, const Margins& 
         const ORD scr = screen_ord();
         const uint64_t pw = std::max<int64_t>(1, int64_t(ps.w) + m.l + m.r);
         const uint64_t ph = std::max<int64_t>(1, int64_t(ps.h) + m.t + m.b);
-        // The black line one pixel outside the page shows on every side: fitted to the work
-        // area less one pixel, a spread touched both sides and lost its left border.
-        const uint64_t ww = mca_mu(std::max(work.w, 4u) - 3, MEA_PIXEL, MEA_BASE, scr.dpix, 0);
-        const uint64_t wh = mca_mu(std::max(work.h, 4u) - 3, MEA_PIXEL, MEA_BASE, scr.dpiy, 0);
+        const uint64_t ww = mca_mu(std::max(work.w, 1u) - 1, MEA_PIXEL, MEA_BASE, scr.dpix, 0);
+        const uint64_t wh = mca_mu(std::max(work.h, 1u) - 1, MEA_PIXEL, MEA_BASE, scr.dpiy, 0);
         const uint64_t fx = std::max<uint64_t>(1, ww * kOneToOne / pw);
         const uint64_t fy = std::max<uint64_t>(1, wh * kOneToOne / ph);
         return uint32_t(std::min({fx, fy, uint64_t(UINT32_MAX)}));
