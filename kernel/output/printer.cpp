@@ -5,6 +5,7 @@
 #include "vxk/printer.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -488,8 +489,8 @@ bool mount_fits(const PDP& pdp, const MXFP_PRLIST& pl)
     std::vector<PPD> recs(size / sizeof(PPD));
     if (recs.empty() || emm_get(pl.hppd, 0, uint32_t(recs.size() * sizeof(PPD)), recs.data()) < 0)
         return true;
-    // The positions are relative to the printable area, whose corner lies at psize's offset.
-    int64_t sw = 0, sh = 0;
+    // The sheet is what the placed pages cover together, wherever the module put its corner.
+    int64_t l = INT64_MAX, t = INT64_MAX, r = INT64_MIN, b = INT64_MIN;
     for (const PPD& e : recs) {
         if (!e.hpgh)
             continue;
@@ -497,9 +498,14 @@ bool mount_fits(const PDP& pdp, const MXFP_PRLIST& pl)
         int64_t w = int64_t(e.area.w) * scale / kFull, h = int64_t(e.area.h) * scale / kFull;
         if (e.flags & PPD_TURNED)
             std::swap(w, h);
-        sw = std::max(sw, int64_t(e.xpos) + pl.psize.x + w);
-        sh = std::max(sh, int64_t(e.ypos) + pl.psize.y + h);
+        l = std::min<int64_t>(l, e.xpos);
+        t = std::min<int64_t>(t, e.ypos);
+        r = std::max<int64_t>(r, int64_t(e.xpos) + w);
+        b = std::max<int64_t>(b, int64_t(e.ypos) + h);
     }
+    if (r < l || b < t)
+        return true;
+    const int64_t sw = r - l, sh = b - t;
     if (sw <= pw + kMountSlack && sh <= ph + kMountSlack)
         return true;
     return fom_alert(kAlertPaperTooSmall, mm_text(sw).c_str(), mm_text(sh).c_str(), mm_text(pw).c_str(),
