@@ -81,6 +81,10 @@ void BM_Ours(benchmark::State& state, const Case& c)
 {
     const auto& file = file_of(c);
     vxtiff::Image img;
+    // An untimed first reading maps the picture's memory, else a run of one iteration times the
+    // system's page faults rather than the decoding.
+    if (vxtiff::read_image(file, &img, [] { return true; }) != 0)
+        state.SkipWithError("not read");
     for (auto _ : state) {
         if (vxtiff::read_image(file, &img, [] { return true; }) != 0)
             state.SkipWithError("not read");
@@ -93,6 +97,7 @@ void BM_Libtiff(benchmark::State& state, const Case& c)
 {
     const auto& file = file_of(c);
     std::vector<uint8_t> out;
+    tiffmem::read_strips(file, out);  // the same untimed first reading as ours
     for (auto _ : state) {
         tiffmem::read_strips(file, out);
         benchmark::DoNotOptimize(out.data());
