@@ -237,11 +237,24 @@ constexpr int64_t kMaxCachedGlyph = 1024;
 
 bool too_large_to_cache(const GOP& g)
 {
+    // Asked for every glyph of a run that keeps its size and matrix: the last answer serves again.
+    struct Asked {
+        uint32_t w, h, dpix, dpiy;
+        int16_t mtyp;
+        int32_t tm[4];
+        bool large;
+    };
+    static Asked last{0, 0, 0, 0, -2, {}, false};
+    if (last.w == g.fr.w && last.h == g.fr.h && last.mtyp == g.mtypwh && last.dpix == g.pord->dpix &&
+        last.dpiy == g.pord->dpiy && std::memcmp(last.tm, g.tm, sizeof last.tm) == 0)
+        return last.large;
+    last = {g.fr.w, g.fr.h, g.pord->dpix, g.pord->dpiy, g.mtypwh, {g.tm[0], g.tm[1], g.tm[2], g.tm[3]}, false};
     const int64_t w = to_px(g.fr.w, g.mtypwh, g.pord->dpix), h = to_px(g.fr.h, g.mtypwh, g.pord->dpiy);
     // The cell's corners through the matrix: a turned or slanted glyph takes more room.
     const int64_t x = (std::abs(int64_t{g.tm[0]}) * w + std::abs(int64_t{g.tm[1]}) * h) >> 16;
     const int64_t y = (std::abs(int64_t{g.tm[2]}) * w + std::abs(int64_t{g.tm[3]}) * h) >> 16;
-    return std::max(x, y) > kMaxCachedGlyph;
+    last.large = std::max(x, y) > kMaxCachedGlyph;
+    return last.large;
 }
 
 // The character list of the current key (ring lists: of the outline width), found or made.
@@ -317,20 +330,20 @@ int32_t put_slot(int32_t hlist, int16_t chr, int32_t h)
     return 0;
 }
 
-// A cached slot in use: protected for the painting ahead.
-int32_t take_slot(int32_t h, int32_t* phc)
+// A cached slot in use: protected for the work ahead (unless the painting protects it itself).
+int32_t take_slot(int32_t h, int32_t* phc, bool protect = true)
 {
     *phc = h;
-    return h > 0 ? cma_protect(h) : 0;
+    return h > 0 && protect ? cma_protect(h) : 0;
 }
 
 // The glyph bitmap of pp->chr: from the character list, or rendered into it.
-int32_t char_cache(CHOPB* pp, int32_t* phc)
+int32_t char_cache(CHOPB* pp, int32_t* phc, bool protect)
 {
     int32_t h = 0;
     int32_t r = list_slot(pp->i.hccl, pp->chr, &h);
     if (r < 0 || h != 0)
-        return r < 0 ? r : take_slot(h, phc);
+        return r < 0 ? r : take_slot(h, phc, protect);
     if ((r = win_cache(pp, pp->i.hccl, &h)) < 0)
         return r;
     if ((r = put_slot(pp->i.hccl, pp->chr, h)) < 0) {
@@ -463,34 +476,23 @@ int32_t outln_cache(CHOPB* pp, int32_t hclst, int32_t* phcache, int32_t hac)
 }
 
 // Ends the use that char_cache or outln_cache began.
-int32_t release_use(int32_t hcache)
-{
-    int32_t r = cma_unprotect(hcache);
-    const int32_t now = static_cast<int32_t>(nkc_timer());
-    if (r >= 0)
-        r = emm_put(hcache, offsetof(OCA, ustime), 4, &now);
-    return r;
-}
+int32_t release_use(int32_t hcache) { return cma_unprotect_at(hcache, static_cast<int32_t>(nkc_timer())); }
 
-// Paints entry hcache (the ring with oflag) in the colour of its kind.
-int32_t blit_char(int32_t hcache, CHOPB* pp, bool oflag)
+// Paints the open entry e (the ring with oflag) in the colour of its kind.
+int32_t paint_char(const Block& e, CHOPB* pp, bool oflag)
 {
     GOP& g = pp->gop;
     int16_t wm = g.wrmode;
     const bool clear_ring = oflag && (pp->flags & CHO_CLEAROUTLINE);
     if (clear_ring) {
         if (g.pord->flags & ORD_SILHOUETTE)
-            return release_use(hcache);
+            return 0;
         wm = RAS_WM_OR;
     }
-    Block e;
     Head h{};
-    int32_t r = e.open(hcache, false);
-    if (r >= 0)
-        r = read_head(e, &h);
-    const int32_t u = release_use(hcache);
-    if (r < 0 || u < 0)
-        return r < 0 ? r : u;
+    int32_t r = read_head(e, &h);
+    if (r < 0)
+        return r;
     if (cmd[0] == kInvalid && (r = chr_cmd(g.pord, oflag ? &g.lrdef : &g.ardef, wm, g.rxoff)) < 0)
         return r;
     if (!nras || h.w == 0 || h.h == 0)
@@ -527,6 +529,21 @@ int32_t blit_char(int32_t hcache, CHOPB* pp, bool oflag)
     }
     c_ord.pbase = nullptr;
     return r;
+}
+
+// Paints entry hcache and ends its use (begun here too with begin), all in one opening of the
+// entry: a glyph is painted so often that each lock of it counts.
+int32_t blit_char(int32_t hcache, CHOPB* pp, bool oflag, bool begin = false)
+{
+    Block e;
+    int32_t r = e.open(hcache, true);
+    if (r < 0)
+        return r;
+    if (begin)
+        cma_protect_open(e.p(), e.size());
+    r = paint_char(e, pp, oflag);
+    const int32_t u = cma_unprotect_open(e.p(), e.size(), static_cast<int32_t>(nkc_timer()));
+    return r < 0 ? r : u;
 }
 
 // The character as a vector object from its outline.
@@ -604,8 +621,9 @@ int32_t pgo_chout(CHOPB* pp)
     if (r >= 0 && ((pp->flags & CHO_NOCACHE) || too_large_to_cache(g) || wide_ring))
         r = kNoMemory;
     int32_t hg = 0, hr = 0;
+    // Without a ring the glyph's use is begun where it is painted; a ring is made from it first.
     if (r >= 0 && (r = char_clist(pp, false)) >= 0)
-        r = char_cache(pp, &hg);
+        r = char_cache(pp, &hg, ring);
     if (r >= 0 && ring && hg > 0 && (r = char_clist(pp, true)) >= 0)
         r = outln_cache(pp, s.hoccl, &hr, hg);
     if (r >= 0 && hg > 0) {
@@ -614,7 +632,7 @@ int32_t pgo_chout(CHOPB* pp)
             r = blit_char(hr, pp, true);
             cinvalid();
         }
-        const int32_t u = blit_char(hg, pp, false);
+        const int32_t u = blit_char(hg, pp, false, !ring);
         return r < 0 ? r : u;
     }
     // The glyph waits on no painting now: its use ends here.

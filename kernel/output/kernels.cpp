@@ -231,27 +231,35 @@ void mask_row(const uint8_t* s, int64_t b, uint32_t w, T* d, const T v[2])
     });
 }
 
+// The w x h unscaled rows of a 1-bit source, row j starting at source bit first(j), into the
+// destination rows from dfirst on through the two-entry table tab.
+template <class W, class T, class First>
+void mask_rows(const uint8_t* s, First first, uint32_t w, uint32_t h, uint8_t* dfirst, int64_t doy, const T* tab)
+{
+    const T v[2] = {tab[0], tab[1]};
+    const bool writes = W::effect(v[0]).act != Act::Keep || W::effect(v[1]).act != Act::Keep;
+    // The rows of a page lie far apart, so the processor does not foresee the next ones: ask
+    // for them a little ahead of writing them.
+    constexpr uint32_t kAhead = 2;
+    const size_t bytes = size_t{w} * sizeof(T);
+    for (uint32_t j = 0; j < h; ++j) {
+        if (writes && j + kAhead < h) {
+            const uint8_t* ahead = dfirst + int64_t{j + kAhead} * doy;
+            for (size_t o = 0; o < bytes; o += 64)
+                __builtin_prefetch(ahead + o, 1);
+            __builtin_prefetch(ahead + bytes - 1, 1);
+        }
+        mask_row<W>(s, first(j), w, reinterpret_cast<T*>(dfirst + int64_t{j} * doy), v);
+    }
+}
+
 // A 1-bit source into elements of T through the two-entry table tab.
 template <class W, class T>
 void mask_copy(const PB_BLIT& pb, const Grid& g, uint8_t* dfirst, const T* tab)
 {
     const uint8_t* s = pb.smba;
     if (g.unit && vxk_blit::fast_paths) {
-        const T v[2] = {tab[0], tab[1]};
-        const bool writes = W::effect(v[0]).act != Act::Keep || W::effect(v[1]).act != Act::Keep;
-        // The rows of a page lie far apart, so the processor does not foresee the next ones: ask
-        // for them a little ahead of writing them.
-        constexpr uint32_t kAhead = 2;
-        const size_t bytes = size_t{g.w} * sizeof(T);
-        for (uint32_t j = 0; j < g.h; ++j) {
-            if (writes && j + kAhead < g.h) {
-                const uint8_t* ahead = dfirst + int64_t{j + kAhead} * pb.doy;
-                for (size_t o = 0; o < bytes; o += 64)
-                    __builtin_prefetch(ahead + o, 1);
-                __builtin_prefetch(ahead + bytes - 1, 1);
-            }
-            mask_row<W>(s, g.row[j] + g.col[0], g.w, reinterpret_cast<T*>(dfirst + int64_t{j} * pb.doy), v);
-        }
+        mask_rows<W>(s, [&](uint32_t j) { return g.row[j] + g.col[0]; }, g.w, g.h, dfirst, pb.doy, tab);
         return;
     }
     walk(g, dfirst, pb.doy, sizeof(T), [=](uint8_t* d, int64_t o) {
@@ -324,6 +332,29 @@ void pll_run(const PB_BLIT& pb, const Grid& g, uint8_t* dfirst)
         return;
     }
     walk(g, dfirst, pb.doy, 4, [=](uint8_t* d, int64_t o) { store32(d, put<W>(load32(d), load32(s + o))); });
+}
+
+// A 1-bit source copied at its size inside the destination area (a glyph): its rows follow the
+// destination's one to one, so no grid is worked out for them (that cost more than the copy of a
+// small glyph). False: another kernel path is the one to take.
+template <class W, class T>
+bool unscaled_mask(const PB_BLIT& pb, int64_t dunit)
+{
+    const CLR &si = pb.si, &di = pb.di, &c = pb.clip;
+    if ((pb.flags1 & 1) || (pb.flags2 & 7) || !vxk_blit::fast_paths || si.w != di.w || si.h != di.h)
+        return false;
+    if (c.x < di.x || c.y < di.y || int64_t{c.x} + c.w > int64_t{di.x} + di.w ||
+        int64_t{c.y} + c.h > int64_t{di.y} + di.h)
+        return false;
+    if (c.w == 0 || c.h == 0 || si.w == 0 || si.h == 0)
+        return true;
+    const int64_t line = int64_t{pb.soy} * 8;
+    const int64_t first = (int64_t{si.y} - pb.smby + (int64_t{c.y} - di.y)) * line + (int64_t{si.x} - pb.smbx) +
+                          (int64_t{c.x} - di.x);
+    uint8_t* d = pb.dmba + (int64_t{c.y} - pb.dmby) * pb.doy + (int64_t{c.x} - pb.dmbx) * dunit;
+    mask_rows<W>(pb.smba, [=](uint32_t j) { return first + int64_t{j} * line; }, c.w, c.h, d, pb.doy,
+                 static_cast<const T*>(pb.ptlt));
+    return true;
 }
 
 // The byte kernels' common start: the grid and the first destination element; false: nothing to do.
@@ -521,37 +552,55 @@ void blt_scale(int32_t pos, uint32_t ss, uint32_t ds, int16_t mirr, int32_t* pin
     *pfrac = static_cast<uint32_t>((mirr ? 1.0 - (q - qi) : q - qi) * double(kOne));
 }
 
-void PBB_BLIT(PB_BLIT* pb)
+namespace {
+
+template <class W>
+void pbb_mode(const PB_BLIT& pb)
 {
+    if (unscaled_mask<W, uint8_t>(pb, 1))
+        return;
     Grid g;
     uint8_t* d;
-    if (!byte_setup(*pb, (pb->flags1 & 1) ? 1 : 0, 1, &g, &d))
+    if (byte_setup(pb, (pb.flags1 & 1) ? 1 : 0, 1, &g, &d))
+        pbb_run<W>(pb, g, d);
+}
+
+template <class W>
+void pbl_mode(const PB_BLIT& pb)
+{
+    if (unscaled_mask<W, uint32_t>(pb, 4))
         return;
+    Grid g;
+    uint8_t* d;
+    if (byte_setup(pb, (pb.flags1 & 1) ? 1 : 0, 4, &g, &d))
+        pbl_run<W>(pb, g, d);
+}
+
+}  // namespace
+
+void PBB_BLIT(PB_BLIT* pb)
+{
     switch (pb->wrmode) {
     case 0:
-    case 3: pbb_run<B8Rep>(*pb, g, d); break;
-    case 1: pbb_run<B8And>(*pb, g, d); break;
-    case 2: pbb_run<B8Clr>(*pb, g, d); break;
-    case 4: pbb_run<B8Wht>(*pb, g, d); break;
-    case 6: pbb_run<B8Xor>(*pb, g, d); break;
-    default: pbb_run<B8Ink>(*pb, g, d); break;
+    case 3: pbb_mode<B8Rep>(*pb); break;
+    case 1: pbb_mode<B8And>(*pb); break;
+    case 2: pbb_mode<B8Clr>(*pb); break;
+    case 4: pbb_mode<B8Wht>(*pb); break;
+    case 6: pbb_mode<B8Xor>(*pb); break;
+    default: pbb_mode<B8Ink>(*pb); break;
     }
 }
 
 void PBL_BLIT(PB_BLIT* pb)
 {
-    Grid g;
-    uint8_t* d;
-    if (!byte_setup(*pb, (pb->flags1 & 1) ? 1 : 0, 4, &g, &d))
-        return;
     switch (pb->wrmode) {
     case 0:
-    case 3: pbl_run<L32Rep>(*pb, g, d); break;
-    case 1: pbl_run<L32And>(*pb, g, d); break;
-    case 2: pbl_run<L32Clr>(*pb, g, d); break;
-    case 4: pbl_run<L32Wht>(*pb, g, d); break;
-    case 6: pbl_run<L32Xor>(*pb, g, d); break;
-    default: pbl_run<L32Ink>(*pb, g, d); break;  // 7, and 5, 8..15 as 7
+    case 3: pbl_mode<L32Rep>(*pb); break;
+    case 1: pbl_mode<L32And>(*pb); break;
+    case 2: pbl_mode<L32Clr>(*pb); break;
+    case 4: pbl_mode<L32Wht>(*pb); break;
+    case 6: pbl_mode<L32Xor>(*pb); break;
+    default: pbl_mode<L32Ink>(*pb); break;  // 7, and 5, 8..15 as 7
     }
 }
 

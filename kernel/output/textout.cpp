@@ -314,7 +314,7 @@ int32_t draw_text2(POPB* pp, FOIB* pf, int16_t sflag)
     lk.htxt = lf.htxt;
     lk.hlds = lf.hlds;
     r = lk.take();
-    uint32_t w = 0, h = 0;
+    uint32_t w = 0, h = 0, wpx = 1, hpx = 1;  // a glyph's cell, and in target pixels
     int32_t b = 0;
     for (uint32_t pos = kLinesAt, line = 0; r >= 0 && pos + sizeof(LDSD) <= lk.lsize; ++line) {
         LDSD d;
@@ -358,6 +358,8 @@ int32_t draw_text2(POPB* pp, FOIB* pf, int16_t sflag)
                         ch.gop.hdat = s.hfnt;
                         w = uscaled(s.width, pf->xscale);
                         h = uscaled(s.height, pf->yscale);
+                        wpx = std::max<uint32_t>(1, pxu(w, o->dpix));
+                        hpx = std::max<uint32_t>(1, pxu(h, o->dpiy));
                         b = static_cast<int32_t>(int64_t{h} * ch.gop.yoff / 16384);
                         if (s.olflg == 0) {
                             ch.gop.ldef.ftype = 4;
@@ -387,8 +389,7 @@ int32_t draw_text2(POPB* pp, FOIB* pf, int16_t sflag)
                     ch.chr = c.chr;
                     ch.gop.fr = CLR{sat(pp->rxoff + int64_t{px(x, o->dpix)}),
                                     sat(pp->ryoff + int64_t{px(y, o->dpiy)}), w, h};
-                    const CLR glyph{ch.gop.fr.x, ch.gop.fr.y, std::max<uint32_t>(1, pxu(w, o->dpix)),
-                                    std::max<uint32_t>(1, pxu(h, o->dpiy))};
+                    const CLR glyph{ch.gop.fr.x, ch.gop.fr.y, wpx, hpx};
                     if (!meets(glyph, pp->pclr))
                         continue;
                     r = pgo_chout(&ch);

@@ -58,15 +58,30 @@ int32_t with_entry(int32_t hcache, F f)
 }
 
 // A use of a cache entry: its build time counts again, and it is marked in use.
-int32_t count_use(int32_t hcache)
+void begin_use(OCA* o)
 {
-    return with_entry(hcache, [](OCA* o) {
-        // 0x7FFFFFFF marks an entry never to purge; sums stop just below it.
-        if (o->ustime != 0x7FFFFFFF)
-            o->ustime = static_cast<int32_t>(std::clamp<int64_t>(int64_t{o->ustime} + o->crtime, INT32_MIN, 0x7FFFFFFE));
-        o->count += 1;
-        o->hd.gstat |= 0x10;
-    });
+    // 0x7FFFFFFF marks an entry never to purge; sums stop just below it.
+    if (o->ustime != 0x7FFFFFFF)
+        o->ustime = static_cast<int32_t>(std::clamp<int64_t>(int64_t{o->ustime} + o->crtime, INT32_MIN, 0x7FFFFFFE));
+    o->count += 1;
+    o->hd.gstat |= 0x10;
+}
+
+int32_t count_use(int32_t hcache) { return with_entry(hcache, begin_use); }
+
+void end_use(OCA* o)
+{
+    if (o->count > 0)
+        o->count -= 1;
+    if (o->count == 0)
+        o->hd.gstat &= ~0x10;
+}
+
+// An entry's bytes as an entry, or null when they are not one.
+OCA* entry_of(void* p, uint32_t size)
+{
+    auto* o = static_cast<OCA*>(p);
+    return p && size >= sizeof(OCA) && o->hd.type == RK_OCA ? o : nullptr;
 }
 
 // The slot of an entry by key, handle or index; -1 when there is none.
@@ -204,12 +219,27 @@ void cma_timer(OCA* poca, int16_t mode)
 
 int32_t cma_protect(int32_t hcache) { return count_use(hcache); }
 
-int32_t cma_unprotect(int32_t hcache)
+int32_t cma_unprotect(int32_t hcache) { return with_entry(hcache, end_use); }
+
+int32_t cma_unprotect_at(int32_t hcache, int32_t now)
 {
-    return with_entry(hcache, [](OCA* o) {
-        if (o->count > 0)
-            o->count -= 1;
-        if (o->count == 0)
-            o->hd.gstat &= ~0x10;
-    });
+    Block e;
+    const int32_t r = e.open(hcache, true);
+    return r < 0 ? r : cma_unprotect_open(e.p(), e.size(), now);
+}
+
+void cma_protect_open(void* p, uint32_t size)
+{
+    if (OCA* o = entry_of(p, size))
+        begin_use(o);
+}
+
+int32_t cma_unprotect_open(void* p, uint32_t size, int32_t now)
+{
+    if (OCA* o = entry_of(p, size))
+        end_use(o);
+    if (offsetof(OCA, ustime) + sizeof now > size)
+        return EMM_ERANGE;
+    std::memcpy(static_cast<uint8_t*>(p) + offsetof(OCA, ustime), &now, sizeof now);
+    return 0;
 }

@@ -35,3 +35,9 @@ int32_t cma_rel(int32_t hocl, int16_t mode, void* pc, int32_t hcache, uint32_t i
 void cma_timer(OCA* poca, int16_t mode);
 int32_t cma_protect(int32_t hcache);
 int32_t cma_unprotect(int32_t hcache);
+// cma_unprotect, the entry then stamped as last used at now, in one write of the entry.
+int32_t cma_unprotect_at(int32_t hcache, int32_t now);
+// cma_protect and cma_unprotect_at on an entry the caller holds open for writing (size bytes at p):
+// no lock is taken.
+void cma_protect_open(void* p, uint32_t size);
+int32_t cma_unprotect_open(void* p, uint32_t size, int32_t now);

@@ -150,6 +150,60 @@ TEST_F(Cache, ProtectionCountsAndReleaseFreesEvenAProtectedEntry)
     EXPECT_EQ(read_rec<OCL>(ocl).noc, 0u);
 }
 
+TEST_F(Cache, AUseEndedWithItsTimeLeavesTheEntryAsProtectAndUnprotect)
+{
+    // Ended through the handle or inside the caller's own lock: the count and mark as
+    // cma_unprotect leaves them, the use time the one given; a record of another kind only gets
+    // the time, one too short for it an error.
+    for (const bool open : {false, true}) {
+        SCOPED_TRACE(open ? "open" : "handle");
+        auto end = [&](int32_t h, int32_t now) {
+            if (!open)
+                return cma_unprotect_at(h, now);
+            void* p = nullptr;
+            uint32_t size = 0;
+            EXPECT_EQ(emm_write(h, &p, &size), 0);
+            const int32_t r = cma_unprotect_open(p, size, now);
+            emm_ewrite(h);
+            return r;
+        };
+        const int32_t e = entry(5, 40);
+        if (open) {
+            void* p = nullptr;
+            uint32_t size = 0;
+            ASSERT_EQ(emm_write(e, &p, &size), 0);
+            cma_protect_open(p, size);
+            cma_protect_open(p, size);
+            emm_ewrite(e);
+        } else {
+            ASSERT_EQ(cma_protect(e), 0);
+            ASSERT_EQ(cma_protect(e), 0);
+        }
+        EXPECT_EQ(read_rec<OCA>(e).count, 2u);
+        EXPECT_EQ(read_rec<OCA>(e).ustime, 50);
+        ASSERT_EQ(end(e, 1234), 0);
+        EXPECT_EQ(read_rec<OCA>(e).count, 1u);
+        EXPECT_EQ(read_rec<OCA>(e).hd.gstat, 0x10);
+        EXPECT_EQ(read_rec<OCA>(e).ustime, 1234);
+        ASSERT_EQ(end(e, 1300), 0);
+        ASSERT_EQ(end(e, 1400), 0);
+        EXPECT_EQ(read_rec<OCA>(e).count, 0u);
+        EXPECT_EQ(read_rec<OCA>(e).hd.gstat, 0);
+        EXPECT_EQ(read_rec<OCA>(e).ustime, 1400);
+
+        const int32_t frame = make(RK_FRH);
+        std::string before = bytes_of(frame);
+        ASSERT_EQ(end(frame, 77), 0);
+        const int32_t at = 12;
+        std::memcpy(before.data() + at, "\x4d\0\0\0", 4);
+        EXPECT_EQ(bytes_of(frame), before);
+
+        const int32_t tiny = make(RK_OCA, 1);
+        ASSERT_EQ(emm_resz(tiny, 8, nullptr), 0);
+        EXPECT_EQ(end(tiny, 1), EMM_ERANGE);
+    }
+}
+
 TEST_F(Cache, RefusedEntries)
 {
     int32_t ocl = make(RK_OCL, 3), other = make(RK_OCL, 3);
