@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <unordered_map>
 #include <utility>
@@ -129,6 +130,12 @@ public:
 
     void pump(DWORD timeout) override {
         if (pumping_) return;  // an event handler asking for the pointer
+        // A look that does not wait comes again and again while a page is drawn (every glyph asks
+        // whether the keys that stop drawing are held): the display, a system call away, is read
+        // at most once a millisecond then.
+        const auto now = std::chrono::steady_clock::now();
+        if (!timeout && now - polled_ < std::chrono::milliseconds(1)) return;
+        polled_ = now;
         pumping_ = true;
         SDL_Event e;
         bool got;
@@ -325,6 +332,7 @@ private:
     bool full_ = false;     // the window's pixels are to be made anew (a new window surface)
     bool exposed_ = false;  // the window is to be shown again
     bool pumping_ = false;
+    std::chrono::steady_clock::time_point polled_{};  // when the display was last read
     std::unordered_map<HCURSOR, SDL_Cursor*> cursors_;
     std::vector<std::string> drops_;
 };
