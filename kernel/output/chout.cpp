@@ -330,20 +330,27 @@ int32_t put_slot(int32_t hlist, int16_t chr, int32_t h)
     return 0;
 }
 
-// A cached slot in use: protected for the work ahead (unless the painting protects it itself).
-int32_t take_slot(int32_t h, int32_t* phc, bool protect = true)
+// A cached slot in use: protected for the painting ahead.
+int32_t take_slot(int32_t h, int32_t* phc)
 {
     *phc = h;
-    return h > 0 && protect ? cma_protect(h) : 0;
+    return h > 0 ? cma_protect(h) : 0;
 }
 
-// The glyph bitmap of pp->chr: from the character list, or rendered into it.
-int32_t char_cache(CHOPB* pp, int32_t* phc, bool protect)
+// The glyph bitmap of pp->chr: from the character list (its use begun), or rendered into it (in
+// use as it is made). Given later, the use of an entry found is left to begin where it is
+// painted, and *later says so.
+int32_t char_cache(CHOPB* pp, int32_t* phc, bool* later = nullptr)
 {
     int32_t h = 0;
     int32_t r = list_slot(pp->i.hccl, pp->chr, &h);
+    if (r >= 0 && h != 0 && later) {
+        *later = h > 0;
+        *phc = h;
+        return 0;
+    }
     if (r < 0 || h != 0)
-        return r < 0 ? r : take_slot(h, phc, protect);
+        return r < 0 ? r : take_slot(h, phc);
     if ((r = win_cache(pp, pp->i.hccl, &h)) < 0)
         return r;
     if ((r = put_slot(pp->i.hccl, pp->chr, h)) < 0) {
@@ -622,8 +629,9 @@ int32_t pgo_chout(CHOPB* pp)
         r = kNoMemory;
     int32_t hg = 0, hr = 0;
     // Without a ring the glyph's use is begun where it is painted; a ring is made from it first.
+    bool later = false;
     if (r >= 0 && (r = char_clist(pp, false)) >= 0)
-        r = char_cache(pp, &hg, ring);
+        r = char_cache(pp, &hg, ring ? nullptr : &later);
     if (r >= 0 && ring && hg > 0 && (r = char_clist(pp, true)) >= 0)
         r = outln_cache(pp, s.hoccl, &hr, hg);
     if (r >= 0 && hg > 0) {
@@ -632,7 +640,7 @@ int32_t pgo_chout(CHOPB* pp)
             r = blit_char(hr, pp, true);
             cinvalid();
         }
-        const int32_t u = blit_char(hg, pp, false, !ring);
+        const int32_t u = blit_char(hg, pp, false, later);
         return r < 0 ? r : u;
     }
     // The glyph waits on no painting now: its use ends here.
