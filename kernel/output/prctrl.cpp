@@ -684,18 +684,10 @@ int32_t print_sheet(CTRL& ct, const std::vector<PPD>& recs)
         if (const int32_t r = check_wrmode(px.hdoc); r < 0)
             return r;
     }
-    int64_t l = INT64_MAX, t = INT64_MAX, rgt = INT64_MIN, bot = INT64_MIN;
-    for (uint32_t i = ct.dpstart; i < ct.dpend; ++i) {
-        const PPD& e = recs[i];
-        const uint32_t scale = e.scale ? e.scale : kFull;
-        int64_t w = int64_t(e.area.w) * scale / kFull, h = int64_t(e.area.h) * scale / kFull;
-        if (e.flags & PPD_TURNED)
-            std::swap(w, h);
-        l = std::min<int64_t>(l, e.xpos);
-        t = std::min<int64_t>(t, e.ypos);
-        rgt = std::max<int64_t>(rgt, e.xpos + w);
-        bot = std::max<int64_t>(bot, e.ypos + h);
-    }
+    vxk_prn::PlacedBox box;
+    for (uint32_t i = ct.dpstart; i < ct.dpend; ++i)
+        box.add(recs[i]);
+    int64_t l = box.l, t = box.t, rgt = box.r, bot = box.b;
     if (px.xflags & kMarks) {
         BORDER& b = ct.b;
         b = BORDER{};

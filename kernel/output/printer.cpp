@@ -490,22 +490,13 @@ bool mount_fits(const PDP& pdp, const MXFP_PRLIST& pl)
     if (recs.empty() || emm_get(pl.hppd, 0, uint32_t(recs.size() * sizeof(PPD)), recs.data()) < 0)
         return true;
     // The sheet is what the placed pages cover together, wherever the module put its corner.
-    int64_t l = INT64_MAX, t = INT64_MAX, r = INT64_MIN, b = INT64_MIN;
-    for (const PPD& e : recs) {
-        if (!e.hpgh)
-            continue;
-        const uint32_t scale = e.scale ? e.scale : kFull;
-        int64_t w = int64_t(e.area.w) * scale / kFull, h = int64_t(e.area.h) * scale / kFull;
-        if (e.flags & PPD_TURNED)
-            std::swap(w, h);
-        l = std::min<int64_t>(l, e.xpos);
-        t = std::min<int64_t>(t, e.ypos);
-        r = std::max<int64_t>(r, int64_t(e.xpos) + w);
-        b = std::max<int64_t>(b, int64_t(e.ypos) + h);
-    }
-    if (r < l || b < t)
+    vxk_prn::PlacedBox box;
+    for (const PPD& e : recs)
+        if (e.hpgh)
+            box.add(e);
+    if (box.r < box.l || box.b < box.t)
         return true;
-    const int64_t sw = r - l, sh = b - t;
+    const int64_t sw = box.r - box.l, sh = box.b - box.t;
     if (sw <= pw + kMountSlack && sh <= ph + kMountSlack)
         return true;
     return fom_alert(kAlertPaperTooSmall, mm_text(sw).c_str(), mm_text(sh).c_str(), mm_text(pw).c_str(),

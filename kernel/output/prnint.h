@@ -2,8 +2,10 @@
 // Inside the print settings: the printer list, the dialog's state that its pages and the printer
 // queries share, and the steps each file offers the others. Not part of the kernel's interface.
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "vxk/printer.h"
@@ -37,6 +39,23 @@ constexpr int PAGE_ADVANCED = 2;
 constexpr int PAGE_COLOR = 3;
 
 namespace vxk_prn {
+
+// The rectangle placed pages cover together on the sheet, in base units; r < l while empty.
+struct PlacedBox {
+    int64_t l = INT64_MAX, t = INT64_MAX, r = INT64_MIN, b = INT64_MIN;
+    void add(const PPD& e)
+    {
+        constexpr uint32_t kFull = 100000;  // a scale of 100 %
+        const uint32_t scale = e.scale ? e.scale : kFull;
+        int64_t w = int64_t(e.area.w) * scale / kFull, h = int64_t(e.area.h) * scale / kFull;
+        if (e.flags & PPD_TURNED)
+            std::swap(w, h);
+        l = std::min<int64_t>(l, e.xpos);
+        t = std::min<int64_t>(t, e.ypos);
+        r = std::max<int64_t>(r, int64_t(e.xpos) + w);
+        b = std::max<int64_t>(b, int64_t(e.ypos) + h);
+    }
+};
 
 // ---- the list (prnlist.cpp) ----
 // Number of entries, 0 without a list.
