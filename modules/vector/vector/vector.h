@@ -1,0 +1,283 @@
+#pragma once
+// The vector editor's state and the functions its parts share: the edited frame and its object
+// block, the view that maps the frame onto the editor window, and the coordinates of the objects.
+// Everything here lives in memory only, for as long as the module is loaded.
+
+#include <cstdint>
+#include <vector>
+
+#include "vxk/frames.h"
+#include "vxk/mbox.h"
+#include "vxk/geometry.h"
+#include "vxk/output.h"
+#include "vxk/pageout.h"
+#include "vxk/records.h"
+#include "vxk/vector.h"
+#include "vxwin/types.h"
+
+namespace vec {
+
+constexpr int32_t VEC_ID = 0x17047000;
+constexpr int32_t kFull = 16384;  // a whole box in fractions
+
+// ob.man: the object tool or mouse state.
+constexpr int32_t MAN_MOVE = 10;
+constexpr int32_t MAN_HANDLEDONE = 30;
+constexpr int32_t MAN_MAGNIFY = 40;
+constexpr int32_t MAN_PATH = 50;
+constexpr int32_t MAN_SELECT = 60;
+constexpr int32_t MAN_CREATE = 70;
+constexpr int32_t MAN_BAND = 80;
+constexpr int32_t MAN_ROTATE = 90;
+constexpr int32_t MAN_TRANSFORM = 100;
+
+struct obj_man {
+    int32_t man = MAN_SELECT;
+    RECT orect{};
+    int chimage = 0;
+    struct {
+        int32_t movx, movy, movdx, movdy;
+    } mov{};
+    int32_t numkey = 0;
+};
+
+struct predef {
+    int create = 0;
+    int32_t idx = 0;
+};
+
+// The selection: offsets of the selected top-level records in the object block, in the order of
+// selection, 4 bytes each, so that they stay right when the block moves.
+struct sel_list {
+    int32_t hsVoh = 0;
+    uint32_t* psvoh = nullptr;
+    int32_t svohsize = 0;
+};
+
+// The frames shown in the view: an array of num FRD, and the view's resolution.
+struct SFRM {
+    int32_t hsfrm = 0;
+    int32_t num = 0;
+    uint32_t dpix = 0;  // dots per 1000 inches
+    uint32_t dpiy = 0;
+};
+
+// The view mapping: a document point (X, Y) is at pixel ((X - bleft) * bpix, (Y - btop) * bpix).
+struct BTP {
+    double bpix = 0;
+    int32_t bleft = 0;
+    int32_t btop = 0;
+};
+
+struct colorlst {
+    uint32_t path = 0x000000;
+    uint32_t point = 0x000000;
+    uint32_t start = 0x0000FF;
+    uint32_t tangent = 0xFF0000;
+    uint32_t cust_col[16] = {};
+};
+
+// Path mode's state, as far as object mode and the window touch it.
+struct EPATH {
+    int32_t pathtype = 1;      // 1 new segments are lines, 2 Bezier curves
+    int32_t manipulation = 0;  // the path tool
+    int32_t numpoint = 0;
+    int empty = 0;             // the object's path was empty when path mode began
+    int isset = 0;
+};
+
+// ---- state ----
+
+// The module-bar place.
+extern MBHAND mod_mbh;
+
+extern obj_man ob;
+extern predef pdef;
+extern int resizePro, diaOpen, noWindow;
+extern int32_t stat;
+extern sel_list sob;
+
+// The object block: write-locked from opening to closing.
+extern int32_t hPathmem;
+extern int16_t* pVvg;
+extern uint32_t size_path;
+
+// The edited frame.
+extern FRD fr;
+extern FRH tmpfrh, convFrh;
+extern int32_t hRasSeg, hLifSeg;
+extern int rasConv, lifConv, vtxConv;
+extern double deg;
+
+// The view.
+extern CLR total_size, cur_size, zoom;
+extern RECT frRect, oneToOne;
+extern BTP btp;
+extern float frDim;
+extern SFRM s_frm;
+extern int firsttime;
+extern int32_t curHPos, curVPos;
+
+// The window.
+extern ORD ord;
+extern RECT wplace;
+extern HPALETTE vecPalette;
+extern HWND whprev;
+extern UINT clbID;
+
+// Display settings, kept across openings.
+extern int showObj, showFrm;
+extern int32_t showTangent;
+extern colorlst clr_lst;
+
+extern EPATH insPath;
+extern VOH tmpVoh;
+extern int32_t selectPoint, selsize, maxpoint, hSel;
+
+// The cursors.
+extern HCURSOR poinCur, moveCur, crossCur, delpointCur, hammerCur, chgPathdir, magnifyCur, arrowCur, waitCur, roundCur,
+    cutCur, joinCur, snapCur;
+
+// Sets what module init sets.
+void state_init();
+// Clears the per-frame state at the start of an opening.
+void state_open();
+
+// ---- objects and coordinates ----
+
+// A record of the object block by its offset.
+inline uint8_t* obj_at(uint32_t off) { return reinterpret_cast<uint8_t*>(pVvg) + off; }
+// The record kinds: the type's low byte, as vector output reads it.
+inline uint8_t obj_kind(const void* p)
+{
+    int16_t t;
+    __builtin_memcpy(&t, p, 2);
+    return uint8_t(t);
+}
+inline bool is_path(uint8_t kind) { return kind <= VO_LASTDRAWN; }
+inline bool is_group(uint8_t kind) { return kind > VO_SUBOBJECT && kind != VO_END; }
+
+void VelToPix(RECT r, int16_t vx, int16_t vy, int32_t* px, int32_t* py);
+void PixToVel(RECT r, int32_t px, int32_t py, int16_t* vx, int16_t* vy);
+void SLONGVelToPix(RECT r, int32_t vx, int32_t vy, int32_t* px, int32_t* py);
+void SLONGPixToVel(RECT r, int32_t px, int32_t py, int32_t* vx, int32_t* vy);
+// The pixel box of a record (of any kind) in the space r spans.
+RECT obj_box(RECT r, const void* p);
+// The pixel rectangle a record covers in frRect, line included; grow adds the handles' 6 pixels.
+RECT* get_objsize(const VOH* p, RECT* r, int grow);
+// The same for a record of a group whose pixel box is parent.
+RECT objsize_in(RECT parent, const VOH* p, int grow);
+// The margin of a path object's line in frame fractions.
+int32_t line_margin(LDEF l);
+void obj_getsizepix(const VOH* pvoh, RECT* rc);
+
+void dword_add(void* p, uint32_t v);
+void dword_sub(void* p, uint32_t v);
+
+// Line widths between the internal unit and fractions of the frame's geometric mean.
+int32_t get_lwidthbase(int32_t width, int32_t frw, int32_t frh);
+int32_t get_lwidthvnr(int32_t width, int32_t frw, int32_t frh);
+
+// ---- opening ----
+
+// The objects of one frame's group (behind its header and handle table) made ready for editing,
+// in b: every record checked (size, group lists, path end, sub-frame index below nsub, nesting),
+// every arc replaced by Bezier curves (an arc of no piece dropped) and every record but the last
+// of each list padded to a multiple of 4 bytes. 0, or -25 for damaged objects.
+int32_t prepare_objects(std::vector<uint8_t>& b, uint32_t nsub);
+// The arc walk and the padding over [off, off + size) of block hogr, in one pass; *soff the
+// bytes added (negative when arcs were dropped, as two's complement).
+int32_t ConvArcToBez(int32_t hogr, uint32_t off, uint32_t size, uint32_t* soff);
+int32_t align_image(int32_t hogr, uint32_t off, uint32_t size, uint32_t* soff);
+
+// ---- drawing ----
+
+// No record: paint_objects found no edited object.
+constexpr uint32_t kNoObject = UINT32_MAX;
+
+// The vector output block of the path object being drawn, and its clip.
+extern GOP gop;
+extern CLR clr;
+
+void wpPaint(HWND hwnd);
+// Draws the records from offset first up to the end mark or offset end of the object block; the
+// offset of the object edited in path mode, else kNoObject.
+uint32_t paint_objects(ORD* pord, POPB* popb, uint32_t first, uint32_t end);
+void UpdateGOP(ORD* pord, int16_t* pdat, const VOH* pvoh, RECT r);
+int32_t i_foib(FOIB* p, int32_t hfrh);
+int DrawPoint(RECT r, HDC hdc, int16_t x, int16_t y, int32_t factor, int32_t style);
+uint32_t DrawBezier(RECT r, HDC hdc, const int16_t* pcmd);
+void draw_arrow(RECT r, HDC hdc, const int16_t* pstart);
+void arrow_head(HDC hdc, int32_t nx, int32_t ny, int32_t sx, int32_t sy);
+// The selection mark of p in the inverting mode, on hdc or (null) the editor window.
+int DrawSelObj(HDC hdc, const VOH* p);
+
+// ---- the window ----
+
+int32_t create_pal();
+int wpCreate(HWND hwnd, void* create);
+void wpHScroll(HWND hwnd, HWND bar, int code, int pos);
+void wpVScroll(HWND hwnd, HWND bar, int code, int pos);
+// Zooms to a rectangle of window pixels; a view narrower than 100 fractions is refused.
+int32_t FindZoomFactor(RECT rect);
+LRESULT CALLBACK WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+LRESULT CALLBACK ColWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+// Switches the main program's menus File and Window and its frame controls.
+int32_t enable_velmora(int flag);
+
+// ---- opening and closing ----
+
+// The module's alert id; the button pressed.
+int16_t vec_alert(int32_t id);
+// Looks for the one frame matching mask on the current page: 1 found (fr), -2 several (alert 11
+// shown), -1 none or the duplicate question cancelled.
+int32_t FindSelectedFrame(uint16_t mask, uint16_t sstate, int check);
+// The opening: 1 the editor window is open, 0 nothing opened, -1 failed.
+int32_t CreateVectWindow();
+int32_t create_editor(uint32_t width, uint32_t height);
+void win_init();
+// Writes back and closes; -1 (reported) leaves the editor open.
+int32_t CloseVectWindow();
+// The tools box's Close: written back without a question.
+int32_t close_editor();
+int32_t wpClose(HWND hwnd);
+// Leaves path mode: the point selection released, object mode.
+void PathClose();
+void free_selection();
+
+// ---- conversions ----
+
+// Bytes of a path word stream: 6 for codes 0 and 1, 14 for 2 to 4, up to the first other code,
+// plus its 2.
+uint32_t path_size(const int16_t* p);
+int32_t conv_rasterframe();
+int32_t conv_lineframe();
+int32_t ConvertVvgToRaster();
+int32_t ConvertVvgToLine();
+
+// ---- the view ----
+
+// The view mapping for a client area of cw x ch pixels: btp, oneToOne, frRect, s_frm's
+// resolution. An empty client area keeps the mapping.
+void fit_view(int32_t cw, int32_t ch);
+void get_visible_area(int16_t type);
+// The view after the window's size or the area to show changed: the client area fitted, the
+// scroll ranges 0..16384.
+void wpSize(HWND hWnd, UINT state, int32_t cx, int32_t cy);
+// The editor window as an output target of w x h pixels.
+void UpdateORD(HWND hwnd, int32_t w, int32_t h);
+// The scroll steps for a client extent of c pixels.
+int32_t line_step(int32_t c);
+int32_t page_step(int32_t c);
+// A scroll position 0..16384 of cur within total on one axis; 0 when they have the same extent.
+int32_t scroll_pos(int32_t cur, int32_t total, uint32_t curw, uint32_t totalw);
+// 1 when the text is a number: an optional leading '-', digits, at most one '.' or ','.
+int ValidateValue(const char* str);
+// Widens the fitting box *cr to hold the box of p; 1 when it had to.
+int32_t CheckFrameSize(const VOH* p, CLR* cr);
+int32_t get_allframes(uint16_t sstate);
+int32_t get_allfrmsize();
+int32_t ResizeFrame(CLR cr);
+int32_t ResizeFrameToObjects();
+
+}  // namespace vec
