@@ -7,93 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "objrec.h"
 #include "vector.h"
 
 namespace {
 
-using Words = std::vector<int16_t>;
-using Bytes = std::vector<uint8_t>;
-
-template <class T>
-std::string raw(const T& v)
-{
-    return std::string(reinterpret_cast<const char*>(&v), sizeof v);
-}
-std::string raw(const Words& w) { return std::string(reinterpret_cast<const char*>(w.data()), 2 * w.size()); }
-
-std::string object(const Words& path, int16_t type = 4)
-{
-    VOH v{};
-    v.type = type;
-    v.nxtoff = uint32_t(sizeof v + 2 * path.size());
-    v.width = v.height = 16384;
-    return raw(v) + raw(path);
-}
-
-std::string subframe(uint32_t index)
-{
-    GVOH g{};
-    g.type = 31;
-    g.nxtoff = sizeof g;
-    g.width = g.height = 8192;
-    g.visoff = index;
-    return raw(g);
-}
-
-std::string group(const std::string& invisible, const std::string& visible)
-{
-    GVOH g{};
-    g.type = 32;
-    g.nxtoff = uint32_t(sizeof g + invisible.size() + visible.size());
-    g.invoff = invisible.empty() ? 0 : int32_t(sizeof g);
-    g.visoff = visible.empty() ? 0 : uint32_t(sizeof g + invisible.size());
-    g.width = g.height = 16384;
-    return raw(g) + invisible + visible;
-}
-
-const std::string kEnd("\xff\0", 2);
-
-Bytes bytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
-
-uint32_t nxtoff(const Bytes& b, size_t at)
-{
-    uint32_t v;
-    std::memcpy(&v, b.data() + at + 4, 4);
-    return v;
-}
-
-// Every record's path holds no arc; every record but the last of its list is a multiple of 4.
-void check_list(const Bytes& b, size_t off, size_t end, int* records)
-{
-    while (off < end) {
-        const uint8_t kind = b[off];
-        if (kind == VO_END)
-            return;
-        const uint32_t size = nxtoff(b, off);
-        const bool last = off + size >= end || b[off + size] == VO_END;
-        if (!last)
-            EXPECT_EQ(size % 4, 0u) << "record at " << off;
-        ++*records;
-        if (kind < VO_SUBOBJECT) {
-            for (size_t p = off + sizeof(VOH);;) {
-                int16_t code;
-                std::memcpy(&code, b.data() + p, 2);
-                ASSERT_FALSE(code == 3 || code == 4) << "arc at " << p;
-                if (code < 0 || code > 4)
-                    break;
-                p += code <= 1 ? 6 : 14;
-            }
-        } else if (kind > VO_SUBOBJECT) {
-            GVOH g;
-            std::memcpy(&g, b.data() + off, sizeof g);
-            if (g.invoff)
-                check_list(b, off + g.invoff, off + (g.visoff ? g.visoff : size), records);
-            if (g.visoff)
-                check_list(b, off + g.visoff, off + size, records);
-        }
-        off += size;
-    }
-}
+using namespace vecrec;
 
 TEST(Opening, ArcsAndPaddingInEveryList)
 {

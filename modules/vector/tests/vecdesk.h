@@ -4,11 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "bardesk.h"
+#include "mstart.h"
 #include "store/seam.h"
 #include "vector.h"
 #include "vxk/frames.h"
 #include "vxk/records.h"
+#include "vxk/store.h"
+#include "vxwin.h"
 
 namespace vectest {
 
@@ -44,6 +50,67 @@ protected:
     {
         EXPECT_EQ(emm_put(h, off, sizeof v, &v), 0);
     }
+};
+
+}  // namespace vectest
+
+namespace vectest {
+
+// The editor's code in the test itself, with the staged module's resources: the window classes
+// registered as init registers them, alerts answered from `answers`.
+class Editor : public Desk {
+protected:
+    void SetUp() override
+    {
+        Desk::SetUp();
+        inst_ = LoadLibraryA((std::string(VX_MODULE_DIR) + "/vector.vxm").c_str());
+        ASSERT_NE(inst_, nullptr);
+        _hModule = inst_;
+        pmmpb = mm;
+        vec::state_init();
+        vec::register_classes();
+    }
+    void TearDown() override
+    {
+        if (vec::ord._sys.hwnd) {
+            DestroyWindow(vec::ord._sys.hwnd);
+            vec::ord._sys.hwnd = nullptr;
+        }
+        vec::unregister_classes();
+        _hModule = nullptr;
+        FreeLibrary(inst_);
+        Desk::TearDown();
+    }
+    static HWND editor() { return vec::ord._sys.hwnd; }
+    // The bytes of a block.
+    static std::string bytes(int32_t h, uint32_t from = 0)
+    {
+        uint32_t n = 0;
+        EXPECT_EQ(emm_size(h, &n), 0);
+        std::string s(n - from, '\0');
+        EXPECT_EQ(emm_get(h, from, n - from, s.data()), 0);
+        return s;
+    }
+    // A vector frame on the page holding objects (behind nsub linked frames).
+    int32_t vector_frame(int32_t x, int32_t y, uint32_t w, uint32_t h, const std::string& objects,
+                         const std::vector<int32_t>& linked = {})
+    {
+        const int32_t f = frame(x, y, w, h, RK_OGR);
+        const int32_t g = vxt::data_of(f);
+        for (int32_t s : linked) {
+            uint32_t idx = 0;
+            EXPECT_GE(dsm_alink(s, g, &idx), 0);
+        }
+        OGR o{};
+        EXPECT_EQ(emm_get(g, 0, sizeof o, &o), 0);
+        const uint32_t at = sizeof(OGR) + 8 * o.nsub;
+        EXPECT_GE(emm_resz(g, uint32_t(at + objects.size()), nullptr), 0);
+        EXPECT_EQ(emm_put(g, at, uint32_t(objects.size()), objects.data()), 0);
+        return f;
+    }
+
+private:
+    HINSTANCE inst_ = nullptr;
 };
 
 }  // namespace vectest

@@ -7,6 +7,7 @@
 
 namespace vec {
 
+MBHAND mod_mbh{};
 obj_man ob;
 predef pdef;
 int resizePro = 0, diaOpen = 0, noWindow = 1;

@@ -222,6 +222,9 @@ void wpVScroll(HWND hwnd, HWND bar, int code, int pos);
 int32_t FindZoomFactor(RECT rect);
 LRESULT CALLBACK WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
 LRESULT CALLBACK ColWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+// The window classes "Vector" and "ColDlgWnd" and the cursors, from the module's resources.
+void register_classes();
+void unregister_classes();
 // Switches the main program's menus File and Window and its frame controls.
 int32_t enable_velmora(int flag);
 

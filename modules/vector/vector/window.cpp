@@ -8,6 +8,7 @@
 #include "vxk/screen.h"
 #include "vxk/mdiwin.h"
 #include "vxk/measure.h"
+#include "mstart.h"
 #include "vxwin.h"
 
 namespace vec {
@@ -229,6 +230,46 @@ int32_t enable_velmora(int flag)
         if (HWND c = GetDlgItem(app, id))
             EnableWindow(c, flag ? TRUE : FALSE);
     return 0;
+}
+
+void register_classes()
+{
+    WNDCLASSA wc{};
+    wc.style = 0x4003;
+    wc.lpfnWndProc = WndProc;
+    wc.cbWndExtra = 4;
+    wc.hInstance = _hModule;
+    wc.hbrBackground = CreateSolidBrush(0xC0C0C0);
+    wc.lpszClassName = "Vector";
+    RegisterClassA(&wc);
+    WNDCLASSA cw = wc;
+    cw.style = 0x4200;
+    cw.lpfnWndProc = ColWndProc;
+    cw.hIcon = LoadIconA(nullptr, IDI_APPLICATION);
+    cw.lpszClassName = "ColDlgWnd";
+    RegisterClassA(&cw);
+    poinCur = LoadCursorA(_hModule, "Pointinghand");
+    moveCur = LoadCursorA(_hModule, "Movinghand");
+    crossCur = LoadCursorA(nullptr, IDC_CROSS);
+    delpointCur = LoadCursorA(_hModule, "DeletePCur");
+    hammerCur = LoadCursorA(_hModule, "Hammer");
+    chgPathdir = LoadCursorA(_hModule, "ChgPthDir");
+    magnifyCur = LoadCursorA(_hModule, "Magnify");
+    arrowCur = LoadCursorA(nullptr, IDC_ARROW);
+    waitCur = LoadCursorA(nullptr, IDC_WAIT);
+    roundCur = LoadCursorA(_hModule, "Round");
+    cutCur = LoadCursorA(_hModule, "Cut");
+    joinCur = LoadCursorA(_hModule, "Join");
+    snapCur = LoadCursorA(_hModule, "Snap");
+}
+
+void unregister_classes()
+{
+    WNDCLASSA wc{};
+    if (GetClassInfoA(_hModule, "Vector", &wc) && wc.hbrBackground)
+        DeleteObject(wc.hbrBackground);
+    UnregisterClassA("Vector", _hModule);
+    UnregisterClassA("ColDlgWnd", _hModule);
 }
 
 }  // namespace vec

@@ -1,0 +1,182 @@
+// Opening the editor on the selected frame and closing it: the objects taken up ready for editing,
+// raster areas converted on request and given back, the questions and refusals, and memory refused
+// at every step changing nothing.
+
+#include <array>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "objrec.h"
+#include "vecdesk.h"
+#include "vxk/memory.h"
+
+namespace {
+
+using namespace vecrec;
+using vectest::Editor;
+
+class Open : public Editor {
+protected:
+    // A raster-area frame, selected.
+    int32_t raster_frame()
+    {
+        const int32_t f = frame(300000, 400000, 600000, 300000, RK_RAF);
+        vxt::edit<RAF>(vxt::data_of(f), [](RAF& a) {
+            a.arast = RDEF{0, 0, 200, 30, 30};
+            a.lrast = RDEF{0, 0, 0, 0, 0};
+            a.lwidth = 5000;
+            a.shdir = 4;
+            a.ratype = 2;
+        });
+        return f;
+    }
+    static bool open_now() { return editor() && IsWindow(editor()); }
+};
+
+TEST_F(Open, AVectorFrameWithArcsGroupsAndAnEmbeddedFrame)
+{
+    const int32_t emb = vxt::make_frame(0, 0, 0, 100000, 100000, RK_RAF);
+    const std::string half = object({0, 16384, 8192, 3, 8192, 8192, 8192, 8192, 0, 180, 15});
+    const std::string circle = object({0, 16384, 8192, 4, 8192, 8192, 8192, 4096, 0, 0, 15});
+    const std::string line = object({0, 0, 0, 1, 16384, 16384, 15});
+    const std::string objects = half + group(circle, line + subframe(0)) + kEnd;
+    const int32_t f = vector_frame(200000, 200000, 800000, 400000, objects, {emb});
+    const FRH before = vxt::frame(f);
+
+    ASSERT_EQ(vec::CreateVectWindow(), 1);
+    EXPECT_TRUE(open_now());
+    EXPECT_TRUE(alerts_shown().empty());
+    EXPECT_EQ(vec::ob.chimage, 1);
+    EXPECT_EQ(vec::ob.man, vec::MAN_SELECT);
+    const Bytes block(reinterpret_cast<const uint8_t*>(vec::pVvg),
+                      reinterpret_cast<const uint8_t*>(vec::pVvg) + vec::size_path);
+    int records = 0;
+    check_list(block, 0, block.size(), &records);
+    EXPECT_EQ(records, 5);
+    // One piece more for the half circle, three for the full one, the group grown by them.
+    EXPECT_EQ(nxtoff(block, 0), half.size() + 14);
+    EXPECT_EQ(nxtoff(block, nxtoff(block, 0)), 32 + circle.size() + 42 + line.size() + 2 + 32);
+    EXPECT_EQ(std::string(block.end() - 2, block.end()), kEnd);
+
+    // Closed unedited: the objects as the editor holds them, the frame where it was.
+    ASSERT_EQ(vec::close_editor(), 0);
+    EXPECT_FALSE(open_now());
+    EXPECT_EQ(vec::noWindow, 1);
+    const int32_t g = vxt::data_of(f);
+    EXPECT_EQ(bytes(g, sizeof(OGR) + 8), std::string(block.begin(), block.end()));
+    const FRH after = vxt::frame(f);
+    EXPECT_EQ((std::array<int64_t, 4>{after.xpos, after.ypos, after.width, after.height}),
+              (std::array<int64_t, 4>{before.xpos, before.ypos, before.width, before.height}));
+}
+
+TEST_F(Open, ARasterAreaConvertedAndGivenBack)
+{
+    const int32_t f = raster_frame();
+    const std::string head = bytes(f);
+    const int32_t data = vxt::data_of(f);
+    answers = {1};
+    ASSERT_EQ(vec::CreateVectWindow(), 1);
+    EXPECT_EQ(alerts_shown(), std::vector<std::string>{"Do you want to convert the raster area frame to a vector frame?"});
+    EXPECT_EQ(vec::rasConv, 1);
+    EXPECT_NE(vxt::data_of(f), data);
+
+    // The close box, No: a raster area again.
+    answers = {2};
+    SendMessageA(editor(), WM_CLOSE, 0, 0);
+    EXPECT_EQ(alerts_shown().size(), 1u);
+    EXPECT_FALSE(open_now());
+    EXPECT_EQ(vxt::data_of(f), data);
+    std::string now = bytes(f);
+    now[3] = char(now[3] & ~0x20);
+    EXPECT_EQ(now, head);
+    uint8_t type = 0, stype = 0;
+    int32_t hdat = 0;
+    ASSERT_EQ(dom_frtype(f, &type, &stype, &hdat), 0);
+    EXPECT_EQ(type, RK_RAF);
+}
+
+TEST_F(Open, TheCloseBoxCancelledStaysOpen)
+{
+    vector_frame(200000, 200000, 800000, 400000, object({0, 0, 0, 1, 16384, 16384, 15}) + kEnd);
+    ASSERT_EQ(vec::CreateVectWindow(), 1);
+    answers = {3};
+    SendMessageA(editor(), WM_CLOSE, 0, 0);
+    EXPECT_EQ(alerts_shown(), std::vector<std::string>{
+                                  "The vector image has been changed. Do you want to save the changes to the selected frame?"});
+    EXPECT_TRUE(open_now());
+    answers = {1};
+    SendMessageA(editor(), WM_CLOSE, 0, 0);
+    EXPECT_FALSE(open_now());
+}
+
+TEST_F(Open, NothingToOpen)
+{
+    // A raster area whose conversion is declined.
+    const int32_t f = raster_frame();
+    const std::string head = bytes(f);
+    answers = {2};
+    EXPECT_EQ(vec::CreateVectWindow(), 0);
+    EXPECT_EQ(alerts_shown(), (std::vector<std::string>{"Do you want to convert the raster area frame to a vector frame?",
+                                                        "Select one frame for this operation."}));
+    EXPECT_FALSE(open_now());
+    EXPECT_EQ(bytes(f), head);
+
+    // A turned one waits for the editor's rotation: not offered.
+    vxt::edit<FRH>(f, [](FRH& h) { h.angle = 3000; });
+    EXPECT_EQ(vec::CreateVectWindow(), 0);
+    EXPECT_EQ(alerts_shown(), std::vector<std::string>{"Select one frame for this operation."});
+}
+
+TEST_F(Open, SeveralFramesSelected)
+{
+    vector_frame(0, 0, 100000, 100000, kEnd);
+    vector_frame(200000, 0, 100000, 100000, kEnd);
+    EXPECT_EQ(vec::CreateVectWindow(), 0);
+    EXPECT_EQ(alerts_shown(), std::vector<std::string>{"Only one frame can be edited at a time."});
+    EXPECT_FALSE(open_now());
+}
+
+TEST_F(Open, DamagedObjectsRefused)
+{
+    const std::string damaged = object({0, 0, 0, 1, 5, 5});
+    const int32_t f = vector_frame(0, 0, 100000, 100000, damaged + kEnd);
+    const std::string kept = bytes(vxt::data_of(f));
+    EXPECT_EQ(vec::CreateVectWindow(), -1);
+    EXPECT_EQ(alerts_shown().size(), 1u) << "reported";
+    EXPECT_FALSE(open_now());
+    EXPECT_EQ(bytes(vxt::data_of(f)), kept);
+}
+
+TEST_F(Open, RefusedMemoryChangesNothing)
+{
+    static int allocations, refuse_at;
+    for (refuse_at = 1;; ++refuse_at) {
+        const int32_t f = raster_frame();
+        const std::string head = bytes(f);
+        const int32_t data = vxt::data_of(f);
+        const int32_t live = vxk_seam::live_blocks();
+        answers = {1};
+        allocations = 0;
+        vxk_seam::set_alloc_fault([] { return ++allocations == refuse_at; });
+        const int32_t r = vec::CreateVectWindow();
+        vxk_seam::set_alloc_fault(nullptr);
+        alerts_shown();
+        if (r == 1)
+            break;
+        // Refused while asking or searching nothing opens; later the opening fails.
+        EXPECT_LE(r, 0) << refuse_at;
+        EXPECT_FALSE(open_now()) << refuse_at;
+        std::string now = bytes(f);
+        now[3] = char(now[3] & ~0x20);
+        EXPECT_EQ(now, head) << refuse_at;
+        EXPECT_EQ(vxt::data_of(f), data) << refuse_at;
+        EXPECT_EQ(vxk_seam::live_blocks(), live) << refuse_at;
+        // Each try leaves its frame selected: the next one is alone again.
+        vxt::edit<FRH>(f, [](FRH& h) { h.hd.gstat &= uint8_t(~FRH_SELECTED); });
+        ASSERT_LT(refuse_at, 60);
+    }
+    EXPECT_GT(refuse_at, 3);
+}
+
+}  // namespace

@@ -1,0 +1,286 @@
+// The vector editor's side of the module interface: its place in the module bar with five boxes,
+// its window classes and cursors, and the events it takes while its window is open.
+
+#include <cstring>
+
+#include "mstart.h"
+#include "vector.h"
+#include "vectorres.h"
+#include "vxk/alert.h"
+#include "vxk/boxitems.h"
+#include "vxk/clipboard.h"
+#include "vxk/elements.h"
+#include "vxk/events.h"
+#include "vxk/mbox.h"
+#include "vxk/measure.h"
+#include "vxk/ted.h"
+#include "vxwin.h"
+
+namespace vec {
+
+namespace {
+
+// Box numbers.
+constexpr int16_t SM_TOOLS = 0, SM_PREDEF = 2, SM_PATH = 4, SM_FILL = 6, SM_BORDER = 7;
+constexpr int kTools = 18, kShapes = 15, kPath = 16;
+
+// Tools items.
+constexpr int TL_OPEN = 0, TL_CLOSE = 3, TL_FULLVIEW = 5;
+
+// An item's cell: three columns, the tools box's third row a pixel lower.
+constexpr _MITEM cell(int16_t item, int16_t help, bool tools = false)
+{
+    constexpr int16_t rows[7] = {23, 60, 97, 134, 171, 208, 245};
+    const int16_t row = item / 3;
+    return _MITEM{MIT_ICON, item, int16_t(item % 3 * 37), int16_t(rows[row] + (tools && row == 2 ? 1 : 0)), 36, 36, help};
+}
+constexpr _SMHD tab(int16_t sub, int16_t n, int16_t x, int16_t w, int32_t nrm, int32_t sel, int16_t help)
+{
+    return _SMHD{sub, n, x, 2, w, 21, nrm, sel, help};
+}
+
+VX_MBOX_PACKED_BEGIN
+struct VMENU {
+    _MBOX box;
+    _SMHD head[5];
+    _SMDEF d0;
+    _MITEM tools[kTools];
+    _SMDEF d2;
+    _MITEM shapes[kShapes];
+    int16_t pad2;
+    _SMDEF d4;
+    _MITEM path[kPath];
+    _SMDEF d6;
+    _MITEM fill;
+    int16_t pad6;
+    _SMDEF d7;
+    _MITEM pencolor;
+    _MITEM width;
+    _MITEM15 line;
+    _MITEM ends;
+    int16_t pad7;
+};
+VX_MBOX_PACKED_END
+static_assert(sizeof(VMENU) == 14 + 5 * 22 + 256 + 216 + 228 + 20 + 64);
+
+constexpr VMENU vectorMenu = {
+    {MBOX_VERSION, 5, IDS_BOX, 110, 281, IDS_BOXHELP},
+    {tab(SM_TOOLS, kTools, 2, 25, IDB_TOOLS, IDB_TOOLSSEL, 33), tab(SM_PREDEF, kShapes, 29, 25, IDB_SHAPES, IDB_SHAPESSEL, 34),
+     tab(SM_PATH, kPath, 56, 25, IDB_PATH, IDB_PATHSEL, 35), tab(SM_FILL, 1, 83, 12, IDB_FILL, IDB_FILLSEL, 36),
+     tab(SM_BORDER, 4, 96, 12, IDB_BORDER, IDB_BORDERSEL, 37)},
+    {256},
+    {cell(0, 38, true), cell(2, 39, true), cell(3, 40, true), cell(5, 41, true), cell(6, 117, true), cell(7, 118, true),
+     cell(9, 42, true), cell(10, 43, true), cell(11, 44, true), cell(12, 45, true), cell(13, 46, true),
+     cell(14, 47, true), cell(15, 48, true), cell(16, 49, true), cell(17, 50, true), cell(18, 51, true),
+     cell(19, 52, true), cell(20, 53, true)},
+    {216},
+    {cell(0, 54), cell(1, 55), cell(2, 56), cell(3, 57), cell(4, 58), cell(5, 59), cell(6, 60), cell(7, 61),
+     cell(8, 62), cell(9, 63), cell(10, 64), cell(11, 65), cell(12, 66), cell(13, 67), cell(14, 68)},
+    0,
+    {228},
+    {cell(0, 69), cell(1, 70), cell(2, 71), cell(5, 72), cell(6, 73), cell(7, 74), cell(8, 75), cell(9, 76),
+     cell(10, 77), cell(11, 78), cell(12, 79), cell(13, 80), cell(15, 81), cell(16, 82), cell(17, 83), cell(20, 84)},
+    {20},
+    {MIT_COLOR, 0, 2, 25, 106, 125, 89},
+    0,
+    {64},
+    {MIT_COLOR, 0, 2, 25, 106, 125, 94},
+    {MIT_LEDIT, 0, 37, 171, 72, 24, 95},
+    {{MIT_LINE, 0, 2, 193, 106, 56, 95}, 103},
+    {MIT_LENDS, 0, 2, 251, 106, 27, 111},
+    0,
+};
+
+// ---- the box data ----
+
+struct COLORBOX {
+    MB_HD hd;
+    MB_COLOR clr;
+};
+struct PENBOX {
+    MB_HD hd;
+    MB_COLOR clr;
+    MB_LEDIT lwidth;
+    MB_LINE lws;
+    MB_LENDS le;
+};
+
+MB_HD mbox_tools{}, mbox_predef{}, mbox_path{};
+COLORBOX mbox_color{};
+PENBOX mbox_pencolor{};
+MB_COLORTEXTS ted_scol, ted_lcol;
+char lwidth_text[8] = "  000", lwidth_tmpl[8] = "___.__", lwidth_valid[2] = "9";
+char l_text[3] = "mm", l_tmpl[4] = " __", l_valid[2] = "x";
+TED ted_lwidth{lwidth_text, lwidth_tmpl, lwidth_valid, 0, 0, 0, 0, MEA_LINE, 0, 5, 6, 0};
+TED ted_l{l_text, l_tmpl, l_valid, 0, 0, 0, 0, 0, 0, 2, 3, 0};
+ETD* etdl_pencolor[2] = {};
+
+void attach_boxes()
+{
+    ted_scol.attach(mbox_color.clr);
+    ted_lcol.attach(mbox_pencolor.clr);
+    mbox_pencolor.lwidth.t = ETD{&ted_lwidth, 0};
+    mbox_pencolor.lwidth.m = ETD{&ted_l, 0};
+    etdl_pencolor[0] = &mbox_pencolor.lwidth.t;
+    mod_mbh.pmbox[SM_TOOLS] = &mbox_tools;
+    mod_mbh.pmbox[SM_PREDEF] = &mbox_predef;
+    mod_mbh.pmbox[SM_PATH] = &mbox_path;
+    mod_mbh.pmbox[SM_FILL] = &mbox_color.hd;
+    mod_mbh.pmbox[SM_BORDER] = &mbox_pencolor.hd;
+    mod_mbh.pmbed[SM_BORDER] = etdl_pencolor;
+}
+
+// ---- events ----
+
+int32_t ev_mbox_tools(EVD* evd)
+{
+    if (diaOpen) {
+        MessageBeep(MB_ICONEXCLAMATION);
+        return 0;
+    }
+    const int item = evd->t.spec2;
+    if (evd->t.spec1 != MIT_ICON || (noWindow && item != TL_OPEN))
+        return 0;
+    switch (item) {
+    case TL_OPEN: {
+        if (!noWindow)
+            return 0;
+        pmo_sel(&mbox_tools, TL_OPEN, 1);
+        HCURSOR old = SetCursor(waitCur);
+        if (CreateVectWindow() == 1)
+            noWindow = 0;
+        SetCursor(old);
+        pmo_desel(&mbox_tools, TL_OPEN, 1);
+        return 0;
+    }
+    case TL_CLOSE:
+        pmo_sel(&mbox_tools, TL_CLOSE, 1);
+        close_editor();
+        pmo_desel(&mbox_tools, TL_CLOSE, 1);
+        return 0;
+    case TL_FULLVIEW:
+        pmo_sel(&mbox_tools, TL_FULLVIEW, 1);
+        zoom = CLR{0, 0, kFull, kFull};
+        cur_size = total_size;
+        wpSize(ord._sys.hwnd, 0, 0, 0);
+        InvalidateRect(ord._sys.hwnd, nullptr, TRUE);
+        pmo_desel(&mbox_tools, TL_FULLVIEW, 1);
+        return 0;
+    default:
+        // The other tools come with object editing.
+        return 0;
+    }
+}
+
+int32_t ev_mbox(EVD* evd) { return evd->t.spec0 == SM_TOOLS ? ev_mbox_tools(evd) : 0; }
+
+int32_t ev_modchg(EVD* evd)
+{
+    if (evd->t.spec2 != mod_mbh.modnum)
+        return 0;
+    pmmpb->ftype = 2;
+    evn_update(0);
+    if (noWindow && mod_mbh.actsub != SM_TOOLS)
+        return 0;
+    evd->actsub = mod_mbh.actsub;
+    if (MB_HD* b = mod_mbh.pmbox[mod_mbh.actsub])
+        DRAW_SM(b);
+    return 0;
+}
+
+int32_t ev_subchg(EVD* evd)
+{
+    const uint8_t box = uint8_t(evd->t.spec2);
+    // Until object editing comes, only the tools box is chosen.
+    if (box != SM_TOOLS)
+        return 0;
+    if (diaOpen) {
+        MessageBeep(MB_ICONEXCLAMATION);
+        return 0;
+    }
+    mod_mbh.actsub = box;
+    evd->actsub = box;
+    DRAW_SM(mod_mbh.pmbox[box]);
+    return 0;
+}
+
+int32_t ev_keyb(EVD*) { return noWindow ? EV_NOTCONSUMED : 0; }
+
+int32_t ev_pdmenu(EVD* evd)
+{
+    if (noWindow)
+        return EV_NOTCONSUMED;
+    const int cmd = evd->t.spec2;
+    // Exit, the clipboard viewer and help stay the program's; the rest waits for the editor.
+    if (cmd == 36 || cmd == 86 || (cmd >= 94 && cmd <= 149))
+        return EV_NOTCONSUMED;
+    return 0;
+}
+
+int32_t ev_intern(EVD*)
+{
+    if (!noWindow && diaOpen)
+        MessageBeep(MB_ICONEXCLAMATION);
+    return 0;
+}
+
+int32_t ev_clip(EVD* evd) { return evn_cldefault(evd); }
+
+}  // namespace
+
+}  // namespace vec
+
+using namespace vec;
+
+int32_t mod_init(XM_EDIS* xm)
+{
+    if (mst_version(xm) < 0)
+        return XMD_EVERSION;
+    state_init();
+    attach_boxes();
+    mod_mbh.id = VEC_ID;
+    mod_mbh.xid = 0;
+    mod_mbh.pmbdata = &vectorMenu;
+    register_classes();
+    clbID = RegisterClipboardFormatA("Velmora Vector Object");
+    xm->mod_id = VEC_ID;
+    xm->mod_xid = 0;
+    return mst_init(xm, &mod_mbh, IDB_BAR, IDB_BARSEL) < 0 ? -1 : 0;
+}
+
+int32_t mod_exec(int16_t, XM_EDIS*) { return mst_activate(&mod_mbh); }
+
+int32_t mod_exit(XM_EDIS*)
+{
+    const int32_t r = mst_exit(&mod_mbh);
+    unregister_classes();
+    return r;
+}
+
+int32_t mod_event(XM_EDIS*, EVD* evd)
+{
+    static const EVTAB tab{{nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, ev_clip, ev_keyb,
+                            ev_intern, nullptr, ev_pdmenu, ev_modchg, ev_subchg, ev_mbox},
+                           nullptr,
+                           0};
+    return mst_event(tab, evd);
+}
+
+int32_t mod_xfunc(int16_t fnc, XM_EDIS*, void* p)
+{
+    if (fnc == 4 && p) {
+        uint32_t state = 0;
+        if (ob.man != MAN_PATH) {
+            if (sob.svohsize)
+                state = 3;
+            if (IsClipboardFormatAvailable(clbID))
+                state |= 4;
+        }
+        *static_cast<uint32_t*>(p) = state;
+    }
+    return 0;
+}
+
+int32_t mod_xmd(int16_t, XM_EDIS*, XMDPB*) { return 0; }
+
+int32_t mod_name(int16_t, XM_EDIS*, char* buf) { return mst_name(IDS_NAME, 80, buf) < 0 ? -1 : 0; }
