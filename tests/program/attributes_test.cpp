@@ -124,11 +124,12 @@ TEST_F(Attributes, IconsOpenTheirBoxes)
         ASSERT_EQ(p.open(""), 0);  // the staged setup, as a fresh installation starts
         program::command(p, 18);   // New Document
 
-        // The three icons side by side, as the module bar shows them.
+        // The three icons side by side, as the module bar shows them (scrolled to each in turn).
         constexpr int kW = 25, kH = 32;
         std::vector<uint32_t> icons(size_t(3 * kW) * kH);
         const uint32_t ids[3] = {kLine, kRaster, kToolbox};
         for (int i = 0; i < 3; ++i) {
+            program::reveal(p, ids[i]);
             const int k = slot_of(ids[i]);
             ASSERT_GE(k, 0) << i;
             const POINT at = vxwin_client_point(bar(p), slot_x(k), 0);

@@ -6,7 +6,9 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "program.h"
 #include "../../kernel/runtime/tests/modnum.h"
@@ -62,9 +64,29 @@ inline int slot_of(uint32_t id)
 // The left edge of slot k in the bar's client area.
 inline int slot_x(int k) { return GetSystemMetrics(SM_CXSIZE) / 2 + 26 * k + 1; }
 
+// The module bar scrolled with its buttons until a slot shows module id, as a user reaches a
+// module beyond the bar's width: left first, then right.
+inline void reveal(Program& p, uint32_t id)
+{
+    HWND bar = GetDlgItem(p.frame(), APP_MODULEBAR);
+    for (int button : {1, 2}) {
+        HWND b = GetDlgItem(bar, button);
+        for (int i = 0; i < VIS_MAX && b && modnum(id) >= 0 && slot_of(id) < 0; ++i) {
+            const std::vector<int16_t> before(evn_utmod(), evn_utmod() + VIS_MAX);
+            RECT r{};
+            GetWindowRect(b, &r);
+            vxwin_input_click(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}, VK_LBUTTON);
+            p.pump();
+            if (std::equal(before.begin(), before.end(), evn_utmod()))
+                break;  // at that end of the bar
+        }
+    }
+}
+
 // A click on the middle of the slot showing module id.
 inline void click_slot(Program& p, uint32_t id)
 {
+    reveal(p, id);
     const int k = slot_of(id);
     ASSERT_GE(k, 0) << "the module has a slot";
     vxwin_input_click(vxwin_client_point(GetDlgItem(p.frame(), APP_MODULEBAR), slot_x(k) + 12, 10), VK_LBUTTON);
