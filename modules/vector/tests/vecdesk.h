@@ -72,9 +72,11 @@ protected:
     }
     void TearDown() override
     {
-        if (vec::ord._sys.hwnd) {
-            DestroyWindow(vec::ord._sys.hwnd);
-            vec::ord._sys.hwnd = nullptr;
+        // An editor left open is closed as the close box and No close it.
+        if (vec::ord._sys.hwnd && IsWindow(vec::ord._sys.hwnd)) {
+            answers = {2};
+            SendMessageA(vec::ord._sys.hwnd, WM_CLOSE, 0, 0);
+            answers.clear();
         }
         vec::unregister_classes();
         _hModule = nullptr;

@@ -90,7 +90,9 @@ void UpdateGOP(ORD* pord, int16_t* pdat, const VOH* pvoh, RECT r)
     gop.ardef = v.ardef;
     gop.lrdef = v.lrdef;
     gop.ldef = v.ldef;
-    gop.lwidth = uint32_t(get_lwidthbase(int32_t(v.ldef.width), int32_t(tmpfrh.width), int32_t(tmpfrh.height)));
+    // The box is given in pixels, and so is the line's width.
+    const int32_t base = get_lwidthbase(int32_t(v.ldef.width), int32_t(tmpfrh.width), int32_t(tmpfrh.height));
+    gop.lwidth = uint32_t(mca_m(base, MEA_BASE, MEA_PIXEL, 0, pord->dpix));
     gop.fr = CLR{r.left, r.top, uint32_t(r.right - r.left), uint32_t(r.bottom - r.top)};
     gop.mtypxy = gop.mtypwh = -1;
     gop.tm[0] = gop.tm[3] = 0x10000;
