@@ -178,6 +178,44 @@ void dword_sub(void* p, uint32_t v);
 int32_t get_lwidthbase(int32_t width, int32_t frw, int32_t frh);
 int32_t get_lwidthvnr(int32_t width, int32_t frw, int32_t frh);
 
+// ---- working copies ----
+
+// A path object widened: its path words follow as 32-bit words, up to and including the end word.
+struct LVOH {
+    int16_t type;
+    int16_t resvd;
+    uint32_t nxtoff;  // the working record's size
+    int32_t xpos, ypos, width, height;
+    RDEF ardef;
+    RDEF lrdef;
+    LDEF ldef;
+};
+// A group widened (and the box of any other record): its working members start at visoff.
+struct LGVOH {
+    int16_t type;
+    int16_t resvd;
+    uint32_t nxtoff;
+    int32_t xpos, ypos, width, height;
+    int32_t id;
+    uint16_t vnum;
+    int16_t resvd2;
+    uint32_t visoff;
+    int32_t invoff;
+};
+
+// The working block of the selected objects, in selection order; released again and its status
+// returned when it cannot be built whole (*phandle 0 then).
+int32_t sword_to_slong(void** paddr, int32_t* psize, int32_t* phandle);
+// Writes the working block back into the selected objects and frees it.
+int32_t slong_to_sword(void** paddr, int32_t* psize, int32_t* phandle);
+int32_t obj_makelarge(VOH* p, int32_t* phandle, int32_t* psize);
+int32_t sub_makelarge(GVOH* p, int32_t* phandle, int32_t* psize);
+int32_t grp_makelarge(GVOH* p, int32_t* phandle, int32_t* psize, const uint8_t* end);
+int32_t grp_makesmall(GVOH* p, const LGVOH* l, const uint8_t* end);
+int32_t obj_makesmall(VOH* v, const LVOH* l);
+int32_t sub_makesmall(GVOH* g, const LGVOH* l);
+RECT* get_objsizelong(const LVOH* p, RECT* r, int grow);
+
 // ---- opening ----
 
 // The objects of one frame's group (behind its header and handle table) made ready for editing,
