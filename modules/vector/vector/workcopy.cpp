@@ -153,14 +153,24 @@ void write_back(uint8_t* p, const uint8_t* l);
 
 }  // namespace
 
-int32_t obj_makesmall(VOH* v, const LVOH* l)
+static_assert(offsetof(LVOH, xpos) == offsetof(LGVOH, xpos) && offsetof(VOH, xpos) == offsetof(GVOH, xpos));
+
+int32_t sub_makesmall(GVOH* g, const LGVOH* l)
 {
-    VOH h = ld<VOH>(v);
+    GVOH h = ld<GVOH>(g);
     h.xpos = int16_t(l->xpos);
     h.ypos = int16_t(l->ypos);
     h.width = uint16_t(l->width);
     h.height = uint16_t(l->height);
-    std::memcpy(v, &h, sizeof h);
+    std::memcpy(g, &h, sizeof h);
+    return 0;
+}
+
+int32_t obj_makesmall(VOH* v, const LVOH* l)
+{
+    // The box lies where a group's does, in both forms.
+    sub_makesmall(reinterpret_cast<GVOH*>(v), reinterpret_cast<const LGVOH*>(l));
+    const VOH h = ld<VOH>(v);
     const int32_t* w = reinterpret_cast<const int32_t*>(reinterpret_cast<const uint8_t*>(l) + sizeof(LVOH));
     uint8_t* out = reinterpret_cast<uint8_t*>(v) + sizeof(VOH);
     const uint8_t* end = reinterpret_cast<uint8_t*>(v) + h.nxtoff;
@@ -173,17 +183,6 @@ int32_t obj_makesmall(VOH* v, const LVOH* l)
             break;
         k += size_t(words);
     }
-    return 0;
-}
-
-int32_t sub_makesmall(GVOH* g, const LGVOH* l)
-{
-    GVOH h = ld<GVOH>(g);
-    h.xpos = int16_t(l->xpos);
-    h.ypos = int16_t(l->ypos);
-    h.width = uint16_t(l->width);
-    h.height = uint16_t(l->height);
-    std::memcpy(g, &h, sizeof h);
     return 0;
 }
 
