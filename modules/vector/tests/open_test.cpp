@@ -2,6 +2,7 @@
 // raster areas converted on request and given back, the questions and refusals, and memory refused
 // at every step changing nothing.
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string>
@@ -10,11 +11,58 @@
 #include "objrec.h"
 #include "vecdesk.h"
 #include "vxk/memory.h"
+#include "vxk/output.h"
+#include "vxk/pages.h"
+#include "vxk/raster.h"
 
 namespace {
 
 using namespace vecrec;
 using vectest::Editor;
+
+
+// The frame drawn alone by page output into an 8-bit raster at 200 dpi of the page's first
+// 100 x 60 mm.
+std::vector<uint8_t> drawn(int32_t f)
+{
+    ORD o{};
+    o.dpix = o.dpiy = 200000;
+    o.width = 787;
+    o.height = 472;
+    o.nplanes = 1;
+    o.esize = 1;
+    o.docplane = -1;
+    ord_swidth(&o);
+    std::vector<uint8_t> px(ord_memsize(&o), uint8_t(ras_back(&o)));
+    o.pbase = px.data();
+    CLR clip{0, 0, o.width, o.height};
+    POPB pb{};
+    pb.pord = &o;
+    pb.pclr = &clip;
+    pb.hdoc = pgm_gchdoc();
+    EXPECT_EQ(pgm_ghpgh(PGM_OWNMODE, 0, -1, &pb.hpgh, nullptr), 0);
+    pb.vflags = 0x20FF;
+    EXPECT_EQ(pgo_frame(f, &pb), 0);
+    return px;
+}
+
+// Pixels of a that no pixel of b within one pixel matches.
+int apart(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int w)
+{
+    const int h = int(a.size()) / w;
+    int n = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            bool near = false;
+            for (int dy = -1; dy <= 1 && !near; ++dy)
+                for (int dx = -1; dx <= 1 && !near; ++dx) {
+                    const int u = x + dx, v = y + dy;
+                    near = u >= 0 && v >= 0 && u < w && v < h && a[size_t(y) * w + x] == b[size_t(v) * w + u];
+                }
+            n += !near;
+        }
+    return n;
+}
 
 class Open : public Editor {
 protected:
@@ -43,6 +91,7 @@ TEST_F(Open, AVectorFrameWithArcsGroupsAndAnEmbeddedFrame)
     const std::string objects = half + group(circle, line + subframe(0)) + kEnd;
     const int32_t f = vector_frame(200000, 200000, 800000, 400000, objects, {emb});
     const FRH before = vxt::frame(f);
+    const std::vector<uint8_t> first = drawn(f);
 
     ASSERT_EQ(vec::CreateVectWindow(), 1);
     EXPECT_TRUE(open_now());
@@ -68,6 +117,13 @@ TEST_F(Open, AVectorFrameWithArcsGroupsAndAnEmbeddedFrame)
     const FRH after = vxt::frame(f);
     EXPECT_EQ((std::array<int64_t, 4>{after.xpos, after.ypos, after.width, after.height}),
               (std::array<int64_t, 4>{before.xpos, before.ypos, before.width, before.height}));
+    // Arcs drawn as curves now: the frame looks as it did, within a pixel.
+    const std::vector<uint8_t> second = drawn(f);
+    ASSERT_EQ(second.size(), first.size());
+    const int w = int(first.size() / 472);
+    EXPECT_NE(std::count(first.begin(), first.end(), first[0]), std::ptrdiff_t(first.size())) << "something drawn";
+    EXPECT_EQ(apart(first, second, w), 0);
+    EXPECT_EQ(apart(second, first, w), 0);
 }
 
 TEST_F(Open, ARasterAreaConvertedAndGivenBack)
