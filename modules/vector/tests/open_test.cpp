@@ -79,6 +79,18 @@ protected:
         });
         return f;
     }
+    // A line frame, selected.
+    int32_t line_frame()
+    {
+        const int32_t f = frame(300000, 100000, 600000, 100000, RK_LIF);
+        vxt::edit<LIF>(vxt::data_of(f), [](LIF& l) {
+            l.lrast = RDEF{0, 0, 0, 0, 200};
+            l.lwidth = 8000;
+            l.shdir = 4;
+            l.lntype = 13;
+        });
+        return f;
+    }
     static bool open_now() { return editor() && IsWindow(editor()); }
 };
 
@@ -126,30 +138,39 @@ TEST_F(Open, AVectorFrameWithArcsGroupsAndAnEmbeddedFrame)
     EXPECT_EQ(apart(second, first, w), 0);
 }
 
-TEST_F(Open, ARasterAreaConvertedAndGivenBack)
+TEST_F(Open, RasterAreasAndLinesConvertedAndGivenBack)
 {
-    const int32_t f = raster_frame();
-    const std::string head = bytes(f);
-    const int32_t data = vxt::data_of(f);
-    answers = {1};
-    ASSERT_EQ(vec::CreateVectWindow(), 1);
-    EXPECT_EQ(alerts_shown(), std::vector<std::string>{"Do you want to convert the raster area frame to a vector frame?"});
-    EXPECT_EQ(vec::rasConv, 1);
-    EXPECT_NE(vxt::data_of(f), data);
+    const struct {
+        bool line;
+        const char* question;
+        uint8_t kind;
+    } cases[] = {{false, "Do you want to convert the raster area frame to a vector frame?", RK_RAF},
+                 {true, "Do you want to convert the line frame to a vector frame?", RK_LIF}};
+    for (const auto& c : cases) {
+        const int32_t f = c.line ? line_frame() : raster_frame();
+        const std::string head = bytes(f);
+        const int32_t data = vxt::data_of(f);
+        answers = {1};
+        ASSERT_EQ(vec::CreateVectWindow(), 1) << c.question;
+        EXPECT_EQ(alerts_shown(), std::vector<std::string>{c.question});
+        EXPECT_EQ(c.line ? vec::lifConv : vec::rasConv, 1);
+        EXPECT_NE(vxt::data_of(f), data);
 
-    // The close box, No: a raster area again.
-    answers = {2};
-    SendMessageA(editor(), WM_CLOSE, 0, 0);
-    EXPECT_EQ(alerts_shown().size(), 1u);
-    EXPECT_FALSE(open_now());
-    EXPECT_EQ(vxt::data_of(f), data);
-    std::string now = bytes(f);
-    now[3] = char(now[3] & ~0x20);
-    EXPECT_EQ(now, head);
-    uint8_t type = 0, stype = 0;
-    int32_t hdat = 0;
-    ASSERT_EQ(dom_frtype(f, &type, &stype, &hdat), 0);
-    EXPECT_EQ(type, RK_RAF);
+        // The close box, No: the frame as it was, marked to be drawn again.
+        answers = {2};
+        SendMessageA(editor(), WM_CLOSE, 0, 0);
+        EXPECT_EQ(alerts_shown().size(), 1u);
+        EXPECT_FALSE(open_now());
+        EXPECT_EQ(vxt::data_of(f), data);
+        std::string now = bytes(f);
+        now[3] = char(now[3] & ~0x20);
+        EXPECT_EQ(now, head) << c.question;
+        uint8_t type = 0, stype = 0;
+        int32_t hdat = 0;
+        ASSERT_EQ(dom_frtype(f, &type, &stype, &hdat), 0);
+        EXPECT_EQ(type, c.kind);
+        vxt::edit<FRH>(f, [](FRH& h) { h.hd.gstat &= uint8_t(~FRH_SELECTED); });
+    }
 }
 
 TEST_F(Open, TheCloseBoxCancelledStaysOpen)
