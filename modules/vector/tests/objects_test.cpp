@@ -49,6 +49,38 @@ TEST(Opening, ArcsAndPaddingInEveryList)
     EXPECT_EQ(std::string(b.end() - 2, b.end()), kEnd);
 }
 
+TEST(Opening, AGroupIsPaddedInsideItsLastMember)
+{
+    // Groups of odd size followed by another record: with both lists, with an invisible list only
+    // and with an empty visible list. Bytes behind a group's last member would read as one more
+    // member, so the pad goes into that member.
+    const std::string odd = object({0, 0, 0, 1, 100, 100, 15});  // 42 bytes
+    const struct {
+        const char* what;
+        std::string g;
+    } cases[] = {
+        {"both lists", group(odd, odd)},
+        {"an invisible list only", group(odd, "")},
+        {"an empty visible list", [&] {
+             std::string g = group(odd, "");
+             const uint32_t vis = uint32_t(g.size());
+             g.replace(offsetof(GVOH, visoff), 4, raw(vis));
+             return g;
+         }()},
+    };
+    for (const auto& c : cases) {
+        Bytes b = bytes(c.g + odd + kEnd);
+        ASSERT_EQ(vec::prepare_objects(b, 0), 0) << c.what;
+        EXPECT_EQ(nxtoff(b, 0) % 4, 0u) << c.what;
+        int records = 0;
+        check_list(b, 0, b.size(), &records);
+        // Made ready once, the objects stand as they are.
+        Bytes again = b;
+        ASSERT_EQ(vec::prepare_objects(again, 0), 0) << c.what;
+        EXPECT_EQ(again, b) << c.what;
+    }
+}
+
 TEST(Opening, DamageRefused)
 {
     const std::string arc = object({0, 0, 0, 3, 100, 100, 100, 100, 0, 90, 15});

@@ -13,6 +13,40 @@ namespace {
 
 using namespace vecobj;
 
+// Pads the record at `at` by pad zero bytes at its end. A group's bytes after its last member
+// would be read as one more member, so the pad goes to the end of its last member instead (of
+// its visible list, else its invisible one), and every size on the way grows.
+void pad_record(Bytes& b, uint32_t at, uint16_t pad, uint8_t kind, uint32_t nsub)
+{
+    const uint32_t size = ld<uint32_t>(b, at + offsetof(VOH, nxtoff));
+    uint32_t inner = 0;
+    uint8_t inner_kind = 0;
+    if (kind > VO_SUBOBJECT) {
+        uint32_t vis = ld<uint32_t>(b, at + offsetof(GVOH, visoff));
+        int32_t inv = ld<int32_t>(b, at + offsetof(GVOH, invoff));
+        // An empty list at the group's end is no list: the pad must not fall into it.
+        if (vis == size)
+            st(b, at + offsetof(GVOH, visoff), vis = 0);
+        if (!vis && uint32_t(inv) == size)
+            st(b, at + offsetof(GVOH, invoff), inv = 0);
+        const uint32_t from = vis ? vis : uint32_t(inv), to = size;
+        // The last member of the list that ends the group.
+        for (uint32_t m = at + from; from && m < at + to;) {
+            Obj o;
+            if (read_obj(b, m, at + to, nsub, &o) < 0 || o.kind == VO_END)
+                break;
+            inner = m;
+            inner_kind = o.kind;
+            m += o.size;
+        }
+    }
+    if (inner)
+        pad_record(b, inner, pad, inner_kind, nsub);
+    else
+        b.insert(b.begin() + at + size, pad, 0);
+    st(b, at + offsetof(VOH, nxtoff), uint32_t(size + pad));
+}
+
 // Pads every record of list [off, end) that another record follows to a multiple of 4 bytes,
 // the members of groups too.
 int32_t align_list(Bytes& b, uint32_t off, uint32_t& end, uint32_t nsub, int depth)
@@ -33,9 +67,8 @@ int32_t align_list(Bytes& b, uint32_t off, uint32_t& end, uint32_t nsub, int dep
         const uint16_t pad = uint16_t(((o.size + 3) & ~3u) - o.size);
         if (pad == 0)
             return 0;
-        b.insert(b.begin() + next, pad, 0);
+        pad_record(b, at, pad, o.kind, nsub);
         o.size += pad;
-        st(b, at + offsetof(VOH, nxtoff), o.size);
         return 0;
     });
 }
