@@ -139,7 +139,10 @@ int ValidateValue(const char* str)
 
 int32_t CheckFrameSize(const VOH* p, CLR* cr)
 {
-    const int64_t x = p->xpos, y = p->ypos, w = p->width, h = p->height;
+    // Records lie at 2-byte steps in the object block.
+    VOH v;
+    std::memcpy(&v, p, sizeof v);
+    const int64_t x = v.xpos, y = v.ypos, w = v.width, h = v.height;
     int changed = 0;
     if (x < cr->x) {
         cr->w += uint32_t(cr->x - x);

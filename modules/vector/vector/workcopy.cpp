@@ -42,7 +42,7 @@ uint8_t* grow(int32_t* phandle, int32_t* psize, uint32_t n, int32_t* status)
 void widen_path(const VOH* p, int32_t* out)
 {
     const uint8_t* w = reinterpret_cast<const uint8_t*>(p) + sizeof(VOH);
-    const uint8_t* end = reinterpret_cast<const uint8_t*>(p) + p->nxtoff;
+    const uint8_t* end = reinterpret_cast<const uint8_t*>(p) + ld<uint32_t>(p, offsetof(VOH, nxtoff));
     size_t k = 0;
     for (const uint8_t* q = w; q + 2 <= end;) {
         const int16_t code = ld<int16_t>(q);
