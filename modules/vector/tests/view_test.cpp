@@ -216,6 +216,42 @@ TEST_F(Resize, ShrinkToTheObjects)
     EXPECT_EQ(std::memcmp(&kept, &tmpfrh, sizeof kept), 0);
 }
 
+TEST_F(Resize, WorkingCopiesGiveAndTakeTheSelectedBoxes)
+{
+    only_frame(100000, 100000, 163840, 163840);
+    Block k;
+    k.add(0, 0, 16384, 16384);
+    k.add(4096, 4096, 4096, 4096);
+    k.use();
+    // The second object is selected and moved, in 32 bits, wholly left of the frame and of 0.
+    uint32_t selected = 32;
+    vec::sob.psvoh = &selected;
+    vec::sob.svohsize = 4;
+    struct {
+        LVOH head;
+        int32_t path[2];
+    } work{};
+    work.head.type = 4;
+    work.head.nxtoff = sizeof work;
+    work.head.xpos = -40000;
+    work.head.ypos = 4096;
+    work.head.width = 4096;
+    work.head.height = 4096;
+    CLR box{0, 0, 16384, 16384};
+    EXPECT_EQ(checkframe_large(&work.head, &box), 1);
+    ASSERT_EQ(ResizeFrameSLONG(reinterpret_cast<int32_t*>(&work), box), 0);
+    // Not held at 0: the frame starts where the moved object does.
+    EXPECT_EQ(tmpfrh.xpos, 100000 - 400000);
+    EXPECT_EQ(tmpfrh.width, 563840u);
+    EXPECT_EQ(work.head.xpos, 0);
+    EXPECT_EQ(work.head.width, 1190);
+    // The record itself is left to the write-back; the other object gets new fractions.
+    EXPECT_EQ(k.at(1).xpos, 4096);
+    EXPECT_EQ(k.at(0).xpos, 11623);
+    EXPECT_EQ(k.at(0).width, 4761);
+    vec::sob = vec::sel_list{};
+}
+
 TEST_F(Resize, AWiderFrameNarrowsTheFractions)
 {
     only_frame(0, 0, 100000, 100000);

@@ -215,6 +215,8 @@ int32_t grp_makesmall(GVOH* p, const LGVOH* l, const uint8_t* end);
 int32_t obj_makesmall(VOH* v, const LVOH* l);
 int32_t sub_makesmall(GVOH* g, const LGVOH* l);
 RECT* get_objsizelong(const LVOH* p, RECT* r, int grow);
+// CheckFrameSize for a working copy.
+int32_t checkframe_large(const LVOH* p, CLR* cr);
 
 // ---- opening ----
 
@@ -319,6 +321,9 @@ int32_t CheckFrameSize(const VOH* p, CLR* cr);
 int32_t get_allframes(uint16_t sstate);
 int32_t get_allfrmsize();
 int32_t ResizeFrame(CLR cr);
+// The same while the selected objects are working copies in p32dat: their boxes are taken from
+// and written to them, the frame not held at 0, the window not invalidated.
+int32_t ResizeFrameSLONG(int32_t* p32dat, CLR cr);
 int32_t ResizeFrameToObjects();
 
 }  // namespace vec

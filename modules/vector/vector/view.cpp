@@ -73,6 +73,31 @@ struct Running {
     CLR box() const { return CLR{int32_t(l), int32_t(t), uint32_t(r - l), uint32_t(b - t)}; }
 };
 
+// Widens the fitting box cr to hold the box x, y, w, h; 1 when it had to.
+int32_t grow_box(int64_t x, int64_t y, int64_t w, int64_t h, CLR* cr)
+{
+    int changed = 0;
+    if (x < cr->x) {
+        cr->w += uint32_t(cr->x - x);
+        cr->x = int32_t(x);
+        changed = 1;
+    }
+    if (y < cr->y) {
+        cr->h += uint32_t(cr->y - y);
+        cr->y = int32_t(y);
+        changed = 1;
+    }
+    if (x + w > cr->x + int64_t{cr->w}) {
+        cr->w = uint32_t(x + w - cr->x);
+        changed = 1;
+    }
+    if (y + h > cr->y + int64_t{cr->h}) {
+        cr->h = uint32_t(y + h - cr->y);
+        changed = 1;
+    }
+    return changed;
+}
+
 }  // namespace
 
 void fit_view(int32_t cw, int32_t ch)
@@ -142,27 +167,7 @@ int32_t CheckFrameSize(const VOH* p, CLR* cr)
     // Records lie at 2-byte steps in the object block.
     VOH v;
     std::memcpy(&v, p, sizeof v);
-    const int64_t x = v.xpos, y = v.ypos, w = v.width, h = v.height;
-    int changed = 0;
-    if (x < cr->x) {
-        cr->w += uint32_t(cr->x - x);
-        cr->x = int32_t(x);
-        changed = 1;
-    }
-    if (y < cr->y) {
-        cr->h += uint32_t(cr->y - y);
-        cr->y = int32_t(y);
-        changed = 1;
-    }
-    if (x + w > cr->x + int64_t{cr->w}) {
-        cr->w = uint32_t(x + w - cr->x);
-        changed = 1;
-    }
-    if (y + h > cr->y + int64_t{cr->h}) {
-        cr->h = uint32_t(y + h - cr->y);
-        changed = 1;
-    }
-    return changed;
+    return grow_box(v.xpos, v.ypos, v.width, v.height, cr);
 }
 
 int32_t get_allframes(uint16_t sstate)
@@ -227,33 +232,59 @@ struct Place {
 
 }  // namespace
 
-int32_t ResizeFrame(CLR cr)
+namespace {
+
+// The working copy of selection entry off in the working block p32dat, or null.
+uint8_t* working_of(uint8_t* p32dat, uint32_t off)
+{
+    if (!p32dat)
+        return nullptr;
+    uint8_t* w = p32dat;
+    for (int32_t i = 0; i < sob.svohsize / 4; ++i) {
+        if (sob.psvoh[i] == off)
+            return w;
+        uint32_t n;
+        std::memcpy(&n, w + offsetof(LVOH, nxtoff), 4);
+        w += n;
+    }
+    return nullptr;
+}
+
+// The frame given box cr (fractions of it), every record kept at its document position; the
+// selected records' boxes taken from and written to their working copies in p32dat when given.
+// Only without working copies is the frame held at the document's 0.
+int32_t resize(CLR cr, uint8_t* p32dat)
 {
     const FRH& f = tmpfrh;
     const int64_t dx = int64_t{f.oxpos} - f.xpos, dy = int64_t{f.oypos} - f.ypos;
     const int64_t dw = f.owidth ? int64_t{f.owidth} - f.width : f.width;
     const int64_t dh = f.oheight ? int64_t{f.oheight} - f.height : f.height;
-    // The new frame box; it never starts left of or above the document's 0.
     int64_t X = f.xpos + int64_t{qmul(cr.x, f.width, kFull)}, Y = f.ypos + int64_t{qmul(cr.y, f.height, kFull)};
     int64_t W = qmul(cr.w, f.width, kFull), H = qmul(cr.h, f.height, kFull);
-    if (X < 0) {
+    if (!p32dat && X < 0) {
         W += X;
         X = 0;
     }
-    if (Y < 0) {
+    if (!p32dat && Y < 0) {
         H += Y;
         Y = 0;
     }
-    if (W <= 0 || H <= 0 || X > INT32_MAX || Y > INT32_MAX || W > UINT32_MAX || H > UINT32_MAX)
+    if (W <= 0 || H <= 0 || X > INT32_MAX || Y > INT32_MAX || X < INT32_MIN || Y < INT32_MIN || W > UINT32_MAX ||
+        H > UINT32_MAX)
         return -1;
     std::vector<Place> list;
     try {
         for (uint32_t off = 0; obj_kind(obj_at(off)) != VO_END;) {
             VOH v;
             std::memcpy(&v, obj_at(off), sizeof v);
-            list.push_back(Place{off, f.xpos + int64_t{qmul(v.xpos, f.width, kFull)},
-                                 f.ypos + int64_t{qmul(v.ypos, f.height, kFull)}, qmul(v.width, f.width, kFull),
-                                 qmul(v.height, f.height, kFull)});
+            int64_t x = v.xpos, y = v.ypos, w = v.width, h = v.height;
+            if (const uint8_t* l = working_of(p32dat, off)) {
+                LVOH lv;
+                std::memcpy(&lv, l, sizeof lv);
+                x = lv.xpos, y = lv.ypos, w = lv.width, h = lv.height;
+            }
+            list.push_back(Place{off, f.xpos + int64_t{qmul(x, f.width, kFull)}, f.ypos + int64_t{qmul(y, f.height, kFull)},
+                                 qmul(w, f.width, kFull), qmul(h, f.height, kFull)});
             off += v.nxtoff;
         }
     } catch (const std::bad_alloc&) {
@@ -273,19 +304,39 @@ int32_t ResizeFrame(CLR cr)
         cur_size = total_size;
     frDim = aspect(total_size);
     for (const Place& p : list) {
+        const int32_t x = qmul(p.x - X, kFull, W), y = qmul(p.y - Y, kFull, H);
+        const int32_t w = qmul(p.w, kFull, W), h = qmul(p.h, kFull, H);
+        if (uint8_t* l = working_of(p32dat, p.off)) {
+            // The record itself is the caller's to write back.
+            const int32_t box[4] = {x, y, w, h};
+            std::memcpy(l + offsetof(LVOH, xpos), box, sizeof box);
+            continue;
+        }
         VOH v;
         std::memcpy(&v, obj_at(p.off), sizeof v);
-        v.xpos = int16_t(qmul(p.x - X, kFull, W));
-        v.ypos = int16_t(qmul(p.y - Y, kFull, H));
-        v.width = uint16_t(qmul(p.w, kFull, W));
-        v.height = uint16_t(qmul(p.h, kFull, H));
+        v.xpos = int16_t(x);
+        v.ypos = int16_t(y);
+        v.width = uint16_t(w);
+        v.height = uint16_t(h);
         std::memcpy(obj_at(p.off), &v, offsetof(VOH, ardef));
     }
     wpSize(ord._sys.hwnd, 0, 0, 0);
-    if (ord._sys.hwnd)
-        InvalidateRect(ord._sys.hwnd, nullptr, TRUE);
     return 0;
 }
+
+}  // namespace
+
+int32_t ResizeFrame(CLR cr)
+{
+    const int32_t r = resize(cr, nullptr);
+    if (r >= 0 && ord._sys.hwnd)
+        InvalidateRect(ord._sys.hwnd, nullptr, TRUE);
+    return r;
+}
+
+int32_t ResizeFrameSLONG(int32_t* p32dat, CLR cr) { return resize(cr, reinterpret_cast<uint8_t*>(p32dat)); }
+
+int32_t checkframe_large(const LVOH* p, CLR* cr) { return grow_box(p->xpos, p->ypos, p->width, p->height, cr); }
 
 int32_t ResizeFrameToObjects()
 {
