@@ -1,13 +1,20 @@
 // The vector editor taking up a frame's objects: 1,000 and 5,000 path objects of arcs checked,
-// their arcs made into Bezier curves and their records padded, beside a memcpy of the same bytes.
+// their arcs made into Bezier curves and their records padded, beside a memcpy of the same bytes;
+// and a full repaint of the 1,000 objects so taken up into a 32-bit window raster, beside cairo
+// filling and stroking the same curves without antialiasing.
 
 #include <benchmark/benchmark.h>
 
+#include <cairo.h>
+
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "ratio.h"
 #include "vector.h"
+#include "vxk/memory.h"
+#include "vxk/raster.h"
 
 namespace {
 
@@ -56,6 +63,102 @@ void BM_CopyArcBytes(benchmark::State& state)
 }
 BENCHMARK(BM_CopyArcBytes)->Arg(1000)->Arg(5000);
 
+// ---- a full repaint ----
+
+constexpr int kW = 1024, kH = 768;
+
+struct Kernel {
+    std::vector<uint8_t> scratch = std::vector<uint8_t>(1 << 20);
+    std::vector<uint8_t> objects = arc_objects(1000);
+    Kernel()
+    {
+        void* s = nullptr;
+        emm_init(0, 0, 0, &s);
+        std::free(s);
+        ras_update();
+        G_pscrmem = scratch.data();
+        G_sscrmem = uint32_t(scratch.size());
+        vec::prepare_objects(objects, 0);
+        vec::pVvg = reinterpret_cast<int16_t*>(objects.data());
+        vec::frRect = RECT{0, 0, kW, kH};
+        vec::zoom = CLR{0, 0, 16384, 16384};
+        vec::tmpfrh.width = 1000000;
+        vec::tmpfrh.height = 750000;
+        vec::ob.man = vec::MAN_SELECT;
+    }
+    ~Kernel()
+    {
+        vec::pVvg = nullptr;
+        G_pscrmem = nullptr;
+        G_sscrmem = 0;
+    }
+};
+
+void BM_Repaint(benchmark::State& state)
+{
+    Kernel k;
+    ORD o{};
+    o.esize = 3;
+    o.nplanes = 1;
+    o.width = kW;
+    o.height = kH;
+    o.dpix = o.dpiy = 96000;
+    o.docplane = -1;
+    ord_swidth(&o);
+    std::vector<uint8_t> px(ord_memsize(&o));
+    o.pbase = px.data();
+    CLR clip{0, 0, kW, kH};
+    POPB pb{};
+    pb.pord = &o;
+    pb.pclr = &clip;
+    for (auto _ : state) {
+        vec::paint_objects(&o, &pb, 0, UINT32_MAX);
+        benchmark::DoNotOptimize(px.data());
+    }
+}
+BENCHMARK(BM_Repaint);
+
+// The same curves: each object's path in its box, filled and stroked one pixel wide.
+void BM_CairoRepaint(benchmark::State& state)
+{
+    Kernel k;
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kW, kH);
+    cairo_t* cr = cairo_create(s);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    cairo_set_line_width(cr, 1);
+    for (auto _ : state) {
+        const uint8_t* b = k.objects.data();
+        for (uint32_t off = 0; b[off] != 255;) {
+            VOH v;
+            std::memcpy(&v, b + off, sizeof v);
+            const RECT r = vec::obj_box(vec::frRect, b + off);
+            const double x = r.left, y = r.top, w = r.right - r.left, h = r.bottom - r.top;
+            auto X = [&](int16_t f) { return x + w * f / 16384.0; };
+            auto Y = [&](int16_t f) { return y + h * f / 16384.0; };
+            const int16_t* p = reinterpret_cast<const int16_t*>(b + off + sizeof v);
+            for (size_t i = 0; p[i] >= 0 && p[i] <= 2;) {
+                if (p[i] == 0)
+                    cairo_move_to(cr, X(p[i + 1]), Y(p[i + 2]));
+                else if (p[i] == 1)
+                    cairo_line_to(cr, X(p[i + 1]), Y(p[i + 2]));
+                else
+                    cairo_curve_to(cr, X(p[i + 1]), Y(p[i + 2]), X(p[i + 3]), Y(p[i + 4]), X(p[i + 5]), Y(p[i + 6]));
+                i += p[i] == 2 ? 7 : 3;
+            }
+            cairo_set_source_rgb(cr, 0, 0, 0);
+            cairo_fill_preserve(cr);
+            cairo_stroke(cr);
+            off += v.nxtoff;
+        }
+        cairo_surface_flush(s);
+        benchmark::DoNotOptimize(cairo_image_surface_get_data(s));
+    }
+    cairo_destroy(cr);
+    cairo_surface_destroy(s);
+}
+BENCHMARK(BM_CairoRepaint);
+
+VX_BENCH_RATIO("BM_Repaint", "BM_CairoRepaint", 0);
 VX_BENCH_RATIO("BM_OpenArcs/1000", "BM_CopyArcBytes/1000", 0);
 VX_BENCH_RATIO("BM_OpenArcs/5000", "BM_CopyArcBytes/5000", 0);
 
