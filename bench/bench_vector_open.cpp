@@ -11,8 +11,10 @@
 #include <cstring>
 #include <vector>
 
+#include "../kernel/output/rasterint.h"
 #include "ratio.h"
 #include "vector.h"
+#include "vxk/params.h"
 #include "vxk/memory.h"
 #include "vxk/raster.h"
 
@@ -75,12 +77,18 @@ struct Kernel {
         void* s = nullptr;
         emm_init(0, 0, 0, &s);
         std::free(s);
+        riblk = nullptr;
+        h_rcl = 0;
+        h_fstlst = 0;
+        set_pmpb()->pscale = 0;
         ras_update();
         G_pscrmem = scratch.data();
         G_sscrmem = uint32_t(scratch.size());
         vec::prepare_objects(objects, 0);
         vec::pVvg = reinterpret_cast<int16_t*>(objects.data());
-        vec::frRect = RECT{0, 0, kW, kH};
+        // The objects clip 10 pixels around the frame (room for lines on its edge): the frame
+        // stands inside the raster by that much.
+        vec::frRect = RECT{10, 10, kW - 10, kH - 10};
         vec::zoom = CLR{0, 0, 16384, 16384};
         vec::tmpfrh.width = 1000000;
         vec::tmpfrh.height = 750000;
@@ -103,7 +111,9 @@ void BM_Repaint(benchmark::State& state)
     o.width = kW;
     o.height = kH;
     o.dpix = o.dpiy = 96000;
+    o.mode = 4;
     o.docplane = -1;
+    o.ioff = 0x7FFFFFFE;
     ord_swidth(&o);
     std::vector<uint8_t> px(ord_memsize(&o));
     o.pbase = px.data();
