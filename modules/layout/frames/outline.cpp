@@ -31,7 +31,6 @@ using namespace vecobj;
 
 constexpr int32_t kFull = 16384;
 constexpr uint32_t kRectSize = sizeof(VOH) + sizeof rec_path;
-constexpr double kPi = 3.14159265;
 
 // Values written back into the 16-bit form are held at its limits, never wrapped.
 int16_t sat16(int64_t v) { return int16_t(std::clamp<int64_t>(v, INT16_MIN, INT16_MAX)); }
@@ -140,41 +139,9 @@ void make_small(Bytes& b, const std::vector<LObj>& list)
     }
 }
 
-struct RMATRIX {
-    double eM11, eM12, eM21, eM22, eDx, eDy;
-};
-
 void object_rotation(LObj& o, int32_t angle, int64_t xb, int64_t yb, const CLR& area)
 {
-    if (o.pts.empty())
-        return;
-    const double t = angle / 100.0 * kPi / 180, s = std::sin(-t), c = std::cos(-t);
-    const RMATRIX m{c, s, -s, c, (1 - c) * double(xb) + s * double(yb), (1 - c) * double(yb) - s * double(xb)};
-    int64_t x0 = INT64_MAX, y0 = INT64_MAX, x1 = INT64_MIN, y1 = INT64_MIN;
-    for (size_t k = 0; k < o.pts.size(); k += 2) {
-        const double X = area.x + double(qmul(o.x + int64_t{qmul(o.pts[k], o.w, kFull)}, area.w, kFull));
-        const double Y = area.y + double(qmul(o.y + int64_t{qmul(o.pts[k + 1], o.h, kFull)}, area.h, kFull));
-        const int64_t x = std::llround(m.eM11 * X + m.eM21 * Y + m.eDx);
-        const int64_t y = std::llround(m.eM12 * X + m.eM22 * Y + m.eDy);
-        o.pts[k] = x;
-        o.pts[k + 1] = y;
-        x0 = std::min(x0, x);
-        y0 = std::min(y0, y);
-        x1 = std::max(x1, x);
-        y1 = std::max(y1, y);
-    }
-    o.x = qmul(x0 - area.x, kFull, area.w);
-    o.y = qmul(y0 - area.y, kFull, area.h);
-    o.w = qmul(x1 - area.x, kFull, area.w) - o.x;
-    o.h = qmul(y1 - area.y, kFull, area.h) - o.y;
-    if (o.w == 0)
-        o.w = 1;
-    if (o.h == 0)
-        o.h = 1;
-    for (size_t k = 0; k < o.pts.size(); k += 2) {
-        o.pts[k] = qmul(qmul(o.pts[k] - area.x, kFull, area.w) - int64_t{o.x}, kFull, o.w);
-        o.pts[k + 1] = qmul(qmul(o.pts[k + 1] - area.y, kFull, area.h) - int64_t{o.y}, kFull, o.h);
-    }
+    transform_points(o.x, o.y, o.w, o.h, o.pts, rotation_matrix(angle / 100.0, double(xb), double(yb)), area);
 }
 
 // A box in fractions of area turned into page coordinates, and back.

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstddef>
 
+#include "vxk/measure.h"
+
 namespace {
 
 using namespace vecobj;
@@ -205,6 +207,74 @@ int32_t put_range(int32_t h, uint32_t off, uint32_t old_size, const Bytes& b)
     if (r < 0)
         return r;
     return b.empty() ? 0 : emm_put(h, off, uint32_t(b.size()), b.data());
+}
+
+RMATRIX rotation_matrix(double degree, double xbase, double ybase)
+{
+    // The constant, not pi to full precision: a full turn is not quite the identity.
+    const double rad = -(degree / 180 * 3.14159265), s = std::sin(rad), c = std::cos(rad);
+    return RMATRIX{c, s, -s, c, (1 - c) * xbase + s * ybase, (1 - c) * ybase - s * xbase};
+}
+
+namespace {
+
+int32_t clamp32(int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+int32_t qmul(int64_t v, int64_t m, int64_t d) { return mca_qmul(clamp32(v), clamp32(m), clamp32(d)); }
+int64_t round_sat(double v)
+{
+    // Far outside any page: held at a bound that the 32-bit arithmetic after it still takes.
+    constexpr double kLimit = 4.0e18;
+    return std::llround(std::clamp(v, -kLimit, kLimit));
+}
+
+}  // namespace
+
+namespace {
+
+constexpr int64_t kFullBox = 16384;
+
+// A point given in fractions of the box (x, y, w, h) of area: to page coordinates, through m.
+void calc_rotation(int32_t x, int32_t y, int32_t w, int32_t h, int64_t* pt, const RMATRIX& m, const CLR& area)
+{
+    const double X = area.x + double(qmul(x + int64_t{qmul(pt[0], w, kFullBox)}, area.w, kFullBox));
+    const double Y = area.y + double(qmul(y + int64_t{qmul(pt[1], h, kFullBox)}, area.h, kFullBox));
+    pt[0] = round_sat(m.eM11 * X + m.eM21 * Y + m.eDx);
+    pt[1] = round_sat(m.eM12 * X + m.eM22 * Y + m.eDy);
+}
+
+// A page point back into fractions of the box (x, y, w, h) of area.
+void base_to_vnr(int32_t x, int32_t y, int32_t w, int32_t h, int64_t* pt, const CLR& area)
+{
+    pt[0] = qmul(int64_t{qmul(pt[0] - area.x, kFullBox, area.w)} - x, kFullBox, w);
+    pt[1] = qmul(int64_t{qmul(pt[1] - area.y, kFullBox, area.h)} - y, kFullBox, h);
+}
+
+}  // namespace
+
+void transform_points(int32_t& x, int32_t& y, int32_t& w, int32_t& h, std::vector<int64_t>& pts, const RMATRIX& m,
+                      const CLR& area)
+{
+    if (pts.size() < 2)
+        return;
+    int64_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    for (size_t k = 0; k + 1 < pts.size(); k += 2) {
+        calc_rotation(x, y, w, h, &pts[k], m, area);
+        // The running box starts from the first point.
+        x0 = k ? std::min(x0, pts[k]) : pts[k];
+        y0 = k ? std::min(y0, pts[k + 1]) : pts[k + 1];
+        x1 = k ? std::max(x1, pts[k]) : pts[k];
+        y1 = k ? std::max(y1, pts[k + 1]) : pts[k + 1];
+    }
+    x = qmul(x0 - area.x, kFullBox, area.w);
+    y = qmul(y0 - area.y, kFullBox, area.h);
+    w = clamp32(int64_t{qmul(x1 - area.x, kFullBox, area.w)} - x);
+    h = clamp32(int64_t{qmul(y1 - area.y, kFullBox, area.h)} - y);
+    if (w == 0)
+        w = 1;
+    if (h == 0)
+        h = 1;
+    for (size_t k = 0; k + 1 < pts.size(); k += 2)
+        base_to_vnr(x, y, w, h, &pts[k], area);
 }
 
 }  // namespace vecobj

@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "vxk/geometry.h"
 #include "vxk/memory.h"
 #include "vxk/vector.h"
 
@@ -118,5 +119,22 @@ int32_t guarded(F&& f)
         return EMM_ENOMEM;
     }
 }
+
+// ---- turning and transforming ----
+
+// A point (x, y) maps to (x eM11 + y eM21 + eDx, x eM12 + y eM22 + eDy).
+struct RMATRIX {
+    double eM11, eM12, eM21, eM22, eDx, eDy;
+};
+
+// The turn by degree about (xbase, ybase): counter-clockwise on the screen, where y grows downward.
+RMATRIX rotation_matrix(double degree, double xbase, double ybase);
+
+// A path object's points through m in page coordinates. Its box (x, y, w, h) is in fractions of
+// area, its points (x, y pairs) in fractions of the box; afterwards the box is the running box of
+// the mapped points (a width or height of 0 becomes 1) and the points are fractions of it. A path
+// without points is left as it is. Points round to nearest; values saturate, never wrap.
+void transform_points(int32_t& x, int32_t& y, int32_t& w, int32_t& h, std::vector<int64_t>& pts, const RMATRIX& m,
+                      const CLR& area);
 
 }  // namespace vecobj

@@ -188,3 +188,48 @@ TEST(ArcWalk, DamageRefused)
 }
 
 }  // namespace
+
+namespace {
+
+struct Box {
+    int32_t x, y, w, h;
+};
+
+Box mapped(Box b, std::vector<int64_t>& pts, const vecobj::RMATRIX& m)
+{
+    // Page coordinates equal to frame fractions, so the boxes read directly.
+    vecobj::transform_points(b.x, b.y, b.w, b.h, pts, m, CLR{0, 0, 16384, 16384});
+    return b;
+}
+
+TEST(PointWalk, BoxesOfTheMappedPoints)
+{
+    const vecobj::RMATRIX id{1, 0, 0, 1, 0, 0};
+    std::vector<int64_t> square{0, 0, 16384, 0, 16384, 16384, 0, 16384};
+    Box b = mapped({1000, 1000, 4000, 2000}, square, id);
+    EXPECT_TRUE(b.x == 1000 && b.y == 1000 && b.w == 4000 && b.h == 2000);
+    EXPECT_EQ(square, (std::vector<int64_t>{0, 0, 16384, 0, 16384, 16384, 0, 16384}));
+    // The box closes round the points.
+    std::vector<int64_t> inner{4096, 4096, 12288, 12288};
+    b = mapped({1000, 1000, 4000, 2000}, inner, id);
+    EXPECT_TRUE(b.x == 2000 && b.y == 1500 && b.w == 2000 && b.h == 1000) << b.x << " " << b.y << " " << b.w << " " << b.h;
+    EXPECT_EQ(inner, (std::vector<int64_t>{0, 0, 16384, 16384}));
+    // A vertical line gets width 1; a path without points keeps its box.
+    std::vector<int64_t> line{8192, 0, 8192, 16384};
+    EXPECT_EQ(mapped({1000, 1000, 4000, 2000}, line, id).w, 1);
+    std::vector<int64_t> none;
+    b = mapped({1000, 1000, 4000, 2000}, none, vecobj::rotation_matrix(90, 0, 0));
+    EXPECT_TRUE(b.x == 1000 && b.w == 4000);
+    // A quarter turn about the centre stands the box on end.
+    std::vector<int64_t> sq2 = square;
+    b = mapped({1000, 1000, 4000, 2000}, sq2, vecobj::rotation_matrix(90, 3000, 2000));
+    EXPECT_TRUE(std::abs(b.x - 2000) <= 1 && std::abs(b.y - 0) <= 1 && std::abs(b.w - 2000) <= 1 && std::abs(b.h - 4000) <= 1)
+        << b.x << " " << b.y << " " << b.w << " " << b.h;
+    // Far off the page: held at the limits, never wrapped.
+    std::vector<int64_t> sq3 = square;
+    b = mapped({1000, 1000, 4000, 2000}, sq3, vecobj::RMATRIX{1e15, 0, 0, 1, 0, 0});
+    EXPECT_EQ(b.x, INT32_MAX);
+    EXPECT_EQ(b.w, 1);
+}
+
+}  // namespace
