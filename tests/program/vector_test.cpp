@@ -3,6 +3,7 @@
 // Window menus grey; its close box and No give the raster area back; opened again and closed with
 // the tools box, the page shows the area as a vector frame.
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,44 @@ bool grey(HMENU m, int pos) { return (GetMenuState(m, UINT(pos), MF_BYPOSITION) 
 
 class VectorEditor : public program::UserTest {};
 
+// The editor opened on the raster area just drawn, its conversion accepted.
+HWND open_editor(Program& p, program::Answers& answers)
+{
+    click_slot(p, kVector);
+    answers.then(program::press(1));  // convert: Yes
+    click_box(p, 16, 23 + 16);        // Open Vector Editor
+    p.pump();
+    return FindWindowA("Vector", nullptr);
+}
+
+// The black raster-area shape in the editor: its box in client pixels, found in a screenshot.
+RECT black_box(HWND editor)
+{
+    vxtest::TempDir tmp;
+    const std::string file = (tmp / "e.png").string();
+    EXPECT_TRUE(vxwin_screenshot(editor, file.c_str()));
+    int w = 0, h = 0;
+    std::vector<uint32_t> px;
+    EXPECT_TRUE(kwin::read_png(file, w, h, px));
+    RECT b{w, h, -1, -1};
+    // Inside the client area only: the window's border has black lines of its own.
+    const POINT wo = vxwin_window_point(editor, 0, 0), co = vxwin_client_point(editor, 0, 0);
+    const int dx = co.x - wo.x, dy = co.y - wo.y;
+    RECT c;
+    GetClientRect(editor, &c);
+    // A black pixel with black all round belongs to the shape, not to the frame's thin outline.
+    auto black = [&](int x, int y) { return (px[size_t(y) * w + x] & 0xFFFFFF) == 0; };
+    for (int y = dy + 1; y + 1 < std::min<int>(h, dy + c.bottom); ++y)
+        for (int x = dx + 1; x + 1 < std::min<int>(w, dx + c.right); ++x)
+            if (black(x, y) && black(x - 1, y - 1) && black(x + 1, y + 1) && black(x - 1, y + 1) && black(x + 1, y - 1)) {
+                b.left = std::min<LONG>(b.left, x - 1);
+                b.top = std::min<LONG>(b.top, y - 1);
+                b.right = std::max<LONG>(b.right, x + 2);
+                b.bottom = std::max<LONG>(b.bottom, y + 2);
+            }
+    return RECT{b.left - dx, b.top - dy, b.right - dx, b.bottom - dy};
+}
+
 TEST_F(VectorEditor, ARasterAreaOpenedGivenBackAndConverted)
 {
     vxtest::in_own_process([&] {
@@ -59,14 +98,10 @@ TEST_F(VectorEditor, ARasterAreaOpenedGivenBackAndConverted)
         const int32_t f = frames.back();
         ASSERT_EQ(kind_of(f), RK_RAF);
 
-        click_slot(p, kVector);
         program::Answers answers;
-        answers.then(program::press(1));  // convert: Yes
-        click_box(p, 16, 23 + 16);        // Open Vector Editor
+        HWND editor = open_editor(p, answers);
         EXPECT_EQ(answers.seen(), std::vector<std::string>{"Convert Raster Area Frame"});
-        HWND editor = FindWindowA("Vector", nullptr);
         ASSERT_NE(editor, nullptr);
-        p.pump();
         EXPECT_EQ(kind_of(f), RK_OGR);
         HMENU menu = GetMenu(p.frame());
         EXPECT_TRUE(grey(menu, 0) && grey(menu, 3)) << "File and Window";
@@ -95,6 +130,72 @@ TEST_F(VectorEditor, ARasterAreaOpenedGivenBackAndConverted)
         shot("vector_page_closed");
         kwin::expect_picture(program::doc_window(), "vector_page_closed", {});
         EXPECT_TRUE(answers.all_used());
+    });
+}
+
+TEST_F(VectorEditor, AnObjectDraggedOutOfTheFrameResizedAndKept)
+{
+    vxtest::in_own_process([&] {
+        Program p;
+        ASSERT_EQ(p.open(""), 0);
+        program::command(p, 18);  // New Document
+        draw_area(p);
+        program::Answers answers;
+        HWND editor = open_editor(p, answers);
+        ASSERT_NE(editor, nullptr);
+        auto client = [&](int x, int y) { return vxwin_client_point(editor, x, y); };
+
+        // A click selects the shape; held past the drag timer it moves a third of itself left,
+        // out of the frame.
+        RECT b = black_box(editor);
+        ASSERT_GT(b.right - b.left, 100);
+        const POINT mid{(b.left + b.right) / 2, (b.top + b.bottom) / 2};
+        vxwin_input_click(client(mid.x, mid.y), VK_LBUTTON);
+        p.run_for(300);
+        vxwin_input_mouse_button(VK_LBUTTON, TRUE);
+        p.run_for(300);
+        const int shift = (b.right - b.left) / 3;
+        const POINT to = client(mid.x - shift, mid.y + 20);
+        vxwin_input_mouse_move(to.x, to.y);
+        p.run_for(100);
+        vxwin_input_mouse_button(VK_LBUTTON, FALSE);
+        p.run_for(300);
+        // The frame grew left: the shape now starts at its left edge, the old frame's right edge
+        // is empty.
+        const RECT moved = black_box(editor);
+        EXPECT_LT(moved.right - moved.left, b.right - b.left) << "the view fits the grown frame";
+
+        // Its lower right handle dragged up and left, applied by the next press.
+        const POINT h = client(moved.right, moved.bottom);
+        vxwin_input_click(h, VK_LBUTTON);
+        p.run_for(100);
+        const POINT g = client(moved.right - (moved.right - moved.left) / 3, moved.bottom - (moved.bottom - moved.top) / 3);
+        vxwin_input_mouse_move(g.x, g.y);
+        p.run_for(100);
+        vxwin_input_click(g, VK_LBUTTON);
+        p.run_for(300);
+        const RECT sized = black_box(editor);
+        EXPECT_LT(sized.right - sized.left, moved.right - moved.left);
+
+        // A band over empty paper: nothing inside, the selection goes.
+        const POINT b0 = client(sized.right + 10, 10), b1 = client(sized.right + 60, 40);
+        vxwin_input_click(b0, VK_LBUTTON);
+        p.run_for(100);
+        vxwin_input_mouse_move(b1.x, b1.y);
+        p.run_for(100);
+        vxwin_input_click(b1, VK_LBUTTON);
+        p.run_for(300);
+        shot("vector_editor_edited");
+
+        // Closed by its close box, the changes kept.
+        answers.then(program::press(1));
+        vxwin_input_click(program::close_box(editor), VK_LBUTTON);
+        p.pump();
+        EXPECT_FALSE(IsWindow(editor));
+        EXPECT_TRUE(answers.all_used());
+        p.pump();
+        shot("vector_page_edited");
+        kwin::expect_picture(program::doc_window(), "vector_page_edited", {});
     });
 }
 

@@ -16,43 +16,15 @@ using namespace vecrec;
 std::string painted(const Words& path, RDEF area, RDEF line, uint32_t ftype, uint16_t width, int16_t x, int16_t y,
                     uint16_t w, uint16_t h)
 {
-    VOH v{};
-    v.type = 4;
-    v.nxtoff = uint32_t(sizeof v + 2 * path.size());
-    v.xpos = x;
-    v.ypos = y;
-    v.width = w;
-    v.height = h;
-    v.ardef = area;
-    v.lrdef = line;
-    v.ldef.ftype = ftype;
-    v.ldef.width = width;
-    return raw(v) + raw(path);
+    return drawn(path, x, y, w, h, area, line, ftype, width);
 }
 
 std::string placed_group(const std::string& members, int16_t x, int16_t y, uint16_t w, uint16_t h)
 {
-    std::string g = group("", members);
-    GVOH head;
-    std::memcpy(&head, g.data(), sizeof head);
-    head.xpos = x;
-    head.ypos = y;
-    head.width = w;
-    head.height = h;
-    return raw(head) + g.substr(sizeof head);
+    return placed(group("", members), x, y, w, h);
 }
 
-std::string placed_subframe(int16_t x, int16_t y, uint16_t w, uint16_t h)
-{
-    std::string s = subframe(0);
-    GVOH head;
-    std::memcpy(&head, s.data(), sizeof head);
-    head.xpos = x;
-    head.ypos = y;
-    head.width = w;
-    head.height = h;
-    return raw(head);
-}
+std::string placed_subframe(int16_t x, int16_t y, uint16_t w, uint16_t h) { return placed(subframe(0), x, y, w, h); }
 
 constexpr RDEF kRed{0, 0, 220, 40, 40}, kBlue{0, 0, 30, 60, 200}, kBlack{0, 0, 0, 0, 0}, kNone{0, 2, 0, 0, 0};
 const Words kBox{0, 0, 0, 1, 16384, 0, 1, 16384, 16384, 1, 0, 16384, 1, 0, 0, 15};

@@ -51,6 +51,33 @@ inline std::string group(const std::string& invisible, const std::string& visibl
     return raw(g) + invisible + visible;
 }
 
+// A record (drawn object, group or sub-frame: their boxes lie alike) with its box set.
+inline std::string placed(std::string rec, int16_t x, int16_t y, uint16_t w, uint16_t h)
+{
+    VOH head;
+    std::memcpy(&head, rec.data(), sizeof head);
+    head.xpos = x;
+    head.ypos = y;
+    head.width = w;
+    head.height = h;
+    std::memcpy(rec.data(), &head, sizeof head);
+    return rec;
+}
+
+// A drawn object of the path in its box, filled and outlined.
+inline std::string drawn(const Words& path, int16_t x, int16_t y, uint16_t w, uint16_t h, RDEF fill, RDEF line = RDEF{},
+                         uint32_t ftype = 1, uint16_t width = 100)
+{
+    VOH v{};
+    v.type = 4;
+    v.nxtoff = uint32_t(sizeof v + 2 * path.size());
+    v.ardef = fill;
+    v.lrdef = line;
+    v.ldef.ftype = ftype;
+    v.ldef.width = width;
+    return placed(raw(v) + raw(path), x, y, w, h);
+}
+
 inline const std::string kEnd("\xff\0", 2);
 
 inline Bytes bytes(const std::string& s) { return Bytes(s.begin(), s.end()); }

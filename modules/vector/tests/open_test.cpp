@@ -198,11 +198,18 @@ TEST_F(Open, NothingToOpen)
                                                         "Select one frame for this operation."}));
     EXPECT_FALSE(open_now());
     EXPECT_EQ(bytes(f), head);
+}
 
-    // A turned one waits for the editor's rotation: not offered.
-    vxt::edit<FRH>(f, [](FRH& h) { h.angle = 3000; });
-    EXPECT_EQ(vec::CreateVectWindow(), 0);
-    EXPECT_EQ(alerts_shown(), std::vector<std::string>{"Select one frame for this operation."});
+TEST_F(Open, ATurnedRasterAreaOpensTurned)
+{
+    const int32_t f = raster_frame();
+    vxt::edit<FRH>(f, [](FRH& h) { h.angle = 9000; });
+    answers = {1};
+    ASSERT_EQ(vec::CreateVectWindow(), 1);
+    EXPECT_EQ(vec::rasConv, 1);
+    // Upright now: the frame grew to hold the shape standing on its end.
+    EXPECT_NEAR(vec::tmpfrh.height, 600000, 6000);
+    EXPECT_EQ(vec::sob.svohsize, 0);
 }
 
 TEST_F(Open, SeveralFramesSelected)

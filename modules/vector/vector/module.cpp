@@ -9,6 +9,7 @@
 #include "vxk/alert.h"
 #include "vxk/boxitems.h"
 #include "vxk/clipboard.h"
+#include "vxk/colour.h"
 #include "vxk/elements.h"
 #include "vxk/events.h"
 #include "vxk/mbox.h"
@@ -25,7 +26,10 @@ constexpr int16_t SM_TOOLS = 0, SM_PREDEF = 2, SM_PATH = 4, SM_FILL = 6, SM_BORD
 constexpr int kTools = 18, kShapes = 15, kPath = 16;
 
 // Tools items.
-constexpr int TL_OPEN = 0, TL_CLOSE = 3, TL_FULLVIEW = 5;
+constexpr int TL_OPEN = 0, TL_MAGNIFY = 2, TL_CLOSE = 3, TL_FULLVIEW = 5, TL_GROUP = 6, TL_UNGROUP = 7, TL_SHRINK = 9,
+              TL_JOIN = 10, TL_PROPORTIONAL = 14, TL_CREATE = 15, TL_SELECT = 16, TL_COPY = 17, TL_BACK = 18,
+              TL_FRONT = 19, TL_DELETE = 20;
+
 
 // An item's cell: three columns, the tools box's third row a pixel lower.
 constexpr _MITEM cell(int16_t item, int16_t help, bool tools = false)
@@ -132,6 +136,29 @@ void attach_boxes()
 
 // ---- events ----
 
+// An action button lit while it runs; with `around`, the lit tool is cleared meanwhile.
+template <class F>
+void action(int item, bool around, F work)
+{
+    if (around)
+        pmo_desel(&mbox_tools, uint8_t(oldbut), 1);
+    pmo_sel(&mbox_tools, uint8_t(item), 1);
+    work();
+    pmo_desel(&mbox_tools, uint8_t(item), 1);
+    if (around)
+        pmo_sel(&mbox_tools, uint8_t(oldbut), 1);
+}
+
+// The operation, or the module's alert when fewer than `need` objects are selected.
+template <class F>
+void on_selection(int32_t need, F op)
+{
+    if (sel_count() < need)
+        vec_alert(need > 1 ? 3 : 2);
+    else
+        stat = op();
+}
+
 int32_t ev_mbox_tools(EVD* evd)
 {
     if (diaOpen) {
@@ -157,6 +184,64 @@ int32_t ev_mbox_tools(EVD* evd)
         pmo_sel(&mbox_tools, TL_CLOSE, 1);
         close_editor();
         pmo_desel(&mbox_tools, TL_CLOSE, 1);
+        return 0;
+    case TL_MAGNIFY:
+        if (ob.man == MAN_MAGNIFY) {
+            ChangeSubmenu(SM_TOOLS, oldbut, TL_SELECT);
+            ob.man = MAN_SELECT;
+            ob.numkey = 0;
+        } else {
+            ChangeSubmenu(SM_TOOLS, oldbut, TL_MAGNIFY);
+            ob.man = MAN_MAGNIFY;
+        }
+        return 0;
+    case TL_GROUP:
+        action(item, false, [] { on_selection(2, group_objects); });
+        return 0;
+    case TL_UNGROUP:
+        action(item, false, [] { on_selection(1, ungroup_objects); });
+        return 0;
+    case TL_SHRINK:
+        action(item, true, [] { stat = ResizeFrameToObjects(); });
+        return 0;
+    case TL_JOIN:
+        action(item, false, [] { on_selection(2, JoinObj); });
+        return 0;
+    case TL_COPY:
+        action(item, true, [] { on_selection(1, CopyObj); });
+        return 0;
+    case TL_BACK:
+        action(item, false, [] { on_selection(1, ObjToBack); });
+        return 0;
+    case TL_FRONT:
+        action(item, false, [] { on_selection(1, ObjToFront); });
+        return 0;
+    case TL_DELETE:
+        action(item, true, [] { on_selection(1, [] { return DelObjects(1); }); });
+        return 0;
+    case TL_PROPORTIONAL:
+        draw_all_marks();
+        resizePro = !resizePro;
+        if (resizePro)
+            pmo_sel(&mbox_tools, TL_PROPORTIONAL, 1);
+        else
+            pmo_desel(&mbox_tools, TL_PROPORTIONAL, 1);
+        draw_all_marks();
+        return 0;
+    case TL_CREATE:
+        if (sel_count()) {
+            draw_all_marks();
+            if ((stat = deselect_all_objects()) < 0)
+                return -1;
+        }
+        ChangeSubmenu(SM_TOOLS, oldbut, TL_CREATE);
+        ob.man = MAN_CREATE;
+        ob.numkey = 0;
+        return 0;
+    case TL_SELECT:
+        ChangeSubmenu(SM_TOOLS, oldbut, TL_SELECT);
+        ob.man = MAN_SELECT;
+        ob.numkey = 0;
         return 0;
     case TL_FULLVIEW:
         pmo_sel(&mbox_tools, TL_FULLVIEW, 1);
@@ -214,6 +299,14 @@ int32_t ev_pdmenu(EVD* evd)
     // Exit, the clipboard viewer and help stay the program's; the rest waits for the editor.
     if (cmd == 36 || cmd == 86 || (cmd >= 94 && cmd <= 149))
         return EV_NOTCONSUMED;
+    if (cmd == 55 && ob.man != MAN_PATH) {
+        if (sel_count()) {
+            DrawAllSelObj();
+            deselect_all_objects();
+        }
+        stat = select_all_objects();
+        DrawAllSelObj();
+    }
     return 0;
 }
 
@@ -227,6 +320,43 @@ int32_t ev_intern(EVD*)
 int32_t ev_clip(EVD* evd) { return evn_cldefault(evd); }
 
 }  // namespace
+
+void mbox_getsettings(RDEF* pardef, RDEF* plrdef, LDEF* pldef)
+{
+    if (pardef)
+        *pardef = pmo_mtor(&mbox_color.clr);
+    if (plrdef)
+        *plrdef = pmo_mtor(&mbox_pencolor.clr);
+    if (pldef) {
+        uint32_t n = uint32_t(ted_lwidth.n);
+        *pldef = pmo_mtol(&n, &mbox_pencolor.lws, &mbox_pencolor.le, &ted_lwidth);
+        pldef->width = uint16_t(get_lwidthvnr(int32_t(ted_lwidth.n), tmpfrh.width, tmpfrh.height));
+    }
+}
+
+void ChangeSubmenu(int16_t id, int16_t old, int16_t nw)
+{
+    MB_HD* b = id >= 0 && id < 8 ? mod_mbh.pmbox[id] : nullptr;
+    if (!b)
+        return;
+    switch (id) {
+    case SM_TOOLS:
+        pmo_desel(b, uint8_t(old), 1);
+        pmo_sel(b, uint8_t(nw), 1);
+        oldbut = nw;
+        break;
+    case SM_PREDEF:
+        pmo_desel(b, uint8_t(old), 1);
+        break;
+    case SM_PATH:
+        pmo_desel(b, uint8_t(old), 1);
+        pmo_sel(b, uint8_t(nw), 1);
+        oldPathbut = nw;
+        break;
+    default:
+        break;
+    }
+}
 
 }  // namespace vec
 

@@ -74,10 +74,6 @@ int32_t offer(uint16_t mask, int16_t alert, int32_t (*convert)(), int* flag)
     const int32_t r = FindSelectedFrame(mask, 0, 1);
     if (r != 1)
         return r == -1 ? 0 : r;
-    // Turned frames wait for the editor's rotation.
-    FRH h;
-    if (emm_get(fr.hfrh, 0, sizeof h, &h) < 0 || h.angle != 0)
-        return 0;
     if (vec_alert(alert) != 1)
         return 0;
     if (convert() < 0)
@@ -232,6 +228,13 @@ int32_t CreateVectWindow()
         free_frames();
         undo_conversion();
         return -1;
+    }
+    // A turned frame's angle goes into its objects, each about its own centre. This waits for the
+    // window: group members are turned through its pixels.
+    if (deg != 0.0) {
+        select_all_objects();
+        RotateObject(deg, 108);
+        deselect_all_objects();
     }
     return 1;
 }

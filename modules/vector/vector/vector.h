@@ -14,6 +14,7 @@
 #include "vxk/records.h"
 #include "vxk/vector.h"
 #include "vxwin/types.h"
+#include "vecarc.h"
 
 namespace vec {
 
@@ -134,6 +135,10 @@ extern EPATH insPath;
 extern VOH tmpVoh;
 extern int32_t selectPoint, selsize, maxpoint, hSel;
 
+// The lit buttons of the tools and path boxes; the line width (internal unit) at a resize's start.
+extern int16_t oldbut, oldPathbut;
+extern int32_t olwidth;
+
 // The cursors.
 extern HCURSOR poinCur, moveCur, crossCur, delpointCur, hammerCur, chgPathdir, magnifyCur, arrowCur, waitCur, roundCur,
     cutCur, joinCur, snapCur;
@@ -206,6 +211,8 @@ struct LGVOH {
 // The working block of the selected objects, in selection order; released again and its status
 // returned when it cannot be built whole (*phandle 0 then).
 int32_t sword_to_slong(void** paddr, int32_t* psize, int32_t* phandle);
+// Frees the working block without writing it back.
+void drop_working(int32_t* phandle);
 // Writes the working block back into the selected objects and frees it.
 int32_t slong_to_sword(void** paddr, int32_t* psize, int32_t* phandle);
 int32_t obj_makelarge(VOH* p, int32_t* phandle, int32_t* psize);
@@ -251,6 +258,97 @@ void draw_arrow(RECT r, HDC hdc, const int16_t* pstart);
 void arrow_head(HDC hdc, int32_t nx, int32_t ny, int32_t sx, int32_t sy);
 // The selection mark of p in the inverting mode, on hdc or (null) the editor window.
 int DrawSelObj(HDC hdc, const VOH* p);
+
+// ---- selection and the mouse ----
+
+// The top-level records of the object block, in list order.
+std::vector<uint32_t> top_objects();
+int32_t sel_count();
+// The selection made anew from n offsets (0 releases it); the old list stays when the new one
+// cannot be made.
+int32_t sel_replace(const uint32_t* offs, int32_t n);
+// The list block h (write-locked at p, n entries) made the selection, the old one released.
+int32_t sel_adopt(int32_t h, void* p, int32_t n);
+int32_t sel_append(uint32_t off);
+// Entry i cut out of the list (the list released with its last entry).
+int32_t sel_remove(int32_t i);
+// Entries at or behind at moved by `by` bytes, after the object block changed there.
+void sel_shift(uint32_t at, int32_t by);
+int IsObjSel(const VOH* p);
+int CursorOnSel(int32_t x, int32_t y);
+int iscur_onobj(HWND hwnd, int32_t x, int32_t y);
+int32_t SelObject(HWND hwnd, int32_t x, int32_t y, int shift);
+int32_t SelObjectRect(RECT r, int draw);
+int DrawAllSelObj();
+// Every selected object's mark drawn once more (drawn, or taken away).
+void draw_all_marks();
+void convert_rect(RECT in, RECT* out);
+int32_t select_all_objects();
+int32_t deselect_all_objects();
+
+void wpMouseMove(HWND hwnd, int32_t x, int32_t y, UINT keys);
+void wpLButtonDown(HWND hwnd, int dblclk, int32_t x, int32_t y, UINT keys);
+void wpLButtonUp(HWND hwnd, int32_t x, int32_t y, UINT keys);
+void wpRButtonDown(HWND hwnd, int dblclk, int32_t x, int32_t y, UINT keys);
+void wpTimer(HWND hwnd, UINT id);
+
+// The handle code 21..28 under (x, y), 0 none, -1 the one-entry selection could not be made.
+int16_t CheckResize(int32_t x, int32_t y);
+void ResNormal(int32_t x, int32_t y);
+void res_proportional(int32_t x, int32_t y);
+
+// The fill colour, line colour and line of the boxes, for a new object; null pointers are skipped.
+void mbox_getsettings(RDEF* pardef, RDEF* plrdef, LDEF* pldef);
+// Switches the lit button of box id (0 tools, 2 shapes, 4 path).
+void ChangeSubmenu(int16_t id, int16_t old, int16_t nw);
+
+// Values held at the limits of the 16-bit fields, never wrapped.
+inline int16_t sat16(int64_t v) { return int16_t(v < INT16_MIN ? INT16_MIN : v > INT16_MAX ? INT16_MAX : v); }
+inline uint16_t satu16(int64_t v) { return uint16_t(v < 0 ? 0 : v > UINT16_MAX ? UINT16_MAX : v); }
+
+// ---- object operations ----
+
+// A new empty object of the box r (window pixels), the boxes' colours and line; it becomes the
+// selection and the frame grows to hold it.
+int32_t CreateEmptyObj(RECT r);
+// Deletes the selected objects (after the question when ask is set); -1 when the selection cannot
+// be released.
+int32_t DelObjects(int ask);
+// The selected objects first (drawn behind the others) or last, in the order they lie.
+int32_t ObjToBack();
+int32_t ObjToFront();
+// Copies of the selected objects (embedded frames left out) 1000 fractions right and below, kept
+// inside the frame; the copies become the selection.
+int32_t CopyObj();
+int32_t skip_subframes();
+// The selected objects into one group where the first selected lay, members in selection order.
+int32_t group_objects();
+// Each selected group's visible members in its place, selected; alert 15 without a group.
+int32_t ungroup_objects();
+// The selected drawn objects into one path object where the first lay.
+int32_t JoinObj();
+int32_t skip_groupobjects();
+// Turns each selected object about its own upper left corner (point 107) or centre (else); the
+// frame grows to hold them.
+int32_t RotateObject(double angle, int32_t point);
+
+// ---- turning and transforming ----
+
+using vecobj::RMATRIX;
+// The transformation dialog's matrix: the first six values act, n1..n3 are only shown.
+struct t {
+    double eM11, eM12, eM21, eM22, eDx, eDy, n1, n2, n3;
+};
+// The rotation point of a working copy in page coordinates.
+void get_rotationpoint(const LVOH* plobj, int32_t point, double* px, double* py);
+int32_t object_rotation(LVOH* pobj, double degree, double xbase, double ybase);
+int32_t object_transform(LVOH* pobj, const RMATRIX& rm);
+// A group's members turned or transformed, its box made theirs; end is where its working record
+// ends, mrc the pixel rectangle of the space it lies in.
+int32_t group_rotation(LGVOH* pgobj, double degree, double xbase, double ybase, const uint8_t* end, RECT mrc);
+int32_t group_transform(LGVOH* pgobj, const RMATRIX& rm, const uint8_t* end, RECT mrc);
+// Every selected object through the matrix in page coordinates; the frame grows to hold them.
+int32_t TransformObject(t tmat);
 
 // ---- the window ----
 

@@ -164,6 +164,21 @@ LRESULT CALLBACK WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
     case WM_CLOSE:
         wpClose(hwnd);
         return 1;
+    case WM_MOUSEMOVE:
+        wpMouseMove(hwnd, int16_t(LOWORD(lp)), int16_t(HIWORD(lp)), UINT(wp));
+        return 0;
+    case WM_LBUTTONDOWN:
+        wpLButtonDown(hwnd, 0, int16_t(LOWORD(lp)), int16_t(HIWORD(lp)), UINT(wp));
+        return 0;
+    case WM_LBUTTONUP:
+        wpLButtonUp(hwnd, int16_t(LOWORD(lp)), int16_t(HIWORD(lp)), UINT(wp));
+        return 0;
+    case WM_RBUTTONDOWN:
+        wpRButtonDown(hwnd, 0, int16_t(LOWORD(lp)), int16_t(HIWORD(lp)), UINT(wp));
+        return 0;
+    case WM_TIMER:
+        wpTimer(hwnd, UINT(wp));
+        return 0;
     case WM_GETMINMAXINFO:
         min_track(lp);
         return 0;

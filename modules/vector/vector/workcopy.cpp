@@ -238,6 +238,15 @@ int32_t sword_to_slong(void** paddr, int32_t* psize, int32_t* phandle)
     return r;
 }
 
+void drop_working(int32_t* phandle)
+{
+    if (*phandle) {
+        emm_ewrite(*phandle);
+        emm_rel(*phandle);
+        *phandle = 0;
+    }
+}
+
 int32_t slong_to_sword(void** paddr, int32_t* psize, int32_t* phandle)
 {
     if (!*phandle)
