@@ -46,7 +46,7 @@ EPATH insPath;
 VOH tmpVoh{};
 int32_t selectPoint = 0, selsize = 0, maxpoint = 0, hSel = 0;
 
-int16_t oldbut = 6, oldPathbut = 0;
+int16_t oldbut = 16, oldPathbut = 0;
 int32_t olwidth = 0;
 
 HCURSOR poinCur, moveCur, crossCur, delpointCur, hammerCur, chgPathdir, magnifyCur, arrowCur, waitCur, roundCur, cutCur,
@@ -57,7 +57,7 @@ void state_init()
     noWindow = 1;
     diaOpen = 0;
     pdef = predef{};
-    oldbut = 6;
+    oldbut = 16;
     oldPathbut = 0;
     showTangent = 3;
     showObj = 1;
