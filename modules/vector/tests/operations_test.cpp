@@ -11,6 +11,9 @@
 
 #include "objrec.h"
 #include "vecdesk.h"
+#include "mstart.h"
+#include "vxk/boxitems.h"
+#include "vxk/events.h"
 #include "vxk/memory.h"
 
 namespace {
@@ -300,6 +303,39 @@ TEST_F(Ops, MatrixTransformations)
     EXPECT_NEAR(n.w, 2 * s.w, 2 * tol);
     EXPECT_NEAR(doc(at(2)).x, m.x + 100000, 2 * tol);
     EXPECT_EQ(selected(), Ints{3});
+}
+
+TEST_F(Ops, TheToolsBoxAsksForEnoughObjectsAndRunsTheOperations)
+{
+    open(obj(1000, 1000, 3000, 2000) + obj(6000, 6000, 1000, 1000));
+    vec::noWindow = 0;
+    auto tool = [](int item) {
+        EVD e{};
+        e.t = EVT{EV_MBOX, 0, 0, uint32_t(MIT_ICON), uint32_t(item)};
+        mod_event(nullptr, &e);
+    };
+    select({0});
+    answers = {1};
+    tool(6);  // Group Objects
+    EXPECT_EQ(alerts_shown(), std::vector<std::string>{"You must select at least two objects."});
+    select({0, 1});
+    tool(6);
+    ASSERT_EQ(objs().size(), 1u);
+    tool(7);  // Ungroup Objects
+    EXPECT_EQ(objs().size(), 2u);
+    EXPECT_EQ(selected(), (Ints{0, 1}));
+    tool(17);  // Copy Object
+    EXPECT_EQ(objs().size(), 4u);
+    EXPECT_EQ(vec::oldbut, 16) << "Select is the tool lit again";
+    answers = {1};
+    tool(20);  // Delete Object, after its question
+    EXPECT_EQ(alerts_shown(), std::vector<std::string>{"Do you want to delete the selected object(s)?"});
+    EXPECT_EQ(objs().size(), 2u);
+    vec::deselect_all_objects();
+    answers = {1};
+    tool(18);  // Place Object in Background
+    EXPECT_EQ(alerts_shown(), std::vector<std::string>{"You must select an object."});
+    vec::noWindow = 1;
 }
 
 // Every operation with the n-th allocation refused, for n = 1, 2, ... until it gets all it asks:
