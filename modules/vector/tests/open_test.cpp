@@ -200,16 +200,40 @@ TEST_F(Open, NothingToOpen)
     EXPECT_EQ(bytes(f), head);
 }
 
-TEST_F(Open, ATurnedRasterAreaOpensTurned)
+TEST_F(Open, ATurnedRasterAreaOrLineOpensTurned)
 {
-    const int32_t f = raster_frame();
-    vxt::edit<FRH>(f, [](FRH& h) { h.angle = 9000; });
-    answers = {1};
-    ASSERT_EQ(vec::CreateVectWindow(), 1);
-    EXPECT_EQ(vec::rasConv, 1);
-    // Upright now: the frame grew to hold the shape standing on its end.
-    EXPECT_NEAR(vec::tmpfrh.height, 600000, 6000);
-    EXPECT_EQ(vec::sob.svohsize, 0);
+    // The page extent of the first object's points in the editor, and the editor closed with No.
+    auto opened = [&](int32_t f, int16_t angle) {
+        vxt::edit<FRH>(f, [&](FRH& h) { h.angle = angle; });
+        answers = {1};
+        EXPECT_EQ(vec::CreateVectWindow(), 1);
+        EXPECT_EQ(vec::sob.svohsize, 0);
+        // The box closed round the points, as the turn leaves it.
+        vec::select_all_objects();
+        vec::RotateObject(0.0, 108);
+        vec::deselect_all_objects();
+        VOH v;
+        std::memcpy(&v, vec::obj_at(0), sizeof v);
+        const std::pair<double, double> size{double(v.width) * vec::tmpfrh.width / 16384,
+                                             double(v.height) * vec::tmpfrh.height / 16384};
+        answers = {2};
+        SendMessageA(editor(), WM_CLOSE, 0, 0);
+        EXPECT_FALSE(open_now());
+        return size;
+    };
+    for (bool line : {false, true}) {
+        const int32_t f = line ? line_frame() : raster_frame();
+        const auto upright = opened(f, 0);
+        // A quarter turn goes into the objects: their page extents swap.
+        const auto turned = opened(f, 9000);
+        EXPECT_NEAR(turned.first, upright.second, 200) << line;
+        EXPECT_NEAR(turned.second, upright.first, 200) << line;
+        // Closed with No: the frame given back turned.
+        FRH h{};
+        EXPECT_EQ(emm_get(f, 0, sizeof h, &h), 0);
+        EXPECT_EQ(h.angle, 9000);
+        vxt::edit<FRH>(f, [](FRH& h) { h.hd.gstat &= uint8_t(~FRH_SELECTED); });
+    }
 }
 
 TEST_F(Open, SeveralFramesSelected)
