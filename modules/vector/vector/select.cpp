@@ -95,13 +95,6 @@ int32_t sel_remove(int32_t i)
     return 0;
 }
 
-void sel_shift(uint32_t at, int32_t by)
-{
-    for (int32_t i = 0; i < sel_count(); ++i)
-        if (sob.psvoh[i] >= at)
-            sob.psvoh[i] = uint32_t(int64_t{sob.psvoh[i]} + by);
-}
-
 int IsObjSel(const VOH* p)
 {
     const uint32_t off = uint32_t(reinterpret_cast<const uint8_t*>(p) - obj_at(0));

@@ -272,8 +272,6 @@ int32_t sel_adopt(int32_t h, void* p, int32_t n);
 int32_t sel_append(uint32_t off);
 // Entry i cut out of the list (the list released with its last entry).
 int32_t sel_remove(int32_t i);
-// Entries at or behind at moved by `by` bytes, after the object block changed there.
-void sel_shift(uint32_t at, int32_t by);
 int IsObjSel(const VOH* p);
 int CursorOnSel(int32_t x, int32_t y);
 int iscur_onobj(HWND hwnd, int32_t x, int32_t y);
