@@ -189,8 +189,11 @@ uint32_t view_factor(const DD& d, uint32_t idx, const CLR& work, const Margins& 
         const ORD scr = screen_ord();
         const uint64_t pw = std::max<int64_t>(1, int64_t(ps.w) + m.l + m.r);
         const uint64_t ph = std::max<int64_t>(1, int64_t(ps.h) + m.t + m.b);
-        const uint64_t ww = mca_mu(std::max(work.w, 1u) - 1, MEA_PIXEL, MEA_BASE, scr.dpix, 0);
-        const uint64_t wh = mca_mu(std::max(work.h, 1u) - 1, MEA_PIXEL, MEA_BASE, scr.dpiy, 0);
+        // The page's black frame lies one pixel outside it on every side: fitted to the work
+        // area less one pixel, the frame fell outside the window on the fitted axis. Less three
+        // leaves room for both lines even when the page's pixel size rounds up.
+        const uint64_t ww = mca_mu(std::max(work.w, 3u) - 3, MEA_PIXEL, MEA_BASE, scr.dpix, 0);
+        const uint64_t wh = mca_mu(std::max(work.h, 3u) - 3, MEA_PIXEL, MEA_BASE, scr.dpiy, 0);
         const uint64_t fx = std::max<uint64_t>(1, ww * kOneToOne / pw);
         const uint64_t fy = std::max<uint64_t>(1, wh * kOneToOne / ph);
         return uint32_t(std::min({fx, fy, uint64_t(UINT32_MAX)}));

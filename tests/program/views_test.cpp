@@ -42,12 +42,13 @@ Shown shown_page()
     return s;
 }
 
+// The page with its black frame, a pixel outside it on every side, lies in the work area.
 void expect_inside(const Shown& s, const char* what)
 {
-    EXPECT_GE(s.page.left, s.work.left) << what;
-    EXPECT_GE(s.page.top, s.work.top) << what;
-    EXPECT_LE(s.page.right, s.work.right) << what;
-    EXPECT_LE(s.page.bottom, s.work.bottom) << what;
+    EXPECT_GE(s.page.left - 1, s.work.left) << what;
+    EXPECT_GE(s.page.top - 1, s.work.top) << what;
+    EXPECT_LT(s.page.right, s.work.right) << what;
+    EXPECT_LT(s.page.bottom, s.work.bottom) << what;
 }
 
 TEST_F(Views, FullPageViewShowsTheFirstPageAndTheSpreadWhole)

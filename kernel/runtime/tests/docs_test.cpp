@@ -269,14 +269,16 @@ TEST_F(Docs, ScaleOfAnA4PageByViewMode)
     for (int i = 0; i < 3; ++i)
         mm()->sz_var[0][i] = 123456 * (i + 1);
     mm()->sz_var[0][3] = 80000;
-    // A4 is 2100000 x 2970000 units; 799 x 599 pixels at 83 dpi are 2445133 x 1833084, of which
-    // the height fits 61720 / 100000 of the page. Pages smaller than the window are centred.
+    // A4 is 2100000 x 2970000 units; 797 x 597 pixels at 83 dpi (the window less room for the
+    // page's frame on both sides) are 2439012 x 1826964, of which the height fits 61513 / 100000
+    // of the page, and the page starts a pixel in, so its frame shows. Pages smaller than the
+    // window are centred.
     const struct {
         int16_t view, size_index;
         uint32_t res;  // xres and yres
         CLR page;      // the page's place in the window
     } cases[] = {
-        {PGM_VFIT, 0, 51227, {188, 0, 423, 599}},
+        {PGM_VFIT, 0, 51055, {189, 1, 422, 597}},
         {PGM_VACTUAL, 0, 83000, {57, 0, 686, 971}},
         {PGM_VSLOT, 0, 41500, {228, 57, 343, 485}},  // 50 %
         {PGM_VSLOT, 1, 62250, {142, 0, 515, 728}},   // 75 %

@@ -5,6 +5,7 @@
 
 #include "tables.h"
 #include "textdesk.h"
+#include "vxk/docfile.h"
 #include "vxk/keycode.h"
 #include "vxk/measure.h"
 #include "vxk/screen.h"
@@ -95,7 +96,9 @@ protected:
         return mpos(POINT{2, 2});
     }
 
-    // The window point of the cell at text offset toff (a third into the cell).
+    // The window point of the cell at text offset toff, a third into the cell; where a character
+    // is only a few pixels wide, that pixel can map into the cell's right half (meaning "after
+    // it") or the next cell, so the pixel is moved until the program maps it into the left half.
     POINT at(int32_t toff)
     {
         D_POS p{};
@@ -104,9 +107,23 @@ protected:
         int32_t x = 0, y = 0, w = 0, h = 0, fx = 0, fy = 0;
         llp_xywh(&p, &x, &y, &w, &h, 0);
         llf_xywh(nullptr, p.f.hfrh, &fx, &fy, nullptr, nullptr);
+        const int32_t hfrh = p.f.hfrh;
         llp_delpos(&p);
-        return POINT{fx + mca_m(x + w / 3, MEA_BASE, MEA_PIXEL, 0, o_doc.dpix),
-                     fy + mca_m(y + h / 2, MEA_BASE, MEA_PIXEL, 0, o_doc.dpiy)};
+        const POINT guess{fx + mca_m(x + w / 3, MEA_BASE, MEA_PIXEL, 0, o_doc.dpix),
+                          fy + mca_m(y + h / 2, MEA_BASE, MEA_PIXEL, 0, o_doc.dpiy)};
+        FRH fr{};
+        if (emm_get(hfrh, 0, sizeof fr, &fr) < 0)
+            return guess;
+        for (int32_t dx : {0, 1, -1, 2, -2}) {
+            int32_t bx = 0, by = 0;
+            int16_t onpage = 0;
+            if (dem_mpos(wh_doc, &o_doc, int16_t(guess.x + dx), int16_t(guess.y), &bx, &by, &onpage) < 0)
+                break;
+            const int32_t rel = bx - fr.xpos;
+            if (rel >= x && rel < x + w / 2)
+                return POINT{guess.x + dx, guess.y};
+        }
+        return guess;
     }
     // Selects the ruler code at toff as ruler editing does: a position whose cell is the code.
     void select_ruler(int32_t toff)
