@@ -128,8 +128,7 @@ int32_t make_table(const Dib& d, const BITMAPINFOHEADER& h, int32_t* ph)
     const uint32_t used = h.biClrUsed ? h.biClrUsed : (d.bits == 1 ? 2 : 1u << d.bits);
     const uint32_t size = d.bits == 1 ? kTableHead + 4 * used : kFullTable;
     int32_t r = dsm_ocreate(RK_TLT, 0, ph);
-    void* p = nullptr;
-    if (r < 0 || (r = emm_resz(*ph, size, &p)) < 0)
+    if (r < 0 || (r = emm_resz(*ph, size, nullptr)) < 0)
         return r;
     vxk_store::Block b;
     if ((r = b.open(*ph, true)) < 0)
@@ -151,8 +150,7 @@ int32_t paste(FRD* pfrd, const BITMAPINFO* bi, const Dib& d, int32_t* ppart, int
     const uint32_t swidth = store_width(d.bits, d.width);
     const uint32_t bytes = swidth * d.height;
     int32_t r = dsm_ocreate(RK_BMP, 0, ppart);
-    void* p = nullptr;
-    if (r < 0 || (r = emm_resz(*ppart, kPartHead + bytes, &p)) < 0)
+    if (r < 0 || (r = emm_resz(*ppart, kPartHead + bytes, nullptr)) < 0)
         return r;
     {
         vxk_store::Block b;

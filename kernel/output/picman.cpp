@@ -29,8 +29,7 @@ int32_t pic_set(int32_t hbmh, int32_t hbmp, uint32_t width, uint32_t height)
     if ((r = emm_size(hbmh, &size)) < 0)
         return r;
     const BMHD whole{0, 0, width, height, 0};
-    void* p = nullptr;
-    if ((r = emm_ins(hbmh, size, sizeof whole, &p)) < 0)
+    if ((r = emm_ins(hbmh, size, sizeof whole, nullptr)) < 0)
         return r;
     return emm_put(hbmh, size, sizeof whole, &whole);
 }
@@ -125,9 +124,8 @@ int32_t hand_over(int32_t hbmp, int32_t hn, int32_t* phdst)
 int32_t new_part(const BMP& from, uint8_t ctype, uint32_t bytes, int32_t* ph)
 {
     int32_t r = dsm_ocreate(RK_BMP, from.hd.stype, ph);
-    void* a = nullptr;
     if (r >= 0)
-        r = emm_resz(*ph, kPartHead + bytes, &a);
+        r = emm_resz(*ph, kPartHead + bytes, nullptr);
     if (r >= 0) {
         BMP h;
         if ((r = emm_get(*ph, 0, kPartHead, &h)) >= 0) {
@@ -153,10 +151,9 @@ int32_t new_part(const BMP& from, uint8_t ctype, uint32_t bytes, int32_t* ph)
 int32_t restore(int32_t hbmp, int32_t hnew, uint32_t rb, uint32_t rows)
 {
     const uint64_t n = uint64_t{rb} * rows;
-    void* a = nullptr;
     if (n == 0)
         return 0;
-    if (emm_ins(hbmp, kPartHead, static_cast<uint32_t>(n), &a) < 0)
+    if (emm_ins(hbmp, kPartHead, static_cast<uint32_t>(n), nullptr) < 0)
         return EMM_ECLEANUP;
     vxk_store::Block s, d;
     if (s.open(hnew, false) < 0 || d.open(hbmp, true) < 0)
@@ -185,12 +182,11 @@ int32_t compress(int32_t hbmp, uint32_t width, uint32_t height, int32_t* phdst)
         const uint64_t n = uint64_t{rows} * rb;
         const uint32_t at = (used + 1) & ~1u;
         const uint64_t room = at + sizeof(RLEPH) + n + n / 3 + 2;
-        void* a = nullptr;
         if (room > 0x7FFFFFFF) {
             r = EMM_ENOMEM;
             break;
         }
-        if ((r = emm_resz(hn, static_cast<uint32_t>(room), &a)) < 0)
+        if ((r = emm_resz(hn, static_cast<uint32_t>(room), nullptr)) < 0)
             break;
         {
             vxk_store::Block s, d;
@@ -205,7 +201,7 @@ int32_t compress(int32_t hbmp, uint32_t width, uint32_t height, int32_t* phdst)
             std::memmove(d.p() + used, d.p() + at + sizeof(RLEPH), packets);
             used += packets;
         }
-        if ((r = emm_resz(hn, used, &a)) < 0)
+        if ((r = emm_resz(hn, used, nullptr)) < 0)
             break;
         // In place the rows go as soon as they are packed, so that two copies never coexist.
         if (inplace && (r = emm_del(hbmp, kPartHead, static_cast<uint32_t>(n))) < 0)
@@ -324,8 +320,7 @@ int32_t pic_cut(int32_t hbmh, int32_t* phbmp, int32_t x, int32_t y, uint32_t w, 
     if ((r = vxk_store::guarded([&] { return pic_render(q); })) < 0)
         return r;
     const int32_t hb = o.bufh;
-    void* a = nullptr;
-    if ((r = emm_ins(hb, 0, kPartHead, &a)) < 0)
+    if ((r = emm_ins(hb, 0, kPartHead, nullptr)) < 0)
         return emm_rel(hb) < 0 ? EMM_ECLEANUP : r;
     BMP head{};
     head.hd.type = RK_BMP;

@@ -116,8 +116,7 @@ int32_t create_xmd(int32_t* ph)
     int32_t r = dsm_ocreate(RK_XMD, 0, &h);
     if (r < 0)
         return r;
-    void* p = nullptr;
-    if ((r = emm_resz(h, DNF_SIZE, &p)) < 0) {
+    if ((r = emm_resz(h, DNF_SIZE, nullptr)) < 0) {
         dsm_odelete(h);
         return r;
     }

@@ -740,8 +740,7 @@ int32_t evm_end(EVD* evd)
             GetWindowTextA(bar, name, sizeof name);
     }
     if (size - off < uint32_t(len)) {
-        void* p = nullptr;
-        const int32_t r = emm_resz(hmac, size + kChunk, &p);
+        const int32_t r = emm_resz(hmac, size + kChunk, nullptr);
         if (r < 0)
             return r;
         size += kChunk;

@@ -161,6 +161,32 @@ inline bool read_png(const std::string& path, int& w, int& h, std::vector<uint32
     return true;
 }
 
+// Compares w x h pixels (0xRRGGBB) with data/<name>.png; VX_UPDATE_PICTURES=1 writes it anew.
+inline void expect_pixels(const std::string& name, const std::vector<uint32_t>& px, uint32_t w, uint32_t h)
+{
+    const std::string reference = std::string(VX_TEST_DATA_DIR) + "/" + name + ".png";
+    if (std::getenv("VX_UPDATE_PICTURES")) {
+        png_image img{};
+        img.version = PNG_IMAGE_VERSION;
+        img.width = w;
+        img.height = h;
+        img.format = PNG_FORMAT_BGRA;
+        std::vector<uint32_t> out(px);
+        for (uint32_t& p : out)
+            p |= 0xFF000000;
+        ASSERT_TRUE(png_image_write_to_file(&img, reference.c_str(), 0, out.data(), 0, nullptr));
+    }
+    int rw = 0, rh = 0;
+    std::vector<uint32_t> want;
+    ASSERT_TRUE(read_png(reference, rw, rh, want)) << reference;
+    ASSERT_EQ(std::make_pair(uint32_t(rw), uint32_t(rh)), std::make_pair(w, h)) << name;
+    int differ = 0;
+    for (size_t i = 0; i < px.size(); ++i)
+        if ((px[i] & 0xFFFFFF) != want[i] && differ++ < 5)
+            ADD_FAILURE() << name << ": pixel " << i % w << ", " << i / w << std::hex << " " << px[i] << " not " << want[i];
+    EXPECT_EQ(differ, 0) << name;
+}
+
 // Compares the window (frame included) with data/<name>.png. Inside the text areas (window
 // coordinates) the pixels are the font renderer's: there the picture only has to show some ink.
 // VX_UPDATE_PICTURES=1 writes the reference anew; look at it before checking it in.

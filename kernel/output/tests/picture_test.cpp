@@ -269,6 +269,29 @@ TEST_F(Pictures, RunLengthPackets)
         EXPECT_EQ(dsm_odelete(h), 0);
 }
 
+// What the picture services make for their caller comes back unlocked: a module locks what it is
+// handed, and a block left locked refuses that.
+TEST_F(Pictures, WhatIsMadeForTheCallerComesBackUnlocked)
+{
+    const std::vector<uint8_t> row{1, 2, 3, 4};
+    const int32_t src = part(1, row);
+    const int32_t pic = picture(part(1, row), 4, 1);
+    int32_t packed = 0, unpacked = 0, cut = 0;
+    ASSERT_EQ(pic_comp(src, 4, 1, &packed), 0);
+    ASSERT_EQ(pic_decomp(packed, 4, 1, &unpacked, nullptr), 0);
+    ASSERT_EQ(pic_cut(pic, &cut, 1, 0, 2, 1), 0);
+    const std::pair<const char*, int32_t> made[] = {
+        {"compressed copy", packed}, {"expanded copy", unpacked}, {"cut", cut}, {"picture header", pic}};
+    for (const auto& [what, h] : made) {
+        void* a = nullptr;
+        uint32_t size = 0;
+        EXPECT_EQ(emm_write(h, &a, &size), 0) << what;
+        EXPECT_EQ(emm_ewrite(h), 0) << what;
+    }
+    for (int32_t h : {src, packed, unpacked, cut})
+        EXPECT_EQ(dsm_odelete(h), 0);
+}
+
 // Rows of every width survive compression and expansion: 1-bit rows are stored padded to 32
 // pixels, 8-bit rows to 4.
 TEST_F(Pictures, RoundTripsOfEveryWidth)

@@ -298,27 +298,7 @@ void expect_golden(const std::string& name, const std::vector<Target>& targets)
                 sheet[size_t(y) * w + x0 + x] = t.at(x, y) & 0xFFFFFF;
         x0 += t.w + 2;
     }
-    const std::string reference = std::string(VX_TEST_DATA_DIR) + "/" + name + ".png";
-    if (std::getenv("VX_UPDATE_PICTURES")) {
-        png_image img{};
-        img.version = PNG_IMAGE_VERSION;
-        img.width = w;
-        img.height = h;
-        img.format = PNG_FORMAT_BGRA;
-        std::vector<uint32_t> out(sheet);
-        for (uint32_t& p : out)
-            p |= 0xFF000000;
-        ASSERT_TRUE(png_image_write_to_file(&img, reference.c_str(), 0, out.data(), 0, nullptr));
-    }
-    int rw = 0, rh = 0;
-    std::vector<uint32_t> want;
-    ASSERT_TRUE(kwin::read_png(reference, rw, rh, want)) << reference;
-    ASSERT_EQ(std::make_pair(uint32_t(rw), uint32_t(rh)), std::make_pair(w, h)) << name;
-    int differ = 0;
-    for (size_t i = 0; i < sheet.size(); ++i)
-        if (sheet[i] != want[i] && differ++ < 5)
-            ADD_FAILURE() << name << ": pixel " << i % w << ", " << i / w << std::hex << " " << sheet[i] << " not " << want[i];
-    EXPECT_EQ(differ, 0) << name;
+    kwin::expect_pixels(name, sheet, w, h);
 }
 
 TEST(BlendFill, LinearBlendsRunBetweenTheCornersOfTheirAngle)

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "frames.h"
+#include "picparts.h"
 #include "vxk/alert.h"
 #include "vxk/blocks.h"
 #include "vxk/document.h"
@@ -26,15 +27,18 @@
 
 namespace {
 
+using picparts::kCmykBits;
+using picparts::new_part;
+using picparts::raster;
+using picparts::render_depth;
+
 constexpr uint16_t kPictures = 0xF02;
 constexpr uint16_t kFreePictures = 0x8F02;
 constexpr int16_t kAlertLoss = 103;
 constexpr int16_t kAlertEmpty = 64;
-constexpr int32_t kNoMemory = -4;
 constexpr uint8_t kCentred = 0x40;      // picture header sstat
 constexpr uint8_t kIndependent = 0x80;
 constexpr uint8_t kMirrorBits = 0x06;   // frame header sstat
-constexpr uint8_t kCmykBits = 0x03;     // raster part sstat of the second 32-bit kind
 constexpr int16_t kKindCmyk = '3';
 
 // Entries of a lookup table by the element size of the picture's parts.
@@ -49,86 +53,6 @@ struct Picture {
 int32_t read_picture(int32_t hbmh, Picture* p)
 {
     return pic_info(hbmh, &p->esize, &p->kind, &p->width, &p->height);
-}
-
-// A descriptor of one plane for a raster of w x h elements of esize at (dpix, dpiy).
-ORD raster(uint32_t w, uint32_t h, uint8_t esize, uint32_t dpix, uint32_t dpiy, int32_t mode, uint32_t flags)
-{
-    ORD o{};
-    o.width = w;
-    o.height = h;
-    o.nplanes = 1;
-    o.esize = esize;
-    o.dpix = dpix;
-    o.dpiy = dpiy;
-    o.docplane = -1;
-    o.mode = mode;
-    o.flags = flags;
-    ord_swidth(&o);
-    return o;
-}
-
-// A new raster part of esize whose pixels draw() fills into the descriptor o, its buffer the
-// part's own block behind the header. A raster too large for one block is refused (-4).
-template <class Draw>
-int32_t new_part(ORD* o, uint8_t esize, uint8_t sstat, int32_t* phbmp, Draw draw)
-{
-    *phbmp = 0;
-    const uint32_t size = ord_memsize(o);
-    if (size == UINT32_MAX || size > UINT32_MAX - sizeof(BMP))
-        return kNoMemory;
-    int32_t part = 0;
-    int32_t r = dsm_ocreate(RK_BMP, 0, &part);
-    if (r < 0)
-        return r;
-    void* adr = nullptr;
-    uint32_t have = 0;
-    if ((r = emm_resz(part, uint32_t(sizeof(BMP) + size), nullptr)) >= 0 && (r = emm_write(part, &adr, &have)) >= 0) {
-        auto* b = static_cast<BMP*>(adr);
-        b->esize = esize;
-        b->ctype = 0;
-        b->hd.sstat = uint8_t((b->hd.sstat & ~kCmykBits) | sstat);
-        o->bufh = 0;
-        o->pbase = static_cast<uint8_t*>(adr) + sizeof(BMP);
-        r = draw(o, size);
-        const int32_t e = emm_ewrite(part);
-        if (r >= 0)
-            r = e;
-    }
-    if (r < 0)
-        return dsm_odelete(part) < 0 ? DSM_ECLEANUP : r;
-    *phbmp = part;
-    return 0;
-}
-
-// The picture drawn anew into one part of esize 0 (mono) or 1 (grey) at the screen's resolution;
-// the picture's old parts go, and its lookup table and tone tables with them.
-int32_t render_depth(int32_t hbmh, uint8_t esize)
-{
-    Picture p;
-    int32_t r = read_picture(hbmh, &p);
-    if (r < 0)
-        return r;
-    const ORD* screen = usi_pstdord();
-    // 1 bit: drawn as ink on paper 0, then turned into the picture's values, in which set bits
-    // are light. 8 bits: drawn on paper, whose value the picture's own paper keeps.
-    const bool ink = esize == 0;
-    ORD o = raster(p.width, p.height, esize, screen->dpix, screen->dpiy, 4, ORD_DEVICE | (ink ? ORD_INVERTED : 0));
-    int32_t part = 0;
-    r = new_part(&o, esize, 0, &part, [&](ORD* t, uint32_t size) {
-        FILL(ras_back(t), size, t->pbase);
-        CLR all{0, 0, p.width, p.height};
-        CLR clip = all;
-        const int32_t e = pic_draw(hbmh, 0, 0, t, &clip, nullptr, &all);
-        if (e >= 0 && ink)
-            INVERT(size, t->pbase);
-        return e;
-    });
-    if (r < 0)
-        return r;
-    if ((r = pic_set(hbmh, part, p.width, p.height)) < 0 && dsm_odelete(part) < 0)
-        r = DSM_ECLEANUP;
-    return r;
 }
 
 // Marks a converted picture's frame and its copies changed and shows them anew.
