@@ -6,6 +6,7 @@
 
 #include "mstart.h"
 #include "maskres.h"
+#include "selected.h"
 #include "vxk/boxitems.h"
 #include "vxk/cache.h"
 #include "vxk/document.h"
@@ -330,7 +331,8 @@ int32_t ev_mbox(EVD* evd)
         const int32_t r = fre_func(0, kCommand, FRM_ALL, FRS_SELECTED, nullptr, fn, &par, nullptr);
         if (r < 0 && r != FRE_NOFRAME)
             fom_stat(r);
-        if (par.sel)
+        // The group made stays selected, as its frames were.
+        if (par.sel && mark_selected(par.sel) >= 0)
             fre_frsel(nullptr, 0, par.sel, 0, 0, nullptr);
     }
     pmo_desel(&box, code, 1);

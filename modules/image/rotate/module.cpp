@@ -7,6 +7,7 @@
 
 #include "mstart.h"
 #include "rotateres.h"
+#include "selected.h"
 #include "turn.h"
 #include "vxk/boxitems.h"
 #include "vxk/document.h"
@@ -197,6 +198,9 @@ int32_t turn_one(int32_t hfrh, int32_t hpgh, uint8_t spec, int32_t angle, bool a
     if (r < 0)
         return m.discard(r);
     const int32_t place = m.group ? m.group : m.turned;
+    // A frame that replaces a selected one is selected in its place.
+    if (spec != kCopy && (r = mark_selected(place)) < 0)
+        return m.discard(r);
     pgo_rdfr(nullptr, nullptr, hfrh);
     switch (spec) {
     case kRotate:

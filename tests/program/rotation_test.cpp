@@ -1,0 +1,71 @@
+// A picture turned and masked as a user does it: a TIFF picture (made by ImageMagick) imported into
+// a picture frame, Rotation chosen on the module bar, 30 typed as the angle, the mask toggle set
+// and Rotate pressed; then Mask chosen and Invert Mask pressed. The window after each step is
+// compared with a checked-in picture.
+
+#include <string>
+#include <vector>
+
+#include "interact/tests/appwin.h"
+#include "rasterui.h"
+#include "vxk/frames.h"
+#include "vxk/memory.h"
+#include "vxk/records.h"
+#include "vxk/store.h"
+
+namespace {
+
+using program::Program;
+
+constexpr uint32_t kTurn = vx_fourcc("TURN");
+constexpr uint32_t kMask = vx_fourcc("MASK");
+
+class Rotation : public program::UserTest {};
+
+TEST_F(Rotation, APictureTurnedWithItsMaskAndTheMaskInverted)
+{
+    vxtest::in_own_process([&] {
+        std::filesystem::copy_file(std::string(VX_TEST_DATA_DIR) + "/quarters_im.tif", dir / "quarters.tif");
+        Program p;
+        ASSERT_EQ(p.open(""), 0);
+        HWND doc = rasterui::new_picture_frame(p);
+        rasterui::import_file(p, "TIFF 6.0", (dir / "quarters.tif").string());
+        // The new document's own frame and the picture frame on top.
+        const size_t count = program::page_frames().size();
+        ASSERT_GE(count, 1u);
+
+        program::click_slot(p, kTurn);
+        {
+            program::Answers answers;
+            answers.then([](HWND d) {
+                SetDlgItemTextA(d, 8, "30");
+                vxwin_dialog_press(d, IDOK);
+            });
+            program::click_box(p, 37 + 20, 176 + 10);  // the angle
+            EXPECT_EQ(answers.seen().size(), 1u);
+        }
+        program::click_box(p, 39 + 17, 28 + 16);  // Mask Rotated Image
+        program::click_box(p, 18, 208 + 18);      // Rotate Image
+        p.run_for(300);
+        const std::vector<int32_t> frames = program::page_frames();
+        ASSERT_EQ(frames.size(), count) << "the group took the picture's place";
+        const int32_t group = frames.back();
+        FRH g{};
+        ASSERT_EQ(emm_get(group, 0, sizeof g, &g), 0);
+        EXPECT_EQ(g.hd.stype, 4) << "a mask group";
+        EXPECT_NE(g.hd.gstat & FRH_SELECTED, 0) << "selected in the picture's place";
+        program::shot("rotation-masked");
+        kwin::expect_picture(doc, "rotation_masked", {RECT{20, 3, 300, 20}});
+
+        program::click_slot(p, kMask);
+        program::click_box(p, 18, 208 + 18);  // Invert Mask
+        p.run_for(300);
+        uint32_t n = 0;
+        ASSERT_EQ(dsm_lstnum(group, &n), 0);
+        EXPECT_EQ(n, 3u) << "the inverting frame joined the group";
+        program::shot("rotation-inverted");
+        kwin::expect_picture(doc, "rotation_inverted", {RECT{20, 3, 300, 20}});
+    });
+}
+
+}  // namespace
