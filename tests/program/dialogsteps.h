@@ -106,6 +106,8 @@ inline Answers::Answer execute_module(std::string name)
             vxwin_dialog_press(dlg, 2);
             return;
         }
+        // Scrolled into view first, as a user would when the list is longer than its box.
+        SendMessageA(list, LB_SETTOPINDEX, WPARAM(row), 0);
         RECT r{};
         SendMessageA(list, LB_GETITEMRECT, WPARAM(row), LPARAM(&r));
         vxwin_input_click(vxwin_client_point(list, (r.left + r.right) / 2, (r.top + r.bottom) / 2), VK_LBUTTON);

@@ -86,6 +86,7 @@ TEST(SetupDescription, TheStagedSetupFileIsTheDefaultText)
                                    "                    \"LINEAR.VXM\"\r\n"
                                    "                    \"FOCOLTONE.VXM\"\r\n"
                                    "                    \"HKS.VXM\"\r\n"
+                                   "                    \"ROTATE.VXM\"\r\n"
                                    "                    \"TIFF.VXR\"\r\n"
                                    "                    \"BMP.VXR\"\r\n"
                                    "                    \"TGA.VXR\"\r\n"

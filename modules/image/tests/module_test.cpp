@@ -1,6 +1,6 @@
 // The rotation and mask modules as the kernel loads and calls them: the box's angle, toggles and
 // commands on the selected picture frames of the current page, the kept source frame, mask groups
-// made, inverted and dissolved, how a masked page looks, and both surviving a save and a load.
+// made, inverted and dissolved, and both surviving a save and a load.
 
 #include <algorithm>
 #include <cstring>
@@ -9,7 +9,6 @@
 
 #include "imagedesk.h"
 #include "bardesk.h"
-#include "interact/tests/appwin.h"
 #include "vxk/docfile.h"
 #include "vxk/frames.h"
 #include "vxk/memory.h"
