@@ -8,6 +8,7 @@
 
 #include "output/blitkern.h"
 #include "output/rasterint.h"
+#include "store/saturate.h"
 #include "vxk/memory.h"
 #include "vxk/raster.h"
 
@@ -73,7 +74,7 @@ const uint8_t* identity() { return static_cast<const uint8_t*>(ras_lintt()->pbas
 bool kernel_clip(const PANIC& p, CLR* c)
 {
     *c = *p.clip;
-    return mca_inter(p.darea, c) != 0;
+    return vxk_store::meet(*p.darea, c);
 }
 
 void bit_copy(const PANIC& p, const CLR& c)
@@ -102,7 +103,9 @@ void byte_copy(const PANIC& p, const CLR& c)
 {
     const ORD &s = *p.src, &d = *p.dst;
     const int se = s.esize & 3;
-    PB_BLIT b{};
+    // Every field set one by one: a block zeroed first cost more than many a glyph's copy.
+    PB_BLIT b;
+    b.smbx = b.smby = b.dmbx = b.dmby = 0;
     b.smba = base_of(s);
     b.soy = static_cast<int32_t>(s.swidth);
     b.dmba = base_of(d);
@@ -263,10 +266,34 @@ void fill_paper(const ORD& o, uint32_t size)
     }
 }
 
+// A 1-bit source in memory into a plain 8- or 32-bit raster in memory (a glyph, mostly): the byte
+// kernel at once, without the locks, tables and device work the other copies may need. False:
+// not such a copy.
+bool plain_mask(const PANIC& p)
+{
+    const ORD &s = *p.src, &d = *p.dst;
+    if (!vxk_blit::fast_paths || (s.esize & 3) != 0 || s.bufh || d.bufh || !s.pbase || !d.pbase ||
+        driver().active)
+        return false;
+    const int dk = kind(d, true);
+    if (dk != 1 && dk != 3 && dk != 5)
+        return false;
+    run(kByte, p, nullptr);
+    return true;
+}
+
 }  // namespace
 
 int32_t ras_panic(PANIC* pp, DPANIC* pd, void*)
 {
+    if (!pd) {
+        try {
+            if (plain_mask(*pp))
+                return 0;
+        } catch (const std::bad_alloc&) {
+            return EMM_ENOMEM;
+        }
+    }
     const Routine rt = route(*pp, pd);
     if (rt == kNone)
         return RAS_ENOROUTINE;

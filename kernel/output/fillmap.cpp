@@ -92,6 +92,9 @@ void lout_ttplanes(const ORD* pord, const FMAP* pr, const FMAP* pg, const FMAP* 
 int32_t lout_do_blit(PANIC* pp, int16_t pmode)
 {
     ORD* d = pp->dst;
+    // A plain raster painted whole needs nothing changed and put back (each glyph comes here).
+    if (pmode == 0 && !d->bufh && d->nplanes <= 3)
+        return ras_panic(pp, nullptr, nullptr);
     const ORD kept = *d;
     // Planes are chosen by address: a buffer held in a block is locked first.
     int32_t r = 0;

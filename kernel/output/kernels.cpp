@@ -195,6 +195,24 @@ inline uint64_t mask_word(const uint8_t* s, int64_t b, uint32_t w)
     return (m << sh) & (~uint64_t{0} << (64 - w));
 }
 
+// A row of w <= 64 - (b & 7) pixels: the bits whose effect is a change, each visited; the others
+// keep their element.
+template <class W, class T>
+inline void mask_word_row(const uint8_t* s, int64_t b, uint32_t w, T* d, const T v[2], const Effect<T> e[2])
+{
+    const uint64_t m = mask_word(s, b, w);
+    auto visit = [&](uint64_t bits, const Effect<T>& f, T value) {
+        for (; bits; bits &= bits - 1) {
+            T* q = d + (63 - std::countr_zero(bits));
+            *q = f.act == Act::Set ? f.value : W::each(*q, value);
+        }
+    };
+    if (e[0].act != Act::Keep)
+        visit(~m & (~uint64_t{0} << (64 - w)), e[0], v[0]);
+    if (e[1].act != Act::Keep)
+        visit(m, e[1], v[1]);
+}
+
 // An unscaled row of a 1-bit source: each run of bits filled, skipped or written element by element.
 // A row of a glyph is a few short runs: there the set bits (or the clear ones) are visited one by
 // one, which costs less than finding runs.
@@ -205,19 +223,7 @@ void mask_row(const uint8_t* s, int64_t b, uint32_t w, T* d, const T v[2])
     if (e[0].act == Act::Keep && e[1].act == Act::Keep)
         return;
     if (w && (b & 7) + w <= 64) {
-        const uint64_t m = mask_word(s, b, w);
-        // The bits whose effect is a change, each visited; the others keep their element.
-        auto visit = [&](uint64_t bits, const Effect<T>& f, T value) {
-            for (; bits; bits &= bits - 1) {
-                T* q = d + (63 - std::countr_zero(bits));
-                *q = f.act == Act::Set ? f.value : W::each(*q, value);
-            }
-        };
-        const uint64_t row = ~uint64_t{0} << (64 - w);
-        if (e[0].act != Act::Keep)
-            visit(~m & row, e[0], v[0]);
-        if (e[1].act != Act::Keep)
-            visit(m, e[1], v[1]);
+        mask_word_row<W>(s, b, w, d, v, e);
         return;
     }
     mask_runs(s, b, w, [&](uint32_t at, uint32_t n, bool bit) {
@@ -237,18 +243,32 @@ template <class W, class T, class First>
 void mask_rows(const uint8_t* s, First first, uint32_t w, uint32_t h, uint8_t* dfirst, int64_t doy, const T* tab)
 {
     const T v[2] = {tab[0], tab[1]};
-    const bool writes = W::effect(v[0]).act != Act::Keep || W::effect(v[1]).act != Act::Keep;
+    const Effect<T> e[2] = {W::effect(v[0]), W::effect(v[1])};
+    if (e[0].act == Act::Keep && e[1].act == Act::Keep)
+        return;
     // The rows of a page lie far apart, so the processor does not foresee the next ones: ask
     // for them a little ahead of writing them.
     constexpr uint32_t kAhead = 2;
     const size_t bytes = size_t{w} * sizeof(T);
-    for (uint32_t j = 0; j < h; ++j) {
-        if (writes && j + kAhead < h) {
-            const uint8_t* ahead = dfirst + int64_t{j + kAhead} * doy;
+    auto ahead = [&](uint32_t j) {
+        if (j + kAhead < h) {
+            const uint8_t* a = dfirst + int64_t{j + kAhead} * doy;
             for (size_t o = 0; o < bytes; o += 64)
-                __builtin_prefetch(ahead + o, 1);
-            __builtin_prefetch(ahead + bytes - 1, 1);
+                __builtin_prefetch(a + o, 1);
+            __builtin_prefetch(a + bytes - 1, 1);
         }
+    };
+    // A glyph's rows each fit one word whatever their first bit: the effects are worked out once,
+    // not row by row.
+    if (w && w <= 57) {
+        for (uint32_t j = 0; j < h; ++j) {
+            ahead(j);
+            mask_word_row<W>(s, first(j), w, reinterpret_cast<T*>(dfirst + int64_t{j} * doy), v, e);
+        }
+        return;
+    }
+    for (uint32_t j = 0; j < h; ++j) {
+        ahead(j);
         mask_row<W>(s, first(j), w, reinterpret_cast<T*>(dfirst + int64_t{j} * doy), v);
     }
 }

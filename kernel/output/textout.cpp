@@ -3,6 +3,7 @@
 // of their own before the text.
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -73,7 +74,7 @@ CLR target_box(const POPB* pp, const FOIB* pf, CLR b)
 bool meets(const CLR& a, const CLR* clip)
 {
     CLR c = *clip;
-    return mca_inter(&a, &c) != 0;
+    return vxk_store::meet(a, &c);
 }
 
 // The lists of one analysed line, released together.
@@ -336,6 +337,9 @@ int32_t draw_text2(POPB* pp, FOIB* pf, int16_t sflag)
                 r = tab.open(ll.sep.hchrtab, false);
                 uint32_t last = ~0u;
                 CHRS s{};
+                // The glyphs of a line mostly stand at one y: its pixel row is worked out once.
+                int64_t row_y = INT64_MIN;
+                int32_t row_py = 0;
                 for (uint32_t i = 0; r >= 0 && i < d.nchars && tab.has(uint64_t(i) * sizeof(CHRD), sizeof(CHRD)); ++i) {
                     if ((pp->sflags & POPB_ABORTABLE) && pgo_abort()) {
                         r = kStopped;
@@ -387,8 +391,11 @@ int32_t draw_text2(POPB* pp, FOIB* pf, int16_t sflag)
                     x = int64_t{cx} - w / 2 + pf->fr.x;
                     y = int64_t{cy} - b + pf->fr.y;
                     ch.chr = c.chr;
-                    ch.gop.fr = CLR{sat(pp->rxoff + int64_t{px(x, o->dpix)}),
-                                    sat(pp->ryoff + int64_t{px(y, o->dpiy)}), w, h};
+                    if (y != row_y) {
+                        row_y = y;
+                        row_py = px(y, o->dpiy);
+                    }
+                    ch.gop.fr = CLR{sat(pp->rxoff + int64_t{px(x, o->dpix)}), sat(pp->ryoff + int64_t{row_py}), w, h};
                     const CLR glyph{ch.gop.fr.x, ch.gop.fr.y, wpx, hpx};
                     if (!meets(glyph, pp->pclr))
                         continue;

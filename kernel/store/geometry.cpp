@@ -435,15 +435,7 @@ constexpr uint32_t kPaperH[8] = {2100000, 2970000, 4200000, 2500000, 2794000, 35
 
 }  // namespace
 
-int16_t mca_inter(const CLR* r1, CLR* r2) {
-    const int64_t left = std::max(r1->x, r2->x), top = std::max(r1->y, r2->y);
-    const int64_t right = std::min(int64_t{r1->x} + r1->w, int64_t{r2->x} + r2->w);
-    const int64_t bottom = std::min(int64_t{r1->y} + r1->h, int64_t{r2->y} + r2->h);
-    if (right <= left || bottom <= top) return 0;
-    *r2 = {static_cast<int32_t>(left), static_cast<int32_t>(top), static_cast<uint32_t>(right - left),
-           static_cast<uint32_t>(bottom - top)};
-    return 1;
-}
+int16_t mca_inter(const CLR* r1, CLR* r2) { return vxk_store::meet(*r1, r2) ? 1 : 0; }
 
 void mca_runion(const CLR* r1, CLR* r2) {
     const int64_t left = std::min(r1->x, r2->x), top = std::min(r1->y, r2->y);

@@ -31,4 +31,19 @@ inline CLR between(int64_t left, int64_t top, int64_t right, int64_t bottom)
     return CLR{l, t, usat(right - l), usat(bottom - t)};
 }
 
+// r2 becomes the intersection of r1 and r2; false, r2 unchanged, when they do not overlap. Inline
+// for the paths that ask it for every glyph (mca_inter is this).
+inline bool meet(const CLR& r1, CLR* r2)
+{
+    const int64_t left = r1.x > r2->x ? r1.x : r2->x, top = r1.y > r2->y ? r1.y : r2->y;
+    const int64_t right1 = int64_t{r1.x} + r1.w, right2 = int64_t{r2->x} + r2->w;
+    const int64_t bottom1 = int64_t{r1.y} + r1.h, bottom2 = int64_t{r2->y} + r2->h;
+    const int64_t right = right1 < right2 ? right1 : right2, bottom = bottom1 < bottom2 ? bottom1 : bottom2;
+    if (right <= left || bottom <= top)
+        return false;
+    *r2 = {static_cast<int32_t>(left), static_cast<int32_t>(top), static_cast<uint32_t>(right - left),
+           static_cast<uint32_t>(bottom - top)};
+    return true;
+}
+
 }  // namespace vxk_store
