@@ -538,6 +538,18 @@ int32_t paint_char(const Block& e, CHOPB* pp, bool oflag)
     return r;
 }
 
+// The time a glyph's use ends with: read at a run's first glyph and at every 64th, not for each
+// (reading the clock cost more than copying many a glyph). It counts 5 ms ticks, so it stays the
+// time of the painting.
+uint32_t run_glyphs = 0;
+int32_t run_time = 0;
+int32_t use_time()
+{
+    if (run_glyphs++ % 64 == 0)
+        run_time = static_cast<int32_t>(nkc_timer());
+    return run_time;
+}
+
 // Paints entry hcache and ends its use (begun here too with begin), all in one opening of the
 // entry: a glyph is painted so often that each lock of it counts.
 int32_t blit_char(int32_t hcache, CHOPB* pp, bool oflag, bool begin = false)
@@ -549,7 +561,7 @@ int32_t blit_char(int32_t hcache, CHOPB* pp, bool oflag, bool begin = false)
     if (begin)
         cma_protect_open(e.p(), e.size());
     r = paint_char(e, pp, oflag);
-    const int32_t u = cma_unprotect_open(e.p(), e.size(), static_cast<int32_t>(nkc_timer()));
+    const int32_t u = cma_unprotect_open(e.p(), e.size(), use_time());
     return r < 0 ? r : u;
 }
 
@@ -610,6 +622,7 @@ int32_t pgo_chout(CHOPB* pp)
     CHRUN& s = pp->i;
     if (pp->chr < 0) {
         s.hfcl = s.hccl = s.hoccl = 0;
+        run_glyphs = 0;
         cinvalid();
         return 0;
     }

@@ -2,6 +2,7 @@
 #include <sched.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <ctime>
 #include <mutex>
@@ -23,17 +24,25 @@ struct Listener {
 
 // Real mode reads the system clocks plus offsets (set by the hooks, or left behind by manual
 // mode so that the clock runs on from where it stood). Manual mode reads the stored values.
+//
+// The tick count is read for every glyph drawn, so it takes no lock: its three values are atomic
+// (changed under the lock), and a read racing a change sees the count before or after it, both
+// running on from each other.
 struct Clock {
     std::mutex mutex;
-    bool manual = false;
-    DWORD manual_tick = 0;
+    std::atomic<bool> manual = false;
+    std::atomic<DWORD> manual_tick = 0;
     int64_t manual_wall_ms = 0;  // milliseconds since 1970, UTC
-    int64_t tick_offset = 0;
+    std::atomic<int64_t> tick_offset = 0;
     int64_t wall_offset = 0;
     std::vector<Listener> listeners;
     int next_id = 1;
 
-    DWORD tick() const { return manual ? manual_tick : static_cast<DWORD>(monotonic_ms() + tick_offset); }
+    DWORD tick() const {
+        return manual.load(std::memory_order_acquire)
+                   ? manual_tick.load(std::memory_order_relaxed)
+                   : static_cast<DWORD>(monotonic_ms() + tick_offset.load(std::memory_order_relaxed));
+    }
     int64_t wall() const { return manual ? manual_wall_ms : realtime_ms() + wall_offset; }
 
     // The tick count needs milliseconds, and is read for every glyph drawn: the coarse clock (the
@@ -81,11 +90,7 @@ void to_systemtime(int64_t wall_ms, bool local, SYSTEMTIME* st) {
 
 }  // namespace
 
-DWORD GetTickCount() {
-    Clock& c = layer_clock();
-    std::lock_guard lock(c.mutex);
-    return c.tick();
-}
+DWORD GetTickCount() { return layer_clock().tick(); }
 
 void GetLocalTime(LPSYSTEMTIME lpSystemTime) {
     to_systemtime(wall_now(), true, lpSystemTime);

@@ -191,6 +191,35 @@ TEST_F(CharOut, EachGlyphRenderedOncePerKey)
     EXPECT_EQ(vxt::read_rec<OCL>(f.scache).noc, 3u);
 }
 
+TEST_F(CharOut, AGlyphsUseEndsAtTheTimeOfTheRunPaintingIt)
+{
+    // The clock is read as a run starts, not for every glyph: a glyph painted in a later run is
+    // stamped with the later time, whether it was rendered or found.
+    struct ManualClock {
+        ManualClock()
+        {
+            vxwin_clock_set_manual(true);
+            vxwin_clock_set_tick_count(50000);
+        }
+        ~ManualClock() { vxwin_clock_reset(); }
+    } clock;
+    Raster r(120, 60);
+    CHOPB p = chop(r, 'H', 32, 4, 4);
+    ASSERT_EQ(pgo_chout(&p), 0);
+    const int32_t h = slots(p.i.hccl)['H' - 32];
+    ASSERT_GT(h, 0);
+    EXPECT_EQ(vxt::read_rec<OCA>(h).ustime, 10000);
+    for (const int32_t at : {10200, 10400}) {
+        vxwin_clock_advance(1000);
+        end_run(p);
+        p.gop.fr.x += 20;
+        ASSERT_EQ(pgo_chout(&p), 0);
+        EXPECT_EQ(vxt::read_rec<OCA>(h).ustime, at);
+        EXPECT_EQ(vxt::read_rec<OCA>(h).count, 0u);
+    }
+    EXPECT_EQ(g_renders, 1);
+}
+
 TEST_F(CharOut, SpaceIsCachedAsNothing)
 {
     Raster r(60, 60);
