@@ -9,6 +9,7 @@
 #include "vxk/form.h"
 #include "vxk/measure.h"
 #include "vxk/ted.h"
+#include "vxk/tedfloat.h"
 #include "vxwin/dialogs.h"
 
 namespace {
@@ -208,6 +209,24 @@ WorkField::WorkField(int16_t ndig, bool nosign)
     ted.tmplen = kTemplate;
     build_ted(&ted, std::min<int16_t>(ndig, kTemplate - 2));
 }
+
+}  // namespace vxk_form
+
+void set_float(HWND hDlg, int id, int16_t sign, int16_t ndig, int32_t val)
+{
+    vxk_form::WorkField f(ndig, sign == 0);
+    mca_ltoa(val, &f.ted);
+    fhSetDlgItemTED(hDlg, id, &f.ted);
+}
+
+int32_t get_float(HWND hDlg, int id, int16_t sign, int16_t ndig)
+{
+    vxk_form::WorkField f(ndig, sign == 0);
+    fhGetDlgItemTED(hDlg, id, &f.ted);
+    return mca_atol(&f.ted);
+}
+
+namespace vxk_form {
 
 void show_value(HWND dlg, int id, TED* pted, int32_t num, int16_t msrc, int16_t mdst)
 {

@@ -21,6 +21,7 @@
 #include "vxk/records.h"
 #include "vxk/store.h"
 #include "vxk/ted.h"
+#include "vxk/tedfloat.h"
 #include "vxk/types.h"
 #include "vxwin.h"
 
@@ -91,20 +92,6 @@ SEPPARAM cpar{};
 bool filling = false;
 
 PDP& pdp() { return *dlg().pp; }
-
-void set_float(HWND hDlg, int id, int16_t sign, int16_t ndig, int32_t val)
-{
-    vxk_form::WorkField f(ndig, sign == 0);
-    mca_ltoa(val, &f.ted);
-    fhSetDlgItemTED(hDlg, id, &f.ted);
-}
-
-int32_t get_float(HWND hDlg, int id, int16_t sign, int16_t ndig)
-{
-    vxk_form::WorkField f(ndig, sign == 0);
-    fhGetDlgItemTED(hDlg, id, &f.ted);
-    return mca_atol(&f.ted);
-}
 
 // Whether the field holds an unsigned whole number.
 bool valid_number(HWND hDlg, int id)

@@ -27,7 +27,7 @@ constexpr int kTools = 18, kShapes = 15, kPath = 16;
 
 // Tools items.
 constexpr int TL_OPEN = 0, TL_MAGNIFY = 2, TL_CLOSE = 3, TL_FULLVIEW = 5, TL_GROUP = 6, TL_UNGROUP = 7, TL_SHRINK = 9,
-              TL_JOIN = 10, TL_PROPORTIONAL = 14, TL_CREATE = 15, TL_SELECT = 16, TL_COPY = 17, TL_BACK = 18,
+              TL_JOIN = 10, TL_SETTINGS = 11, TL_TRANSFORM = 12, TL_ROTATE = 13, TL_PROPORTIONAL = 14, TL_CREATE = 15, TL_SELECT = 16, TL_COPY = 17, TL_BACK = 18,
               TL_FRONT = 19, TL_DELETE = 20;
 
 
@@ -159,6 +159,17 @@ void on_selection(int32_t need, F op)
         stat = op();
 }
 
+// The dialog on rec with ob.man at man meanwhile; apply after OK.
+template <class R, class F>
+int32_t on_dialog(int32_t man, const char* name, DLGPROC proc, R* rec, F apply)
+{
+    const int32_t oldman = ob.man;
+    ob.man = man;
+    const int32_t st = vec_dialog(name, proc, reinterpret_cast<LPARAM>(rec)) ? apply() : stat;
+    ob.man = oldman;
+    return st;
+}
+
 int32_t ev_mbox_tools(EVD* evd)
 {
     if (diaOpen) {
@@ -206,6 +217,26 @@ int32_t ev_mbox_tools(EVD* evd)
         return 0;
     case TL_JOIN:
         action(item, false, [] { on_selection(2, JoinObj); });
+        return 0;
+    case TL_SETTINGS:
+        action(item, true, [] {
+            vec_dialog("MiscSettings", MiscDlgProc, 0);
+            InvalidateRect(ord._sys.hwnd, nullptr, TRUE);
+        });
+        return 0;
+    case TL_TRANSFORM:
+        action(item, true, [] {
+            on_selection(1, [] {
+                return on_dialog(100, "Transform", dlg_transform, &transmatrix, [] { return TransformObject(transmatrix); });
+            });
+        });
+        return 0;
+    case TL_ROTATE:
+        action(item, true, [] {
+            on_selection(1, [] {
+                return on_dialog(90, "Rotate", RotateDlgProc, &rotate, [] { return RotateObject(rotate.d, rotate.point); });
+            });
+        });
         return 0;
     case TL_COPY:
         action(item, true, [] { on_selection(1, CopyObj); });

@@ -41,6 +41,8 @@ UINT clbID = 0;
 int showObj = 1, showFrm = 1;
 int32_t showTangent = 3;
 colorlst clr_lst;
+r rotate{0.0, 108};
+t transmatrix{1, 0, 0, 1, 0, 0, 0, 0, 1};
 
 EPATH insPath;
 VOH tmpVoh{};

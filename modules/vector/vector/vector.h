@@ -13,6 +13,7 @@
 #include "vxk/pageout.h"
 #include "vxk/records.h"
 #include "vxk/vector.h"
+#include "vxwin/dialogs.h"
 #include "vxwin/types.h"
 #include "vecarc.h"
 
@@ -337,6 +338,15 @@ using vecobj::RMATRIX;
 struct t {
     double eM11, eM12, eM21, eM22, eDx, eDy, n1, n2, n3;
 };
+// The rotation dialog's record: the angle in degrees, the point 107 (upper left) or 108 (centre).
+struct r {
+    double d;
+    int32_t point;
+};
+// The values the rotation and transformation dialogs last confirmed.
+extern r rotate;
+extern t transmatrix;
+
 // The rotation point of a working copy in page coordinates.
 void get_rotationpoint(const LVOH* plobj, int32_t point, double* px, double* py);
 int32_t object_rotation(LVOH* pobj, double degree, double xbase, double ybase);
@@ -347,6 +357,17 @@ int32_t group_rotation(LGVOH* pgobj, double degree, double xbase, double ybase, 
 int32_t group_transform(LGVOH* pgobj, const RMATRIX& rm, const uint8_t* end, RECT mrc);
 // Every selected object through the matrix in page coordinates; the frame grows to hold them.
 int32_t TransformObject(t tmat);
+
+// ---- the dialogs ----
+
+INT_PTR CALLBACK MiscDlgProc(HWND hDlg, UINT msg, WPARAM wp, LPARAM lp);
+INT_PTR CALLBACK ShowTanDlgProc(HWND hDlg, UINT msg, WPARAM wp, LPARAM lp);
+INT_PTR CALLBACK RotateDlgProc(HWND hDlg, UINT msg, WPARAM wp, LPARAM lp);
+INT_PTR CALLBACK dlg_transform(HWND hDlg, UINT msg, WPARAM wp, LPARAM lp);
+// A dialog of the module's resources, owned by the kernel's dialog owner, with diaOpen set.
+INT_PTR vec_dialog(const char* name, DLGPROC proc, LPARAM param);
+// The angle text's value: false for a malformed text (empty gives 0).
+bool parse_angle(const char* text, double* value);
 
 // ---- the window ----
 
