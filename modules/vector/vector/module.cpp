@@ -330,6 +330,13 @@ int32_t ev_pdmenu(EVD* evd)
     // Exit, the clipboard viewer and help stay the program's; the rest waits for the editor.
     if (cmd == 36 || cmd == 86 || (cmd >= 94 && cmd <= 149))
         return EV_NOTCONSUMED;
+    if (cmd >= 83 && cmd <= 85) {
+        if (cmd == 85)
+            clipboard_paste(clbID);
+        else
+            clipboard_add(clbID, cmd == 84);
+        return 0;
+    }
     if (cmd == 55 && ob.man != MAN_PATH) {
         if (sel_count()) {
             DrawAllSelObj();

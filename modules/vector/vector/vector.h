@@ -369,6 +369,17 @@ INT_PTR vec_dialog(const char* name, DLGPROC proc, LPARAM param);
 // The angle text's value: false for a malformed text (empty gives 0).
 bool parse_angle(const char* text, double* value);
 
+// ---- the clipboard ----
+
+// Copy (copy 1) or Cut (0) of the selected objects, embedded frames left out, as the only data on
+// the clipboard under format id.
+int32_t clipboard_add(UINT id, int copy);
+// The clipboard's objects behind the others, added to the selection; a damaged block is ignored.
+int32_t clipboard_paste(UINT id);
+// The records of a clipboard block of blksize bytes, checked whole for a frame of nsub linked
+// frames: 0 and *recs, or -25 for any damage.
+int32_t clip_records(const uint8_t* blk, size_t blksize, uint32_t nsub, std::vector<uint8_t>* recs);
+
 // ---- the window ----
 
 int32_t create_pal();
