@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include "ratio.h"
+#include "rasterkernel.h"
 #include <cairo.h>
 
 #include <cmath>
@@ -66,27 +67,7 @@ std::vector<Shape> page()
     return v;
 }
 
-struct Kernel {
-    std::vector<uint8_t> scratch = std::vector<uint8_t>(1 << 20);
-    Kernel()
-    {
-        void* s = nullptr;
-        emm_init(0, 0, 0, &s);
-        std::free(s);
-        riblk = nullptr;
-        h_rcl = 0;
-        h_fstlst = 0;
-        set_pmpb()->pscale = 0;
-        ras_update();
-        G_pscrmem = scratch.data();
-        G_sscrmem = uint32_t(scratch.size());
-    }
-    ~Kernel()
-    {
-        G_pscrmem = nullptr;
-        G_sscrmem = 0;
-    }
-};
+using Kernel = RasterKernel;
 
 void run_kernel(benchmark::State& state, uint8_t esize)
 {

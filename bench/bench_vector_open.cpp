@@ -11,10 +11,9 @@
 #include <cstring>
 #include <vector>
 
-#include "../kernel/output/rasterint.h"
 #include "ratio.h"
+#include "rasterkernel.h"
 #include "vector.h"
-#include "vxk/params.h"
 #include "vxk/memory.h"
 #include "vxk/raster.h"
 
@@ -69,21 +68,10 @@ BENCHMARK(BM_CopyArcBytes)->Arg(1000)->Arg(5000);
 
 constexpr int kW = 1024, kH = 768;
 
-struct Kernel {
-    std::vector<uint8_t> scratch = std::vector<uint8_t>(1 << 20);
+struct Kernel : RasterKernel {
     std::vector<uint8_t> objects = arc_objects(1000);
     Kernel()
     {
-        void* s = nullptr;
-        emm_init(0, 0, 0, &s);
-        std::free(s);
-        riblk = nullptr;
-        h_rcl = 0;
-        h_fstlst = 0;
-        set_pmpb()->pscale = 0;
-        ras_update();
-        G_pscrmem = scratch.data();
-        G_sscrmem = uint32_t(scratch.size());
         vec::prepare_objects(objects, 0);
         vec::pVvg = reinterpret_cast<int16_t*>(objects.data());
         // The objects clip 10 pixels around the frame (room for lines on its edge): the frame
@@ -94,12 +82,7 @@ struct Kernel {
         vec::tmpfrh.height = 750000;
         vec::ob.man = vec::MAN_SELECT;
     }
-    ~Kernel()
-    {
-        vec::pVvg = nullptr;
-        G_pscrmem = nullptr;
-        G_sscrmem = 0;
-    }
+    ~Kernel() { vec::pVvg = nullptr; }
 };
 
 void BM_Repaint(benchmark::State& state)
