@@ -17,19 +17,7 @@ namespace {
 
 using namespace vecrec;
 
-const Words kSquare{0, 0, 0, 1, 16384, 0, 1, 16384, 16384, 1, 0, 16384, 1, 0, 0, 15};
 const Words kLine{0, 0, 0, 1, 16384, 16384, 15};
-
-// A record padded to 4 bytes, as the opening leaves them.
-std::string obj(int16_t x, int16_t y, uint16_t w, uint16_t h, const Words& path = kSquare)
-{
-    std::string s = drawn(path, x, y, w, h, RDEF{0, 0, 200, 50, 50}, RDEF{}, 1, 50);
-    while (s.size() % 4)
-        s += '\0';
-    const uint32_t n = uint32_t(s.size());
-    std::memcpy(s.data() + offsetof(VOH, nxtoff), &n, 4);
-    return s;
-}
 
 std::string block_of(const std::string& recs, uint32_t n)
 {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -76,6 +77,19 @@ inline std::string drawn(const Words& path, int16_t x, int16_t y, uint16_t w, ui
     v.ldef.ftype = ftype;
     v.ldef.width = width;
     return placed(raw(v) + raw(path), x, y, w, h);
+}
+
+inline const Words kSquare{0, 0, 0, 1, 16384, 0, 1, 16384, 16384, 1, 0, 16384, 1, 0, 0, 15};
+
+// A red, outlined object padded to 4 bytes, as the opening leaves records but the last.
+inline std::string obj(int16_t x, int16_t y, uint16_t w, uint16_t h, const Words& path = kSquare)
+{
+    std::string s = drawn(path, x, y, w, h, RDEF{0, 0, 200, 50, 50}, RDEF{}, 1, 50);
+    while (s.size() % 4)
+        s += '\0';
+    const uint32_t n = uint32_t(s.size());
+    std::memcpy(s.data() + offsetof(VOH, nxtoff), &n, 4);
+    return s;
 }
 
 inline const std::string kEnd("\xff\0", 2);

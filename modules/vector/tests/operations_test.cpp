@@ -20,19 +20,6 @@ namespace {
 
 using namespace vecrec;
 
-const Words kSquare{0, 0, 0, 1, 16384, 0, 1, 16384, 16384, 1, 0, 16384, 1, 0, 0, 15};
-
-std::string obj(int16_t x, int16_t y, uint16_t w, uint16_t h, const Words& path = kSquare)
-{
-    std::string s = drawn(path, x, y, w, h, RDEF{0, 0, 200, 50, 50}, RDEF{}, 1, 50);
-    // Records but the last lie at 4-byte steps, as the opening leaves them.
-    while (s.size() % 4)
-        s += '\0';
-    const uint32_t n = uint32_t(s.size());
-    std::memcpy(s.data() + offsetof(VOH, nxtoff), &n, 4);
-    return s;
-}
-
 std::string grouped(const std::string& members, int16_t x, int16_t y, uint16_t w, uint16_t h)
 {
     return placed(group("", members), x, y, w, h);
