@@ -8,6 +8,7 @@
 
 #include "interact/tests/appwin.h"
 #include "rasterui.h"
+#include "vxk/docman.h"
 #include "vxk/frames.h"
 #include "vxk/memory.h"
 #include "vxk/records.h"
@@ -45,8 +46,10 @@ TEST_F(Rotation, APictureTurnedWithItsMaskAndTheMaskInverted)
             EXPECT_EQ(answers.seen().size(), 1u);
         }
         program::click_box(p, 39 + 17, 28 + 16);  // Mask Rotated Image
+        dem_markchanged(0, false);                // as just saved
         program::click_box(p, 18, 208 + 18);      // Rotate Image
         p.run_for(300);
+        EXPECT_TRUE(dem_ischanged(0)) << "closing would lose the turn without asking";
         const std::vector<int32_t> frames = program::page_frames();
         ASSERT_EQ(frames.size(), count) << "the group took the picture's place";
         const int32_t group = frames.back();
@@ -58,8 +61,10 @@ TEST_F(Rotation, APictureTurnedWithItsMaskAndTheMaskInverted)
         kwin::expect_picture(doc, "rotation_masked", {RECT{20, 3, 300, 20}});
 
         program::click_slot(p, kMask);
+        dem_markchanged(0, false);
         program::click_box(p, 18, 208 + 18);  // Invert Mask
         p.run_for(300);
+        EXPECT_TRUE(dem_ischanged(0)) << "closing would lose the inversion without asking";
         uint32_t n = 0;
         ASSERT_EQ(dsm_lstnum(group, &n), 0);
         EXPECT_EQ(n, 3u) << "the inverting frame joined the group";

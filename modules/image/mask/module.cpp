@@ -11,6 +11,7 @@
 #include "vxk/cache.h"
 #include "vxk/document.h"
 #include "vxk/elements.h"
+#include "vxk/docman.h"
 #include "vxk/frames.h"
 #include "vxk/geometry.h"
 #include "vxk/memory.h"
@@ -54,9 +55,22 @@ MB_HD box{};
 
 // What each per-frame call of a command gets.
 struct MYPAR {
-    int32_t hdl;  // the mask group being built
-    int32_t sel;  // a group to select when the command ends
+    int32_t hdl;         // the mask group being built
+    int32_t sel;         // a group to select when the command ends
+    FFUNC fn = nullptr;  // the command's step, run on each selected frame by `each`
+    bool changed = false;
 };
+
+// Runs the command's step and notes whether it changed the page (a step that passes a frame
+// by sets its handle to -1), so that the document asks to be saved before it is closed.
+int32_t each(FFPB* p)
+{
+    auto* par = static_cast<MYPAR*>(p->par);
+    const int32_t r = par->fn(p);
+    if (r >= 0 && p->d.hfrh != -1)
+        par->changed = true;
+    return r;
+}
 
 // Reads a frame header's box and write mode; either pointer may be null.
 int32_t get_props(int32_t hfrh, CLR* pbox, uint16_t* wrmode)
@@ -318,7 +332,7 @@ int32_t ev_mbox(EVD* evd)
     if (code >= 21 || !fn)
         return 0;
     pmo_sel(&box, code, 1);
-    MYPAR par{0, 0};
+    MYPAR par{0, 0, fn};
     bool run = true;
     if (code == kCreate) {
         int32_t n = 0;
@@ -328,9 +342,11 @@ int32_t ev_mbox(EVD* evd)
         }
     }
     if (run) {
-        const int32_t r = fre_func(0, kCommand, FRM_ALL, FRS_SELECTED, nullptr, fn, &par, nullptr);
+        const int32_t r = fre_func(0, kCommand, FRM_ALL, FRS_SELECTED, nullptr, each, &par, nullptr);
         if (r < 0 && r != FRE_NOFRAME)
             fom_stat(r);
+        if (par.changed)
+            dem_markchanged(0, true);
         // The group made stays selected, as its frames were.
         if (par.sel && mark_selected(par.sel) >= 0)
             fre_frsel(nullptr, 0, par.sel, 0, 0, nullptr);

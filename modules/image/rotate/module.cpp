@@ -13,6 +13,7 @@
 #include "vxk/document.h"
 #include "vxk/elements.h"
 #include "vxk/form.h"
+#include "vxk/docman.h"
 #include "vxk/frames.h"
 #include "vxk/geometry.h"
 #include "vxk/measure.h"
@@ -227,6 +228,8 @@ int32_t turn_one(int32_t hfrh, int32_t hpgh, uint8_t spec, int32_t angle, bool a
         break;
     }
     pgo_rdfr(nullptr, nullptr, place);
+    if (r >= 0)
+        dem_markchanged(0, true);
     return r < 0 ? r : 0;
 }
 
@@ -321,6 +324,7 @@ void unturn_frame(uint8_t spec)
             fom_stat(r);
             return;
         }
+        dem_markchanged(0, true);
     }
 }
 
