@@ -30,7 +30,6 @@
 namespace ras {
 namespace {
 
-constexpr int kPicturePath = 6;   // the setup's picture folder and its sort mode
 constexpr uint16_t kPictureFrame = 0x0F02;
 constexpr uint8_t kNamed = 0x80;  // frame header sstat: a name follows the handles
 constexpr size_t kNameCut = 31;
@@ -57,7 +56,7 @@ struct Owned {
 }  // namespace
 
 int32_t selectFile(int32_t headerID, char* lpstrFileSpec, const char* ext, bool save, const char* proposed,
-                   const char* folder)
+                   const char* folder, int16_t pathIndex)
 {
     if (proposed)
         std::snprintf(filename, sizeof filename, "%s", proposed);
@@ -71,8 +70,8 @@ int32_t selectFile(int32_t headerID, char* lpstrFileSpec, const char* ext, bool 
     fsel.flags = save ? IFS_SAVE : 0;
     fsel.pfname = filename;
     fsel.npaths = 1;
-    fsel.ppath = start[0][0] ? start : &spb->paths[kPicturePath];
-    fsel.sort = spb->sort[kPicturePath];
+    fsel.ppath = start[0][0] ? start : &spb->paths[pathIndex];
+    fsel.sort = spb->sort[pathIndex];
     fsel.pdefext = defext;
     fsel.phd = title;
     fsel.pfspec = lpstrFileSpec;
@@ -81,7 +80,7 @@ int32_t selectFile(int32_t headerID, char* lpstrFileSpec, const char* ext, bool 
     fsel.pext = exttab;
     if (fim_xfsel(&fsel) != 0)
         return 1;
-    spb->sort[kPicturePath] = fsel.sort;
+    spb->sort[pathIndex] = fsel.sort;
     return 0;
 }
 

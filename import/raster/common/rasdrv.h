@@ -17,9 +17,10 @@ namespace ras {
 
 // The file selector over the setup's picture folder, with the driver's extension and the title
 // string headerID; lpstrFileSpec (260 characters) receives the path. proposed, when given, is the
-// name offered, and folder, when given, the one it starts in. 0 chosen, 1 not.
+// name offered, and folder, when given, the one it starts in; pathIndex is the setup's folder
+// (and sort mode) it starts in otherwise. 0 chosen, 1 not.
 int32_t selectFile(int32_t headerID, char* lpstrFileSpec, const char* ext, bool save, const char* proposed = nullptr,
-                   const char* folder = nullptr);
+                   const char* folder = nullptr, int16_t pathIndex = 6);
 // The name of the file chosen last, without its folder.
 const char* chosen_name();
 

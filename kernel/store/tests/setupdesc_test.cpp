@@ -92,7 +92,8 @@ TEST(SetupDescription, TheStagedSetupFileIsTheDefaultText)
                                    "                    \"TGA.VXR\"\r\n"
                                    "                    \"ESM.VXR\"\r\n"
                                    "                    \"PSD.VXR\"\r\n"
-                                   "                    \"PCD.VIR\"]\r\n"},
+                                   "                    \"PCD.VIR\"\r\n"
+                                   "                    \"VVG.VXV\"]\r\n"},
     };
     for (const auto& [line, with] : staged) {
         const size_t at = want.find(line);

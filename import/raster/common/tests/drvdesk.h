@@ -29,16 +29,21 @@ namespace drvdesk {
 class DriverTest : public deskdoc::DocWindowTest {
 protected:
     // The driver's file in the staged driver folder, e.g. "tiff.vxr".
-    explicit DriverTest(std::string file) : file_(std::move(file)) {}
+    // kinds: the module kinds it is loaded as; data: the kind of data of the selected frame.
+    explicit DriverTest(std::string file, uint32_t kinds = MK_IRASTER | MK_ERASTER, uint8_t data = RK_BMH)
+        : file_(std::move(file)), kinds_(kinds), data_(data)
+    {
+    }
 
     void SetUp() override
     {
         DocWindowTest::SetUp();
         ASSERT_TRUE(deskdoc::kernel_controls());
         saved_ = *set_spb();
-        std::snprintf(set_spb()->paths[6], sizeof set_spb()->paths[6], "%s", dir.path().c_str());
+        for (int i : {6, 7})  // pictures and vector documents
+            std::snprintf(set_spb()->paths[i], sizeof set_spb()->paths[i], "%s", dir.path().c_str());
         ASSERT_EQ(xmd_init(), 0);
-        ASSERT_EQ(load_mod((std::string(VX_DRIVER_DIR) + "/" + file_).c_str(), 0, MK_IRASTER | MK_ERASTER, 1, 0), 1)
+        ASSERT_EQ(load_mod((std::string(VX_DRIVER_DIR) + "/" + file_).c_str(), 0, kinds_, 1, 0), 1)
             << ::testing::PrintToString(alerts);
         int32_t hlist = 0, huse = 0;
         int32_t* pcount = nullptr;
@@ -56,7 +61,7 @@ protected:
             return answer;
         });
         open_doc();
-        frame_ = vxt::make_frame(page_sub(), 0, 0, 400000, 300000, RK_BMH);
+        frame_ = vxt::make_frame(page_sub(), 0, 0, 400000, 300000, data_);
         select(frame_);
     }
     void TearDown() override
@@ -264,6 +269,8 @@ protected:
 
 private:
     std::string file_;
+    uint32_t kinds_;
+    uint8_t data_;
     SPB saved_{};
     intptr_t hmod_ = 0;
     std::vector<std::function<void(HWND)>> steps_;
