@@ -24,29 +24,8 @@ std::string block_of(const std::string& recs, uint32_t n)
     return std::string(reinterpret_cast<const char*>(&n), 4) + recs;
 }
 
-class Clip : public vectest::Editor {
+class Clip : public vectest::Opened {
 protected:
-    void open(const std::string& objects)
-    {
-        vector_frame(600000, 200000, 1000000, 800000, objects + kEnd);
-        ASSERT_EQ(vec::CreateVectWindow(), 1);
-        vxwin_run_until_idle();
-        vec::noWindow = 0;
-    }
-    void TearDown() override
-    {
-        vec::noWindow = 1;
-        Editor::TearDown();
-    }
-    static std::vector<uint32_t> objs() { return vec::top_objects(); }
-    static void select(std::vector<size_t> idx)
-    {
-        std::vector<uint32_t> o;
-        for (size_t i : idx)
-            o.push_back(objs().at(i));
-        ASSERT_EQ(vec::sel_replace(o.data(), int32_t(o.size())), 0);
-    }
-    static std::string block() { return std::string(reinterpret_cast<const char*>(vec::pVvg), vec::size_path); }
     static std::string rec(size_t i)
     {
         const uint8_t* p = vec::obj_at(objs().at(i));

@@ -115,4 +115,30 @@ private:
     HINSTANCE inst_ = nullptr;
 };
 
+// An editor opened on one vector frame of objects (the end mark added), as its Open button leaves it.
+class Opened : public Editor {
+protected:
+    void open(const std::string& objects)
+    {
+        vector_frame(600000, 200000, 1000000, 800000, objects + std::string("\xff\0", 2));
+        ASSERT_EQ(vec::CreateVectWindow(), 1);
+        vxwin_run_until_idle();
+        vec::noWindow = 0;
+    }
+    void TearDown() override
+    {
+        vec::noWindow = 1;
+        Editor::TearDown();
+    }
+    static std::vector<uint32_t> objs() { return vec::top_objects(); }
+    static void select(std::vector<size_t> idx)
+    {
+        std::vector<uint32_t> o;
+        for (size_t i : idx)
+            o.push_back(objs().at(i));
+        ASSERT_EQ(vec::sel_replace(o.data(), int32_t(o.size())), 0);
+    }
+    static std::string block() { return std::string(reinterpret_cast<const char*>(vec::pVvg), vec::size_path); }
+};
+
 }  // namespace vectest

@@ -25,11 +25,6 @@ uint32_t frame_subs()
     return g.nsub;
 }
 
-struct Waiting {
-    HCURSOR old = SetCursor(waitCur);
-    ~Waiting() { SetCursor(old); }
-};
-
 }  // namespace
 
 int32_t clipboard_add(UINT id, int copy)

@@ -12,6 +12,8 @@
 #include "vxk/colour.h"
 #include "vxk/elements.h"
 #include "vxk/events.h"
+#include "vxk/form.h"
+#include "vxk/keycode.h"
 #include "vxk/mbox.h"
 #include "vxk/measure.h"
 #include "vxk/ted.h"
@@ -288,7 +290,99 @@ int32_t ev_mbox_tools(EVD* evd)
     }
 }
 
-int32_t ev_mbox(EVD* evd) { return evd->t.spec0 == SM_TOOLS ? ev_mbox_tools(evd) : 0; }
+int32_t ev_mbox_predef(EVD* evd)
+{
+    const int item = evd->t.spec2;
+    if (evd->t.spec1 != MIT_ICON || item < 0 || item >= kShapes)
+        return 0;
+    if (sel_count()) {
+        const int32_t st = shape_selection(item);
+        if (st < 0) {
+            stat = st;
+            fom_stat(st);
+        }
+    } else {
+        ob.man = MAN_CREATE;
+        pdef.create = 1;
+    }
+    pmo_desel(&mbox_predef, uint8_t(pdef.idx), 0);
+    pmo_sel(&mbox_predef, uint8_t(item), 1);
+    pdef.idx = oldPredef = int16_t(item);
+    return 0;
+}
+
+// A colour list's click; the colour chooser it may open is a dialog of the editor's.
+bool colour_click(EVD* evd, MB_COLOR* col)
+{
+    diaOpen = 1;
+    const bool changed = pmo_raster(&mod_mbh, col, int16_t(evd->t.spec2), int16_t(evd->slpos)) != 0;
+    diaOpen = 0;
+    return changed;
+}
+
+// The box's attributes to the selection, the box redrawn.
+int32_t applied(int16_t box)
+{
+    par_update(box);
+    DRAW_SM(mod_mbh.pmbox[box]);
+    ob.chimage = 1;
+    return 0;
+}
+
+int32_t ev_mbox_fill(EVD* evd)
+{
+    if (evd->t.spec1 != MIT_COLOR || !colour_click(evd, &mbox_color.clr))
+        return 0;
+    return applied(SM_FILL);
+}
+
+int32_t ev_mbox_border(EVD* evd)
+{
+    const int16_t item = int16_t(evd->t.spec2);
+    switch (evd->t.spec1) {
+    case MIT_COLOR:
+        colour_click(evd, &mbox_pencolor.clr);
+        break;
+    case MIT_LEDIT:
+        // The line module's limit on a line weight.
+        pmo_editr(&mod_mbh, 0, 0, mst_mm(100));
+        break;
+    case MIT_LINE:
+        pmo_line(&mod_mbh, &mbox_pencolor.lws, &ted_lwidth, item);
+        DRAW_SM(&mbox_pencolor.hd);
+        break;
+    case MIT_LENDS:
+        if (item >= 0 && item <= 2)
+            mbox_pencolor.le.ssel = item;
+        else if (item >= 3 && item <= 5)
+            mbox_pencolor.le.esel = int16_t(item - 3);
+        break;
+    default:
+        return 0;
+    }
+    // Also after a cancelled edit: the selection takes what the box shows.
+    return applied(SM_BORDER);
+}
+
+int32_t ev_mbox(EVD* evd)
+{
+    const int box = evd->t.spec0;
+    if (box == SM_TOOLS)
+        return ev_mbox_tools(evd);
+    if (noWindow)
+        return 0;
+    if (diaOpen) {
+        MessageBeep(MB_ICONEXCLAMATION);
+        return 0;
+    }
+    switch (box) {
+    case SM_PREDEF: return ev_mbox_predef(evd);
+    case SM_FILL: return ev_mbox_fill(evd);
+    case SM_BORDER: return ev_mbox_border(evd);
+    // The path box's tools come with path mode, which its box is not entered without.
+    default: return 0;
+    }
+}
 
 int32_t ev_modchg(EVD* evd)
 {
@@ -298,6 +392,8 @@ int32_t ev_modchg(EVD* evd)
     evn_update(0);
     if (noWindow && mod_mbh.actsub != SM_TOOLS)
         return 0;
+    // Shown, not applied: coming back must not recolour a selection.
+    mbox_update(-1, mod_mbh.actsub);
     evd->actsub = mod_mbh.actsub;
     if (MB_HD* b = mod_mbh.pmbox[mod_mbh.actsub])
         DRAW_SM(b);
@@ -307,20 +403,46 @@ int32_t ev_modchg(EVD* evd)
 int32_t ev_subchg(EVD* evd)
 {
     const uint8_t box = uint8_t(evd->t.spec2);
-    // Until object editing comes, only the tools box is chosen.
-    if (box != SM_TOOLS)
+    if (box >= 8 || !mod_mbh.pmbox[box] || (noWindow && box != SM_TOOLS))
         return 0;
     if (diaOpen) {
         MessageBeep(MB_ICONEXCLAMATION);
         return 0;
     }
+    if (box == SM_PATH) {
+        if (sel_count() > 1)
+            vec_alert(4);
+        else if (sel_count() == 1 && obj_kind(obj_at(sob.psvoh[0])) >= VO_SUBOBJECT)
+            vec_alert(16);
+        // Path mode, which the box stands for, is not built yet: the box stays.
+        return 0;
+    }
+    // Shown, not applied: the first selected object's colours must not overwrite the others'.
+    stat = mbox_update(mod_mbh.actsub, box);
     mod_mbh.actsub = box;
     evd->actsub = box;
     DRAW_SM(mod_mbh.pmbox[box]);
     return 0;
 }
 
-int32_t ev_keyb(EVD*) { return noWindow ? EV_NOTCONSUMED : 0; }
+int32_t ev_keyb(EVD* evd)
+{
+    if (noWindow)
+        return EV_NOTCONSUMED;
+    if (evd->t.spec1 != 0)
+        return 0;
+    if (nkc_cmp(pmmpb->fkey[22], evd->kcode) && mod_mbh.actsub < SM_FILL) {
+        // Delete Object (of the tools box also in the shapes box), or Delete Path.
+        EVD click = *evd;
+        click.t.spec0 = mod_mbh.actsub == SM_PREDEF ? SM_TOOLS : mod_mbh.actsub;
+        click.t.spec1 = MIT_ICON;
+        click.t.spec2 = TL_DELETE;
+        return ev_mbox(&click);
+    }
+    if (nkc_cmp(pmmpb->fkey[16], evd->kcode) && ord._sys.hwnd)
+        InvalidateRect(ord._sys.hwnd, nullptr, TRUE);
+    return 0;
+}
 
 int32_t ev_pdmenu(EVD* evd)
 {
@@ -348,16 +470,146 @@ int32_t ev_pdmenu(EVD* evd)
     return 0;
 }
 
-int32_t ev_intern(EVD*)
+int32_t ev_intern(EVD* evd)
 {
-    if (!noWindow && diaOpen)
+    if (noWindow)
+        return 0;
+    if (diaOpen) {
         MessageBeep(MB_ICONEXCLAMATION);
+        return 0;
+    }
+    if (evd->t.spec1 == 9) {
+        mbox_update(-1, mod_mbh.actsub);
+        if (MB_HD* b = mod_mbh.pmbox[mod_mbh.actsub])
+            DRAW_SM(b);
+    }
     return 0;
 }
 
 int32_t ev_clip(EVD* evd) { return evn_cldefault(evd); }
 
+// The fill or the border box's attributes to a path object, or to a group's visible members.
+void give(uint8_t* p, int32_t box, RDEF r, LDEF l, int depth = 0)
+{
+    const uint8_t kind = obj_kind(p);
+    if (is_path(kind)) {
+        VOH v;
+        std::memcpy(&v, p, sizeof v);
+        if (box == SM_FILL) {
+            v.ardef = r;
+        } else {
+            const uint32_t ftype = v.ldef.ftype;
+            v.lrdef = r;
+            v.ldef = l;
+            v.ldef.ftype = ftype;
+        }
+        std::memcpy(p, &v, sizeof v);
+        return;
+    }
+    if (!is_group(kind) || depth > 64)
+        return;
+    GVOH g;
+    std::memcpy(&g, p, sizeof g);
+    for (uint32_t m = g.visoff; g.visoff && m + sizeof(VOH) <= g.nxtoff && obj_kind(p + m) != VO_END;) {
+        uint32_t n;
+        std::memcpy(&n, p + m + offsetof(VOH, nxtoff), 4);
+        if (n < sizeof(VOH) || m + n > g.nxtoff)
+            break;
+        give(p + m, box, r, l, depth + 1);
+        m += n;
+    }
+}
+
+// The first selected path object, or null.
+const VOH* first_path()
+{
+    for (int32_t i = 0; i < sel_count(); ++i) {
+        const uint8_t* p = obj_at(sob.psvoh[i]);
+        if (is_path(obj_kind(p)))
+            return reinterpret_cast<const VOH*>(p);
+    }
+    return nullptr;
+}
+
 }  // namespace
+
+void par_update(int32_t box)
+{
+    RDEF r{};
+    LDEF l{};
+    if (box == SM_FILL) {
+        r = pmo_mtor(&mbox_color.clr);
+        pmo_rtom(r, &mbox_color.clr);
+    } else if (box == SM_BORDER) {
+        mbox_getsettings(nullptr, &r, &l);
+        pmo_rtom(r, &mbox_pencolor.clr);
+        pmo_ltom(l, uint32_t(ted_lwidth.n), &mbox_pencolor.lws, &mbox_pencolor.le, &ted_lwidth);
+        pmo_efset(&mod_mbh, SM_BORDER, -1);
+    } else {
+        return;
+    }
+    RECT all{};
+    for (int32_t i = 0; i < sel_count(); ++i) {
+        uint8_t* p = obj_at(sob.psvoh[i]);
+        RECT rc;
+        UnionRect(&all, &all, get_objsize(reinterpret_cast<const VOH*>(p), &rc, 1));
+        give(p, box, r, l);
+        UnionRect(&all, &all, get_objsize(reinterpret_cast<const VOH*>(p), &rc, 1));
+    }
+    if (ord._sys.hwnd && !IsRectEmpty(&all))
+        InvalidateRect(ord._sys.hwnd, &all, TRUE);
+    evn_update(0);
+}
+
+int32_t mbox_update(int32_t cidx, int32_t nidx)
+{
+    switch (cidx) {
+    case SM_TOOLS:
+        pmo_desel(&mbox_tools, uint8_t(oldbut), 0);
+        break;
+    case SM_PREDEF:
+        pmo_desel(&mbox_predef, uint8_t(oldPredef), 0);
+        // A shape chosen for the next object is not carried into the other boxes' Create.
+        pdef.create = 0;
+        break;
+    default:
+        break;
+    }
+    switch (nidx) {
+    case SM_TOOLS:
+        pmo_desel(&mbox_tools, uint8_t(oldbut), 0);
+        pmo_sel(&mbox_tools, TL_SELECT, 0);
+        oldbut = TL_SELECT;
+        ob.man = MAN_SELECT;
+        if (resizePro)
+            pmo_sel(&mbox_tools, TL_PROPORTIONAL, 0);
+        break;
+    case SM_PREDEF:
+        if (sel_count()) {
+            ob.man = MAN_SELECT;
+        } else {
+            ob.man = MAN_CREATE;
+            pdef.create = 1;
+        }
+        pmo_sel(&mbox_predef, uint8_t(pdef.idx), 0);
+        break;
+    case SM_FILL:
+        if (const VOH* v = first_path())
+            pmo_rtom(v->ardef, &mbox_color.clr);
+        break;
+    case SM_BORDER:
+        if (const VOH* v = first_path()) {
+            pmo_rtom(v->lrdef, &mbox_pencolor.clr);
+            ted_lwidth.n = get_lwidthbase(v->ldef.width, tmpfrh.width, tmpfrh.height);
+            pmo_ltom(v->ldef, uint32_t(ted_lwidth.n), &mbox_pencolor.lws, &mbox_pencolor.le, &ted_lwidth);
+        }
+        pmo_efset(&mod_mbh, SM_BORDER, -1);
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
 
 void mbox_getsettings(RDEF* pardef, RDEF* plrdef, LDEF* pldef)
 {

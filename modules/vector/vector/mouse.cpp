@@ -5,6 +5,8 @@
 
 #include "vector.h"
 #include "vxk/events.h"
+#include "vxk/alert.h"
+#include "vxk/memory.h"
 #include "vxk/status.h"
 #include "vxwin.h"
 
@@ -196,8 +198,24 @@ void press_create(HWND hwnd, int32_t x, int32_t y)
     RECT n;
     convert_rect(ob.orect, &n);
     stat = CreateEmptyObj(n);
-    if (stat >= 0 && sel_count())
+    // A shaped object's mark comes with its outline, on the release.
+    if (stat >= 0 && sel_count() && !pdef.create)
         DrawSelObj(nullptr, reinterpret_cast<const VOH*>(obj_at(sob.psvoh[0])));
+    ob.numkey = 0;
+}
+
+// The second release of a shaped creation: the new object takes the chosen outline.
+void release_shaped(HWND hwnd)
+{
+    VOH* v = reinterpret_cast<VOH*>(obj_at(sob.psvoh[0]));
+    if (PredefPath(pgo_rpath(int16_t(pdef.idx), v->width, v->height, 0, 0), v) < 0)
+        fom_stat(EMM_ENOMEM);
+    RECT r;
+    convert_rect(ob.orect, &r);
+    InflateRect(&r, 10, 10);
+    InvalidateRect(hwnd, &r, TRUE);
+    pdef.create = 0;
+    ob.man = MAN_SELECT;
     ob.numkey = 0;
 }
 
@@ -351,8 +369,13 @@ void wpLButtonUp(HWND hwnd, int32_t x, int32_t y, UINT keys)
         }
         return;
     case MAN_CREATE:
-        if (pdef.create && ob.numkey == 0 && sel_count() == 0)
+        if (!pdef.create || ob.numkey)
+            return;
+        if (!sel_count()) {
             ob.numkey = 1;
+            return;
+        }
+        release_shaped(hwnd);
         return;
     default:
         return;

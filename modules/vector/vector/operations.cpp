@@ -179,11 +179,6 @@ void union_box(const std::vector<uint32_t>& sel, int32_t* x0, int32_t* y0, int32
     }
 }
 
-struct Waiting {
-    HCURSOR old = SetCursor(waitCur);
-    ~Waiting() { SetCursor(old); }
-};
-
 }  // namespace
 
 int32_t DelObjects(int ask)

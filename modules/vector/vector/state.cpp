@@ -48,7 +48,7 @@ EPATH insPath;
 VOH tmpVoh{};
 int32_t selectPoint = 0, selsize = 0, maxpoint = 0, hSel = 0;
 
-int16_t oldbut = 16, oldPathbut = 0;
+int16_t oldbut = 16, oldPathbut = 0, oldPredef = 0;
 int32_t olwidth = 0;
 
 HCURSOR poinCur, moveCur, crossCur, delpointCur, hammerCur, chgPathdir, magnifyCur, arrowCur, waitCur, roundCur, cutCur,
@@ -61,6 +61,7 @@ void state_init()
     pdef = predef{};
     oldbut = 16;
     oldPathbut = 0;
+    oldPredef = 0;
     showTangent = 3;
     showObj = 1;
     showFrm = 1;

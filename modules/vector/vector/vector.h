@@ -136,13 +136,20 @@ extern EPATH insPath;
 extern VOH tmpVoh;
 extern int32_t selectPoint, selsize, maxpoint, hSel;
 
-// The lit buttons of the tools and path boxes; the line width (internal unit) at a resize's start.
-extern int16_t oldbut, oldPathbut;
+// The lit buttons of the tools, shapes and path boxes; the line width (internal unit) at a resize's start.
+extern int16_t oldbut, oldPathbut, oldPredef;
 extern int32_t olwidth;
 
 // The cursors.
 extern HCURSOR poinCur, moveCur, crossCur, delpointCur, hammerCur, chgPathdir, magnifyCur, arrowCur, waitCur, roundCur,
     cutCur, joinCur, snapCur;
+
+// The wait cursor for a scope; the previous one comes back on every way out.
+struct Waiting {
+    Waiting();
+    ~Waiting();
+    HCURSOR old;
+};
 
 // Sets what module init sets.
 void state_init();
@@ -330,6 +337,28 @@ int32_t skip_groupobjects();
 // Turns each selected object about its own upper left corner (point 107) or centre (else); the
 // frame grows to hold them.
 int32_t RotateObject(double angle, int32_t point);
+
+// ---- predefined shapes ----
+
+// Gives the path object pdst the outline psrc (a path of 0..16384 words, arcs 3 and 4 made Bezier
+// curves), closed; 0, or -1 when the object block cannot grow (the object stays as it was).
+int32_t PredefPath(const int16_t* psrc, VOH* pdst);
+// Gives the path object shape idx (0..14) fitted to its box; groups and embedded frames are left
+// alone. 0 or the memory manager's status (the object as it was).
+int32_t pre_setdata(VOH* pvoh, int32_t idx);
+// Shape idx to every selected object; the area they covered redrawn. The first failure's status.
+int32_t shape_selection(int32_t idx);
+// The object's end word.
+int16_t* path_getlast(VOH* pvoh);
+// The object padded or unpadded to a multiple of 4 bytes; its address, which moves with the block.
+VOH* align_object(VOH* pvoh);
+
+// ---- the boxes ----
+
+// Applies the fill (box 6) or border box (7) to the selected objects, a group's path members too.
+void par_update(int32_t box);
+// Leaves box cidx and shows what box nidx shows for the selection (-1: none).
+int32_t mbox_update(int32_t cidx, int32_t nidx);
 
 // ---- turning and transforming ----
 
