@@ -121,21 +121,6 @@ TED ted_lwidth{lwidth_text, lwidth_tmpl, lwidth_valid, 0, 0, 0, 0, MEA_LINE, 0, 
 TED ted_l{l_text, l_tmpl, l_valid, 0, 0, 0, 0, 0, 0, 2, 3, 0};
 ETD* etdl_pencolor[2] = {};
 
-void attach_boxes()
-{
-    ted_scol.attach(mbox_color.clr);
-    ted_lcol.attach(mbox_pencolor.clr);
-    mbox_pencolor.lwidth.t = ETD{&ted_lwidth, 0};
-    mbox_pencolor.lwidth.m = ETD{&ted_l, 0};
-    etdl_pencolor[0] = &mbox_pencolor.lwidth.t;
-    mod_mbh.pmbox[SM_TOOLS] = &mbox_tools;
-    mod_mbh.pmbox[SM_PREDEF] = &mbox_predef;
-    mod_mbh.pmbox[SM_PATH] = &mbox_path;
-    mod_mbh.pmbox[SM_FILL] = &mbox_color.hd;
-    mod_mbh.pmbox[SM_BORDER] = &mbox_pencolor.hd;
-    mod_mbh.pmbed[SM_BORDER] = etdl_pencolor;
-}
-
 // ---- events ----
 
 // An action button lit while it runs; with `around`, the lit tool is cleared meanwhile.
@@ -532,6 +517,21 @@ const VOH* first_path()
 }
 
 }  // namespace
+
+void attach_boxes()
+{
+    ted_scol.attach(mbox_color.clr);
+    ted_lcol.attach(mbox_pencolor.clr);
+    mbox_pencolor.lwidth.t = ETD{&ted_lwidth, 0};
+    mbox_pencolor.lwidth.m = ETD{&ted_l, 0};
+    etdl_pencolor[0] = &mbox_pencolor.lwidth.t;
+    mod_mbh.pmbox[SM_TOOLS] = &mbox_tools;
+    mod_mbh.pmbox[SM_PREDEF] = &mbox_predef;
+    mod_mbh.pmbox[SM_PATH] = &mbox_path;
+    mod_mbh.pmbox[SM_FILL] = &mbox_color.hd;
+    mod_mbh.pmbox[SM_BORDER] = &mbox_pencolor.hd;
+    mod_mbh.pmbed[SM_BORDER] = etdl_pencolor;
+}
 
 void par_update(int32_t box)
 {

@@ -355,6 +355,8 @@ VOH* align_object(VOH* pvoh);
 
 // ---- the boxes ----
 
+// Points the module-bar registration at the boxes' data.
+void attach_boxes();
 // Applies the fill (box 6) or border box (7) to the selected objects, a group's path members too.
 void par_update(int32_t box);
 // Leaves box cidx and shows what box nidx shows for the selection (-1: none).
