@@ -11,6 +11,9 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 _spec = importlib.util.spec_from_file_location('frame_pictures', os.path.join(HERE, '../../../layout/frames/res/make_bitmaps.py'))
 fp = importlib.util.module_from_spec(_spec)
 _spec.loader.exec_module(fp)
+_lspec = importlib.util.spec_from_file_location('line_pictures', os.path.join(HERE, '../../../layout/line/res/make_bitmaps.py'))
+lp = importlib.util.module_from_spec(_lspec)
+_lspec.loader.exec_module(lp)
 sys.path[:0] = [os.path.join(HERE, '../../../../kernel/res')]
 from make_cursors import cursor  # noqa: E402
 
@@ -236,6 +239,22 @@ def box(items, tools, tab, pressed):
     return px
 
 
+# The colour lists and the line element as the line module draws them.
+def fill_box(pressed):
+    px = box({}, False, 'fill', pressed)
+    lp.colour_list(px, 0, 25, 110, 125)
+    return px
+
+
+def border_box(pressed):
+    px = box({}, False, 'border', pressed)
+    lp.colour_list(px, 0, 25, 110, 125)
+    lp.Pen(px).text(3, 179, 'WEIGHT', BLACK)
+    lp.line_element(px, 2, 193, pressed)
+    lp.line_ends(px, 2, 251, pressed)
+    return px
+
+
 def bar(pressed):
     px = [[GREY] * 25 for _ in range(32)]
     p = Pen(px)
@@ -378,10 +397,12 @@ def main():
     save('bar.bmp', bar(False))
     save('bar_sel.bmp', bar(True))
     for name, items, tools, tab in (('tools', TOOLS, True, 'tools'), ('shapes', SHAPES, False, 'shapes'),
-                                    ('path', PATH, False, 'path'), ('fill', {}, False, 'fill'),
-                                    ('border', {}, False, 'border')):
+                                    ('path', PATH, False, 'path')):
         save(name + '.bmp', box(items, tools, tab, False))
         save(name + '_sel.bmp', box(items, tools, tab, True))
+    for name, make in (('fill', fill_box), ('border', border_box)):
+        save(name + '.bmp', make(False))
+        save(name + '_sel.bmp', make(True))
     for name, pic in CURSORS.items():
         with open(name + '.cur', 'wb') as f:
             f.write(cursor(pic))
