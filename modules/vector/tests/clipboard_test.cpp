@@ -134,6 +134,30 @@ TEST_F(Clip, CutThenPasteIntoAnEmptyBlock)
     EXPECT_EQ(vec::sel_count(), 2);
 }
 
+// Cut in one frame and pasted into another of another size and place: the objects come as they
+// were, at the same place in their frame.
+TEST_F(Clip, CutInOneFramePastedIntoAnother)
+{
+    open(obj(1000, 1000, 3000, 2000) + obj(6000, 6000, 1000, 1000, kLine));
+    const int32_t first = vec::fr.hfrh;
+    const std::string moved = rec(1);
+    select({1});
+    menu(83);
+    ASSERT_EQ(objs().size(), 1u);
+    ASSERT_EQ(vec::close_editor(), 0);
+    vxt::edit<FRH>(first, [](FRH& f) { f.hd.gstat &= ~FRH_SELECTED; });
+    vector_frame(300000, 1200000, 500000, 300000, obj(2000, 2000, 4000, 4000) + kEnd);
+    ASSERT_EQ(vec::CreateVectWindow(), 1);
+    vxwin_run_until_idle();
+    vec::noWindow = 0;
+    ASSERT_NE(vec::fr.hfrh, first);
+    menu(85);
+    ASSERT_EQ(objs().size(), 2u);
+    EXPECT_EQ(rec(1), moved);
+    EXPECT_EQ(vec::sel_count(), 1);
+    EXPECT_EQ(vec::sob.psvoh[0], objs()[1]);
+}
+
 // Blocks a paste must refuse whole: the object block and the selection stay as they were.
 TEST_F(Clip, DamagedBlocksAreIgnored)
 {
