@@ -199,4 +199,83 @@ TEST_F(VectorEditor, AnObjectDraggedOutOfTheFrameResizedAndKept)
     });
 }
 
+// Objects drawn from the boxes: a rectangle and a star from the shapes box, each
+// coloured through the fill and border boxes; the rectangle copied and pasted from the Edit menu
+// and the copy dragged aside; closed with the tools box, the page shows them all.
+TEST_F(VectorEditor, ShapesDrawnColouredCopiedAndPasted)
+{
+    vxtest::in_own_process([&] {
+        Program p;
+        ASSERT_EQ(p.open(""), 0);
+        program::command(p, 18);  // New Document
+        draw_area(p);
+        program::Answers answers;
+        HWND editor = open_editor(p, answers);
+        ASSERT_NE(editor, nullptr);
+        RECT c;
+        GetClientRect(editor, &c);
+        auto at = [&](double fx, double fy) { return vxwin_client_point(editor, int(c.right * fx), int(c.bottom * fy)); };
+        auto click = [&](POINT pt, UINT b = VK_LBUTTON) {
+            vxwin_input_click(pt, b);
+            p.run_for(150);
+        };
+        auto band = [&](POINT a, POINT b) {
+            click(a);
+            vxwin_input_mouse_move(b.x, b.y);
+            p.run_for(100);
+            click(b);
+        };
+        auto tab = [&](int x) { click_box(p, x, 12); };
+        // The colour list's own colour, typed into its popup.
+        auto colour = [&](const char* text) {
+            answers.then(program::type_name(text));
+            click_box(p, 2 + 7, 25 + 5);
+        };
+
+        // A rectangle and a star from the shapes box, each drawn with two corners.
+        tab(29 + 12);
+        click_box(p, 18, 23 + 18);  // the rectangle
+        band(at(0.25, 0.3), at(0.45, 0.6));
+        click(at(0.9, 0.9), VK_RBUTTON);  // let go, so that the next shape waits for a new object
+        click_box(p, 74 + 18, 134 + 18);  // the five-pointed star
+        band(at(0.55, 0.25), at(0.8, 0.7));
+        // The star, still selected: a fill colour, a line colour and the widest preset line.
+        tab(83 + 6);
+        colour("R230 G40 B40");
+        tab(96 + 6);
+        colour("R250 G220 B30");
+        click_box(p, 2 + 102, 193 + 10);
+        // The rectangle: another fill colour.
+        click(at(0.3, 0.35));
+        tab(83 + 6);
+        colour("R40 G170 B60");
+        program::shot("vector_shapes_coloured");
+
+        program::command(p, 84);  // Copy
+        click(at(0.9, 0.9), VK_RBUTTON);  // let go: the paste alone is selected then
+        program::command(p, 85);  // Paste
+        // The pasted copy, lying on the rectangle, held past the drag timer and moved aside.
+        const POINT from = at(0.35, 0.45);
+        vxwin_input_mouse_move(from.x, from.y);
+        p.run_for(100);
+        vxwin_input_mouse_button(VK_LBUTTON, TRUE);
+        p.run_for(300);
+        const POINT to = at(0.2, 0.5);
+        vxwin_input_mouse_move(to.x, to.y);
+        p.run_for(100);
+        vxwin_input_mouse_button(VK_LBUTTON, FALSE);
+        p.run_for(300);
+        program::shot("vector_shapes_pasted");
+
+        tab(2 + 12);
+        click_box(p, 18, 60 + 18);  // Close Vector Editor
+        EXPECT_FALSE(IsWindow(editor));
+        EXPECT_TRUE(answers.all_used());
+        p.pump();
+        program::shot("vector_page_shapes");
+        kwin::expect_picture(program::doc_window(), "vector_page_shapes", {});
+    });
+}
+
 }  // namespace
+
