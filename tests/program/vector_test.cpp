@@ -48,6 +48,25 @@ bool grey(HMENU m, int pos) { return (GetMenuState(m, UINT(pos), MF_BYPOSITION) 
 
 class VectorEditor : public program::UserTest {};
 
+HWND open_editor(Program& p, program::Answers& answers);
+
+// The body run in a program of its own, on a new document's raster area drawn and opened in the
+// editor.
+template <class F>
+void in_editor(F body)
+{
+    vxtest::in_own_process([&] {
+        Program p;
+        ASSERT_EQ(p.open(""), 0);
+        program::command(p, 18);  // New Document
+        draw_area(p);
+        program::Answers answers;
+        HWND editor = open_editor(p, answers);
+        ASSERT_NE(editor, nullptr);
+        body(p, answers, editor);
+    });
+}
+
 // The editor opened on the raster area just drawn, its conversion accepted.
 HWND open_editor(Program& p, program::Answers& answers)
 {
@@ -135,14 +154,7 @@ TEST_F(VectorEditor, ARasterAreaOpenedGivenBackAndConverted)
 
 TEST_F(VectorEditor, AnObjectDraggedOutOfTheFrameResizedAndKept)
 {
-    vxtest::in_own_process([&] {
-        Program p;
-        ASSERT_EQ(p.open(""), 0);
-        program::command(p, 18);  // New Document
-        draw_area(p);
-        program::Answers answers;
-        HWND editor = open_editor(p, answers);
-        ASSERT_NE(editor, nullptr);
+    in_editor([&](Program& p, program::Answers& answers, HWND editor) {
         auto client = [&](int x, int y) { return vxwin_client_point(editor, x, y); };
 
         // A click selects the shape; held past the drag timer it moves a third of itself left,
@@ -204,14 +216,7 @@ TEST_F(VectorEditor, AnObjectDraggedOutOfTheFrameResizedAndKept)
 // and the copy dragged aside; closed with the tools box, the page shows them all.
 TEST_F(VectorEditor, ShapesDrawnColouredCopiedAndPasted)
 {
-    vxtest::in_own_process([&] {
-        Program p;
-        ASSERT_EQ(p.open(""), 0);
-        program::command(p, 18);  // New Document
-        draw_area(p);
-        program::Answers answers;
-        HWND editor = open_editor(p, answers);
-        ASSERT_NE(editor, nullptr);
+    in_editor([&](Program& p, program::Answers& answers, HWND editor) {
         RECT c;
         GetClientRect(editor, &c);
         auto at = [&](double fx, double fy) { return vxwin_client_point(editor, int(c.right * fx), int(c.bottom * fy)); };
