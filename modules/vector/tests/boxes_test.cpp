@@ -21,12 +21,6 @@ using Ints = std::vector<int>;
 constexpr RDEF kGreen{0, 0, 40, 170, 60}, kNone{0, 2, 0, 0, 0};
 const Words kLine{0, 0, 0, 1, 16384, 16384, 15};
 
-uint32_t bits(LDEF l)
-{
-    uint32_t v;
-    std::memcpy(&v, &l, 4);
-    return v;
-}
 bool same(RDEF a, RDEF b) { return std::memcmp(&a, &b, 4) == 0; }
 
 class Boxes : public vectest::Opened {
