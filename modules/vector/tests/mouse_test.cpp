@@ -286,6 +286,27 @@ TEST_F(Mouse, MarksAndABandAsDrawn)
     kwin::expect_picture(editor(), "editor_marks", {RECT{0, 0, 400, GetSystemMetrics(SM_CYCAPTION) + 4}});
 }
 
+// Marks drawn by a repaint come off by being drawn once more, as marks drawn at once do.
+TEST_F(Mouse, MarksOfARepaintComeOffAgain)
+{
+    auto pixels = [] {
+        vxwin_run_until_idle();
+        vxtest::TempDir t;
+        const std::string f = (t / "s.png").string();
+        EXPECT_TRUE(vxwin_screenshot(editor(), f.c_str()));
+        int w = 0, h = 0;
+        std::vector<uint32_t> px;
+        EXPECT_TRUE(kwin::read_png(f, w, h, px));
+        return px;
+    };
+    const std::vector<uint32_t> clean = pixels();
+    click(at(3000, 3000));
+    InvalidateRect(editor(), nullptr, TRUE);
+    ASSERT_NE(pixels(), clean);
+    vec::draw_all_marks();
+    EXPECT_TRUE(pixels() == clean);
+}
+
 TEST_F(Mouse, RefusedMemoryLeavesTheSelection)
 {
     click(at(3000, 3000));

@@ -293,6 +293,9 @@ int DrawSelObj(HDC hdc, const VOH* p)
     HWND w = ord._sys.hwnd;
     HDC dc = hdc ? hdc : GetDC(w);
     const RECT b = obj_box(frRect, p);
+    // The window's paint draws in the advanced mode, whose rectangles take one pixel more: the
+    // handles must cover the same pixels on every context to come off again.
+    const int oldgm = SetGraphicsMode(dc, GM_COMPATIBLE);
     const int oldrop = SetROP2(dc, R2_NOTXORPEN);
     HPEN pen = CreatePen(PS_SOLID, 2, 0xFF0000);
     HGDIOBJ op = SelectObject(dc, pen);
@@ -322,6 +325,7 @@ int DrawSelObj(HDC hdc, const VOH* p)
     DeleteObject(none);
     DeleteObject(blue);
     SetROP2(dc, oldrop);
+    SetGraphicsMode(dc, oldgm);
     if (!hdc)
         ReleaseDC(w, dc);
     return 1;
