@@ -362,7 +362,11 @@ int32_t pic_render(const PICREQ& q)
         pi.clip = q.clip ? *q.clip : CLR{0, 0, q.pord->width, q.pord->height};
     }
 
-    if (q.pord->flags & ~(0x7Fu | ORD_OWNSYS)) {
+    // A silhouette records where something is drawn; a one-bit picture into a one-bit
+    // silhouette draws its bits, in its own write mode, so that a picture used as a mask masks
+    // by its ink and not by its box.
+    const bool bits = (q.pord->flags & ~(0x7Fu | ORD_OWNSYS)) == ORD_SILHOUETTE && maxes == 0 && q.pord->esize == 0;
+    if (!bits && (q.pord->flags & ~(0x7Fu | ORD_OWNSYS))) {
         r = blit_mask(q.pord, &pi.clip, &pi.darea, q.wrmode);
     } else {
         const CLR darea = pi.darea;

@@ -100,6 +100,7 @@ TEST(Shapes, PinStandsAboveItsPoint)
 
 #include <cstring>
 
+#include "../imageout.h"
 #include "../rasterint.h"
 #include "../../store/tests/defaults.h"
 #include "bitpicture.h"
@@ -466,6 +467,74 @@ TEST_F(PageOutput, MaskGroupShowsItsContentWhereTheMaskDraws)
                 ASSERT_EQ(pixel(r, x, y), kRed) << x << "," << y;
         EXPECT_EQ(pixel(r, 40, 35), kWhite);  // content outside it is cut away
         EXPECT_EQ(pixel(r, 5, 5), kWhite);
+        ASSERT_GE(dsm_unlink(g, sub), 0);
+    }
+}
+
+// A one-bit picture as the mask: the content shows where the picture has ink, not over the
+// picture's whole box (its paper pixels are no coverage).
+TEST_F(PageOutput, AOneBitPictureMasksByItsInk)
+{
+    // A 1-bit picture of w x h pixels in a frame; its rows, clear bits being ink.
+    auto picture = [&](int32_t list, int x, int y, int size, uint32_t w, uint32_t h, const std::vector<uint8_t>& rows) {
+        const int32_t pf = frame_px(list, x, y, size, size, 0);
+        int32_t part = 0, hp = 0;
+        EXPECT_EQ(dsm_ocreate(RK_BMP, 0, &part), 0);
+        EXPECT_GE(emm_resz(part, uint32_t(sizeof(BMP) + rows.size()), nullptr), 0);
+        edit<BMP>(part, [](BMP& b) { b.esize = 0; });
+        EXPECT_EQ(emm_put(part, sizeof(BMP), uint32_t(rows.size()), rows.data()), 0);
+        EXPECT_EQ(dsm_ocreate(RK_BMH, 0, &hp), 0);
+        EXPECT_EQ(pic_set(hp, part, w, h), 0);
+        link(hp, pf);
+        return pf;
+    };
+    // Paper at the border, ink in columns and rows 4..11.
+    const uint32_t row = pic_swidth(0, 16);
+    std::vector<uint8_t> square(size_t(row) * 16, 0xFF);
+    for (int y = 4; y < 12; ++y)
+        square[size_t(y) * row] = 0xF0, square[size_t(y) * row + 1] = 0x0F;
+    // Drawn pixel for pixel and enlarged, as the screen shows a picture of fewer pixels; the last
+    // case adds the mask module's inverting frame, one ink pixel over the group drawn exclusive-or.
+    struct Case {
+        int size, wm;
+        bool inverted;
+    };
+    for (const Case c : {Case{16, 3, false}, Case{16, 7, false}, Case{40, 3, false}, Case{40, 7, false},
+                         Case{40, 3, true}}) {
+        SCOPED_TRACE(testing::Message() << c.size << " " << c.wm << " " << c.inverted);
+        CLR clip{0, 0, kW, kH};
+        // The picture alone: where it draws dark is its ink; and the content alone.
+        const int32_t alone = picture(sub, 18, 14, c.size, 16, 16, square);
+        Raster32 a, content;
+        POPB pa = popb(a, &clip);
+        ASSERT_EQ(pgo_draw(&pa), 0);
+        ASSERT_GE(dsm_unlink(alone, sub), 0);
+        const int32_t red = area(sub, 10, 10, 60, 60, rgb(255, 0, 0));
+        POPB pc = popb(content, &clip);
+        ASSERT_EQ(pgo_draw(&pc), 0);
+        ASSERT_GE(dsm_unlink(red, sub), 0);
+        const int32_t g = frame_px(sub, 10, 10, 60, 60, 0, 4);
+        edit<FRH>(g, [&](FRH& f) { f.wrmode = uint16_t(c.wm); });
+        area(g, 10, 10, 60, 60, rgb(255, 0, 0));
+        picture(g, 18, 14, c.size, 16, 16, square);
+        if (c.inverted) {
+            const int32_t inv = picture(g, 10, 10, 60, 1, 1, std::vector<uint8_t>(4, 0));
+            edit<FRH>(inv, [](FRH& f) { f.wrmode = 6; });
+        }
+        Raster32 r;
+        POPB pp = popb(r, &clip);
+        ASSERT_EQ(pgo_draw(&pp), 0);
+        int ink = 0, paper = 0;
+        for (int y = 10; y < 70; ++y)
+            for (int x = 10; x < 70; ++x) {
+                const bool inside = x >= 18 && x < 18 + c.size && y >= 14 && y < 14 + c.size;
+                const bool dark = inside && pixel(a, x, y) != kWhite;
+                ink += dark;
+                paper += inside && !dark;
+                ASSERT_EQ(pixel(r, x, y), dark != c.inverted ? pixel(content, x, y) : kWhite) << x << "," << y;
+            }
+        EXPECT_GT(ink, 0);
+        EXPECT_GT(paper, 0);
         ASSERT_GE(dsm_unlink(g, sub), 0);
     }
 }
