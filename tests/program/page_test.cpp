@@ -9,6 +9,7 @@
 #include "interact/tests/appwin.h"
 #include "modbar.h"
 #include "user.h"
+#include "vxk/docman.h"
 #include "vxk/events.h"
 #include "vxk/mbox.h"
 #include "vxk/mdiwin.h"
@@ -101,8 +102,10 @@ TEST_F(Page, TheFirstPageTurnsLandscape)
         answers.then(program::click(4))       // A4
             .then(program::click(20))         // Landscape
             .then(program::click(27));        // OK
+        dem_markchanged(0, false);
         click_box(p, box, 18, 189);           // "Set the page format"
         EXPECT_EQ(answers.seen(), std::vector<std::string>(3, "Set Page Format"));
+        EXPECT_TRUE(dem_ischanged(0)) << "closing would lose the format without asking";
         EXPECT_TRUE(answers.all_used());
         shot("page-landscape");
         WID after{};
@@ -130,8 +133,10 @@ TEST_F(Page, ANewMasterPageAppearsInTheList)
             vxwin_input_text("Chapter");
             program::tap(VK_RETURN);
         });
+        dem_markchanged(0, false);   // as just saved
         click_box(p, box, 55, 226);  // "Create a blank master page"
         EXPECT_EQ(answers.seen(), std::vector<std::string>{"Master Page Handling"});
+        EXPECT_TRUE(dem_ischanged(0)) << "closing would lose the master page without asking";
         uint32_t n = 0, cur = 0;
         ASSERT_EQ(pgm_npgh(1, 0, &n), 0);
         ASSERT_EQ(pgm_gipgh(1, 0, 0, &cur), 0);
@@ -178,8 +183,10 @@ TEST_F(Page, EmptyPagesGoInAndOutAgain)
         ASSERT_EQ(n, 1u);
 
         answers.then(program::all({[](HWND) { vxwin_input_text("2"); }, program::click(5), program::click(8)}));
+        dem_markchanged(0, false);
         click_box(p, box, 55, 226);  // "Insert empty pages": 2 pages after page 1
         EXPECT_EQ(answers.seen(), std::vector<std::string>{"Insert Empty Pages"});
+        EXPECT_TRUE(dem_ischanged(0)) << "inserted";
         ASSERT_EQ(pgm_npgh(0, 0, &n), 0);
         EXPECT_EQ(n, 3u);
         EXPECT_EQ(page_field(p), "1");
@@ -190,8 +197,10 @@ TEST_F(Page, EmptyPagesGoInAndOutAgain)
         kwin::expect_picture(program::doc_window(), "page_spread", {RECT{22, 2, 200, 18}});
 
         answers.then(program::click(5));  // OK to the range proposed
+        dem_markchanged(0, false);
         click_box(p, box, 92, 263);       // "Delete pages"
         EXPECT_EQ(answers.seen(), std::vector<std::string>{"Delete Pages"});
+        EXPECT_TRUE(dem_ischanged(0)) << "deleted";
         ASSERT_EQ(pgm_npgh(0, 0, &n), 0);
         EXPECT_EQ(n, 1u);
         EXPECT_EQ(page_field(p), "1");
