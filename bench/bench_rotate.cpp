@@ -115,13 +115,24 @@ void cairo_turn(benchmark::State& state, cairo_filter_t filter)
         cairo_paint(cr);
         cairo_translate(cr, w / 2.0, h / 2.0);
         cairo_rotate(cr, -a);
-        cairo_translate(cr, -kW / 2.0, -kH / 2.0);
+        cairo_translate(cr, -(kW / 2.0), -(kH / 2.0));
         cairo_set_source_surface(cr, s, 0, 0);
         cairo_pattern_set_filter(cairo_get_source(cr), filter);
         cairo_paint(cr);
         cairo_destroy(cr);
         cairo_surface_flush(out);
         benchmark::DoNotOptimize(cairo_image_surface_get_data(out));
+    }
+    // The reference must really have turned the picture: the centre pixel is the source's centre
+    // and a corner is the white fill.
+    {
+        const uint8_t* o = cairo_image_surface_get_data(out);
+        const uint8_t* c = o + size_t(h / 2) * size_t(cairo_image_surface_get_stride(out)) + size_t(w / 2) * 4;
+        const uint8_t* e = &px[(size_t{kH / 2} * kW + kW / 2) * 4];
+        const bool centre = std::abs(c[2] - e[1]) <= 2 && std::abs(c[1] - e[2]) <= 2;
+        const bool corner = o[0] == 0xFF && o[1] == 0xFF && o[2] == 0xFF;
+        if (!centre || !corner)
+            state.SkipWithError("the reference did not draw the turned picture");
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * kW * kH);
     cairo_surface_destroy(out);
