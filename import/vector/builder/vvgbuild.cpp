@@ -364,16 +364,18 @@ int32_t vvg_adjustobjects()
     return emm_ewrite(hVvg);
 }
 
-int32_t vvg_to_group(int32_t hogr)
+int32_t vvg_put_group(int32_t hogr, const uint8_t* objects, uint32_t size, const uint32_t* bestw, const uint32_t* besth)
 {
-    int32_t r = vvg_eod();
+    int32_t r = dsm_empty(hogr);
     void* p = nullptr;
-    if (r == 0 && (r = dsm_empty(hogr)) == 0 && (r = emm_resz(hogr, uint32_t(sizeof(OGR) + vvg_size()), &p)) >= 0) {
-        r = vvg_copy(static_cast<uint8_t*>(p) + sizeof(OGR));
-        const int32_t u = emm_ewrite(hogr);
-        if (r == 0)
-            r = u;
-    }
-    const int32_t rel = vvg_rel();
-    return r < 0 ? r : rel < 0 ? rel : 0;
+    if (r < 0 || (r = emm_resz(hogr, uint32_t(sizeof(OGR) + size), &p)) < 0)
+        return r;
+    auto* g = static_cast<OGR*>(p);
+    if (bestw)
+        g->bestw = *bestw;
+    if (besth)
+        g->besth = *besth;
+    if (size)
+        std::memcpy(static_cast<uint8_t*>(p) + sizeof(OGR), objects, size);
+    return emm_ewrite(hogr);
 }

@@ -35,7 +35,7 @@ uint32_t vvg_size();
 int32_t vvg_copy(void* dst);
 int32_t vvg_adjustobjects();
 
-// The finished list of an open build copied behind the 24-byte header of the vector group hogr
-// (which is resized to hold it), and the build released: 0 or a status. Every driver ends its
-// build this way.
-int32_t vvg_to_group(int32_t hogr);
+// The packed objects (size bytes) in place of those of the vector group hogr, behind its 24-byte
+// header, with the natural size when given: 0 or a status. Drivers call it once the whole drawing
+// is read, so a failed import leaves the old drawing.
+int32_t vvg_put_group(int32_t hogr, const uint8_t* objects, uint32_t size, const uint32_t* bestw, const uint32_t* besth);

@@ -5,6 +5,7 @@
 
 #include "mstart.h"
 #include "rasdrv.h"
+#include "vvgbuild.h"
 #include "vvgfile.h"
 #include "vvgres.h"
 #include "vxk/alert.h"
@@ -49,21 +50,13 @@ private:
 // The group's objects replaced by the drawing: nothing changes unless all of it succeeds.
 int32_t fill_group(int32_t hogr, const VvgDrawing& d)
 {
-    OGR head{};
-    int32_t r = emm_get(hogr, 0, sizeof head, &head);
-    if (r < 0 || (r = dsm_empty(hogr)) < 0)
-        return r;
-    void* p = nullptr;
-    if ((r = emm_resz(hogr, uint32_t(sizeof(OGR) + d.objects.size()), &p)) < 0)
-        return r;
-    auto* g = static_cast<OGR*>(p);
+    uint32_t w = 0, h = 0;
     {
         FileUnits units;
-        g->bestw = mca_mu(d.width, MEA_BASE2, MEA_BASE, 0, 0);
-        g->besth = mca_mu(d.height, MEA_BASE2, MEA_BASE, 0, 0);
+        w = mca_mu(d.width, MEA_BASE2, MEA_BASE, 0, 0);
+        h = mca_mu(d.height, MEA_BASE2, MEA_BASE, 0, 0);
     }
-    std::memcpy(static_cast<uint8_t*>(p) + sizeof(OGR), d.objects.data(), d.objects.size());
-    return emm_ewrite(hogr);
+    return vvg_put_group(hogr, d.objects.data(), uint32_t(d.objects.size()), &w, &h);
 }
 
 int32_t import(FRD* frd, char* path)

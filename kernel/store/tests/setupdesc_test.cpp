@@ -93,7 +93,8 @@ TEST(SetupDescription, TheStagedSetupFileIsTheDefaultText)
                                    "                    \"ESM.VXR\"\r\n"
                                    "                    \"PSD.VXR\"\r\n"
                                    "                    \"PCD.VIR\"\r\n"
-                                   "                    \"VVG.VXV\"]\r\n"},
+                                   "                    \"VVG.VXV\"\r\n"
+                                   "                    \"HPGL.VIV\"]\r\n"},
     };
     for (const auto& [line, with] : staged) {
         const size_t at = want.find(line);

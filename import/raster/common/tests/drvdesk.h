@@ -258,6 +258,16 @@ protected:
         EXPECT_EQ(exec(0), 1);
         EXPECT_EQ(shown().part, before.part);
     }
+    // The bytes of the frame's data block (a vector driver's group).
+    std::vector<uint8_t> data_bytes() const
+    {
+        const int32_t h = vxt::data_of(frame_);
+        uint32_t size = 0;
+        EXPECT_EQ(emm_size(h, &size), 0);
+        std::vector<uint8_t> b(size);
+        EXPECT_EQ(emm_get(h, 0, size, b.data()), 0);
+        return b;
+    }
     // Files in the test's folder.
     size_t files_in_dir() const { return size_t(std::distance(std::filesystem::directory_iterator(dir.path()), {})); }
 

@@ -35,15 +35,7 @@ class VvgDriver : public drvdesk::DriverTest {
 protected:
     VvgDriver() : DriverTest("vvg.vxv", MK_IVECTOR | MK_EVECTOR, RK_OGR) {}
 
-    Bytes group() const
-    {
-        const int32_t h = vxt::data_of(frame_);
-        uint32_t size = 0;
-        EXPECT_EQ(emm_size(h, &size), 0);
-        Bytes b(size);
-        EXPECT_EQ(emm_get(h, 0, size, b.data()), 0);
-        return b;
-    }
+    Bytes group() const { return data_bytes(); }
     OGR head() const
     {
         OGR g;

@@ -1,0 +1,124 @@
+// Drawings brought into vector frames as a user does it: a vector frame drawn with the Frames
+// box, File > Import with the HPGL driver and an HP-GL plot (lines in three pens, a filled
+// polygon, a circle, a label), the pen colours confirmed; the window compared with a checked-in
+// picture. Then File > Export through VVG and the file imported into a second vector frame, which
+// gets the same drawing.
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "interact/tests/appwin.h"
+#include "rasterui.h"
+#include "importuser.h"
+#include "vxk/document.h"
+#include "vxk/frames.h"
+#include "vxk/memory.h"
+#include "vxk/records.h"
+#include "vxk/store.h"
+#include "vxk/vector.h"
+
+namespace {
+
+using program::Program;
+
+constexpr char kPlot[] =
+    "IN;SP1;PU1000,1000;PD9000,1000,9000,7000,1000,7000,1000,1000;"
+    "SP2;PU2000,2000;PD8000,6000;PU2000,6000;PD8000,2000;"
+    "SP4;PU5000,4000;CI1500;"
+    "SP3;PM0;PU3000,5000;PD4000,6500,5000,5000;PM2;FP;"
+    "SP1;PU1500,1500;LBlabels are not drawn\x03;PU0,0;";
+
+// A vector frame drawn with the Frames box.
+void draw_vector_frame(Program& p, int x, int y)
+{
+    program::click_slot(p, program::kFrames);
+    program::click_box(p, 76 + 16, 25 + 16);  // Vector Graphic Frame
+    EXPECT_EQ(set_mmpb()->ftype, 2);
+    HWND doc = program::doc_window();
+    const POINT a = vxwin_client_point(doc, x, y);
+    for (POINT at : {a, POINT{a.x + 180, a.y + 135}}) {
+        vxwin_input_click(at, VK_LBUTTON);
+        p.run_for(300);
+    }
+}
+
+// File > Import or Export (command) through the VVG driver with the file path, its name typed into
+// the selector and OK pressed.
+void through_vvg(Program& p, int command, const std::filesystem::path& path)
+{
+    program::Answers answers;
+    answers
+        .then([](HWND d) {
+            HWND list = GetDlgItem(d, 3);
+            const LRESULT at = SendMessageA(list, LB_FINDSTRINGEXACT, WPARAM(-1), LPARAM("VVG 1.x"));
+            EXPECT_GE(at, 0);
+            SendMessageA(list, LB_SETSEL, FALSE, -1);
+            SendMessageA(list, LB_SETSEL, TRUE, at);
+            vxwin_dialog_press(d, 27);
+        })
+        .then([path](HWND d) {
+            SetWindowTextA(program::child_of_class(d, "EDIT"), path.string().c_str());
+            vxwin_dialog_press(d, IDOK);
+        });
+    program::command(p, command);
+    p.run_for(300);
+    EXPECT_TRUE(answers.all_used());
+}
+
+// The objects of the vector group of a frame.
+std::string objects_of(int32_t f)
+{
+    uint8_t type = 0, stype = 0;
+    int32_t hdat = 0;
+    EXPECT_EQ(dom_frtype(f, &type, &stype, &hdat), 0);
+    uint32_t size = 0;
+    EXPECT_EQ(emm_size(hdat, &size), 0);
+    std::string b(size, '\0');
+    EXPECT_EQ(emm_get(hdat, 0, size, b.data()), 0);
+    return b;
+}
+
+class VectorImport : public program::UserTest {};
+
+TEST_F(VectorImport, APlotImportedAndCarriedThroughVvg)
+{
+    vxtest::in_own_process([&] {
+        vxtest::write_file(dir / "plot.plt", kPlot);
+        Program p;
+        ASSERT_EQ(p.open(""), 0);
+        program::command(p, program::kNewCommand);
+        draw_vector_frame(p, 300, 80);
+        const auto seen = rasterui::import_file(p, "HPGL Import", (dir / "plot.plt").string(),
+                                                {[](HWND d) { vxwin_dialog_press(d, IDOK); }});
+        ASSERT_FALSE(seen.seen.empty());
+        EXPECT_EQ(seen.seen.back(), "HPGL Import") << "the pen colours are asked";
+        p.run_for(300);
+        const std::vector<int32_t> frames = program::page_frames();
+        ASSERT_FALSE(frames.empty());
+        const int32_t plot = frames.back();
+        const std::string drawing = objects_of(plot);
+        ASSERT_GT(drawing.size(), sizeof(OGR) + 4 * sizeof(VOH)) << "the plot's objects";
+        HWND doc = program::doc_window();
+        program::shot("vector-import-plot");
+        kwin::expect_picture(doc, "vector_import_plot", {RECT{20, 3, 300, 20}});
+
+        through_vvg(p, program::kExportCommand, dir / "plot.vvg");
+        ASSERT_TRUE(std::filesystem::exists(dir / "plot.vvg"));
+        draw_vector_frame(p, 300, 300);
+        through_vvg(p, program::kImportCommand, dir / "plot.vvg");
+        const std::vector<int32_t> now = program::page_frames();
+        ASSERT_EQ(now.size(), frames.size() + 1);
+        const std::string copy = objects_of(now.back());
+        EXPECT_EQ(copy.substr(sizeof(OGR)), drawing.substr(sizeof(OGR))) << "the same objects through the file";
+        OGR a{}, b{};
+        std::memcpy(&a, drawing.data(), sizeof a);
+        std::memcpy(&b, copy.data(), sizeof b);
+        // The natural size travels in 1/720 inch, 353 base units.
+        EXPECT_NEAR(double(a.bestw), double(b.bestw), 353);
+        EXPECT_NEAR(double(a.besth), double(b.besth), 353);
+        program::shot("vector-import-vvg");
+    });
+}
+
+}  // namespace
