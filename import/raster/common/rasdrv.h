@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "beside.h"
 #include "rascodec.h"
 #include "vxk/frames.h"
 #include "vxk/types.h"
@@ -123,10 +124,6 @@ private:
     const uint8_t* rows = nullptr;
 };
 
-// Writes a file through fill into a new file beside path and puts it in place of path when fill
-// answered 0 and closing succeeded; otherwise the new file is removed and path stays as it was.
-// Answers fill's answer or the file status.
-int32_t write_beside(const char* path, const std::function<int32_t(int fh)>& fill);
 // The bytes of a file written beside path and put in its place: 0 or the file status.
 int32_t write_bytes(const char* path, const std::vector<uint8_t>& bytes);
 // The end of an export whose writer answered made (0, or the alert refusing the picture): the
