@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "ratio.h"
+#include "rgbpicture.h"
 #include <cairo.h>
 
 #include <cstdlib>
@@ -18,25 +19,10 @@
 
 namespace {
 
-constexpr uint32_t kW = 4000, kH = 3000, kOutW = 1000, kOutH = 750;
+constexpr uint32_t kW = vxbench::kPictureW, kH = vxbench::kPictureH, kOutW = 1000, kOutH = 750;
 
-// The source pixels {0, red, green, blue}: smooth ramps with some detail.
-const std::vector<uint8_t>& pixels()
-{
-    static const std::vector<uint8_t> px = [] {
-        std::vector<uint8_t> p(size_t{kW} * kH * 4);
-        for (uint32_t y = 0; y < kH; ++y)
-            for (uint32_t x = 0; x < kW; ++x) {
-                uint8_t* e = &p[(size_t{y} * kW + x) * 4];
-                e[0] = 0;
-                e[1] = uint8_t(x * 255 / kW);
-                e[2] = uint8_t(y * 255 / kH);
-                e[3] = uint8_t((x ^ y) & 0xFF);
-            }
-        return p;
-    }();
-    return px;
-}
+// The source pixels {0, red, green, blue}.
+const std::vector<uint8_t>& pixels() { return vxbench::rgb_picture(); }
 
 // The picture, made once.
 int32_t picture()
