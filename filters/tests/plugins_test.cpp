@@ -295,6 +295,24 @@ TEST_F(Plugins, APalettePictureIsConvertedOnlyWhenAcceptedAndConfirmed)
     }
 }
 
+TEST_F(Plugins, AFailureAfterOkLeavesThePictureAsItWasAndAnswersIt)
+{
+    Filter& f = load("generic.vpf");
+    const int32_t h = picture(6, 5, 1, [](uint32_t x, uint32_t) { return x; });
+    picdesk::set_lut(h, {picdesk::rgb(1, 2, 3), picdesk::rgb(4, 5, 6)});
+    const std::vector<uint8_t> was = picdesk::part_pixels(h);
+    answers = {1};
+    steps.push_back([&](HWND d) {
+        vxt::fail_allocation(1);  // the converted part
+        click(d, kOk);
+        vxt::fail_allocation(0);
+    });
+    EXPECT_EQ(exec(f, h), -2);
+    EXPECT_EQ(picdesk::info(h).kind, 17);
+    EXPECT_EQ(picdesk::part_pixels(h), was);
+    alerts_shown();
+}
+
 TEST_F(Plugins, AMonoPictureIsFilteredAsGrey)
 {
     Filter& f = load("sharpen.vpf");
