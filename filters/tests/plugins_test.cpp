@@ -336,6 +336,19 @@ TEST_F(Plugins, AMonoPictureIsFilteredAsGrey)
             ASSERT_EQ(r.at(x, y), want[y * 12 + x]) << x << ", " << y;
 }
 
+TEST_F(Plugins, AMonoPictureWithAColourTableBecomesTheGreyOfItsColours)
+{
+    Filter& f = load("sharpen.vpf");
+    const int32_t h = picture(9, 4, 0, [](uint32_t x, uint32_t) { return x % 2; });
+    picdesk::set_lut(h, {picdesk::rgb(0, 0, 255), picdesk::rgb(255, 255, 0)});
+    steps.push_back([&](HWND d) { vxwin_dialog_press(d, kOk); });  // 0 %: converted, not filtered
+    EXPECT_EQ(exec(f, h), 0);
+    const Raster r = pixels();
+    ASSERT_EQ(r.esize, 1);
+    for (uint32_t x = 0; x < 9; ++x)
+        EXPECT_EQ(r.at(x, 2), x % 2 ? 223u : 31u) << x;  // (80 r + 144 g + 32 b) >> 8
+}
+
 TEST_F(Plugins, APictureWithoutPartsOpensWithAnEmptyPreview)
 {
     Filter& f = load("generic.vpf");
