@@ -129,6 +129,14 @@ protected:
             SetDlgItemTextA(d, kCell + i, std::to_string(m[size_t(i)]).c_str());
     }
     static std::string text(HWND d, int id) { return text_of(d, id); }
+    // The 25 matrix fields as they read.
+    static std::vector<std::string> matrix_texts(HWND d)
+    {
+        std::vector<std::string> v;
+        for (int i = 0; i < 25; ++i)
+            v.push_back(text(d, kCell + i));
+        return v;
+    }
     // The focus in field id with its whole text selected.
     static bool held(HWND d, int id)
     {
@@ -441,8 +449,7 @@ TEST_F(Plugins, GenericSymmetryFillsTheMirroredFields)
             SendDlgItemMessageA(d, kSymmetry, CB_SETCURSEL, WPARAM(c.symmetry), 0);
             SendMessageA(d, WM_COMMAND, MAKEWPARAM(kSymmetry, CBN_SELENDOK), LPARAM(GetDlgItem(d, kSymmetry)));
             type(d, c.field, c.value);
-            for (int i = 0; i < 25; ++i)
-                fields.push_back(text(d, kCell + i));
+            fields = matrix_texts(d);
             divider = text(d, kDivider);
             vxwin_dialog_press(d, kCancel);
         });
@@ -472,12 +479,10 @@ TEST_F(Plugins, GenericClearAndInvert)
         set_matrix(d, m);
         SetDlgItemTextA(d, kBias, "12");
         click(d, kInvert);
-        for (int i = 0; i < 25; ++i)
-            inverted.push_back(text(d, kCell + i));
+        inverted = matrix_texts(d);
         div_inverted = text(d, kDivider);
         click(d, kClear);
-        for (int i = 0; i < 25; ++i)
-            cleared.push_back(text(d, kCell + i));
+        cleared = matrix_texts(d);
         div_cleared = text(d, kDivider);
         bias_cleared = text(d, kBias);
         vxwin_dialog_press(d, kCancel);
@@ -560,8 +565,7 @@ TEST_F(Plugins, GenericMatrixFilesLoadSaveAndRefuse)
             set_matrix(d, std::vector<int>(25, 1));
             SetDlgItemTextA(d, kBias, "0");
             click(d, kLoad);
-            for (int i = 0; i < 25; ++i)
-                fields.push_back(text(d, kCell + i));
+            fields = matrix_texts(d);
             fields.push_back(text(d, kBias));
             fields.push_back(text(d, kDivider));
             char t[200] = "";
