@@ -94,7 +94,8 @@ TEST(SetupDescription, TheStagedSetupFileIsTheDefaultText)
                                    "                    \"PSD.VXR\"\r\n"
                                    "                    \"PCD.VIR\"\r\n"
                                    "                    \"VVG.VXV\"\r\n"
-                                   "                    \"HPGL.VIV\"]\r\n"},
+                                   "                    \"HPGL.VIV\"\r\n"
+                                   "                    \"EPSIMPORT.VIR\"]\r\n"},
     };
     for (const auto& [line, with] : staged) {
         const size_t at = want.find(line);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "frames.h"
+#include "picopt.h"
 #include "picparts.h"
 #include "vxk/alert.h"
 #include "vxk/blocks.h"
@@ -99,51 +100,6 @@ int32_t pic_convcol(FFPB* p)
     if (kind == 0 || kind == 16)
         return append_lut(p->d.hdat, kind);
     return 0;
-}
-
-// The resolution pair a size is optimised for, in dots per 1000 inches.
-struct Res {
-    uint32_t dpix, dpiy;
-};
-
-int32_t pic_opt_size(FFPB* p)
-{
-    const Res& res = *static_cast<const Res*>(p->par);
-    BMH bmh{};
-    int32_t r = emm_get(p->d.hdat, 0, sizeof bmh, &bmh);
-    if (r < 0)
-        return r;
-    uint32_t w = 0, h = 0;
-    if (bmh.nparts) {
-        BMHD d{};
-        if ((r = emm_get(p->d.hdat, uint32_t(sizeof bmh + 4 * bmh.nparts), sizeof d, &d)) < 0)
-            return r;
-        w = d.width;
-        h = d.height;
-    }
-    if (bmh.ratiom && bmh.ratiod)
-        h = mca_uqmul(h, bmh.ratiom, bmh.ratiod);
-    if (w == 0 || h == 0)
-        return 1;
-    uint32_t ow = mca_mu(w, MEA_PIXEL, MEA_BASE, res.dpix, 0);
-    uint32_t oh = mca_mu(h, MEA_PIXEL, MEA_BASE, res.dpiy, 0);
-    if (ow == 0 || oh == 0)
-        return 1;
-    FRH f{};
-    if ((r = emm_get(p->d.hfrh, 0, sizeof f, &f)) < 0)
-        return r;
-    if (pmmpb->flags & MMPB_PICMULOPTSIZE) {
-        const uint64_t wide = std::max<uint64_t>(uint64_t(f.width) + ow / 2, ow);
-        const uint64_t high = std::max<uint64_t>(uint64_t(f.height) + oh / 2, oh);
-        const uint64_t k = std::min(wide / ow, high / oh);
-        ow = uint32_t(std::min<uint64_t>(ow * k, UINT32_MAX));
-        oh = uint32_t(std::min<uint64_t>(oh * k, UINT32_MAX));
-    }
-    f.width = ow;
-    f.height = oh;
-    if ((r = emm_put(p->d.hfrh, 0, sizeof f, &f)) < 0)
-        return r;
-    return dom_touch(p->d.hfrh);
 }
 
 int32_t pic_mag(FFPB* p)
@@ -327,15 +283,15 @@ int32_t modf_posize(int16_t icn)
 {
     if (!modf_selchk(nullptr, kPictures))
         return 0;
-    Res res{};
+    picparts::OptRes res{};
     if (icn == 0) {
         const ORD* screen = ord_std();
-        res = Res{screen->dpix, screen->dpiy};
+        res = picparts::OptRes{screen->dpix, screen->dpiy};
     } else {
         prn_res(&res.dpix, &res.dpiy);
     }
     const int32_t r = fre_func(0, FFC_DOC | FFC_REPORT | FFC_REDRAW | FFC_OWNAREA, kFreePictures, FRS_SELECTED,
-                               nullptr, pic_opt_size, &res, nullptr);
+                               nullptr, picparts::pic_opt_size, &res, nullptr);
     if (r > 0 && r != FRE_CANCEL)
         fom_alert(kAlertEmpty);
     else if (r != FRE_NOFRAME && r != FRE_CANCEL)
