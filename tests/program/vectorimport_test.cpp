@@ -122,3 +122,39 @@ TEST_F(VectorImport, APlotImportedAndCarriedThroughVvg)
 }
 
 }  // namespace
+
+namespace {
+
+// A Photoshop EPS file (laid out as Photoshop writes it: a 2 x 2 grey picture in binary rows and
+// a clipping path) imported into a picture frame drawn with the Frames box, the path imported as
+// a mask and the picture kept at its frame's size: a mask group in the frame's place, the picture
+// drawn inside the path only.
+TEST_F(VectorImport, APhotoshopEpsWithAPathBecomesAMaskGroup)
+{
+    vxtest::in_own_process([&] {
+        vxtest::write_file(dir / "photo.eps",
+                           "%!PS-Adobe-3.0 EPSF-3.0\r\n%%Creator: Adobe Photoshop Version 5.0\r\n"
+                           "%ImageData: 2 2 8 1 0 3 1 \"beginimage\"\r\n"
+                           "newpath 0.500000 0.050000 m 0.950000 0.500000 l 0.500000 0.950000 l closepath clip\r\n"
+                           "%%BeginBinary: 4\r\nbeginimage\r\n\x10\x80\x80\xF0\r\n%%EndBinary\r\n");
+        Program p;
+        ASSERT_EQ(p.open(""), 0);
+        HWND doc = rasterui::new_picture_frame(p);
+        const size_t count = program::page_frames().size();
+        const auto seen = rasterui::import_file(p, "Adobe Photoshop EPS Import", (dir / "photo.eps").string(),
+                                                {[](HWND d) { vxwin_dialog_press(d, 1); },    // Import the mask
+                                                 [](HWND d) { vxwin_dialog_press(d, 2); }});  // no optimising
+        EXPECT_EQ(seen.seen, (std::vector<std::string>{"Import Raster Graphic", "Import Photoshop EPS Image",
+                                                       "Import Mask?", "Optimize Image"}));
+        p.run_for(300);
+        const std::vector<int32_t> frames = program::page_frames();
+        ASSERT_EQ(frames.size(), count) << "the group took the picture's place";
+        FRH g{};
+        ASSERT_EQ(emm_get(frames.back(), 0, sizeof g, &g), 0);
+        EXPECT_EQ(g.hd.stype, 4) << "a mask group";
+        program::shot("eps-mask-group");
+        kwin::expect_picture(doc, "eps_mask_group", {RECT{20, 3, 300, 20}});
+    });
+}
+
+}  // namespace
