@@ -29,6 +29,8 @@ protected:
     {
         Opened::SetUp();
         vec::attach_boxes();
+        // Line styles are offered on NT only.
+        mm->osvi.dwPlatformId = VER_PLATFORM_WIN32_NT;
         // Every popup (the width field's) cancelled as it opens.
         vxwin_set_dialog_hook([](void*, const VxDialogInfo* i) { vxwin_dialog_press(i->hwnd, IDCANCEL); }, nullptr);
     }
@@ -81,6 +83,7 @@ TEST_F(Boxes, FillAndBorderReachTheSelectionAndAGroupsMembers)
     } cases[] = {
         {"fill: no colour", 6, MIT_COLOR, 22 + 1, [](const VOH& v) { return same(v.ardef, kNone); }},
         {"border: no colour", 7, MIT_COLOR, 22 + 1, [](const VOH& v) { return same(v.lrdef, kNone); }},
+        {"style 5", 7, MIT_LINE, 8 + 5, [](const VOH& v) { return v.ldef.lstyle == 5; }},
         {"arrow at the start", 7, MIT_LENDS, 1, [](const VOH& v) { return v.ldef.lstart == 1; }},
         {"round end", 7, MIT_LENDS, 5, [](const VOH& v) { return v.ldef.lend == 2; }},
         {"0.20 mm", 7, MIT_LINE, 3,
@@ -106,6 +109,7 @@ TEST_F(Boxes, FillAndBorderReachTheSelectionAndAGroupsMembers)
     EXPECT_EQ(vec::ob.chimage, 1);
     EXPECT_TRUE(same(top(2).lrdef, kNone));
     EXPECT_EQ(top(2).ldef.lend, 2u);
+    EXPECT_EQ(top(2).ldef.lstyle, 5u);
 }
 
 // Choosing a box shows the first selected object's attributes and changes no object; the shapes
