@@ -231,7 +231,7 @@ TEST_F(VectorEditor, ShapesDrawnColouredCopiedAndPasted)
             click(b);
         };
         auto tab = [&](int x) { click_box(p, x, 12); };
-        // The colour list's own colour, typed into its popup.
+        // The colour list's own colour, typed into its popup (in per cent).
         auto colour = [&](const char* text) {
             answers.then(program::type_name(text));
             click_box(p, 2 + 7, 25 + 5);
@@ -246,14 +246,14 @@ TEST_F(VectorEditor, ShapesDrawnColouredCopiedAndPasted)
         band(at(0.55, 0.25), at(0.8, 0.7));
         // The star, still selected: a fill colour, a line colour and the widest preset line.
         tab(83 + 6);
-        colour("R230 G40 B40");
+        colour("R90 G15 B15");
         tab(96 + 6);
-        colour("R250 G220 B30");
+        colour("R100 G85 B10");
         click_box(p, 2 + 102, 193 + 10);
         // The rectangle: another fill colour.
         click(at(0.3, 0.35));
         tab(83 + 6);
-        colour("R40 G170 B60");
+        colour("R15 G65 B25");
         program::shot("vector_shapes_coloured");
 
         program::command(p, 84);  // Copy
