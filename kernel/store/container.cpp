@@ -384,6 +384,20 @@ void free_loaded(const std::vector<Pair>& pairs)
             emm_rel(p.fresh);
 }
 
+std::vector<Pair> read_pairs(int32_t httab, int32_t* pr)
+{
+    std::vector<Pair> pairs;
+    uint32_t size = 0;
+    void* p = nullptr;
+    *pr = emm_read(httab, &p, &size);
+    if (*pr < 0)
+        return pairs;
+    pairs.resize(size / sizeof(Pair));
+    std::memcpy(pairs.data(), p, pairs.size() * sizeof(Pair));
+    emm_eread(httab);
+    return pairs;
+}
+
 void free_table(int32_t httab)
 {
     if (!httab)
@@ -419,6 +433,14 @@ int32_t new_block(const void* data, uint32_t size, int32_t* ph)
 
 DOCFHD last_header;
 
+// A record at least as long as its kind's current layout.
+int32_t current_size(int32_t h, uint8_t kind)
+{
+    uint32_t size = 0;
+    const int32_t r = emm_size(h, &size);
+    return r < 0 ? r : size < ssd[kind].size ? DSM_EFORMAT : 0;
+}
+
 int32_t load(const char* pfspec, int32_t* phead, int32_t* pttab, int32_t* phuif)
 {
     char path[FIM_PATHLEN];
@@ -449,6 +471,8 @@ int32_t load(const char* pfspec, int32_t* phead, int32_t* pttab, int32_t* phuif)
     last_header.version = static_cast<uint16_t>(h[16] << 8 | h[17]);
     last_header.flags = h[22];
     const bool little = (h[22] & DSM_LITTLE) != 0;
+    const bool own_version = (last_header.version & 0xFFF0) == 0x0120;
+    const bool converted = !little || !own_version;
     auto num = [&](uint32_t v) { return little ? v : swapped(v); };
     std::memcpy(&last_header.savtime, h + 18, 2);
     std::memcpy(&last_header.savdate, h + 20, 2);
@@ -492,13 +516,17 @@ int32_t load(const char* pfspec, int32_t* phead, int32_t* pttab, int32_t* phuif)
         body.resize(size);
         if ((r = read_exact(fh, size, body.data())) < 0)
             return fail(r);
+        // Records of another version or byte order differ from this layout by design: until the
+        // converter has brought them over, only their header is known.
         const uint8_t kind = body[0];
-        if (!valid_kind(kind) || size < ssd[kind].size)
+        if (!valid_kind(kind) || (!converted && size < ssd[kind].size))
             return fail(DSM_EFORMAT);
         if ((r = new_block(body.data(), size, &p.fresh)) < 0)
             return fail(r);
         kinds[i] = kind;
         if (kind == RK_UIF) {
+            if (size < sizeof(UIF))
+                return fail(DSM_EFORMAT);
             UIF u;
             std::memcpy(&u, body.data(), sizeof u);
             if (num(u.flags) & 1)
@@ -526,10 +554,26 @@ int32_t load(const char* pfspec, int32_t* phead, int32_t* pttab, int32_t* phuif)
     }
 
     r = dsm_machine(&last_header, head, httab);
+    // The converter drops caches: their new handles are 0 in the table and already released.
+    int32_t rt = 0;
+    std::vector<Pair> adjusted = read_pairs(httab, &rt);
+    if (rt == 0 && adjusted.size() == pairs.size())
+        pairs = std::move(adjusted);
+    else if (r >= 0)
+        r = rt < 0 ? rt : DSM_EFORMAT;
+    // Records of another version are checked once function 1 of the converter has made them
+    // current.
+    for (size_t i = 0; r >= 0 && converted && own_version && i < pairs.size(); ++i)
+        if (pairs[i].fresh)
+            r = current_size(pairs[i].fresh, kinds[i]);
+    if (!own_version)
+        kinds.assign(kinds.size(), 0);
     // Text streams are trusted once inside: each is checked as it comes in; styles keep to the
     // sizes the style dialog takes.
     for (size_t i = 0; r >= 0 && i < pairs.size(); ++i) {
-        if (pairs[i].fresh && (r = clear_walk_mark(pairs[i].fresh)) < 0)
+        if (!pairs[i].fresh)
+            continue;
+        if ((r = clear_walk_mark(pairs[i].fresh)) < 0)
             break;
         if (kinds[i] == RK_TXT && txt_tcheck(pairs[i].fresh) < 0)
             r = DSM_EFORMAT;
@@ -537,7 +581,7 @@ int32_t load(const char* pfspec, int32_t* phead, int32_t* pttab, int32_t* phuif)
             r = bound_font_height(pairs[i].fresh);
     }
     // Geometry too, in files of this format: no sum over what a page holds leaves 32 bits.
-    for (size_t i = 0; r >= 0 && (last_header.version & 0xFFF0) == 0x0120 && i < pairs.size(); ++i)
+    for (size_t i = 0; r >= 0 && own_version && i < pairs.size(); ++i)
         if (pairs[i].fresh)
             r = vxk_store::check_geometry(pairs[i].fresh);
     if (r < 0) {
@@ -692,19 +736,6 @@ private:
     std::unordered_map<uint32_t, int32_t> map_;
 };
 
-std::vector<Pair> read_pairs(int32_t httab, int32_t* pr)
-{
-    std::vector<Pair> pairs;
-    uint32_t size = 0;
-    void* p = nullptr;
-    *pr = emm_read(httab, &p, &size);
-    if (*pr < 0)
-        return pairs;
-    pairs.resize(size / sizeof(Pair));
-    std::memcpy(pairs.data(), p, pairs.size() * sizeof(Pair));
-    emm_eread(httab);
-    return pairs;
-}
 
 // The loaded objects that the root reaches as saving would: through the fields and lists that
 // saving follows, and a shared object's owner list with it. Read before translation, so each

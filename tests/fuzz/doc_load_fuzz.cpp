@@ -9,15 +9,6 @@
 
 namespace {
 
-void load_and_delete(const std::string& path)
-{
-    char buf[FIM_PATHLEN];
-    std::snprintf(buf, sizeof buf, "%s", path.c_str());
-    int32_t hdoc = 0;
-    if (dem_load(buf, FT_DOCUMENT, 0, &hdoc, nullptr) == 0)
-        dsm_odelete(hdoc);
-}
-
 // What the image modules leave in documents: a mask group of a picture, its mask and the frame
 // that inverts it (marked by its module record), and a turned picture keeping its source.
 int32_t masked_document()
@@ -76,9 +67,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string path = vxfuzz::put_file("FUZZ.VDK", data, size);
     // The fonts a document names join the program's lists on its first load and stay: the second
     // load must leave the count of blocks as it found it.
-    load_and_delete(path);
+    vxfuzz::load_and_delete(path);
     const int32_t before = vxfuzz::live_blocks();
-    load_and_delete(path);
+    vxfuzz::load_and_delete(path);
     vxfuzz::expect_no_blocks_left(before, "a document load");
     return 0;
 }
@@ -86,13 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 std::vector<vxfuzz::Seed> vxfuzz::seeds()
 {
     vxfuzz::start_kernel();
-    auto save = [](int32_t hdoc) {
-        return vxfuzz::saved_bytes("seed.vdk", [&](const char* path) {
-            char buf[FIM_PATHLEN];
-            std::snprintf(buf, sizeof buf, "%s", path);
-            dem_save(buf, FT_DOCUMENT, hdoc, nullptr);
-        });
-    };
+    auto save = vxfuzz::saved_document;
     int32_t empty = 0;
     dom_crdoc(&empty, nullptr);
     return {{"empty", save(empty)}, {"frames", save(vxfuzz::sample_document())}, {"masked", save(masked_document())}};

@@ -177,4 +177,22 @@ int32_t sample_document()
     return hdoc;
 }
 
+std::string saved_document(int32_t hdoc)
+{
+    return saved_bytes("seed.vdk", [&](const char* path) {
+        char buf[FIM_PATHLEN];
+        std::snprintf(buf, sizeof buf, "%s", path);
+        dem_save(buf, FT_DOCUMENT, hdoc, nullptr);
+    });
+}
+
+void load_and_delete(const std::string& path)
+{
+    char buf[FIM_PATHLEN];
+    std::snprintf(buf, sizeof buf, "%s", path.c_str());
+    int32_t hdoc = 0;
+    if (dem_load(buf, FT_DOCUMENT, 0, &hdoc, nullptr) == 0)
+        dsm_odelete(hdoc);
+}
+
 }  // namespace vxfuzz

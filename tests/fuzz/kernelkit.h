@@ -51,6 +51,11 @@ int32_t sample_document();
 template <class F>
 std::string saved_bytes(const std::string& name, F save);
 
+// The bytes of document hdoc saved as the user saves it.
+std::string saved_document(int32_t hdoc);
+// Loads the document file at path as the user opens it and deletes what loaded.
+void load_and_delete(const std::string& path);
+
 std::string file_bytes(const std::string& path);
 inline std::string scratch_path(const std::string& name) { return (scratch() / name).string(); }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bigendian.h"
 #include "loaded.h"
 #include "runtime/seam.h"
 #include "vxk/charmaps.h"
@@ -22,189 +23,7 @@
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-// The programs in the notation of the record layouts: B byte, S word, L long kept, R and H longs,
-// K colour word, D line word, C character, +n padding of the current layout, No:x the sub-program
-// x count times (count at byte o), *(x) x to the end, X the kind's special.
-const std::map<int, std::string> kSubs = {{30, "B"}, {31, "B4"}, {32, "H"}, {33, "K2 S +2 R B8 R3"}, {34, "X"},
-                                          {35, "R"}, {36, "S"}, {37, "R5"}, {38, "C"}};
-
-uint8_t to_atari(uint8_t c)
-{
-    if (c < 0x80)
-        return c;
-    for (int a = 0x80; a < 256; ++a)
-        if (vxk_charmaps::atari_to_ansi.v[a] == c)
-            return uint8_t(a);
-    return 0;
-}
-
-// Writes the stored form of a current record; `expect` gets what the adjustment must give back
-// (the record with zeroed padding, characters without an Atari form replaced).
-struct Writer {
-    Bytes cur, out, expect;
-    size_t at = 0;
-    uint8_t kind;
-
-    explicit Writer(Bytes c) : cur(std::move(c)), kind(cur[0]) {}
-
-    void copy(size_t n, bool reverse)
-    {
-        ASSERT_LE(at + n, cur.size());
-        for (size_t i = 0; i < n; ++i)
-            out.push_back(cur[at + (reverse ? n - 1 - i : i)]);
-        expect.insert(expect.end(), cur.begin() + long(at), cur.begin() + long(at + n));
-        at += n;
-    }
-    void word32(uint32_t v)
-    {
-        for (int s = 24; s >= 0; s -= 8)
-            out.push_back(uint8_t(v >> s));
-        expect.insert(expect.end(), cur.begin() + long(at), cur.begin() + long(at + 4));
-        at += 4;
-    }
-    void character(bool text = false)
-    {
-        if (text && cur[at] < 0x20)
-            cur[at] = 'a';  // not a control code
-        uint8_t a = to_atari(cur[at]);
-        if (!a)
-            cur[at] = a = 'A';
-        out.push_back(a);
-        expect.push_back(cur[at++]);
-    }
-    // false when the program ended early (a kind without a special)
-    bool special()
-    {
-        switch (kind) {
-        case RK_TXT:
-            while (at < cur.size())
-                character(true);
-            return true;
-        case RK_TLT:
-            copy(cur.size() - at, false);
-            return true;
-        case RK_FTX:
-        case RK_OGR:
-            return true;
-        default: return false;
-        }
-    }
-    bool run(const std::string& prog)
-    {
-        std::istringstream in(prog);
-        std::string t;
-        while (in >> t) {
-            const char op = t[0];
-            const int n = t.size() > 1 && std::isdigit(uint8_t(t[1])) ? std::stoi(t.substr(1)) : 1;
-            if (op == '+') {
-                expect.insert(expect.end(), size_t(n), 0);
-                at += size_t(n);
-            } else if (op == 'N') {
-                const size_t colon = t.find(':');
-                uint32_t count;
-                std::memcpy(&count, cur.data() + std::stoi(t.substr(1, colon - 1)), 4);
-                for (uint32_t i = 0; i < count; ++i)
-                    if (!run(kSubs.at(std::stoi(t.substr(colon + 2)))))
-                        return false;
-            } else if (op == '*') {
-                const std::string sub = kSubs.at(std::stoi(t.substr(3)));
-                while (at < cur.size()) {
-                    const size_t before = at;
-                    if (!run(sub))
-                        return false;
-                    if (at == before)
-                        break;
-                }
-            } else {
-                for (int i = 0; i < n; ++i) {
-                    uint32_t v = 0;
-                    if (op == 'K' || op == 'D')
-                        std::memcpy(&v, cur.data() + at, 4);
-                    switch (op) {
-                    case 'B': copy(1, false); break;
-                    case 'L': copy(4, false); break;
-                    case 'S': copy(2, true); break;
-                    case 'R':
-                    case 'H': copy(4, true); break;
-                    case 'C': character(); break;
-                    case 'K': {
-                        RDEF d;
-                        std::memcpy(&d, &v, 4);
-                        word32(uint32_t(d.view) << 28 | uint32_t(d.spec) << 24 | d.red << 16 | d.green << 8 | d.blue);
-                        break;
-                    }
-                    case 'D': {
-                        LDEF d;
-                        std::memcpy(&d, &v, 4);
-                        word32(d.lstart << 30 | d.lend << 28 | d.ljoin << 26 | d.ftype << 23 | d.lstyle << 16 | d.width);
-                        break;
-                    }
-                    case 'X':
-                        if (!special())
-                            return false;
-                        break;
-                    default: ADD_FAILURE() << t; return false;
-                    }
-                }
-            }
-        }
-        return true;
-    }
-    void write(const std::string& prog)
-    {
-        run(prog);
-        copy(cur.size() - at, false);  // what the program leaves stays as it is
-    }
-};
-
-// The current size of a program's fixed part, up to its first counted or repeated operation.
-size_t fixed_size(const std::string& prog)
-{
-    std::istringstream in(prog);
-    std::string t;
-    size_t n = 0;
-    while (in >> t && t[0] != 'N' && t[0] != '*') {
-        const size_t k = t.size() > 1 ? std::stoul(t.substr(1)) : 1;
-        n += t[0] == '+' ? k : (t[0] == 'B' || t[0] == 'C') ? k : t[0] == 'S' ? 2 * k : t[0] == 'X' ? 0 : 4 * k;
-    }
-    return n;
-}
-
-struct Kind {
-    uint8_t kind;
-    const char* prog;
-    std::vector<std::pair<uint32_t, uint32_t>> counts;  // count field, value
-    size_t rest;                                        // bytes behind the fixed part
-};
-
-const Kind kKinds[] = {
-    {RK_SBL, "B4 H R H *(s32)", {}, 8},
-    {RK_DOC, "B4 H R2 B4 R2 B4 R2 B4 R2 B4 S B2 S B6 S B4 +2 H12 R H *(s38)", {}, 5},
-    {RK_PGH, "B4 H R S +2 R2 H R2 H2 N32:s32 *(s38)", {{32, 2}}, 8 + 3},
-    {RK_RID, "B4 H R2 N8:s35 *(s38)", {{8, 2}}, 8 + 2},
-    {RK_LDF, "B4 H R2 N8:s35 *(s36)", {{8, 1}}, 4 + 4},
-    {RK_FNT, "B4 H R3 S B2 S +2 R S3 +2 R H S11 +2 H2 R11 N120:s32 *(s30)", {{120, 2}}, 8 + 3},
-    {RK_XMD, "B4 H L2 S +2 H S +2 R N28:s32", {{28, 3}}, 12},
-    {RK_UIF, "B4 H R6 N28:s32 *(s30)", {{28, 1}}, 4 + 2},
-    {RK_FRH, "B4 H R8 S2 R H2 N44:s32 *(s38)", {{44, 1}}, 4 + 4},
-    {RK_PLO, "B4 H S +2 R8 B2 +2 R13 N88:s35 N92:s35", {{88, 2}, {92, 1}}, 12},
-    {RK_FTX, "B4 H R H R H R4 H3 B2 S R *(s34)", {}, 0},
-    {RK_BMH, "B4 H R4 H R S +2 H R B2 +2 R N20:s32 *(s37)", {{20, 0}}, 40},
-    {RK_CDS, "B4 H K R B4 R H R3 N36:s32 *(s38)", {{36, 1}}, 4 + 3},
-    {RK_LIF, "B4 H D R K2 R2 S2", {}, 0},
-    {RK_RAF, "B4 H D R K3 R2 S2 R2", {}, 0},
-    {RK_OGR, "B4 H R4 N16:s32 N16:s35 X", {{16, 2}}, 16},
-    {RK_MAC, "B4 H2 S +2 *(s38)", {}, 6},
-    {RK_FNA, "B4 H R N8:s32 N8:s36 *(s38)", {{8, 2}}, 8 + 4 + 6},
-    {RK_TXT, "B4 H2 R S +2 R H N20:s32 N20:s35 *(s34)", {{20, 1}}, 8 + 9},
-    {RK_STY, "B4 H S +2 R S +2 R5 S +2 R6 K4 R *(s38)", {}, 4},
-    {RK_PPA, "B4 H R", {}, 0},
-    {RK_FST, "B4 H R3 N16:s32 *(s38)", {{16, 2}}, 8 + 5},
-    {RK_GSL, "B4 H R2 N8:s32", {{8, 3}}, 12},
-    {RK_TLT, "B4 H B2 +2 R *(s34)", {}, 256},
-};
+using namespace bigendian;
 
 // A current record of the kind: every byte differs from its neighbours, so that a swap or a
 // shift shows, and the counts are set.
@@ -302,8 +121,9 @@ protected:
         if (!httb)
             return;
         for (const Pair& p : table()) {
-            if (p.fresh)
+            if (p.fresh) {
                 EXPECT_EQ(emm_rel(p.fresh), 0);
+            }
         }
         EXPECT_EQ(emm_rel(httb), 0);
         httb = 0;
@@ -321,6 +141,7 @@ TEST_F(Adjust, EveryKindComesBackInTheCurrentLayout)
         SCOPED_TRACE(int(k.kind));
         Writer w(current(k));
         w.write(k.prog);
+        ASSERT_TRUE(w.ok);
         ASSERT_EQ(adjust({w.out}), 0);
         EXPECT_EQ(contents(table()[0].fresh), w.expect);
         release();
