@@ -209,7 +209,7 @@ private:
         Disable_Italic_Button = 1;
         int32_t n = IsFontAvailable(face.c_str(), face.size());
         while (n == kUnresolved)
-            n = ReplaceFont(kChooser, face.c_str());
+            n = ReplaceFont(_hModule, kChooser.templ, face.c_str());
         return n;
     }
 

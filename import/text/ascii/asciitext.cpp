@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "mstart.h"
 #include "vxk/document.h"
 
 namespace {
@@ -138,7 +139,7 @@ int32_t insert_top(TextSink& out)
     if (fonts != 1) {
         Disable_Italic_Button = 1;
         do {
-            font = ReplaceFont(kChooser, "A");
+            font = ReplaceFont(_hModule, kChooser.templ, "A");
             if (font == CF_CANCEL)
                 return TD_CANCEL;
         } while (font < 0);

@@ -1,4 +1,4 @@
-// Font faces of the readers that know fonts by name, and the "Choose Font" dialog for a missing one.
+// Font faces of the readers that know fonts by name.
 
 #include <algorithm>
 #include <cctype>
@@ -12,21 +12,7 @@
 #include "vxk/screen.h"
 #include "vxwin.h"
 
-uint8_t Disable_Italic_Button = 0;
-int32_t (*td_choose_hook)(const char* name) = nullptr;
-
 namespace {
-
-constexpr int kList = 100;
-constexpr int kMissing = 102;
-constexpr int kItalic = 10;
-// The dialog's answers are shifted clear of -1, which DialogBoxParam answers when it cannot run.
-constexpr INT_PTR kShift = 16;
-
-struct ChooseState {
-    const char* name;
-    HWND owner;
-};
 
 uint32_t font_count()
 {
@@ -34,92 +20,7 @@ uint32_t font_count()
     return dom_nfonts(0, &n) < 0 ? 0 : n;
 }
 
-void end(HWND dlg, INT_PTR value)
-{
-    auto* st = reinterpret_cast<ChooseState*>(GetWindowLongPtr(dlg, GWLP_USERDATA));
-    if (st)
-        usi_sthwnd(st->owner);
-    EndDialog(dlg, value + kShift);
-}
-
-void fill(HWND dlg, const char* missing)
-{
-    HWND list = GetDlgItem(dlg, kList);
-    const uint32_t n = font_count();
-    const int first = std::toupper(uint8_t(missing[0]));
-    int pre = -1;
-    for (uint32_t i = 0; i < n; ++i) {
-        char name[260] = "";
-        if (dom_fntname(0, i, name, nullptr) < 0)
-            continue;
-        const LRESULT at = SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
-        SendMessageA(list, LB_SETITEMDATA, WPARAM(at), LPARAM(i));
-        if (pre < 0 && std::toupper(uint8_t(name[0])) >= first)
-            pre = int(at);
-    }
-    const LRESULT count = SendMessageA(list, LB_GETCOUNT, 0, 0);
-    if (count == 1)
-        pre = 0;
-    // A name after every font's initial gets the last font: OK always takes a font.
-    if (pre < 0 && count > 0)
-        pre = int(count - 1);
-    if (pre >= 0)
-        SendMessageA(list, LB_SETCURSEL, WPARAM(pre), 0);
-    SetDlgItemTextA(dlg, kMissing, missing);
-}
-
-INT_PTR CALLBACK ChooseFontDlgProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp)
-{
-    switch (msg) {
-    case WM_INITDIALOG: {
-        auto* st = reinterpret_cast<ChooseState*>(lp);
-        SetWindowLongPtr(dlg, GWLP_USERDATA, lp);
-        fom_formadj(dlg, -1);
-        st->owner = usi_sthwnd(dlg);
-        if (Disable_Italic_Button)
-            ShowWindow(GetDlgItem(dlg, kItalic), SW_HIDE);
-        fill(dlg, st->name);
-        return TRUE;
-    }
-    case WM_COMMAND:
-        switch (LOWORD(wp)) {
-        case IDOK: {
-            HWND list = GetDlgItem(dlg, kList);
-            const LRESULT sel = SendMessageA(list, LB_GETCURSEL, 0, 0);
-            end(dlg, sel < 0 ? CF_NONE : SendMessageA(list, LB_GETITEMDATA, WPARAM(sel), 0));
-            return TRUE;
-        }
-        case IDCANCEL: end(dlg, CF_CANCEL); return TRUE;
-        case kItalic: end(dlg, CF_ITALIC); return TRUE;
-        }
-        break;
-    }
-    return FALSE;
-}
-
 }  // namespace
-
-int32_t IsFontAvailable(const char* name, size_t len)
-{
-    const uint32_t n = font_count();
-    for (uint32_t i = 0; i < n; ++i) {
-        char f[260] = "";
-        if (dom_fntname(0, i, f, nullptr) >= 0 && std::strlen(f) == len && std::memcmp(f, name, len) == 0)
-            return int32_t(i);
-    }
-    return -1;
-}
-
-int32_t ReplaceFont(const FontChooser& fc, const char* name)
-{
-    if (td_choose_hook)
-        return td_choose_hook(name);
-    usi_mset(USI_ARROW);
-    ChooseState st{name, nullptr};
-    const INT_PTR r = DialogBoxParamA(_hModule, fc.templ, usi_gthwnd(), ChooseFontDlgProc, reinterpret_cast<LPARAM>(&st));
-    usi_mset(USI_BUSY);
-    return r == -1 ? CF_CANCEL : int32_t(r - kShift);  // a dialog that cannot be made cancels
-}
 
 void FontFaces::reset()
 {
@@ -159,7 +60,7 @@ int32_t FontFaces::face(size_t f, int row, const char* suffix, size_t cut)
         else
             idx = IsFontAvailable(want.c_str(), want.size());
         if (idx < 0)
-            idx = ReplaceFont(fc_, want.c_str());
+            idx = ReplaceFont(_hModule, fc_.templ, want.c_str());
         if (idx == CF_CANCEL || (idx == CF_NONE && fc_.ok_cancels))
             return CF_CANCEL;
         if (idx == CF_NONE)

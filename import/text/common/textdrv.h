@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fontrepl.h"
 #include "vxk/frames.h"
 #include "vxk/records.h"
 #include "vxk/text.h"
@@ -28,10 +29,6 @@ constexpr int32_t TD_DONE = 0;
 constexpr int32_t TD_CANCEL = 1;
 constexpr int32_t TD_FAILED = -1;  // already reported
 
-// What "Choose Font" answers besides a font index.
-constexpr int32_t CF_NONE = -1;     // OK without a choice
-constexpr int32_t CF_ITALIC = -2;   // "Internal Italic": the normal face slanted
-constexpr int32_t CF_CANCEL = -5;
 
 // The bytes of a file read whole; the reader walks them.
 struct FileBytes {
@@ -103,12 +100,6 @@ struct FontChooser {
     bool one_font_is_first;      // a document with one font answers font 0 at once
 };
 
-// Index of a font of the current document named name (the first len characters), or -1.
-int32_t IsFontAvailable(const char* name, size_t len);
-// "Choose Font" for the missing font name: a font index, CF_NONE, CF_ITALIC or CF_CANCEL.
-int32_t ReplaceFont(const FontChooser& fc, const char* name);
-// Hides "Internal Italic" while set.
-extern uint8_t Disable_Italic_Button;
 
 // The replacements of one import by source font number: four rows (normal, bold, italic, bold
 // italic) of document font indices, -1 unresolved, -2 no italic face. The table sizes are the
@@ -140,8 +131,6 @@ private:
     std::vector<int16_t> Frepl;
 };
 
-// Test and fuzz seam: answers "Choose Font" in place of the dialog when set (the name asked for).
-extern int32_t (*td_choose_hook)(const char* name);
 
 // The code-page tables: table n (0..7) from file format n into Windows ANSI for bytes 128..255,
 // 8 + n back. 0/8 identity, 1/9 437, 2/10 850, 3/11 860, 4/12 863, 5/13 865, 6/14 Atari ST, 7 Mac.

@@ -1,0 +1,82 @@
+// The library's exports and its instance.
+
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "vxk/alert.h"
+#include "vxk/memory.h"
+#include "vxk/records.h"
+#include "vxk/store.h"
+#include "vxk/tree.h"
+#include "vxwin.h"
+#include "vxwin/library.h"
+#include "wmfint.h"
+
+namespace wmf {
+
+int32_t parse(WMFPB& pb);
+
+namespace {
+
+HINSTANCE g_instance = nullptr;
+
+}  // namespace
+
+HINSTANCE instance()
+{
+    // Linked at load time, the library has no DllMain call: the layer knows it by its file.
+    if (!g_instance)
+        g_instance = GetModuleHandleA("METAFILE.DLL");
+    return g_instance;
+}
+
+bool proceed(int n)
+{
+    HRSRC res = FindResourceA(instance(), MAKEINTRESOURCEA(32000 + n), RT_DIALOG);
+    HGLOBAL data = res ? LoadResource(instance(), res) : nullptr;
+    const void* tmpl = data ? LockResource(data) : nullptr;
+    return !tmpl || fom_alert(-1, tmpl) != 2;
+}
+
+}  // namespace wmf
+
+int32_t parse_wmf(uint8_t* pdat, uint32_t size, int32_t* hogr, XCLR clr)
+{
+    try {
+        if (!hogr)
+            return -20;
+        // The header's version word is the first thing checked, before anything is made.
+        uint16_t version = 0;
+        if (pdat && size >= 9)
+            std::memcpy(&version, pdat + 4, 2);
+        if (version != 0x100 && version != 0x300)
+            return WMF_EVERSION;
+        // Words at an even address, whatever the caller's buffer.
+        std::vector<uint16_t> words(size);
+        std::memcpy(words.data(), pdat, size_t(size) * 2);
+        wmf::WMFPB pb;
+        pb.pwmf = words.data();
+        pb.size = size;
+        pb.clr = clr;
+        int32_t r = dsm_ocreate(RK_OGR, 0, &pb.hogr);
+        if (r < 0)
+            return r;
+        r = wmf::parse(pb);
+        int32_t copy = 0;
+        if (r >= 0 && (r = emm_dup(pb.hogr, &copy)) >= 0)
+            *hogr = copy;
+        if (dsm_odelete(pb.hogr) < 0 && r < 0)
+            return -16;
+        return r < 0 ? r : 0;
+    } catch (const std::bad_alloc&) {
+        return -4;
+    }
+}
+
+extern "C" __attribute__((visibility("default"))) BOOL DllMain(HINSTANCE instance, DWORD reason, LPVOID)
+{
+    if (reason == DLL_PROCESS_ATTACH)
+        wmf::g_instance = instance;
+    return TRUE;
+}
