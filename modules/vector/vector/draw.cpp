@@ -180,9 +180,10 @@ void wpPaint(HWND hwnd)
         uint32_t edited = kNoObject;
         if (pVvg && obj_kind(pVvg) != VO_END && !pgo_abort())
             edited = paint_objects(&o, &pp, 0, UINT32_MAX);
-        // The edited object's overlay is path mode's (a later part); its object comes from the
-        // selection, seen or not.
+        // The overlay's object comes from the selection, also when it lies outside the view.
         (void)edited;
+        if (ob.man == MAN_PATH && !pgo_abort())
+            path_overlay(hdc);
         if (ob.man != MAN_PATH)
             for (int32_t i = 0; i < sob.svohsize / 4; ++i)
                 DrawSelObj(hdc, reinterpret_cast<const VOH*>(obj_at(sob.psvoh[i])));
@@ -234,8 +235,7 @@ namespace {
 
 int16_t rnd(double v) { return int16_t(v >= 0 ? std::trunc(v + 0.5) : std::trunc(v)); }
 
-}  // namespace
-
+// The filled start arrow's triangle (size 6) added to the current path.
 void arrow_head(HDC hdc, int32_t nx, int32_t ny, int32_t sx, int32_t sy)
 {
     const double dx = sx - nx, dy = sy - ny;
@@ -252,6 +252,8 @@ void arrow_head(HDC hdc, int32_t nx, int32_t ny, int32_t sx, int32_t sy)
     LineTo(hdc, c0x, c0y);
 }
 
+}  // namespace
+
 void draw_arrow(RECT r, HDC hdc, const int16_t* pstart)
 {
     int32_t sx, sy, nx, ny;
@@ -264,7 +266,8 @@ void draw_arrow(RECT r, HDC hdc, const int16_t* pstart)
     } else {
         VelToPix(r, q[1], q[2], &nx, &ny);
         q += *q == 2 ? 7 : 3;
-        while (nx == sx && ny == sy && *q >= 0 && *q <= 4 && *q != 15) {
+        // Only this subpath's points: the next subpath's start is no direction of this one.
+        while (nx == sx && ny == sy && *q >= 1 && *q <= 4) {
             VelToPix(r, q[1], q[2], &nx, &ny);
             q += *q == 2 ? 7 : 3;
         }

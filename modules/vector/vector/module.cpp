@@ -157,6 +157,17 @@ int32_t on_dialog(int32_t man, const char* name, DLGPROC proc, R* rec, F apply)
     return st;
 }
 
+// The whole frame shown, the box's item lit meanwhile.
+void full_view(MB_HD* box, int item)
+{
+    pmo_sel(box, uint8_t(item), 1);
+    zoom = CLR{0, 0, kFull, kFull};
+    cur_size = total_size;
+    wpSize(ord._sys.hwnd, 0, 0, 0);
+    InvalidateRect(ord._sys.hwnd, nullptr, TRUE);
+    pmo_desel(box, uint8_t(item), 1);
+}
+
 int32_t ev_mbox_tools(EVD* evd)
 {
     if (diaOpen) {
@@ -262,12 +273,7 @@ int32_t ev_mbox_tools(EVD* evd)
         ob.numkey = 0;
         return 0;
     case TL_FULLVIEW:
-        pmo_sel(&mbox_tools, TL_FULLVIEW, 1);
-        zoom = CLR{0, 0, kFull, kFull};
-        cur_size = total_size;
-        wpSize(ord._sys.hwnd, 0, 0, 0);
-        InvalidateRect(ord._sys.hwnd, nullptr, TRUE);
-        pmo_desel(&mbox_tools, TL_FULLVIEW, 1);
+        full_view(&mbox_tools, TL_FULLVIEW);
         return 0;
     default:
         // The other tools come with object editing.
@@ -349,6 +355,102 @@ int32_t ev_mbox_border(EVD* evd)
     return applied(SM_BORDER);
 }
 
+// Path box items.
+constexpr int PB_LINE = 0, PB_BEZIER = 1, PB_MAGNIFY = 2, PB_FULLVIEW = 5, PB_SELECT = 6, PB_DELETE = 7, PB_ADD = 8,
+              PB_REVERSE = 9, PB_ROUND = 10, PB_LINEBEZ = 11, PB_JOIN = 12, PB_SEPARATE = 13, PB_TANGENTS = 15,
+              PB_CUT = 16, PB_COPYPATH = 17, PB_DELPATH = 20;
+
+// A pending point of Add Point finished, as leaving the tool finishes it.
+void finish_adding()
+{
+    if (insPath.manipulation == 2 && insPath.isset)
+        CheckAddPoint(movePathx, movePathy);
+}
+
+// The path tool switched to `tool` with item `item` lit; `drop` releases the point selection.
+int32_t path_tool(int item, int32_t tool, bool drop)
+{
+    pmo_desel(&mbox_path, uint8_t(oldPathbut), 1);
+    pmo_sel(&mbox_path, uint8_t(item), 1);
+    finish_adding();
+    if (drop && maxpoint > 0) {
+        const PathDC d;
+        if (const int32_t r = remove_pathsel(d.dc); r < 0) {
+            stat = r;
+            return -1;
+        }
+    }
+    if (VOH* v = edited_obj())
+        align_object(v);
+    insPath.manipulation = tool;
+    oldPathbut = int16_t(item);
+    ob.numkey = 0;
+    return 0;
+}
+
+int32_t ev_mbox_path(EVD* evd)
+{
+    const int item = evd->t.spec2;
+    if (evd->t.spec1 != MIT_ICON)
+        return 0;
+    switch (item) {
+    case PB_LINE:
+    case PB_BEZIER:
+        pmo_rbut(&mbox_path, int16_t(item), 3, 1);
+        insPath.pathtype = item + 1;
+        return 0;
+    case PB_MAGNIFY:
+        if (insPath.manipulation == 5) {
+            path_tool(PB_SELECT, 0, false);
+        } else {
+            path_tool(PB_MAGNIFY, 5, false);
+        }
+        ob.numkey = 0;
+        return 0;
+    case PB_FULLVIEW:
+        full_view(&mbox_path, PB_FULLVIEW);
+        return 0;
+    case PB_SELECT: return path_tool(item, 0, false);
+    case PB_DELETE: return path_tool(item, 1, false);
+    case PB_ADD: {
+        const bool again = insPath.manipulation == 2;
+        const int32_t r = path_tool(item, 2, false);
+        insPath.numpoint = 0;
+        if (!again)
+            insPath.isset = 0;
+        return r;
+    }
+    case PB_REVERSE: return path_tool(item, 3, true);
+    case PB_ROUND: return path_tool(item, 6, true);
+    case PB_LINEBEZ: return path_tool(item, 4, true);
+    case PB_JOIN: return path_tool(item, 7, true);
+    case PB_SEPARATE: return path_tool(item, 8, true);
+    case PB_CUT: return path_tool(item, 9, true);
+    case PB_TANGENTS: {
+        pmo_desel(&mbox_path, uint8_t(oldPathbut), 1);
+        pmo_sel(&mbox_path, PB_TANGENTS, 1);
+        const int32_t before = showTangent;
+        // The overlay drawn with the old setting goes with it.
+        if (vec_dialog("ShowTanDlg", ShowTanDlgProc, 0) && showTangent != before && edited_obj())
+            InvalidateRect(ord._sys.hwnd, nullptr, TRUE);
+        pmo_sel(&mbox_path, uint8_t(oldPathbut), 1);
+        pmo_desel(&mbox_path, PB_TANGENTS, 1);
+        return 0;
+    }
+    case PB_COPYPATH:
+    case PB_DELPATH:
+        pmo_desel(&mbox_path, uint8_t(oldPathbut), 1);
+        pmo_sel(&mbox_path, uint8_t(item), 1);
+        // Copying and deleting the selected path come with the path operations.
+        if (!selectPoint)
+            vec_alert(6);
+        pmo_desel(&mbox_path, uint8_t(item), 1);
+        pmo_sel(&mbox_path, uint8_t(oldPathbut), 1);
+        return 0;
+    default: return 0;
+    }
+}
+
 int32_t ev_mbox(EVD* evd)
 {
     const int box = evd->t.spec0;
@@ -364,7 +466,7 @@ int32_t ev_mbox(EVD* evd)
     case SM_PREDEF: return ev_mbox_predef(evd);
     case SM_FILL: return ev_mbox_fill(evd);
     case SM_BORDER: return ev_mbox_border(evd);
-    // The path box's tools come with path mode, which its box is not entered without.
+    case SM_PATH: return ev_mbox_path(evd);
     default: return 0;
     }
 }
@@ -394,13 +496,15 @@ int32_t ev_subchg(EVD* evd)
         MessageBeep(MB_ICONEXCLAMATION);
         return 0;
     }
-    if (box == SM_PATH) {
-        if (sel_count() > 1)
+    if (box == SM_PATH && box != mod_mbh.actsub) {
+        if (sel_count() > 1) {
             vec_alert(4);
-        else if (sel_count() == 1 && obj_kind(obj_at(sob.psvoh[0])) >= VO_SUBOBJECT)
+            return 0;
+        }
+        if (sel_count() == 1 && obj_kind(obj_at(sob.psvoh[0])) >= VO_SUBOBJECT) {
             vec_alert(16);
-        // Path mode, which the box stands for, is not built yet: the box stays.
-        return 0;
+            return 0;
+        }
     }
     // Shown, not applied: the first selected object's colours must not overwrite the others'.
     stat = mbox_update(mod_mbh.actsub, box);
@@ -444,7 +548,9 @@ int32_t ev_pdmenu(EVD* evd)
             clipboard_add(clbID, cmd == 84);
         return 0;
     }
-    if (cmd == 55 && ob.man != MAN_PATH) {
+    if (cmd == 55 && ob.man == MAN_PATH) {
+        stat = path_selectall();
+    } else if (cmd == 55) {
         if (sel_count()) {
             DrawAllSelObj();
             deselect_all_objects();
@@ -572,6 +678,23 @@ int32_t mbox_update(int32_t cidx, int32_t nidx)
         // A shape chosen for the next object is not carried into the other boxes' Create.
         pdef.create = 0;
         break;
+    case SM_PATH:
+        if (ob.man != MAN_PATH)
+            break;
+        finish_adding();
+        free_points();
+        if (VOH* v = edited_obj())
+            align_object(v);
+        ob.man = MAN_SELECT;
+        // The overlay reaches beyond the object's rectangle (arrows, marks): all of it goes.
+        if (ord._sys.hwnd)
+            InvalidateRect(ord._sys.hwnd, nullptr, TRUE);
+        insPath.manipulation = insPath.numpoint = 0;
+        insPath.empty = 0;
+        insPath.ppoint = 0;
+        pmo_desel(&mbox_path, uint8_t(oldPathbut), 0);
+        oldPathbut = 0;
+        break;
     default:
         break;
     }
@@ -592,6 +715,30 @@ int32_t mbox_update(int32_t cidx, int32_t nidx)
             pdef.create = 1;
         }
         pmo_sel(&mbox_predef, uint8_t(pdef.idx), 0);
+        break;
+    case SM_PATH:
+        if (const int32_t r = free_points(); r < 0)
+            return r;
+        ob.man = MAN_PATH;
+        insPath.empty = 0;
+        if (VOH* v = edited_obj(); v && showObj) {
+            insPath.empty = *path_first(v) == 15;
+            if (insPath.empty)
+                tmpVoh = *v;
+        }
+        if (ord._sys.hwnd)
+            InvalidateRect(ord._sys.hwnd, nullptr, TRUE);
+        pmo_rbut(&mbox_path, int16_t(insPath.pathtype - 1), 3, 0);
+        pmo_desel(&mbox_path, uint8_t(oldPathbut), 0);
+        pmo_sel(&mbox_path, PB_SELECT, 0);
+        oldPathbut = PB_SELECT;
+        insPath.manipulation = 0;
+        insPath.numpoint = 0;
+        insPath.isset = 0;
+        insPath.shift = 0;
+        insPath.ppoint = 0;
+        startpath = 0;
+        fmove = 0;
         break;
     case SM_FILL:
         if (const VOH* v = first_path())

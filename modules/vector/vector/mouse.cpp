@@ -286,6 +286,7 @@ void wpMouseMove(HWND hwnd, int32_t x, int32_t y, UINT keys)
         case 9: SetCursor(cutCur); break;
         default: break;
         }
+        PathMouseMove(x, y, keys);
         return;
     default:
         if (ob.man >= 21 && ob.man <= 28) {
@@ -330,6 +331,9 @@ void wpLButtonDown(HWND hwnd, int, int32_t x, int32_t y, UINT keys)
         return;
     case MAN_CREATE:
         press_create(hwnd, x, y);
+        return;
+    case MAN_PATH:
+        PathLButtonDown(x, y, keys);
         return;
     default:
         if (ob.man >= 21 && ob.man <= 28)
@@ -377,14 +381,20 @@ void wpLButtonUp(HWND hwnd, int32_t x, int32_t y, UINT keys)
         }
         release_shaped(hwnd);
         return;
+    case MAN_PATH:
+        PathLButtonUp(x, y);
+        return;
     default:
         return;
     }
 }
 
-void wpRButtonDown(HWND hwnd, int, int32_t, int32_t, UINT keys)
+void wpRButtonDown(HWND hwnd, int, int32_t x, int32_t y, UINT keys)
 {
     switch (ob.man) {
+    case MAN_PATH:
+        PathRButtonDown(x, y);
+        return;
     case MAN_SELECT:
         if (sel_count()) {
             draw_all_marks();

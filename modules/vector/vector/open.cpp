@@ -301,12 +301,7 @@ int32_t close_editor()
 
 void PathClose()
 {
-    if (selsize) {
-        int32_t h = hSel;
-        free_block(&h);
-        hSel = 0;
-    }
-    selsize = maxpoint = selectPoint = 0;
+    free_points();
     ob.man = MAN_SELECT;
     if (ord._sys.hwnd)
         InvalidateRect(ord._sys.hwnd, nullptr, TRUE);

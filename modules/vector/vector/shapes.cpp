@@ -44,13 +44,6 @@ std::vector<int16_t> outline_words(const int16_t* p)
     return w;
 }
 
-// The selection entries behind the record at off moved by delta bytes.
-void shift_after(uint32_t off, int32_t delta)
-{
-    for (int32_t i = 0; i < sel_count(); ++i)
-        if (sob.psvoh[i] > off)
-            sob.psvoh[i] = uint32_t(int64_t{sob.psvoh[i]} + delta);
-}
 
 // The path object at off given the path words w (end word included), closed, padded to 4 bytes.
 int32_t replace_path(uint32_t off, const std::vector<int16_t>& w)
@@ -86,6 +79,13 @@ uint32_t offset_of(const void* p)
 }
 
 }  // namespace
+
+void shift_after(uint32_t off, int32_t delta)
+{
+    for (int32_t i = 0; i < sel_count(); ++i)
+        if (sob.psvoh[i] > off)
+            sob.psvoh[i] = uint32_t(int64_t{sob.psvoh[i]} + delta);
+}
 
 Waiting::Waiting() : old(SetCursor(waitCur)) {}
 Waiting::~Waiting() { SetCursor(old); }

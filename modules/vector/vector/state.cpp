@@ -47,6 +47,11 @@ t transmatrix{1, 0, 0, 1, 0, 0, 0, 0, 1};
 EPATH insPath;
 VOH tmpVoh{};
 int32_t selectPoint = 0, selsize = 0, maxpoint = 0, hSel = 0;
+PSEL* pselectpt = nullptr;
+uint32_t moveCoord = 0, startpath = 0;
+int32_t moveIdx = 0, pointID = 0, movePathx = 0, movePathy = 0;
+RECT selectRect{}, focusRect{};
+int fmove = 0;
 
 int16_t oldbut = 16, oldPathbut = 0, oldPredef = 0;
 int32_t olwidth = 0;

@@ -79,13 +79,23 @@ struct colorlst {
     uint32_t cust_col[16] = {};
 };
 
-// Path mode's state, as far as object mode and the window touch it.
+// Path mode's tool state. Commands are named by their offset in the object block (0: none), so
+// that they stay right when the block moves.
 struct EPATH {
-    int32_t pathtype = 1;      // 1 new segments are lines, 2 Bezier curves
     int32_t manipulation = 0;  // the path tool
-    int32_t numpoint = 0;
+    int32_t pathtype = 1;      // 1 new segments are lines, 2 Bezier curves
+    int32_t numpoint = 0;      // 0 no insertion, 1 a lone start placed, 2 segments being added
+    int isset = 0;             // a click reached Add Point since it was chosen
+    int shift = 0;             // the insertion goes into the segment at ppoint
     int empty = 0;             // the object's path was empty when path mode began
-    int isset = 0;
+    uint32_t ppoint = 0;       // the command the insertion works at
+};
+
+// One entry of the selected-point list: a command (offset) and the bits of its selected points
+// (1 the point or first control point, 2 the second control point, 4 a Bezier's end point).
+struct PSEL {
+    uint32_t pdat;
+    int32_t idx;
 };
 
 // ---- state ----
@@ -135,6 +145,14 @@ extern colorlst clr_lst;
 extern EPATH insPath;
 extern VOH tmpVoh;
 extern int32_t selectPoint, selsize, maxpoint, hSel;
+extern PSEL* pselectpt;
+// The point hit by the last click selection: its command, bit and clamped window position.
+extern uint32_t moveCoord;
+extern int32_t moveIdx, pointID, movePathx, movePathy;
+extern RECT selectRect, focusRect;
+// The start of the subpath the rubber band belongs to (0: none).
+extern uint32_t startpath;
+extern int fmove;
 
 // The lit buttons of the tools, shapes and path boxes; the line width (internal unit) at a resize's start.
 extern int16_t oldbut, oldPathbut, oldPredef;
@@ -263,7 +281,6 @@ int32_t i_foib(FOIB* p, int32_t hfrh);
 int DrawPoint(RECT r, HDC hdc, int16_t x, int16_t y, int32_t factor, int32_t style);
 uint32_t DrawBezier(RECT r, HDC hdc, const int16_t* pcmd);
 void draw_arrow(RECT r, HDC hdc, const int16_t* pstart);
-void arrow_head(HDC hdc, int32_t nx, int32_t ny, int32_t sx, int32_t sy);
 // The selection mark of p in the inverting mode, on hdc or (null) the editor window.
 int DrawSelObj(HDC hdc, const VOH* p);
 
@@ -352,6 +369,124 @@ int32_t shape_selection(int32_t idx);
 int16_t* path_getlast(VOH* pvoh);
 // The object padded or unpadded to a multiple of 4 bytes; its address, which moves with the block.
 VOH* align_object(VOH* pvoh);
+
+// ---- path mode ----
+
+inline int16_t* cmd_at(uint32_t off) { return reinterpret_cast<int16_t*>(obj_at(off)); }
+inline uint32_t cmd_off(const int16_t* p)
+{
+    return uint32_t(reinterpret_cast<const uint8_t*>(p) - reinterpret_cast<const uint8_t*>(pVvg));
+}
+inline int16_t* cmd_next(int16_t* p) { return p + (*p == 2 ? 7 : 3); }
+inline bool is_seg(int16_t code) { return code == 1 || code == 2; }
+// The words before a command's last point: its point is at [1], [2].
+inline int16_t* last_at(int16_t* p) { return p + (*p == 2 ? 4 : 0); }
+// The object edited in path mode (the first selected), or null.
+VOH* edited_obj();
+inline int16_t* path_first(VOH* v) { return reinterpret_cast<int16_t*>(reinterpret_cast<uint8_t*>(v) + sizeof(VOH)); }
+// The pixel position of point bit of command p in the pixel box r.
+void cmd_pix(RECT r, const int16_t* p, int32_t bit, int32_t* px, int32_t* py);
+// The start command of the subpath holding p; the last command of the subpath starting at s.
+int16_t* sub_start(VOH* v, int16_t* p);
+int16_t* sub_last(int16_t* s);
+// The selection entries behind the record at off moved by delta bytes.
+void shift_after(uint32_t off, int32_t delta);
+// The block grown (amount > 0) or shrunk at off; the object at obj and size_path follow. 0 or the
+// memory manager's status, nothing changed then.
+int32_t path_resize(uint32_t obj, uint32_t off, int32_t amount);
+
+// A drawing context of the editor window in the inverting mode, given back on every way out.
+struct PathDC {
+    PathDC();
+    ~PathDC();
+    PathDC(const PathDC&) = delete;
+    PathDC& operator=(const PathDC&) = delete;
+    HWND w;
+    HDC dc;
+    int gm;
+};
+// A pen selected for a scope.
+struct ScopedPen {
+    ScopedPen(HDC dc, int style, COLORREF c);
+    ~ScopedPen();
+    ScopedPen(const ScopedPen&) = delete;
+    ScopedPen& operator=(const ScopedPen&) = delete;
+    HDC dc;
+    HPEN pen;
+    HGDIOBJ old;
+};
+
+int GetActuallyPoint(int32_t x, int32_t y, int32_t* pcoord, int16_t** pdata);
+int SelectPoint(int32_t x, int32_t y, int shift, int32_t* pcoord, int16_t** pdata);
+int GetRectSelect(RECT rect);
+int IsPointSelected(const int16_t* p, int32_t idx, int32_t* i);
+int point_is_sel(const int16_t* p, int16_t idx);
+int32_t InsertSelPoint(int16_t* pdat, int32_t idx);
+void UpdateSelArea(const PSEL* psel);
+int DrawSelectedAll(HDC hdc, int32_t factor);
+int DrawSelected(HDC hdc, int32_t factor, int32_t selID, int32_t idx);
+int DrawSelTangentAll(HDC hdc, int32_t factor);
+int DrawSelTangent(HDC hdc, int32_t factor, int32_t selID, int32_t idx);
+int DrawTanAll(HDC hdc, int32_t factor);
+void draw_startpoint(RECT rc, HDC hdc, const int16_t* pmov, const int16_t* pxpos);
+void draw_selstartpoint(RECT rc, HDC hdc, const int16_t* pmov, const int16_t* pxpos);
+// The start arrow of the subpath at p, only when it has a segment (none has no direction).
+void start_arrow(RECT rc, HDC hdc, const int16_t* p);
+// The marks of the selected points and, with showTangent 3, their tangents (drawn or taken away).
+void sel_marks(HDC hdc);
+// All tangents when showTangent is 2 (drawn or taken away).
+void all_tangents(HDC hdc);
+// The point list released; 0 or the memory manager's status.
+int32_t free_points();
+// The marks taken away and the list released.
+int32_t remove_pathsel(HDC hdc);
+// The edited path, its points, marks and tangents over the window (wpPaint's overlay).
+void path_overlay(HDC hdc);
+
+int32_t SelectPath(int32_t x, int32_t y);
+void get_pathsize(const int16_t* p, int32_t* psize);
+void draw_singlepath(RECT rc, HDC hdc, int16_t* ps);
+void pathsize_to_obj(int16_t* ppa, RECT rc, RECT* prc);
+int CheckSize(int32_t x, int32_t y, RECT rect, RECT* newrect);
+// The object's box made n (pixels) from r, its points (but the command skip) kept in their places.
+void refit_box(VOH* v, RECT r, RECT n, const int16_t* skip = nullptr);
+// The segment c drawn from the last point of the command a.
+void seg_from(RECT r, HDC dc, const int16_t* a, const int16_t* c);
+// The object's box set to the pixel rectangle n.
+void store_box(VOH* v, RECT n);
+// The edited object, left without a path, cut out of the block; the selection released.
+int32_t drop_edited();
+
+int32_t PathDeletePoint(int32_t x, int32_t y);
+int16_t* path_getprev(VOH* pvoh, int16_t* pcur);
+void InsertControlPoint(int16_t* pprev, int16_t* p);
+int32_t PathChangeDir(int32_t x, int32_t y);
+int32_t PathConvertLB(int32_t x, int32_t y);
+
+void path_drag(int32_t x, int32_t y);
+void path_movestart(HDC hdc, int32_t x, int32_t y, int16_t keyflags, int32_t selID);
+void path_moveline(HDC hdc, int32_t x, int32_t y, int16_t keyflags, int32_t id);
+void path_movebez(HDC hdc, int32_t x, int32_t y, int16_t keyflags, int32_t selID);
+void path_snappos(int32_t* px, int32_t* py, const int16_t* pprev);
+void check_snapborder(int32_t* px, int32_t* py, int32_t ox, int32_t oy);
+void check_selectarea(int32_t* px, int32_t* py, int32_t oldx, int32_t oldy);
+void check_singlearea(int32_t* px, int32_t* py);
+
+int32_t PathInsPoint(int32_t x, int32_t y, int pathShift, int16_t keys);
+void ins_shiftfirst(HDC hdc, int32_t x, int32_t y, RECT rc);
+int ins_initobjsize(int16_t cmd, int32_t x, int32_t y, RECT* pnrc);
+void CheckAddPoint(int32_t x, int32_t y);
+int FindNewObjSize(int32_t x, int32_t y, RECT rect, RECT* newrect, PSEL pmove, int32_t idx);
+void ConvertNewObjSize(RECT oldrect, RECT newrect, int16_t* p);
+double FindLineWidth(int16_t x1, int16_t y1, int16_t x2, int16_t y2);
+// The rubber band of Add Point (drawn or taken away), ending at (x, y).
+void draw_band(HDC hdc, int32_t x, int32_t y);
+
+void PathLButtonDown(int32_t x, int32_t y, UINT keyflags);
+void PathLButtonUp(int32_t x, int32_t y);
+void PathRButtonDown(int32_t x, int32_t y);
+void PathMouseMove(int32_t x, int32_t y, UINT keyflags);
+int32_t path_selectall();
 
 // ---- the boxes ----
 
