@@ -87,6 +87,7 @@ TEST(SetupDescription, TheStagedSetupFileIsTheDefaultText)
                                    "                    \"FOCOLTONE.VXM\"\r\n"
                                    "                    \"HKS.VXM\"\r\n"
                                    "                    \"ROTATE.VXM\"\r\n"
+                                   "                    \"FILTER.VXM\"\r\n"
                                    "                    \"TIFF.VXR\"\r\n"
                                    "                    \"BMP.VXR\"\r\n"
                                    "                    \"TGA.VXR\"\r\n"

@@ -5,7 +5,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "toolbox.h"
+#include "bmpconv.h"
+#include "vxwin/dialogs.h"
 #include "toolboxres.h"
 #include "vxk/boxitems.h"
 #include "vxk/docman.h"
@@ -29,6 +30,8 @@ constexpr int16_t SM_MOVE = 0;
 constexpr int16_t SM_CONVERT = 2;
 constexpr int kMoveItems = 14, kConvertItems = 8;
 constexpr int kConvertIndex = 21 + 9;
+// The conversion dialog and the alert for a screening frame (32006).
+constexpr CONVDLG kConvert{IDD_CONVERT, IDC_RES, IDC_MONO, IDOK, IDCANCEL, 6, true};
 constexpr int32_t kStop = 998;  // ends the walk: the command is done or was cancelled
 
 // ---- the box definition ----
@@ -341,7 +344,7 @@ int32_t ev_mbox(EVD* evd)
     if (!func[index]) {
         if (index == kConvertIndex) {
             pmo_sel(box, uint8_t(item), 1);
-            fimg_convert();
+            fimg_convert(kConvert);
             pmo_desel(box, uint8_t(item), 1);
         }
         return 0;

@@ -7,9 +7,8 @@
 #include <cstring>
 #include <vector>
 
+#include "bmpconv.h"
 #include "resparse.h"
-#include "toolbox.h"
-#include "toolboxres.h"
 #include "vxk/document.h"
 #include "vxk/form.h"
 #include "vxk/frames.h"
@@ -31,15 +30,15 @@ namespace {
 // Image types.
 constexpr uint8_t kMono = 0, kGrey = 1, kTrue = 3, kCmyk = 4;
 constexpr uint8_t kFourPlanes = 0x03;  // BMP sstat of a CMYK picture
-constexpr int kPrismdotAlert = 6;
 constexpr int16_t kBusy = 7, kArrow = 0;
 
 struct CRPB {
     uint32_t res;
     FRD frd;
     uint8_t esize;
+    const CONVDLG* dlg;
 };
-CRPB par{};
+CRPB par{0, {}, kTrue, nullptr};
 
 void show_error(int32_t r)
 {
@@ -58,6 +57,8 @@ bool is_prismdot(const FRD* frd)
 }
 
 // ---- rendering ----
+
+}  // namespace
 
 int32_t frame_position(ORD* ord, int32_t hfrh, CLR* c)
 {
@@ -80,8 +81,7 @@ int32_t draw_frame(int32_t hfrh, const CLR* area, ORD* ord)
     return pgo_frame(hfrh, &pb);
 }
 
-// The paper value of the raster into every pixel.
-void clear(const ORD* ord, uint8_t* px, uint32_t size)
+void fill_paper(const ORD* ord, uint8_t* px, uint32_t size)
 {
     const auto back = uint32_t(ras_back(ord));
     if (ord->esize == 3) {
@@ -91,6 +91,8 @@ void clear(const ORD* ord, uint8_t* px, uint32_t size)
         std::memset(px, int(back & 0xFF), size);
     }
 }
+
+namespace {
 
 // Plane p of the document into byte kcym_index[p] of each 4-byte pixel.
 constexpr int kcym_index[4] = {1, 2, 3, 0};
@@ -110,7 +112,7 @@ int32_t draw_kcym(int32_t hfrh, const CLR* area, ORD* ord)
     auto* target = static_cast<uint8_t*>(ord->pbase);
     for (int p = 0; p < 4; ++p) {
         plane.docplane = p;
-        clear(&plane, buf.data(), size);
+        fill_paper(&plane, buf.data(), size);
         const int32_t r = draw_frame(hfrh, area, &plane);
         if (r < 0)
             return r;
@@ -124,22 +126,24 @@ int32_t draw_kcym(int32_t hfrh, const CLR* area, ORD* ord)
 
 // ---- the dialog ----
 
-uint32_t read_res(HWND dlg)
+uint32_t read_res(HWND dlg, int id)
 {
     char text[16] = "";
-    GetDlgItemTextA(dlg, IDC_RES, text, sizeof text);
+    GetDlgItemTextA(dlg, id, text, sizeof text);
     return parse_resolution(text);
 }
 
 // An invalid resolution beeps and puts the user back into the field; false then.
-bool check_res(HWND dlg)
+bool check_res(HWND dlg, int id)
 {
-    if (read_res(dlg))
+    if (read_res(dlg, id))
         return true;
     MessageBeep(0);
-    SetFocus(GetDlgItem(dlg, IDC_RES));
+    SetFocus(GetDlgItem(dlg, id));
     return false;
 }
+
+constexpr uint8_t kTypes[4] = {kMono, kGrey, kTrue, kCmyk};
 
 INT_PTR CALLBACK CreateDlg(HWND dlg, UINT msg, WPARAM wp, LPARAM lp)
 {
@@ -148,40 +152,48 @@ INT_PTR CALLBACK CreateDlg(HWND dlg, UINT msg, WPARAM wp, LPARAM lp)
     switch (msg) {
     case WM_INITDIALOG: {
         p = reinterpret_cast<CRPB*>(lp);
+        const CONVDLG& d = *p->dlg;
         fom_formadj(dlg, -1);
         previous = usi_sthwnd(dlg);
-        SendDlgItemMessageA(dlg, IDC_RES, EM_LIMITTEXT, 15, 0);
+        SendDlgItemMessageA(dlg, d.res, EM_LIMITTEXT, 15, 0);
         char text[32];
         std::snprintf(text, sizeof text, "%u.%03u", p->res / 1000, p->res % 1000);
-        SetDlgItemTextA(dlg, IDC_RES, text);
-        const int button = p->esize == kMono ? IDC_MONO : p->esize == kGrey ? IDC_GREY : p->esize == kTrue ? IDC_TRUE : IDC_CMYK;
-        CheckRadioButton(dlg, IDC_MONO, IDC_CMYK, button);
+        SetDlgItemTextA(dlg, d.res, text);
+        const int button = p->esize == kMono ? 0 : p->esize == kGrey ? 1 : p->esize == kTrue ? 2 : 3;
+        CheckRadioButton(dlg, d.mono, d.mono + 3, d.mono + button);
         return TRUE;
     }
     case WM_COMMAND: {
+        if (!p)
+            break;
+        const CONVDLG& d = *p->dlg;
         const int id = LOWORD(wp);
-        if ((id == IDC_RES && HIWORD(wp) == EN_CHANGE) || (id >= IDC_MONO && id <= IDC_CMYK)) {
-            check_res(dlg);
+        if (d.range_alert && ((id == d.res && HIWORD(wp) == EN_CHANGE) || (id >= d.mono && id <= d.mono + 3))) {
+            check_res(dlg, d.res);
             return TRUE;
         }
-        if (id == IDOK) {
-            // 1 to 10000 dpi, else the value alert naming them (a beep alone tells nothing).
-            const OVR_NUMBER o{OVT_NUMBER, IDC_RES, 0, 3, 1};
-            const FHRANGE range{IDC_RES, 1000, 10000000};
-            if (!fom_chkvalue(dlg, &o, &range))
+        if (id == d.ok) {
+            if (d.range_alert) {
+                // 1 to 10000 dpi, else the value alert naming them (a beep alone tells nothing).
+                const OVR_NUMBER o{OVT_NUMBER, int16_t(d.res), 0, 3, 1};
+                const FHRANGE range{int16_t(d.res), 1000, 10000000};
+                if (!fom_chkvalue(dlg, &o, &range))
+                    return TRUE;
+            } else if (!check_res(dlg, d.res)) {
                 return TRUE;
-            p->res = read_res(dlg);
-            p->esize = IsDlgButtonChecked(dlg, IDC_MONO) ? kMono
-                       : IsDlgButtonChecked(dlg, IDC_GREY) ? kGrey
-                       : IsDlgButtonChecked(dlg, IDC_TRUE) ? kTrue
-                                                           : kCmyk;
+            }
+            p->res = read_res(dlg, d.res);
+            p->esize = kCmyk;
+            for (int i = 0; i < 4; ++i)
+                if (IsDlgButtonChecked(dlg, d.mono + i))
+                    p->esize = kTypes[i];
             usi_sthwnd(previous);
-            EndDialog(dlg, 1);
+            EndDialog(dlg, d.ok);
             return TRUE;
         }
-        if (id == IDCANCEL) {
+        if (id == d.cancel || id == IDCANCEL) {
             usi_sthwnd(previous);
-            EndDialog(dlg, 2);
+            EndDialog(dlg, d.cancel);
             return TRUE;
         }
         break;
@@ -251,7 +263,7 @@ int32_t convert(int32_t hspgh)
         return made.undo(r);
     auto* px = static_cast<uint8_t*>(adr) + sizeof head;
     ord.pbase = px;
-    clear(&ord, px, size);
+    fill_paper(&ord, px, size);
     r = par.esize == kCmyk ? draw_kcym(par.frd.hfrh, &pix, &ord) : draw_frame(par.frd.hfrh, &pix, &ord);
     if (r >= 0 && (par.esize == kMono || par.esize == kCmyk))
         for (uint32_t i = 0; i < size; ++i)
@@ -280,7 +292,7 @@ int32_t convert(int32_t hspgh)
 
 }  // namespace
 
-void fimg_convert()
+void fimg_convert(const CONVDLG& dlg)
 {
     int32_t hspgh = 0;
     FRD frd{};
@@ -292,7 +304,7 @@ void fimg_convert()
         return;
     }
     if (is_prismdot(&frd)) {
-        mst_alert(kPrismdotAlert);
+        mst_alert(dlg.prismdot);
         return;
     }
     if (!par.res) {
@@ -300,7 +312,8 @@ void fimg_convert()
         par.res = screen ? screen->dpix : 96000;
     }
     par.frd = frd;
-    if (DialogBoxParamA(_hModule, MAKEINTRESOURCEA(IDD_CONVERT), usi_gthwnd(), CreateDlg, LPARAM(&par)) != 1)
+    par.dlg = &dlg;
+    if (DialogBoxParamA(_hModule, MAKEINTRESOURCEA(dlg.dialog), usi_gthwnd(), CreateDlg, LPARAM(&par)) != dlg.ok)
         return;
     usi_mset(kBusy);
     r = convert(hspgh);
