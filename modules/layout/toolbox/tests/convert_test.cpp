@@ -183,6 +183,12 @@ TEST_F(Convert, GreyscaleEqualsPageOutput)
     ORD o{};
     EXPECT_EQ(p.head.esize, 1);
     EXPECT_TRUE(p.px == rendered(f, 100000, 1, false, -1, 4, &o));
+    // Drawn inverted and then complemented, as the filter host's description has it, the grey
+    // target is the same: both modules take the direct rendering.
+    std::vector<uint8_t> inverted = rendered(f, 100000, 1, true, -1, 4, &o);
+    for (uint8_t& b : inverted)
+        b = uint8_t(~b);
+    EXPECT_TRUE(p.px == inverted);
 }
 
 TEST_F(Convert, CmykPartCarriesTheFourPlanes)
