@@ -272,6 +272,25 @@ FT_Library library() {
 
 uint32_t catalog_generation() { return catalog().generation; }
 
+std::vector<std::string> family_names() {
+    auto lock = engine_lock();
+    Catalog& c = catalog();
+    if (!c.listed) list_installed(c);
+    std::map<std::string, std::string> by_fold;
+    auto add = [&](const Entry& e) {
+        if (!e.families.empty()) by_fold.emplace(e.families.front().first, e.families.front().second);
+    };
+    for (const Entry& e : c.installed) add(e);
+    for (const Registration& r : c.registered)
+        for (const Entry& e : r.faces) add(e);
+    // The Windows names that resolve to some face, as a person types them.
+    for (const char* n : {"Arial", "Courier New", "System", "Times New Roman"}) by_fold.emplace(fold_name(n), n);
+    std::vector<std::string> out;
+    for (auto& [fold, name] : by_fold) out.push_back(name);
+    std::sort(out.begin(), out.end(), [](const std::string& a, const std::string& b) { return fold_name(a) < fold_name(b); });
+    return out;
+}
+
 void set_font_change_hook(void (*hook)()) {
     auto lock = engine_lock();
     catalog().hook = hook;

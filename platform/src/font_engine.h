@@ -95,6 +95,9 @@ std::string fold_name(std::string_view utf8);
 // The catalogue: changes with AddFontResource/RemoveFontResource; `generation` tells realised
 // fonts that they must be mapped again.
 uint32_t catalog_generation();
+// The families a person may choose (UTF-8, each once, in name order): the installed and registered
+// faces' main families and the Windows names that stand for them ("System", "Arial" ...).
+std::vector<std::string> family_names();
 
 // A request mapped onto a face.
 struct Resolved {

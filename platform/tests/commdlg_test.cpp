@@ -1,5 +1,6 @@
 // The common dialogs through the dialog hook: opening by folder and name, several names in both
-// styles, saving over a file, a buffer too small, and choosing a colour.
+// styles, saving over a file, a buffer too small, and choosing a colour and a font.
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 
@@ -194,6 +195,54 @@ TEST_F(CommonDialogs, ChooseColorFromTheBasicColoursAndKeepACustomOne) {
     };
     EXPECT_FALSE(ChooseColorA(&cc));
     EXPECT_EQ(cc.rgbResult, RGB(255, 0, 0)) << "Cancel leaves the colour";
+}
+
+TEST_F(CommonDialogs, ChooseFontOffersSystemAndGivesSizeAndPitch) {
+    LOGFONTA lf{};
+    lf.lfHeight = -13;
+    std::strcpy(lf.lfFaceName, "System");
+    CHOOSEFONTA cf{};
+    cf.lStructSize = sizeof cf;
+    cf.hwndOwner = ofn.hwndOwner;
+    cf.lpLogFont = &lf;
+    cf.Flags = CF_SCREENFONTS | CF_INITTOLOGFONTSTRUCT;
+    std::vector<std::string> faces;
+    std::string shown_face;
+    seen.act = [&](const VxDialogInfo& i) {
+        const HWND list = GetDlgItem(i.hwnd, VX_CF_FACE);
+        faces = items(list);
+        char sel[LF_FACESIZE] = "";
+        SendMessageA(list, LB_GETTEXT, SendMessageA(list, LB_GETCURSEL, 0, 0), reinterpret_cast<LPARAM>(sel));
+        shown_face = sel;
+        SendMessageA(list, LB_SETCURSEL, SendMessageA(list, LB_FINDSTRINGEXACT, WPARAM(-1), reinterpret_cast<LPARAM>("Courier New")), 0);
+        SetDlgItemTextA(i.hwnd, VX_CF_SIZE, "20");
+        vxwin_dialog_press(i.hwnd, IDOK);
+    };
+    ASSERT_TRUE(ChooseFontA(&cf));
+    EXPECT_EQ(shown_face, "System") << "the face of the structure is selected";
+    EXPECT_NE(std::find(faces.begin(), faces.end(), "Courier New"), faces.end());
+    EXPECT_STREQ(lf.lfFaceName, "Courier New");
+    EXPECT_EQ(cf.iPointSize, 200);
+    HDC dc = GetDC(nullptr);
+    EXPECT_EQ(lf.lfHeight, -MulDiv(20, GetDeviceCaps(dc, LOGPIXELSY), 72));
+    ReleaseDC(nullptr, dc);
+    EXPECT_EQ(lf.lfPitchAndFamily & 3, FIXED_PITCH) << "a monospaced face says so";
+
+    // A size no font takes keeps the dialog open; Cancel then leaves the structure alone.
+    int rounds = 0;
+    seen.act = [&](const VxDialogInfo& i) {
+        SetDlgItemTextA(i.hwnd, VX_CF_SIZE, "0");
+        vxwin_dialog_press(i.hwnd, IDOK);
+        PostMessageA(i.hwnd, WM_COMMAND, IDCANCEL, 0);
+        ++rounds;
+    };
+    const LOGFONTA before = lf;
+    EXPECT_FALSE(ChooseFontA(&cf));
+    EXPECT_EQ(rounds, 1);
+    EXPECT_EQ(std::memcmp(&before, &lf, sizeof lf), 0);
+    cf.lStructSize = 4;
+    EXPECT_FALSE(ChooseFontA(&cf));
+    EXPECT_EQ(CommDlgExtendedError(), static_cast<DWORD>(CDERR_STRUCTSIZE));
 }
 
 }  // namespace

@@ -298,10 +298,17 @@ void put32(std::vector<uint8_t>& v, int32_t l)
     const auto* b = reinterpret_cast<const uint8_t*>(&s);
     v.insert(v.end(), b, b + 4);
 }
+// Characters inside a code: what is no code-page character becomes "?", never a control code.
 void put_chars(std::vector<uint8_t>& v, const uint16_t* u, size_t n)
 {
     for (size_t i = 0; i < n; ++i)
-        v.push_back(uint8_t(u[i]));
+        v.push_back(u[i] >= 32 && u[i] < 256 ? uint8_t(u[i]) : uint8_t('?'));
+}
+// Data bytes inside a code's record, which may be any byte.
+void put_bytes(std::vector<uint8_t>& v, const uint16_t* u, size_t n)
+{
+    for (size_t i = 0; i < n; ++i)
+        v.push_back(u[i] < 256 ? uint8_t(u[i]) : uint8_t('?'));
 }
 
 // A nested editor text as its kernel stream; false when it does not fit the kernel's 16-bit size.
@@ -332,7 +339,9 @@ bool to_kernel(const Back& ctx, _VtxBlock* dest, const uint16_t* t, int32_t size
         const uint16_t* p = LockGetPointer(&lb);
         const int32_t k = LockGetSize(&lb);
         if (u >= 32) {
-            out.byte(uint8_t(u));
+            // Only code-page characters exist in the kernel's text; a wider unit must not turn
+            // into a control code through its low byte.
+            out.byte(u < 256 ? uint8_t(u) : uint8_t('?'));
             continue;
         }
         if (single_unit(uint16_t(u))) {
@@ -394,7 +403,7 @@ bool to_kernel(const Back& ctx, _VtxBlock* dest, const uint16_t* t, int32_t size
             for (uint16_t i = 0; i < ntabs; ++i)
                 put32(v, get_long(p + 22 + 2 * i));
             const uint16_t* q = GetRulerLeader(p);
-            put_chars(v, q, nltchr);
+            put_bytes(v, q, nltchr);
             if (const uint16_t* h = GetRulerHpb(p)) {
                 for (int i = 0; i < 4; ++i)
                     put16(v, h[i]);
@@ -423,7 +432,7 @@ bool to_kernel(const Back& ctx, _VtxBlock* dest, const uint16_t* t, int32_t size
         case CC_REF: {
             const uint16_t nchr = std::min<uint16_t>(p[2], 255), rsize = std::min<uint16_t>(p[3], 255);
             v.insert(v.end(), {uint8_t(p[1]), uint8_t(nchr), uint8_t(rsize)});
-            put_chars(v, p + 4, nchr);
+            put_bytes(v, p + 4, nchr);
             put_chars(v, p + 4 + p[2], rsize);
             break;
         }
@@ -441,7 +450,7 @@ bool to_kernel(const Back& ctx, _VtxBlock* dest, const uint16_t* t, int32_t size
         case CC_REMARK:
             v.push_back(0);
             put16(v, p[2]);
-            put_chars(v, p + 3, p[2]);
+            put_bytes(v, p + 3, p[2]);
             break;
         case CC_LOCK: v.push_back(uint8_t(p[1])); break;
         case CC_RESVD0:

@@ -57,9 +57,19 @@ int32_t from_unit(int16_t slot, double v)
     return div ? int32_t(v * mul / div) : 0;
 }
 
+// The unit's name without the blanks that pad short names.
+std::string unit_text(int16_t slot)
+{
+    std::string n = mca_mname(slot) ? mca_mname(slot) : "";
+    while (!n.empty() && n.back() == ' ')
+        n.pop_back();
+    return n;
+}
+
 void unit_name(int16_t slot, uint16_t* buf)
 {
-    const char* n = mca_mname(slot);
+    const std::string s = unit_text(slot);
+    const char* n = s.c_str();
     size_t i = 0;
     for (; n && n[i] && i < 31; ++i)
         buf[i] = uint8_t(n[i]);
@@ -69,7 +79,7 @@ void unit_name(int16_t slot, uint16_t* buf)
 void set_field(int16_t slot, HWND dlg, int edit, int label, int32_t value, int absolute)
 {
     if (absolute) {
-        SetDlgItemTextA(dlg, label, mca_mname(slot));
+        SetDlgItemTextA(dlg, label, unit_text(slot).c_str());
         SetDlgFloat(dlg, edit, to_unit(slot, value));
     } else {
         SetRelativeMesurement(dlg, edit, value);
@@ -140,7 +150,7 @@ void SetRelativeMesurement(HWND dlg, int id, int32_t value) { SetDlgFloat(dlg, i
 void MakeFontMesurementString(char* buf, int32_t value, int absolute)
 {
     if (absolute)
-        std::snprintf(buf, 64, "%.4f %s", BaseToFontMesurement(value), mca_mname(MEA_FONT));
+        std::snprintf(buf, 64, "%.4f %s", BaseToFontMesurement(value), unit_text(MEA_FONT).c_str());
     else
         std::snprintf(buf, 64, "%.4f %%", value / 1000.0);
 }

@@ -4,6 +4,7 @@
 // Names are code page 1252 paths; "\" and "/" are alike.
 
 #include "vxwin/types.h"
+#include "vxwin/gdifont.h"
 #include "vxwin/window.h"
 
 using LPOFNHOOKPROC = UINT_PTR(CALLBACK*)(HWND, UINT, WPARAM, LPARAM);
@@ -99,6 +100,47 @@ using LPCHOOSECOLOR = CHOOSECOLORA*;
 #define VX_CC_BLUE 708
 #define VX_CC_ADD 712
 
+struct CHOOSEFONTA {
+    DWORD lStructSize;
+    HWND hwndOwner;
+    HDC hDC;
+    LOGFONTA* lpLogFont;       // in with CF_INITTOLOGFONTSTRUCT, out
+    INT iPointSize;            // out: tenths of a point
+    DWORD Flags;
+    COLORREF rgbColors;        // with CF_EFFECTS
+    LPARAM lCustData;
+    LPCCHOOKPROC lpfnHook;
+    LPCSTR lpTemplateName;
+    HINSTANCE hInstance;
+    LPSTR lpszStyle;
+    WORD nFontType;
+    WORD wReserved;
+    INT nSizeMin;
+    INT nSizeMax;
+};
+using CHOOSEFONT = CHOOSEFONTA;
+using LPCHOOSEFONTA = CHOOSEFONTA*;
+using LPCHOOSEFONT = CHOOSEFONTA*;
+
+#define CF_SCREENFONTS 0x00000001
+#define CF_PRINTERFONTS 0x00000002
+#define CF_BOTH 0x00000003
+#define CF_SHOWHELP 0x00000004
+#define CF_ENABLEHOOK 0x00000008
+#define CF_INITTOLOGFONTSTRUCT 0x00000040
+#define CF_EFFECTS 0x00000100
+#define CF_FIXEDPITCHONLY 0x00004000
+#define CF_SCALABLEONLY 0x00020000
+#define CF_TTONLY 0x00040000
+#define CF_LIMITSIZE 0x00002000
+
+// Control ids of the font dialog, for the test hook: the face list, bold and italic boxes and the
+// size in points.
+#define VX_CF_FACE 1136
+#define VX_CF_BOLD 1137
+#define VX_CF_ITALIC 1138
+#define VX_CF_SIZE 1139
+
 // Extended errors: 0 when the person cancelled.
 #define CDERR_DIALOGFAILURE 0xFFFF
 #define CDERR_STRUCTSIZE 0x0001
@@ -110,8 +152,11 @@ using LPCHOOSECOLOR = CHOOSECOLORA*;
 BOOL GetOpenFileNameA(LPOPENFILENAMEA lpofn);
 BOOL GetSaveFileNameA(LPOPENFILENAMEA lpofn);
 BOOL ChooseColorA(LPCHOOSECOLORA lpcc);
+// The installed and registered families, "System" among them; the size in points of the screen.
+BOOL ChooseFontA(LPCHOOSEFONTA lpcf);
 DWORD CommDlgExtendedError();
 
 #define GetOpenFileName GetOpenFileNameA
 #define GetSaveFileName GetSaveFileNameA
 #define ChooseColor ChooseColorA
+#define ChooseFont ChooseFontA
