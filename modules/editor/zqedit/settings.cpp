@@ -393,7 +393,10 @@ constexpr int kColours[4] = {IDC_FRONT, IDC_BACK, IDC_BLOCKFRONT, IDC_BLOCKBACK}
 
 void show_entry(HWND dlg, const CodeView& e)
 {
-    CheckRadioButton(dlg, IDC_HIDE, IDC_LONG, e.mode == 1 ? IDC_HIDE : e.mode == 2 ? IDC_SHORT : IDC_LONG);
+    // One box at a time: the range 204..9206 holds the option boxes too.
+    CheckDlgButton(dlg, IDC_HIDE, e.mode == 1 ? BST_CHECKED : BST_UNCHECKED);
+    CheckDlgButton(dlg, IDC_SHORT, e.mode == 2 ? BST_CHECKED : BST_UNCHECKED);
+    CheckDlgButton(dlg, IDC_LONG, e.mode != 1 && e.mode != 2 ? BST_CHECKED : BST_UNCHECKED);
     const uint32_t c[4] = {e.front, e.back, e.blockfront, e.blockback};
     for (int i = 0; i < 4; ++i)
         SendDlgItemMessageA(dlg, kColours[i], WM_USER, 0, LPARAM(c[i]));
