@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "zqcodes.h"
 #include "zqedit.h"
 
 // ---- Lists ----
@@ -554,6 +555,13 @@ int32_t BlockGetWidth(_VtxBlock* b, HDC dc)
 LRESULT SendBlok(HWND hwnd, _VtxBlock* block, WPARAM flag)
 {
     return SendMessageA(hwnd, VWM_INSERTBLOCK, flag, reinterpret_cast<LPARAM>(block));
+}
+
+// The converters' batches: long texts grow by a quarter at a time (at least 4096 bytes), so that
+// a text of megabytes is not copied once per step.
+int zq::append_grow(_VtxBlock* b, const void* src, int32_t n)
+{
+    return append(b, src, n, int32_t(std::min<int64_t>(std::max<int64_t>(4096, capacity(b) / 4), 1 << 24)));
 }
 
 int PushChar(_VtxBlock* b, uint16_t unit) { return append(b, &unit, 2, 4096); }

@@ -54,40 +54,44 @@ int32_t be32(const uint8_t* p)
 // code, so that long texts do not grow the destination unit by unit.
 class Batch {
 public:
-    Batch(_VtxBlock* d, size_t room) : d_(d), room_(room) {}
+    explicit Batch(_VtxBlock* d) : d_(d) {}
     bool ok = true;
     void flush()
     {
-        if (!bytes_.empty() && !PushMem(d_, bytes_.data(), int32_t(bytes_.size())))
+        if (n_ && !zq::append_grow(d_, buf_, int32_t(n_)))
             ok = false;
-        bytes_.clear();
+        n_ = 0;
     }
-    void unit(uint16_t u) { put(&u, 2); }
-    void byte(uint8_t b) { put(&b, 1); }
+    void unit(uint16_t u)
+    {
+        if (n_ + 2 > sizeof buf_)
+            flush();
+        std::memcpy(buf_ + n_, &u, 2);
+        n_ += 2;
+    }
+    void byte(uint8_t b)
+    {
+        if (n_ + 1 > sizeof buf_)
+            flush();
+        buf_[n_++] = b;
+    }
     void units(const std::vector<uint16_t>& v)
     {
         flush();
-        if (!v.empty() && !PushMem(d_, v.data(), int32_t(v.size() * 2)))
+        if (!v.empty() && !zq::append_grow(d_, v.data(), int32_t(v.size() * 2)))
             ok = false;
     }
     void bytes(const std::vector<uint8_t>& v)
     {
         flush();
-        if (!v.empty() && !PushMem(d_, v.data(), int32_t(v.size())))
+        if (!v.empty() && !zq::append_grow(d_, v.data(), int32_t(v.size())))
             ok = false;
     }
 
 private:
-    void put(const void* p, size_t n)
-    {
-        if (bytes_.size() + n > room_)
-            flush();
-        const auto* b = static_cast<const uint8_t*>(p);
-        bytes_.insert(bytes_.end(), b, b + n);
-    }
     _VtxBlock* d_;
-    size_t room_;
-    std::vector<uint8_t> bytes_;
+    uint8_t buf_[500];
+    size_t n_ = 0;
 };
 
 class BusyCursor {
@@ -111,7 +115,7 @@ bool to_editor(_VtxBlock* dest, const uint8_t* s, uint32_t size, uint32_t* lOffs
 
 bool to_editor(_VtxBlock* dest, const uint8_t* s, uint32_t size, uint32_t* lOffset)
 {
-    Batch out(dest, 500);
+    Batch out(dest);
     const bool delhyph = ZqOptions.eoDelHyph != 0;
     bool offDone = lOffset == nullptr;
     for (uint32_t off = 0; off < size;) {
@@ -330,20 +334,24 @@ bool nested_out(const Back& ctx, std::vector<uint8_t>& v, const uint16_t* t, int
 
 bool to_kernel(const Back& ctx, _VtxBlock* dest, const uint16_t* t, int32_t size)
 {
-    Batch out(dest, 500);
+    Batch out(dest);
     int footnote = 0;
-    _LockBuffer lb;
-    LockCreate(&lb);
-    LockSetPtr(&lb, const_cast<uint16_t*>(t), size);
-    for (int32_t u = LockGetNext(&lb); u >= 0; u = LockGetNext(&lb)) {
-        const uint16_t* p = LockGetPointer(&lb);
-        const int32_t k = LockGetSize(&lb);
+    size &= ~1;
+    // Element by element, as a cursor steps: a whole code at a time.
+    for (int32_t pos = 0; pos < size;) {
+        const uint16_t* p = t + pos / 2;
+        const int32_t u = *p;
         if (u >= 32) {
             // Only code-page characters exist in the kernel's text; a wider unit must not turn
             // into a control code through its low byte.
             out.byte(u < 256 ? uint8_t(u) : uint8_t('?'));
+            pos += 2;
             continue;
         }
+        const int32_t k = GetCodeSize(p, 0, size - pos);
+        if (k <= 0)
+            break;
+        pos += k;
         if (single_unit(uint16_t(u))) {
             out.byte(uint8_t(u));
             continue;
@@ -471,7 +479,6 @@ bool to_kernel(const Back& ctx, _VtxBlock* dest, const uint16_t* t, int32_t size
         }
         out.bytes(v);
     }
-    LockDelete(&lb);
     out.flush();
     return out.ok;
 }
