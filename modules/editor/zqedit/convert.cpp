@@ -399,6 +399,9 @@ bool to_kernel(const Back& ctx, _VtxBlock* dest, const uint16_t* t, int32_t size
         case CC_RULER: {
             const uint16_t nltchr = std::min<uint16_t>(p[2], 255), ntabs = p[17];
             const bool hpb = p[3] & RUL_HPB;
+            // Counts that disagree with the ruler's size would lead outside it.
+            if (k < 48 || 48 + 4 * int32_t(ntabs) + 2 * int32_t(p[2]) + (hpb ? 16 : 0) != k)
+                continue;
             v.push_back(uint8_t(nltchr));
             put16(v, uint16_t(42 + 4 * ntabs + nltchr + (hpb ? 16 : 0)));
             put16(v, p[3]);
@@ -501,10 +504,10 @@ void map_refs(uint16_t* t, int32_t size, F map)
                 r[0] = uint16_t(ref);
                 r[1] = uint16_t(ref >> 16);
             }
-        } else if (u == CC_INDEX) {
-            map_refs(p + 4, get_long(p + 2), map);
-        } else if (u == CC_FNOTE) {
-            map_refs(p + 5, get_long(p + 1), map);
+        } else if (u == CC_INDEX || u == CC_FNOTE) {
+            // The nested text lies between the code's head and its tail, whatever its size says.
+            const int32_t head = u == CC_INDEX ? 8 : 10;
+            map_refs(p + head / 2, std::min(get_long(p + (u == CC_INDEX ? 2 : 1)), LockGetSize(&lb) - head - 6), map);
         }
     }
     LockDelete(&lb);
