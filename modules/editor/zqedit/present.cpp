@@ -61,36 +61,58 @@ std::string chars(const uint16_t* p, int32_t avail, size_t from, size_t n)
 
 const char* kSystem = "[system]";
 
+// The long labels, one builder per kind of code.
+std::string BuildBasicCode(const uint16_t* p) { return narrow(ZqCodeView[p[0]].fulltext, 50); }
+
+std::string BuildChapterNo(const uint16_t* p, int32_t avail) { return format(6, chars(p, avail, 3, p[2]), p[1]); }
+
+std::string BuildManKern(const uint16_t* p)
+{
+    char h[64], v[64];
+    MakeFontMesurementString(h, get_long(p + 2), p[1] & 1);
+    MakeFontMesurementString(v, get_long(p + 4), p[1] & 2);
+    const std::string fmt = narrow(ZqCodeView[7].fulltext, 50);
+    char out[ZQ_LABELMAX * 2];
+    std::snprintf(out, sizeof out, fmt.c_str(), h, v);
+    return out;
+}
+
+std::string BuildStyle(const uint16_t* p)
+{
+    uint32_t ref = uint32_t(get_long(p + 1));
+    int32_t hl = 0;
+    char name[260] = "";
+    if (!hZqLabelText || !GetStyleListIndex(hZqLabelText, &ref) || dom_stylh(&hl) < 0 ||
+        dom_styname(hl, ref, name) < 0)
+        return "[Illegal Text Style!!]";
+    return format(8, name);
+}
+
+std::string BuildRef(const uint16_t* p, int32_t avail) { return format(18, chars(p, avail, 4 + size_t(p[2]), p[3])); }
+
+std::string BuildRefMrk(const uint16_t* p, int32_t avail) { return format(19, chars(p, avail, 3, p[1])); }
+
+std::string BuildRemark(const uint16_t* p, int32_t avail) { return format(26, chars(p, avail, 3, p[2])); }
+
+std::string BuildLock(const uint16_t* p) { return format(28, p[1] == 0 ? "start" : "end"); }
+
+std::string BuildReserved1(const uint16_t* p, int32_t avail)
+{
+    return format(30, chars(p, avail, (10 + size_t(p[2])) / 2, p[3]));
+}
+
 std::string long_label(const uint16_t* p, int32_t avail)
 {
-    const uint16_t c = p[0];
-    const CodeView& e = ZqCodeView[c];
-    switch (c) {
-    case 6: return format(c, chars(p, avail, 3, p[2]), p[1]);
-    case 7: {
-        char h[64], v[64];
-        MakeFontMesurementString(h, get_long(p + 2), p[1] & 1);
-        MakeFontMesurementString(v, get_long(p + 4), p[1] & 2);
-        const std::string fmt = narrow(e.fulltext, 50);
-        char out[ZQ_LABELMAX * 2];
-        std::snprintf(out, sizeof out, fmt.c_str(), h, v);
-        return out;
-    }
-    case 8: {
-        uint32_t ref = uint32_t(get_long(p + 1));
-        int32_t hl = 0;
-        char name[260] = "";
-        if (!hZqLabelText || !GetStyleListIndex(hZqLabelText, &ref) || dom_stylh(&hl) < 0 ||
-            dom_styname(hl, ref, name) < 0)
-            return "[Illegal Text Style!!]";
-        return format(c, name);
-    }
-    case 18: return format(c, chars(p, avail, 4 + size_t(p[2]), p[3]));
-    case 19: return format(c, chars(p, avail, 3, p[1]));
-    case 26: return format(c, chars(p, avail, 3, p[2]));
-    case 28: return format(c, p[1] == 0 ? "start" : "end");
-    case 30: return format(c, chars(p, avail, (10 + size_t(p[2])) / 2, p[3]));
-    default: return narrow(e.fulltext, 50);
+    switch (p[0]) {
+    case 6: return BuildChapterNo(p, avail);
+    case 7: return BuildManKern(p);
+    case 8: return BuildStyle(p);
+    case 18: return BuildRef(p, avail);
+    case 19: return BuildRefMrk(p, avail);
+    case 26: return BuildRemark(p, avail);
+    case 28: return BuildLock(p);
+    case 30: return BuildReserved1(p, avail);
+    default: return BuildBasicCode(p);
     }
 }
 
