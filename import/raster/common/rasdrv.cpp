@@ -327,8 +327,6 @@ int32_t refuse(int32_t n)
     return 100;
 }
 
-namespace {
-
 // The tone-table list of a picture: one table of 256 bytes for each given.
 int32_t make_tone_list(const std::vector<std::array<uint8_t, 256>>& tones, int32_t* phlist)
 {
@@ -354,8 +352,6 @@ int32_t make_tone_list(const std::vector<std::array<uint8_t, 256>>& tones, int32
     }
     return r;
 }
-
-}  // namespace
 
 int32_t make_part(const Image& shape, const std::function<int32_t(uint8_t* rows)>& decode, NewPart& part)
 {

@@ -4,6 +4,7 @@
 // skeletons over the selected picture frame, reading a picture part with its colour and tone
 // tables for a writer, and writing a file beside the chosen one.
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -92,6 +93,9 @@ int32_t export_picture(int32_t title, const char* ext, int16_t xflag, const Chec
 // A new colour table object (32-bit entries) holding entries: 0 with its handle, or a status
 // with nothing made.
 int32_t make_colour_table(const std::vector<RDEF>& entries, int32_t* phtlt);
+// The tone-table list of a picture: one table of 256 bytes for each given. 0 with its handle, or
+// a status with nothing made.
+int32_t make_tone_list(const std::vector<std::array<uint8_t, 256>>& tones, int32_t* phlist);
 
 // A picture's first part as a writer reads it: the rows of the part (locked while this lives), its
 // element size and CMYK mark, the picture's size from its first placement record, its colour

@@ -88,6 +88,7 @@ TEST(SetupDescription, TheStagedSetupFileIsTheDefaultText)
                                    "                    \"HKS.VXM\"\r\n"
                                    "                    \"ROTATE.VXM\"\r\n"
                                    "                    \"FILTER.VXM\"\r\n"
+                                   "                    \"BRUSH.VXM\"\r\n"
                                    "                    \"TIFF.VXR\"\r\n"
                                    "                    \"BMP.VXR\"\r\n"
                                    "                    \"TGA.VXR\"\r\n"
