@@ -81,8 +81,28 @@ def undo(px, cx, cy):
             px[cy - 4 + d][cx - 8 - 4 + k] = NAVY
 
 
+LIGHT = (224, 224, 224)
+
+
+def tabs(px, active):
+    """The two tabs: the brushes (a small block) and the colours (three swatches)."""
+    for i in range(110):
+        px[23][i] = DARK
+    for k, x in enumerate((2, 29)):
+        down = k == active
+        rect(px, x, 2, 25, 21, LIGHT if down else GREY)
+        edge(px, x, 2, 25, 21, down)
+        o = 1 if down else 0
+        if k == 0:
+            rect(px, x + 9 + o, 9 + o, 7, 7, BLACK)
+        else:
+            for j, c in enumerate(((220, 30, 30), (30, 160, 40), (40, 60, 210))):
+                rect(px, x + 5 + 5 * j + o, 7 + 3 * j + o, 6, 6, c)
+
+
 def brushes_box(pressed):
     px = canvas(110, 281)
+    tabs(px, 0)
     for n in range(21):
         x, y = n % 3 * 37, ROWS[n // 3]
         rect(px, x, y, 36, 36, GREY)
@@ -97,6 +117,7 @@ def brushes_box(pressed):
 
 def colour_box(pressed):
     px = canvas(110, 281)
+    tabs(px, 1)
     edge(px, 2, 25, 106, 129, True)
     return px
 

@@ -1,0 +1,103 @@
+// Painting into a picture as a user does it: a TIFF picture (made by ImageMagick) imported into a
+// picture frame, Brush chosen on the module bar, a block brush and the user colour picked in its
+// box, a click on the picture, a stroke dragged over it and a right click; the window is compared
+// with a checked-in picture, and the stroke is still in the picture after saving and opening the
+// document again.
+
+#include <string>
+#include <vector>
+
+#include "interact/tests/appwin.h"
+#include "rasterui.h"
+#include "vxk/docfile.h"
+#include "vxk/docman.h"
+#include "vxk/frames.h"
+#include "vxk/memory.h"
+#include "vxk/pages.h"
+#include "vxk/records.h"
+#include "vxk/store.h"
+#include "vxwin/testing.h"
+
+namespace {
+
+using program::Program;
+
+constexpr uint32_t kBrush = vx_fourcc("BRUS");
+
+class Brush : public program::UserTest {};
+
+// The first raster part of the picture of the page's topmost frame, header and pixels.
+std::string picture_bytes()
+{
+    const std::vector<int32_t> frames = program::page_frames();
+    if (frames.empty())
+        return {};
+    int32_t pic = 0, part = 0;
+    EXPECT_EQ(emm_get(frames.back(), sizeof(FRH), 4, &pic), 0);
+    EXPECT_EQ(emm_get(pic, sizeof(BMH), 4, &part), 0);
+    uint32_t size = 0;
+    EXPECT_EQ(emm_size(part, &size), 0);
+    std::string s(size, '\0');
+    EXPECT_EQ(emm_get(part, 0, size, s.data()), 0);
+    return s.substr(sizeof(BMP));
+}
+
+TEST_F(Brush, AStrokeDraggedOverAnImportedPictureIsWrittenBackAndSaved)
+{
+    vxtest::in_own_process([&] {
+        std::filesystem::copy_file(std::string(VX_TEST_DATA_DIR) + "/quarters_im.tif", dir / "quarters.tif");
+        Program p;
+        ASSERT_EQ(p.open(""), 0);
+        HWND doc = rasterui::new_picture_frame(p);
+        rasterui::import_file(p, "TIFF 6.0", (dir / "quarters.tif").string());
+        const std::string imported = picture_bytes();
+        ASSERT_FALSE(imported.empty());
+
+        program::click_slot(p, kBrush);
+        program::click_box(p, 18, 134 + 18);    // Block brush 10, 6 x 6
+        program::click_box(p, 29 + 12, 2 + 10);  // the colour box
+        program::click_box(p, 2 + 60, 25 + 3);   // the user colour
+        program::shot("brush-colours");
+        program::click_box(p, 2 + 12, 2 + 10);   // back to the brushes
+
+        // The picture frame stands at a third of the window, 120 x 80 pixels.
+        RECT r;
+        GetClientRect(doc, &r);
+        const POINT a = vxwin_client_point(doc, r.right / 3, r.bottom / 3);
+        vxwin_input_click(POINT{a.x + 60, a.y + 40}, VK_LBUTTON);  // painting mode
+        p.run_for(300);
+        dem_markchanged(0, false);
+
+        // The stroke: pressed at its start, then followed by the painting loop's polling. Whatever
+        // asks for the buttons before the loop runs takes the first steps, which stay put.
+        const POINT from{a.x + 20, a.y + 20};
+        std::vector<VxPolledInput> script(300, VxPolledInput{from.x, from.y, 0, FALSE});
+        for (int k = 1; k <= 16; ++k)
+            script.push_back({from.x + 5 * k, from.y + 2 * k, 0, FALSE});
+        script.push_back({0, 0, VK_LBUTTON, FALSE});
+        vxwin_input_mouse_move(from.x, from.y);
+        vxwin_script_polled_input(script.data(), int(script.size()));
+        vxwin_input_mouse_button(VK_LBUTTON, TRUE);
+        p.run_for(300);
+        EXPECT_EQ(vxwin_polled_input_left(), 0) << "the stroke was followed to its end";
+        vxwin_input_click(POINT{a.x + 110, a.y + 70}, VK_RBUTTON);  // written back
+        p.run_for(300);
+        EXPECT_TRUE(dem_ischanged(0)) << "closing would lose the stroke without asking";
+        const std::string painted = picture_bytes();
+        EXPECT_NE(painted, imported);
+        program::shot("brush-stroke");
+        kwin::expect_picture(doc, "brush_stroke", {RECT{20, 3, 300, 20}});
+
+        program::Answers answers;
+        const std::string file = (dir / "painted.vdk").string();
+        answers.then(program::type_name(file));
+        program::command(p, 23);  // Save
+        ASSERT_TRUE(std::filesystem::exists(file));
+        program::command(p, 22);  // Close
+        ASSERT_EQ(dem_loaddoc(file.c_str()), 0);
+        p.pump();
+        EXPECT_EQ(picture_bytes(), painted) << "the stroke was saved with the picture";
+    });
+}
+
+}  // namespace
