@@ -312,7 +312,7 @@ int32_t setup()
     ps.action = ps.brush == 0 ? 1 : ps.brush;
     evn_asc(1);
     if (ps.brush == kVariable) {
-        usi_mset(USI_CREATE);
+        usi_mset(USI_DRAW);
         ps.corner = ps.band = false;
     } else {
         hide_pointer();
@@ -751,7 +751,7 @@ void drop_mouse_messages(UINT first, UINT last)
 // Shift held over the painted area: a left click takes the colour under the mouse.
 void get_color()
 {
-    usi_mset(USI_CREATE);
+    usi_mset(USI_DRAW);
     show_pointer();
     for (;;) {
         if (GetAsyncKeyState(VK_LBUTTON) & 0x8000) {
@@ -769,6 +769,8 @@ void get_color()
         const POINT p = cursor();
         if (!inside(ps.vis, p.x, p.y))
             break;
+        // Moves are read from the cursor: left queued, they would end every wait at once.
+        drop_mouse_messages(WM_MOUSEMOVE, WM_MOUSEMOVE);
         WaitMessage();
     }
     hide_pointer();
@@ -840,6 +842,9 @@ int32_t b_mpos(EVD* evd)
     if (!ps.action || evd->hwnd != ps.wh)
         return EV_NOTCONSUMED;
     const int32_t mx = evd->mousex, my = evd->mousey;
+    // The pointer standing still keeps its preview.
+    if (ps.saved && ps.saved_at.x == mx - 8 && ps.saved_at.y == my - 8 && evd->shift == 0)
+        return EV_NOTCONSUMED;
     preview_off();
     if (!inside(ps.vis, mx, my)) {
         show_pointer();
