@@ -282,5 +282,86 @@ TEST_F(VectorEditor, ShapesDrawnColouredCopiedAndPasted)
     });
 }
 
-}  // namespace
+// The converted raster area's outline edited point by point in the path box: its upper left
+// corner dragged in, its lower right corner dragged with the right Alt key held (snapped to a
+// direction from the corner before it), a point put into the first edge with Shift and Add Point,
+// the upper right corner deleted, the outline closed again by dragging its last point onto its
+// start; closed with the close box and Yes, the page shows the new shape.
+TEST_F(VectorEditor, AnOutlineEditedPointByPoint)
+{
+    in_editor([&](Program& p, program::Answers& answers, HWND editor) {
+        auto client = [&](POINT q) { return vxwin_client_point(editor, q.x, q.y); };
+        auto click = [&](POINT q, UINT b = VK_LBUTTON) {
+            vxwin_input_click(client(q), b);
+            p.run_for(150);
+        };
+        auto move = [&](POINT q) {
+            const POINT s = client(q);
+            vxwin_input_mouse_move(s.x, s.y);
+            p.run_for(100);
+        };
+        // The right Alt key goes down before the button: a lone Alt would open the menu bar.
+        auto drag = [&](POINT from, POINT to, bool alt) {
+            move(from);
+            if (alt) {
+                vxwin_input_key(VK_RMENU, TRUE);
+                p.run_for(50);
+            }
+            vxwin_input_mouse_button(VK_LBUTTON, TRUE);
+            p.run_for(100);
+            move(POINT{(from.x + to.x) / 2, (from.y + to.y) / 2});
+            move(to);
+            vxwin_input_mouse_button(VK_LBUTTON, FALSE);
+            p.run_for(100);
+            if (alt) {
+                vxwin_input_key(VK_RMENU, FALSE);
+                p.run_for(50);
+            }
+        };
+        const RECT b = black_box(editor);
+        ASSERT_GT(b.right - b.left, 200);
+        const POINT tl{b.left + 1, b.top + 1}, tr{b.right - 2, b.top + 1}, br{b.right - 2, b.bottom - 2};
+        click(POINT{(b.left + b.right) / 2, (b.top + b.bottom) / 2});
+        click_box(p, 56 + 12, 12);  // the path box
+        program::shot("vector_path_mode");
 
+        drag(tl, POINT{tl.x + 120, tl.y + 80}, false);
+        drag(br, POINT{br.x - 90, br.y - 70}, true);
+        program::shot("vector_path_dragged");
+
+        // Add Point: Shift on the start (the moved corner), then a click puts a point into the
+        // first segment.
+        click_box(p, 74 + 18, 97 + 18);
+        vxwin_input_key(VK_SHIFT, TRUE);
+        p.run_for(50);
+        click(POINT{tl.x + 120, tl.y + 80});
+        vxwin_input_key(VK_SHIFT, FALSE);
+        p.run_for(50);
+        const POINT added{b.left + (b.right - b.left) / 3, (b.top + b.bottom) / 2 + 40};
+        move(added);
+        click(added);
+        program::shot("vector_path_added");
+
+        // Delete Point on the upper right corner.
+        click_box(p, 37 + 18, 97 + 18);
+        click(tr);
+        program::shot("vector_path_deleted");
+
+        // The outline's last point, left in the corner when its start moved, dragged onto the
+        // start closes it again, so that the page fills it.
+        click_box(p, 0 + 18, 97 + 18);
+        drag(tl, POINT{tl.x + 122, tl.y + 81}, false);
+        program::shot("vector_path_closed");
+
+        answers.then(program::press(1));
+        vxwin_input_click(program::close_box(editor), VK_LBUTTON);
+        p.pump();
+        EXPECT_FALSE(IsWindow(editor));
+        EXPECT_TRUE(answers.all_used());
+        p.pump();
+        program::shot("vector_page_path");
+        kwin::expect_picture(program::doc_window(), "vector_page_path", {});
+    });
+}
+
+}  // namespace
