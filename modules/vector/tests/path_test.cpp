@@ -231,6 +231,7 @@ TEST_F(PathMode, PointsAreHitAndSelectedByClick)
 TEST_F(PathMode, RectangleSubpathAndSelectAll)
 {
     edit(path_obj({0, 0, 0, 1, 8000, 0, 2, 12000, 4000, 16384, 8000, 16384, 16384, 0, 0, 16384, 1, 4000, 16384, 15}));
+    EXPECT_EQ(vec::mod_mbh.pmbox[4]->icmask, (1u << 0) | (1u << 6)) << "Add Line and Select/Move Point lit";
     using Sel = std::vector<std::pair<int, int>>;
     const POINT a = at(0, 0), b = at(8000, 0);
     // An edge through the second point leaves it out.
@@ -651,6 +652,31 @@ TEST_F(PathMode, PathModeAsDrawn)
     key(VK_SHIFT, false);
     step("selected");
     kwin::expect_picture(editor(), "path_mode", {RECT{0, 0, 400, GetSystemMetrics(SM_CYCAPTION) + 4}});
+}
+
+// Leaving a tool or the box takes what it left open with it: a selection rectangle still open
+// when another tool is chosen, the lone start of Add Point when the tools box is chosen.
+TEST_F(PathMode, LeavingTakesWhatIsOpen)
+{
+    edit(path_obj(kOpen));
+    click(at(9000, 9000));
+    move(at(12000, 12000));
+    ASSERT_EQ(vec::insPath.manipulation, 10);
+    box_click(9);
+    EXPECT_EQ(vec::insPath.manipulation, 3);
+    step("the rectangle went with its tool");
+
+    const uint32_t size = v()->nxtoff;
+    box_click(8);
+    move(at(12000, 4000));
+    click(at(12000, 4000));
+    EXPECT_EQ(v()->nxtoff, size + 6);
+    EVD e{};
+    e.t = EVT{EV_SUBCHG, 0, 0, 0, 0};
+    mod_event(nullptr, &e);
+    EXPECT_EQ(vec::ob.man, vec::MAN_SELECT);
+    EXPECT_EQ(v()->nxtoff, size) << "the lone start went";
+    step("left the path box");
 }
 
 }  // namespace

@@ -370,6 +370,14 @@ void finish_adding()
 // The path tool switched to `tool` with item `item` lit; `drop` releases the point selection.
 int32_t path_tool(int item, int32_t tool, bool drop)
 {
+    // An open selection or magnifying rectangle goes with its tool.
+    if (ob.numkey == 1 && (insPath.manipulation == 10 || insPath.manipulation == 5)) {
+        RECT r;
+        convert_rect(insPath.manipulation == 10 ? focusRect : ob.orect, &r);
+        HDC dc = GetDC(ord._sys.hwnd);
+        DrawFocusRect(dc, &r);
+        ReleaseDC(ord._sys.hwnd, dc);
+    }
     pmo_desel(&mbox_path, uint8_t(oldPathbut), 1);
     pmo_sel(&mbox_path, uint8_t(item), 1);
     finish_adding();
@@ -692,7 +700,8 @@ int32_t mbox_update(int32_t cidx, int32_t nidx)
         insPath.manipulation = insPath.numpoint = 0;
         insPath.empty = 0;
         insPath.ppoint = 0;
-        pmo_desel(&mbox_path, uint8_t(oldPathbut), 0);
+        if (oldPathbut)
+            pmo_desel(&mbox_path, uint8_t(oldPathbut), 0);
         oldPathbut = 0;
         break;
     default:
@@ -728,8 +737,10 @@ int32_t mbox_update(int32_t cidx, int32_t nidx)
         }
         if (ord._sys.hwnd)
             InvalidateRect(ord._sys.hwnd, nullptr, TRUE);
+        // No tool lit yet is 0, which is also the Add Line item: cleared only when a tool was lit.
+        if (oldPathbut)
+            pmo_desel(&mbox_path, uint8_t(oldPathbut), 0);
         pmo_rbut(&mbox_path, int16_t(insPath.pathtype - 1), 3, 0);
-        pmo_desel(&mbox_path, uint8_t(oldPathbut), 0);
         pmo_sel(&mbox_path, PB_SELECT, 0);
         oldPathbut = PB_SELECT;
         insPath.manipulation = 0;

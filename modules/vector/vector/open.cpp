@@ -301,6 +301,9 @@ int32_t close_editor()
 
 void PathClose()
 {
+    // A lone start of Add Point is not kept in the object written back.
+    if (ob.man == MAN_PATH && insPath.manipulation == 2 && insPath.isset && ord._sys.hwnd)
+        CheckAddPoint(movePathx, movePathy);
     free_points();
     ob.man = MAN_SELECT;
     if (ord._sys.hwnd)
