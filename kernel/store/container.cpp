@@ -913,9 +913,24 @@ int32_t vxk_store::drop_unreached(int32_t httab)
     });
 }
 
-// Shared-object lists as the file left them: null owners dropped, the first owner in `own`, and a
-// list with a single owner dissolved into its object.
-int32_t vxk_store::rm_inv_sbl(int32_t httab)
+int32_t find_th(int32_t httb, int32_t horg, int32_t* pnew)
+{
+    *pnew = 0;
+    if (horg == 0)
+        return 0;
+    return guarded([&]() -> int32_t {
+        int32_t r = 0;
+        for (const Pair& p : read_pairs(httb, &r)) {
+            if (p.old == (static_cast<uint32_t>(horg) | 2)) {
+                *pnew = p.fresh;
+                return p.fresh ? 0 : DSM_ENOTFOUND;
+            }
+        }
+        return r < 0 ? r : DSM_ENOTFOUND;
+    });
+}
+
+int32_t rm_inv_sbl(int32_t httab)
 {
     return guarded([&]() -> int32_t {
         int32_t r = 0;
@@ -974,6 +989,79 @@ int32_t vxk_store::rm_inv_sbl(int32_t httab)
         }
         return r < 0 ? r : 0;
     });
+}
+
+int32_t vxk_store::check_converted(int32_t hroot)
+{
+    std::vector<int32_t> order;
+    const int32_t r = guarded([&]() -> int32_t {
+        std::unordered_map<int32_t, size_t> index;  // handle -> place in order
+        std::vector<std::vector<int32_t>> namers;   // per record, the records whose fields name it
+        std::vector<int32_t> owners;
+        auto reach = [&](int32_t h, int32_t by) {
+            auto [it, added] = index.emplace(h, order.size());
+            if (added) {
+                order.push_back(h);
+                namers.emplace_back();
+                owners.push_back(0);
+            }
+            if (by)
+                namers[it->second].push_back(by);
+        };
+        reach(hroot, 0);
+        int32_t bad = 0;
+        std::vector<Run> runs;
+        // The whole tree is walked before anything is judged, so that a refusal frees each record
+        // it reached once.
+        for (size_t i = 0; i < order.size(); ++i) {
+            const int32_t h = order[i];
+            int32_t r = clear_walk_mark(h);
+            if (r < 0)
+                return r;
+            Block b;
+            if ((r = b.open(h, false)) < 0)
+                return r;
+            const uint8_t kind = b.has(0, sizeof(GSH)) ? b.gsh()->type : 0;
+            if (!valid_kind(kind) || b.size() < ssd[kind].size || !runs_of(b, DSM_DSD[kind], runs)) {
+                bad = DSM_EFORMAT;
+                continue;
+            }
+            owners[i] = b.gsh()->own;
+            for (const Run& run : runs)
+                for (uint32_t k = 0; run.follow && k < run.count; ++k)
+                    if (const int32_t c = b.i32(run.start + 4 * k))
+                        reach(c, h);
+            GSH g;
+            if (i && owners[i] && vxk_store::read_gsh(owners[i], &g) == 0 && g.type == RK_SBL)
+                reach(owners[i], 0);
+        }
+        if (bad)
+            return bad;
+        for (size_t i = 0; i < order.size(); ++i) {
+            const int32_t h = order[i];
+            GSH g;
+            int32_t r = vxk_store::read_gsh(h, &g);
+            if (r < 0)
+                return r;
+            // Named by its owner alone, or shared through an owner list: deleting the tree then
+            // frees each record once.
+            GSH og{};
+            const bool shared = owners[i] && vxk_store::read_gsh(owners[i], &og) == 0 && og.type == RK_SBL;
+            if (i == 0 ? !namers[i].empty() : g.type != RK_SBL && !shared && namers[i] != std::vector<int32_t>{owners[i]})
+                return DSM_EFORMAT;
+            if (g.type == RK_TXT && txt_tcheck(h) < 0)
+                return DSM_EFORMAT;
+            if (g.type == RK_STY && (r = bound_font_height(h)) < 0)
+                return r;
+            if ((r = vxk_store::check_geometry(h)) < 0)
+                return r;
+        }
+        return 0;
+    });
+    if (r < 0)
+        for (int32_t h : order)
+            emm_rel(h);
+    return r;
 }
 
 const uint16_t* const DSM_DSD[RK_LAST + 1] = {
@@ -1113,7 +1201,7 @@ int32_t dsm_xload(const char* pfspec, uint32_t type, int32_t* phseg)
         usi_mset(USI_BUSY);
         r = dsm_trans(httab, hd->version, nullptr);
         if (r == 0)
-            r = vxk_store::rm_inv_sbl(httab);
+            r = rm_inv_sbl(httab);
         usi_mset(USI_ARROW);
     }
     if (r == 0) {

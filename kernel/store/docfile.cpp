@@ -81,21 +81,6 @@ int32_t read_pairs(int32_t httab, std::vector<Pair>* pairs)
     return 0;
 }
 
-// The new handle of a stored one; 0 stays 0.
-int32_t find_th(const std::vector<Pair>& pairs, int32_t h, int32_t* pnew)
-{
-    *pnew = 0;
-    if (h == 0)
-        return 0;
-    for (const Pair& p : pairs) {
-        if (p.old == (uint32_t(h) | 2)) {
-            *pnew = p.fresh;
-            return p.fresh ? 0 : DSM_ENOTFOUND;
-        }
-    }
-    return DSM_ENOTFOUND;
-}
-
 // Frees the pair table and every block it names as new.
 void free_table(int32_t httab)
 {
@@ -239,13 +224,25 @@ private:
         usi_mset(USI_BUSY);
         const int32_t r = xmd_xfunc(id, XFN_DC_CONV, &c);
         usi_mset(USI_ARROW);
+        // A converter that cleared the table has released what it named, on failure too.
+        if (!c.httb) {
+            httab_ = 0;
+            head_ = 0;
+        }
         if (r < 0)
             return r;
-        httab_ = 0;
-        translated_ = true;
-        head_ = c.hbase;
+        if (c.httb) {
+            emm_rel(c.httb);
+            httab_ = 0;
+        }
         kept_fnt_ = c.hfntlst;
         kept_fna_ = c.hfna;
+        // The converter trusts what it reads: its result is checked as a current file is.
+        const int32_t rc = vxk_store::check_converted(c.hbase);
+        if (rc < 0)
+            return rc;
+        translated_ = true;
+        head_ = c.hbase;
         had_fonts_ = kept_fnt_ != 0;
         return count_fonts();
     }
@@ -255,10 +252,6 @@ private:
         // What nothing reaches goes first: the tree handed out, or deleted when a later step
         // fails, is then all the load made.
         int32_t r = vxk_store::drop_unreached(httab_);
-        if (r < 0)
-            return r;
-        std::vector<Pair> pairs;
-        r = read_pairs(httab_, &pairs);
         if (r < 0)
             return r;
         DOC d;
@@ -271,7 +264,7 @@ private:
             d = *b.as<DOC>();
         }
         int32_t hfnt = 0, hfna = 0;
-        if ((r = find_th(pairs, d.fntlst, &hfnt)) < 0 || (r = find_th(pairs, d.fnamlst, &hfna)) < 0)
+        if ((r = find_th(httab_, d.fntlst, &hfnt)) < 0 || (r = find_th(httab_, d.fnamlst, &hfna)) < 0)
             return r;
         // The lists keep their handles as the file has them; the loaded lists start empty and fill
         // as the fonts load.
@@ -287,7 +280,7 @@ private:
         usi_mset(USI_BUSY);
         r = dsm_trans(httab_, header_.version, nullptr);
         if (r == 0)
-            r = vxk_store::rm_inv_sbl(httab_);
+            r = rm_inv_sbl(httab_);
         usi_mset(USI_ARROW);
         if (r < 0)
             return r;

@@ -10,10 +10,11 @@ namespace vxk_store {
 // through what saving follows, and takes them out of the table, so that translation drops every
 // handle naming them. 0 or a memory-manager code.
 int32_t drop_unreached(int32_t httab);
-// After translation: owner lists of shared objects as the file left them (owners outside the file
-// gone) are made whole again: null owners dropped, the first owner in `own`, and a list with a
-// single owner dissolved into its object.
-int32_t rm_inv_sbl(int32_t httab);
+// After a file of another version has been converted and translated: every record that hroot
+// reaches checked as a file of this version is on loading (kind, size, texts, styles, geometry),
+// and the tree checked to be deletable. On failure (-25 or a memory-manager code) every record it
+// reached has been released and hroot is gone.
+int32_t check_converted(int32_t hroot);
 // After translation: every text-flow chain of the tree below hroot made to agree. A link that the
 // frame it names does not hold back (its object was not in the file, or names another frame) is
 // cut on both sides, and a chain that comes back on itself is opened; each part is a chain of its

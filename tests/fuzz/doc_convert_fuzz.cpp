@@ -1,4 +1,4 @@
-// Documents of the other byte order as the user opens them: the container read, its records
+// Documents of the other byte order and of version 1.10 as the user opens them: the container read, its records
 // brought over by the staged converter module, then translated and checked as any document. A
 // load that fails leaves no block behind; one that succeeds gives a document that deletes whole.
 #include <cstdio>
@@ -9,6 +9,7 @@
 #include "kernelkit.h"
 #include "runtime/modload.h"
 #include "vxk/modules.h"
+#include "v110.h"
 #include "vxkernel.h"
 
 namespace {
@@ -48,5 +49,16 @@ std::vector<vxfuzz::Seed> vxfuzz::seeds()
     auto save = [](int32_t hdoc) { return bigendian::to_big_endian(vxfuzz::saved_document(hdoc)); };
     int32_t empty = 0;
     dom_crdoc(&empty, nullptr);
-    return {{"empty", save(empty)}, {"frames", save(vxfuzz::sample_document())}};
+    const std::string frames = vxfuzz::saved_document(vxfuzz::sample_document());
+    v110::Colour tint;
+    tint.rfg[0] = 0x08;
+    tint.rfg[1] = 255;
+    tint.flags = 0x20 | 0x40;
+    tint.name = "Tint";
+    const std::string old = v110::document(frames, 4, 0x3F, {tint});
+    return {{"empty", save(empty)},
+            {"frames", bigendian::to_big_endian(frames)},
+            {"old", old},
+            {"oldbig", bigendian::to_big_endian(v110::document(frames, 19, 0, {tint}))},
+            {"oldcolours", v110::colour_table(frames, {tint}, 0x01)}};
 }

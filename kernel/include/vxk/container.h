@@ -129,6 +129,13 @@ int32_t dsm_load(const char* pfspec, int32_t* psyserr, int32_t* phead, int32_t* 
 // the per-kind lists pdsds. List entries that translate to nothing leave the list. version is
 // not used.
 int32_t dsm_trans(int32_t httab, uint16_t version, const uint16_t* const* pdsds);
+// The new handle of stored handle horg in pair table httb: 0 for 0, -21 when the table has no body
+// for it.
+int32_t find_th(int32_t httb, int32_t horg, int32_t* pnew);
+// After translation: owner lists of shared objects as the file left them (owners outside the file
+// gone) are made whole again: null owners dropped, the first owner in `own`, and a list with a
+// single owner dissolved into its object (its table entry cleared).
+int32_t rm_inv_sbl(int32_t httab);
 // Lets each owning module read its module frame's data back; closes the file and frees the state.
 int32_t dsm_unild(int32_t hunild);
 int32_t dsm_uniabort(int32_t hunild);

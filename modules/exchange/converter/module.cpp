@@ -3,6 +3,7 @@
 
 #include "adjust.h"
 #include "convres.h"
+#include "load110.h"
 #include "mstart.h"
 #include "vxk/container.h"
 #include "vxk/params.h"
@@ -30,10 +31,7 @@ int32_t mod_event(XM_EDIS*, EVD*) { return EV_NOTCONSUMED; }
 int32_t mod_xfunc(int16_t fnc, XM_EDIS*, void* par)
 {
     switch (fnc) {
-    case XFN_DC_CONV:
-        // Version 1.10 documents are not converted yet: the kernel reports them as it does
-        // without the converter.
-        return DSM_ECONVERT;
+    case XFN_DC_CONV: return par ? dcnv_load110(static_cast<MXFP_DC_CONV*>(par)) : DSM_EFORMAT;
     case XFN_DC_ADJUST: return par ? dcnv_adjust(static_cast<MXFP_DC_ADJUST*>(par)) : DSM_EFORMAT;
     default: return XMD_ENOXFUNC;
     }

@@ -288,7 +288,9 @@ inline std::string to_big_endian(const std::string& file, bool* pok = nullptr)
         if (cur[0] == RK_DOC)
             std::memcpy(&chdepth, cur.data() + offsetof(DOC, chdepth), 2);
         Writer w(cur, chdepth);
-        w.write(program(cur[0]));
+        // Version 1.10 kept its colour table as kind 13.
+        const bool v110 = uint8_t(file[16]) == 0x01 && uint8_t(file[17]) == 0x10;
+        w.write(v110 && cur[0] == RK_CDS ? "B4 H R3 N16:s32 N12:s33 *(s38)" : program(cur[0]));
         if (pok && (!w.ok || w.expect != cur))
             *pok = false;
         bodies.emplace_back(w.out.begin(), w.out.end());
