@@ -129,7 +129,7 @@ void free_blocks_since(const std::vector<int32_t>& mark, std::initializer_list<s
 
 std::string file_bytes(const std::string& path) { return read_file(path); }
 
-int32_t sample_document()
+int32_t sample_document(int pages)
 {
     MMPB* mm = set_mmpb();
     NEWCOL c{};
@@ -149,7 +149,7 @@ int32_t sample_document()
     int32_t page = 0;
     if (n)
         emm_get(d.lpglst, sizeof(GSL), 4, &page);
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < pages; ++i) {
         if (i > 0) {
             int32_t master = 0;
             emm_get(d.mpglst, sizeof(GSL), 4, &master);
@@ -166,12 +166,15 @@ int32_t sample_document()
     } frames[] = {{0, 0}, {0, 1}, {1, 0}, {3, 1}, {4, 2}, {6, 2}};
     const int16_t ftype = mm->ftype;
     int32_t x = 0;
-    for (const auto& f : frames) {
-        mm->ftype = f.ftype;
-        int32_t h = 0;
-        if (dom_crframe(&h, x, 500, 20000, 30000, nullptr) < 0 || dsm_link(h, subs[size_t(f.page)]) < 0)
-            std::abort();
-        x += 1000;
+    for (int base = 0; base + 3 <= pages; base += 3) {
+        for (const auto& f : frames) {
+            mm->ftype = f.ftype;
+            int32_t h = 0;
+            if (dom_crframe(&h, x, 500, 20000, 30000, nullptr) < 0 || dsm_link(h, subs[size_t(base + f.page)]) < 0)
+                std::abort();
+            x += 1000;
+        }
+        x = 0;
     }
     mm->ftype = ftype;
     return hdoc;

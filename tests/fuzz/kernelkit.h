@@ -45,8 +45,8 @@ void free_blocks_since(const std::vector<int32_t>& mark, std::initializer_list<s
                        const char* what);
 
 // A document of three pages holding frames of every kind (text, picture, line, raster area,
-// group) and a colour of its own.
-int32_t sample_document();
+// group) and a colour of its own; with more pages, each further three hold the frames again.
+int32_t sample_document(int pages = 3);
 // The bytes of a file written by `save` into the scratch folder under `name`.
 template <class F>
 std::string saved_bytes(const std::string& name, F save);
