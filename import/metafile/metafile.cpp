@@ -11,6 +11,7 @@
 #include "vxk/tree.h"
 #include "vxwin.h"
 #include "vxwin/library.h"
+#include "vxwin/metafile.h"
 #include "wmfint.h"
 
 namespace wmf {
@@ -69,6 +70,35 @@ int32_t parse_wmf(uint8_t* pdat, uint32_t size, int32_t* hogr, XCLR clr)
         if (dsm_odelete(pb.hogr) < 0 && r < 0)
             return -16;
         return r < 0 ? r : 0;
+    } catch (const std::bad_alloc&) {
+        return -4;
+    }
+}
+
+int32_t parse_metafile(HANDLE hmeta, int32_t* hogr)
+{
+    try {
+        const DWORD type = hmeta ? GetObjectType(static_cast<HGDIOBJ>(hmeta)) : 0;
+        if (type != OBJ_METAFILE && type != OBJ_ENHMETAFILE)
+            return WMF_EOBJTYPE;
+        HWND app = GetActiveWindow();
+        HDC dc = GetDC(app);
+        auto bits = [&](UINT size, void* buffer) -> UINT {
+            if (type == OBJ_METAFILE)
+                return GetMetaFileBitsEx(static_cast<HMETAFILE>(hmeta), size, buffer);
+            return GetWinMetaFileBits(static_cast<HENHMETAFILE>(hmeta), size, static_cast<LPBYTE>(buffer), MM_TEXT, dc);
+        };
+        const UINT size = bits(0, nullptr);
+        int32_t h = 0;
+        void* p = nullptr;
+        int32_t r = size ? emm_alloc(size, 0, &h, &p) : WMF_EVERSION;
+        if (r >= 0) {
+            r = bits(size, p) == size ? parse_wmf(static_cast<uint8_t*>(p), size / 2, hogr, XCLR{}) : WMF_EVERSION;
+            emm_ewrite(h);
+            emm_rel(h);
+        }
+        ReleaseDC(app, dc);
+        return r;
     } catch (const std::bad_alloc&) {
         return -4;
     }

@@ -15,6 +15,7 @@
 #include "vxk/records.h"
 #include "vxk/tree.h"
 #include "vxwin.h"
+#include "vxwin/metafile.h"
 #include "wmfint.h"
 
 namespace wmf {
@@ -45,7 +46,7 @@ bool read_text(const Record& r, std::string& s, int32_t& x, int32_t& y)
 {
     uint32_t count = 0, from = 0;
     switch (r.fn) {
-    case 0x0521:  // META_TEXTOUT
+    case META_TEXTOUT:
         if (!r.has(1))
             return false;
         count = r.p[0], from = 2;
@@ -53,7 +54,7 @@ bool read_text(const Record& r, std::string& s, int32_t& x, int32_t& y)
             return false;
         y = r.s(r.nwords - 2), x = r.s(r.nwords - 1);
         break;
-    case 0x0A32:  // META_EXTTEXTOUT
+    case META_EXTTEXTOUT:
         if (!r.has(4))
             return false;
         y = r.s(0), x = r.s(1), count = r.p[2];

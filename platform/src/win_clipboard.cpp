@@ -6,6 +6,7 @@
 #include "vxwin/clipboard.h"
 #include "vxwin/errors.h"
 #include "vxwin/memory.h"
+#include "vxwin/metafile.h"
 #include "vxwin/strings.h"
 #include "win_internal.h"
 
@@ -32,8 +33,20 @@ bool gdi_format(UINT f) {
 
 void free_data(UINT format, HANDLE h) {
     if (!h) return;
-    if (gdi_format(format)) DeleteObject(h);
-    else if (format != CF_ENHMETAFILE && format != CF_DSPENHMETAFILE) GlobalFree(h);
+    if (gdi_format(format)) {
+        DeleteObject(h);
+    } else if (format == CF_ENHMETAFILE || format == CF_DSPENHMETAFILE) {
+        DeleteEnhMetaFile(static_cast<HENHMETAFILE>(h));
+    } else {
+        // A metafile picture block owns its metafile.
+        if ((format == CF_METAFILEPICT || format == CF_DSPMETAFILEPICT) && GlobalSize(h) >= sizeof(METAFILEPICT)) {
+            if (const auto* mfp = static_cast<const METAFILEPICT*>(GlobalLock(h))) {
+                if (mfp->hMF) DeleteMetaFile(mfp->hMF);
+                GlobalUnlock(h);
+            }
+        }
+        GlobalFree(h);
+    }
 }
 
 void free_all() {

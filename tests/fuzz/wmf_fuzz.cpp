@@ -12,7 +12,7 @@
 #include "vxk/raster.h"
 #include "vxwin.h"
 #include "vxwin/testing.h"
-#include "wmfwriter.h"
+#include "vxtest/wmfwriter.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -17,8 +17,10 @@
 #include "vxk/records.h"
 #include "vxk/vector.h"
 #include "vxwin.h"
+#include "vxwin/metafile.h"
 #include "vxwin/testing.h"
-#include "wmfwriter.h"
+#include "vxtest/emfwriter.h"
+#include "vxtest/wmfwriter.h"
 
 namespace {
 
@@ -320,6 +322,52 @@ TEST_F(Metafile, UnsupportedElementsAskOnce)
     EXPECT_EQ(r.r, WMF_CANCEL);
     EXPECT_EQ(captions.size(), 1u);
     EXPECT_EQ(vxt::live_blocks(), before);
+}
+
+TEST_F(Metafile, AMetafileHandleIsParsedAsItsBits)
+{
+    Wmf w;
+    w.window(0, 0, 1000, 500).rect(0, 0, 1000, 500).ellipse(0, 0, 500, 250);
+    const std::vector<uint8_t> b = w.bytes();
+    HMETAFILE mf = SetMetaFileBitsEx(UINT(b.size()), b.data());
+    ASSERT_NE(mf, nullptr);
+    int32_t h = 0;
+    ASSERT_EQ(parse_metafile(mf, &h), 0);
+    uint32_t size = 0;
+    EXPECT_EQ(emm_size(h, &size), 0);
+    std::vector<uint8_t> all(size);
+    EXPECT_EQ(emm_get(h, 0, size, all.data()), 0);
+    emm_rel(h);
+    const std::vector<Object> objs = objects_in(all.data() + sizeof(OGR), size - uint32_t(sizeof(OGR)));
+    EXPECT_EQ(objs.size(), parse(w).objs.size());
+    DeleteMetaFile(mf);
+
+    // An enhanced metafile goes through its conversion: its rectangle fills the picture.
+    emfw::Emf e;
+    e.bounds[2] = 99, e.bounds[3] = 49;
+    e.rect(0, 0, 100, 50).ellipse(0, 0, 50, 25);
+    const std::vector<uint8_t> eb = e.bytes();
+    HENHMETAFILE emh = SetEnhMetaFileBits(UINT(eb.size()), eb.data());
+    ASSERT_NE(emh, nullptr);
+    ASSERT_EQ(parse_metafile(emh, &h), 0);
+    EXPECT_EQ(emm_size(h, &size), 0);
+    all.resize(size);
+    EXPECT_EQ(emm_get(h, 0, size, all.data()), 0);
+    emm_rel(h);
+    const std::vector<Object> eobjs = objects_in(all.data() + sizeof(OGR), size - uint32_t(sizeof(OGR)));
+    ASSERT_EQ(eobjs.size(), 2u);
+    EXPECT_EQ(eobjs[0].h.width, 16384);
+    EXPECT_EQ(eobjs[1].h.width, 8192);
+    DeleteEnhMetaFile(emh);
+
+    const int before = vxt::live_blocks();
+    HPEN pen = CreatePen(PS_SOLID, 1, 0);
+    h = -7;
+    EXPECT_EQ(parse_metafile(pen, &h), WMF_EOBJTYPE);
+    EXPECT_EQ(parse_metafile(nullptr, &h), WMF_EOBJTYPE);
+    EXPECT_EQ(h, -7);
+    EXPECT_EQ(vxt::live_blocks(), before);
+    DeleteObject(pen);
 }
 
 TEST_F(Metafile, DamagedRecordsEndTheWalkKeepingWhatWasMade)

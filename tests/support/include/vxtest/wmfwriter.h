@@ -106,6 +106,19 @@ struct Wmf {
         std::memcpy(p.data(), bytes.data(), bytes.size());
         return rec(0x0142, p);
     }
+    // A packed DIB (header, colours, bits) stretched onto the destination.
+    Wmf& stretchdib(int16_t x, int16_t y, int16_t w, int16_t h, int16_t sx, int16_t sy, int16_t sw, int16_t sh,
+                    const std::vector<uint8_t>& dib, uint32_t rop = 0x00CC0020)
+    {
+        std::vector<int16_t> p{int16_t(rop), int16_t(rop >> 16), 0, sh, sw, sy, sx, h, w, y, x};
+        std::vector<uint8_t> b = dib;
+        if (b.size() % 2)
+            b.push_back(0);
+        const size_t at = p.size();
+        p.resize(at + b.size() / 2);
+        std::memcpy(p.data() + at, b.data(), b.size());
+        return rec(0x0F43, p);
+    }
     Wmf& end() { return rec(0, {}); }
 
     std::vector<uint8_t> bytes() const

@@ -1,0 +1,372 @@
+// Metafiles held as their bytes, and Windows metafile records played onto a device context
+// through the layer's own drawing calls. Every record is checked against the data before it is
+// used: a record claiming more than it holds ends the playback.
+
+#include "vxwin/metafile.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "gdi_internal.h"
+#include "vxwin/errors.h"
+#include "vxwin/gdifont.h"
+
+using namespace vxwin::gdi;
+
+namespace {
+
+class MetaFileObj : public GdiObject {
+public:
+    DWORD type() const override { return OBJ_METAFILE; }
+    std::vector<uint8_t> bits;
+};
+
+class EnhMetaFileObj : public GdiObject {
+public:
+    DWORD type() const override { return OBJ_ENHMETAFILE; }
+    std::vector<uint8_t> bits;
+};
+
+uint16_t word_at(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+uint32_t dword_at(const uint8_t* p) { return uint32_t(word_at(p)) | uint32_t(word_at(p + 2)) << 16; }
+
+template <class T>
+HGDIOBJ insert_bits(const BYTE* data, size_t size)
+{
+    auto o = std::make_shared<T>();
+    o->bits.assign(data, data + size);
+    return obj_insert(o);
+}
+
+template <class T>
+UINT get_bits(HGDIOBJ h, UINT size, void* buffer)
+{
+    GdiLock lock;
+    auto o = obj_as<T>(h);
+    if (!o) return SetLastError(ERROR_INVALID_HANDLE), 0;
+    if (!buffer) return UINT(o->bits.size());
+    if (size < o->bits.size()) return SetLastError(ERROR_INSUFFICIENT_BUFFER), 0;
+    std::memcpy(buffer, o->bits.data(), o->bits.size());
+    return UINT(o->bits.size());
+}
+
+template <class T>
+BOOL delete_bits(HGDIOBJ h)
+{
+    GdiLock lock;
+    if (!obj_as<T>(h)) return SetLastError(ERROR_INVALID_HANDLE), FALSE;
+    return obj_remove(h) ? TRUE : FALSE;
+}
+
+
+// One record's parameters, checked against what the record holds.
+struct Params {
+    const uint8_t* p;
+    uint32_t n;  // words
+    bool has(uint32_t words) const { return words <= n; }
+    int16_t s(uint32_t i) const { return int16_t(word_at(p + 2 * i)); }
+    uint16_t u(uint32_t i) const { return word_at(p + 2 * i); }
+    COLORREF colour(uint32_t i) const { return COLORREF(u(i)) | COLORREF(u(i + 1) & 0xFF) << 16; }
+};
+
+// A packed DIB at p of avail bytes that the drawing calls may read whole.
+bool dib_fits(const uint8_t* p, size_t avail, UINT usage)
+{
+    DibDesc d;
+    return parse_dib(p, avail, usage, d) && d.header_bytes + d.image_bytes <= avail;
+}
+
+class Player {
+public:
+    // saved: the DC's save level before the playback, which the metafile's restores stay above.
+    Player(HDC dc, uint16_t nobjects, int saved) : dc_(dc), saved_(saved), table_(nobjects, nullptr) {}
+    ~Player()
+    {
+        for (HGDIOBJ h : table_)
+            if (h && h != placeholder()) DeleteObject(h);
+    }
+
+    // False ends the playback: the record holds less than it claims.
+    bool play(uint16_t fn, const Params& a)
+    {
+        switch (fn) {
+        case META_SAVEDC:
+            if (SaveDC(dc_)) ++depth_;
+            return true;
+        case META_RESTOREDC: {
+            if (!a.has(1)) return false;
+            const int n = a.s(0);
+            // Relative to the last save, or a save level; never one from before the playback.
+            const int to = n < 0 ? saved_ + depth_ + n + 1 : n;
+            if (n != 0 && to > saved_ && to <= saved_ + depth_ && RestoreDC(dc_, to)) depth_ = to - saved_ - 1;
+            return true;
+        }
+        case META_SETBKCOLOR: return a.has(2) && (SetBkColor(dc_, a.colour(0)), true);
+        case META_SETTEXTCOLOR: return a.has(2) && (SetTextColor(dc_, a.colour(0)), true);
+        case META_SETBKMODE: return a.has(1) && (SetBkMode(dc_, a.s(0)), true);
+        case META_SETMAPMODE: return a.has(1) && (SetMapMode(dc_, a.s(0)), true);
+        case META_SETROP2: return a.has(1) && (SetROP2(dc_, a.s(0)), true);
+        case META_SETPOLYFILLMODE: return a.has(1) && (SetPolyFillMode(dc_, a.s(0)), true);
+        case META_SETSTRETCHBLTMODE: return a.has(1) && (SetStretchBltMode(dc_, a.s(0)), true);
+        case META_SETTEXTALIGN: return a.has(1) && (SetTextAlign(dc_, a.u(0)), true);
+        case META_SETWINDOWORG: return a.has(2) && (SetWindowOrgEx(dc_, a.s(1), a.s(0), nullptr), true);
+        case META_SETWINDOWEXT: return a.has(2) && (SetWindowExtEx(dc_, a.s(1), a.s(0), nullptr), true);
+        case META_SETVIEWPORTORG: return a.has(2) && (SetViewportOrgEx(dc_, a.s(1), a.s(0), nullptr), true);
+        case META_SETVIEWPORTEXT: return a.has(2) && (SetViewportExtEx(dc_, a.s(1), a.s(0), nullptr), true);
+        case META_MOVETO: return a.has(2) && (MoveToEx(dc_, a.s(1), a.s(0), nullptr), true);
+        case META_LINETO: return a.has(2) && (LineTo(dc_, a.s(1), a.s(0)), true);
+        case META_SETPIXEL: return a.has(4) && (SetPixel(dc_, a.s(3), a.s(2), a.colour(0)), true);
+        case META_RECTANGLE: return a.has(4) && (Rectangle(dc_, a.s(3), a.s(2), a.s(1), a.s(0)), true);
+        case META_ELLIPSE: return a.has(4) && (Ellipse(dc_, a.s(3), a.s(2), a.s(1), a.s(0)), true);
+        case META_ROUNDRECT:
+            return a.has(6) && (RoundRect(dc_, a.s(5), a.s(4), a.s(3), a.s(2), a.s(1), a.s(0)), true);
+        case META_ARC:
+        case META_PIE:
+        case META_CHORD: {
+            if (!a.has(8)) return false;
+            auto f = fn == META_ARC ? Arc : fn == META_PIE ? Pie : Chord;
+            f(dc_, a.s(7), a.s(6), a.s(5), a.s(4), a.s(3), a.s(2), a.s(1), a.s(0));
+            return true;
+        }
+        case META_EXCLUDECLIPRECT:
+        case META_INTERSECTCLIPRECT: {
+            if (!a.has(4)) return false;
+            auto f = fn == META_EXCLUDECLIPRECT ? ExcludeClipRect : IntersectClipRect;
+            f(dc_, a.s(3), a.s(2), a.s(1), a.s(0));
+            return true;
+        }
+        case META_POLYGON:
+        case META_POLYLINE: {
+            if (!a.has(1) || !a.has(1 + 2 * uint32_t(a.u(0)))) return false;
+            const std::vector<POINT> pts = points(a, 1, a.u(0));
+            (fn == META_POLYGON ? Polygon : Polyline)(dc_, pts.data(), int(pts.size()));
+            return true;
+        }
+        case META_POLYPOLYGON: {
+            if (!a.has(1) || !a.has(1 + uint32_t(a.u(0)))) return false;
+            std::vector<INT> counts(a.u(0));
+            uint32_t total = 0;
+            for (size_t i = 0; i < counts.size(); ++i) total += counts[i] = a.u(uint32_t(1 + i));
+            const uint32_t from = 1 + uint32_t(counts.size());
+            if (!a.has(from + 2 * total)) return false;
+            const std::vector<POINT> pts = points(a, from, total);
+            PolyPolygon(dc_, pts.data(), counts.data(), int(counts.size()));
+            return true;
+        }
+        case META_TEXTOUT: {
+            if (!a.has(1)) return false;
+            const uint32_t count = a.u(0), words = (count + 1) / 2;
+            if (!a.has(1 + words + 2)) return false;
+            TextOutA(dc_, a.s(2 + words), a.s(1 + words), reinterpret_cast<const char*>(a.p + 2), int(count));
+            return true;
+        }
+        case META_EXTTEXTOUT: {
+            if (!a.has(4)) return false;
+            const uint32_t count = a.u(2);
+            const UINT options = a.u(3);
+            uint32_t at = 4;
+            RECT r{};
+            const bool rect = options & (ETO_OPAQUE | ETO_CLIPPED);
+            if (rect) {
+                if (!a.has(8)) return false;
+                r = {a.s(4), a.s(5), a.s(6), a.s(7)};
+                at = 8;
+            }
+            const uint32_t words = (count + 1) / 2;
+            if (!a.has(at + words)) return false;
+            const char* s = reinterpret_cast<const char*>(a.p + 2 * at);
+            // The spacing array is there only when the record holds it whole.
+            std::vector<INT> dx;
+            if (a.has(at + words + count)) {
+                dx.resize(count);
+                for (uint32_t i = 0; i < count; ++i) dx[i] = a.s(at + words + i);
+            }
+            ExtTextOutA(dc_, a.s(1), a.s(0), options, rect ? &r : nullptr, s, count, dx.empty() ? nullptr : dx.data());
+            return true;
+        }
+        case META_PATBLT:
+            return a.has(6) && (PatBlt(dc_, a.s(5), a.s(4), a.s(3), a.s(2), DWORD(a.u(0)) | DWORD(a.u(1)) << 16), true);
+        case META_STRETCHDIB: {
+            if (!a.has(11)) return false;
+            const UINT usage = a.u(2);
+            const uint8_t* dib = a.p + 22;
+            const size_t avail = 2 * size_t(a.n) - 22;
+            if (!dib_fits(dib, avail, usage)) return true;  // a picture we cannot read is left out
+            DibDesc d;
+            parse_dib(dib, avail, usage, d);
+            StretchDIBits(dc_, a.s(10), a.s(9), a.s(8), a.s(7), a.s(6), a.s(5), a.s(4), a.s(3), dib + d.header_bytes,
+                          reinterpret_cast<const BITMAPINFO*>(dib), usage, DWORD(a.u(0)) | DWORD(a.u(1)) << 16);
+            return true;
+        }
+        case META_DIBSTRETCHBLT:
+        case META_DIBBITBLT: {
+            const bool stretch = fn == META_DIBSTRETCHBLT;
+            const uint32_t head = stretch ? 10 : 8;
+            if (!a.has(head)) return true;  // the form without a picture draws nothing we keep
+            const DWORD rop = DWORD(a.u(0)) | DWORD(a.u(1)) << 16;
+            const uint32_t b = stretch ? 2 : 0;  // a stretch carries the source's extent
+            const int sy = a.s(2 + b), sx = a.s(3 + b), h = a.s(4 + b), w = a.s(5 + b), y = a.s(6 + b), x = a.s(7 + b);
+            const int sh = stretch ? a.s(2) : h, sw = stretch ? a.s(3) : w;
+            const uint8_t* dib = a.p + 2 * head;
+            const size_t avail = 2 * size_t(a.n) - 2 * head;
+            if (avail == 0) {  // no source: a pattern blit
+                PatBlt(dc_, x, y, w, h, rop);
+                return true;
+            }
+            if (!dib_fits(dib, avail, DIB_RGB_COLORS)) return true;
+            DibDesc d;
+            parse_dib(dib, avail, DIB_RGB_COLORS, d);
+            StretchDIBits(dc_, x, y, w, h, sx, sy, sw, sh, dib + d.header_bytes, reinterpret_cast<const BITMAPINFO*>(dib),
+                          DIB_RGB_COLORS, rop);
+            return true;
+        }
+        case META_CREATEPENINDIRECT: {
+            if (!a.has(5)) return false;
+            LOGPEN lp{a.u(0), {a.s(1), a.s(2)}, a.colour(3)};
+            enter(CreatePenIndirect(&lp));
+            return true;
+        }
+        case META_CREATEBRUSHINDIRECT: {
+            if (!a.has(4)) return false;
+            LOGBRUSH lb{a.u(0), a.colour(1), ULONG_PTR(a.u(3))};
+            enter(lb.lbStyle == BS_PATTERN || lb.lbStyle == BS_DIBPATTERN ? GetStockObject(WHITE_BRUSH) : CreateBrushIndirect(&lb));
+            return true;
+        }
+        case META_DIBCREATEPATTERNBRUSH: {
+            if (!a.has(2)) return false;
+            const uint8_t* dib = a.p + 4;
+            const size_t avail = 2 * size_t(a.n) - 4;
+            const UINT usage = a.u(1);
+            HGDIOBJ h = dib_fits(dib, avail, usage) ? CreateDIBPatternBrushPt(dib, usage) : nullptr;
+            enter(h ? h : placeholder());
+            return true;
+        }
+        case META_CREATEFONTINDIRECT: {
+            // The face name is stored only as long as it is.
+            uint8_t f[50] = {};
+            std::memcpy(f, a.p, std::min<size_t>(2 * size_t(a.n), sizeof f));
+            LOGFONTA lf{};
+            lf.lfHeight = int16_t(word_at(f)), lf.lfWidth = int16_t(word_at(f + 2));
+            lf.lfEscapement = int16_t(word_at(f + 4)), lf.lfOrientation = int16_t(word_at(f + 6));
+            lf.lfWeight = int16_t(word_at(f + 8));
+            std::memcpy(&lf.lfItalic, f + 10, 8);
+            std::memcpy(lf.lfFaceName, f + 18, sizeof lf.lfFaceName - 1);
+            enter(CreateFontIndirectA(&lf));
+            return true;
+        }
+        case META_CREATEPALETTE:
+        case META_CREATEREGION: enter(placeholder()); return true;
+        case META_SELECTOBJECT:
+            if (!a.has(1)) return false;
+            if (a.u(0) < table_.size() && table_[a.u(0)] && table_[a.u(0)] != placeholder())
+                SelectObject(dc_, table_[a.u(0)]);
+            return true;
+        case META_DELETEOBJECT:
+            if (!a.has(1)) return false;
+            if (a.u(0) < table_.size() && table_[a.u(0)]) {
+                HGDIOBJ& h = table_[a.u(0)];
+                // A selected object stays until the DC lets it go; the slot is free at once.
+                if (h != placeholder()) DeleteObject(h);
+                h = nullptr;
+            }
+            return true;
+        default: return true;
+        }
+    }
+
+private:
+    static HGDIOBJ placeholder() { return reinterpret_cast<HGDIOBJ>(uintptr_t(1)); }
+
+    static std::vector<POINT> points(const Params& a, uint32_t from, uint32_t n)
+    {
+        std::vector<POINT> pts(n);
+        for (uint32_t i = 0; i < n; ++i) pts[i] = {a.s(from + 2 * i), a.s(from + 2 * i + 1)};
+        return pts;
+    }
+
+    void enter(HGDIOBJ h)
+    {
+        for (HGDIOBJ& slot : table_)
+            if (!slot) {
+                slot = h;
+                return;
+            }
+        // No free slot: the object is not kept.
+        if (h && h != placeholder()) DeleteObject(h);
+    }
+
+    HDC dc_;
+    int saved_;
+    int depth_ = 0;
+    std::vector<HGDIOBJ> table_;
+};
+
+bool wmf_header_ok(const BYTE* data, size_t size)
+{
+    if (!data || size < 18) return false;
+    const uint16_t type = word_at(data), head = word_at(data + 2), version = word_at(data + 4);
+    return (type == 1 || type == 2) && head == 9 && (version == 0x100 || version == 0x300);
+}
+
+}  // namespace
+
+HMETAFILE SetMetaFileBitsEx(UINT size, const BYTE* data)
+{
+    GdiLock lock;
+    if (!wmf_header_ok(data, size)) return SetLastError(ERROR_INVALID_DATA), nullptr;
+    return static_cast<HMETAFILE>(insert_bits<MetaFileObj>(data, size));
+}
+
+UINT GetMetaFileBitsEx(HMETAFILE hmf, UINT size, LPVOID buffer) { return get_bits<MetaFileObj>(hmf, size, buffer); }
+
+BOOL DeleteMetaFile(HMETAFILE hmf) { return delete_bits<MetaFileObj>(hmf); }
+
+BOOL PlayMetaFile(HDC hdc, HMETAFILE hmf)
+{
+    std::shared_ptr<MetaFileObj> mf;
+    {
+        GdiLock lock;
+        mf = obj_as<MetaFileObj>(hmf);
+    }
+    if (!mf || !dc_from_handle(hdc)) return SetLastError(ERROR_INVALID_HANDLE), FALSE;
+    const std::vector<uint8_t>& b = mf->bits;
+    const int saved = SaveDC(hdc);
+    bool ok = true;
+    {
+        Player player(hdc, word_at(b.data() + 10), saved);
+        for (size_t at = 18; at + 6 <= b.size();) {
+            const uint32_t words = dword_at(b.data() + at);
+            const uint16_t fn = word_at(b.data() + at + 4);
+            if (fn == 0) break;
+            if (words < 3 || words > (b.size() - at) / 2) {
+                ok = false;
+                break;
+            }
+            if (!player.play(fn, {b.data() + at + 6, words - 3})) {
+                ok = false;
+                break;
+            }
+            at += 2 * size_t(words);
+        }
+        // The DC lets the metafile's objects go before the player deletes them.
+        RestoreDC(hdc, saved);
+    }
+    return ok ? TRUE : FALSE;
+}
+
+HENHMETAFILE SetEnhMetaFileBits(UINT size, const BYTE* data)
+{
+    GdiLock lock;
+    // The header record: type 1, its size, the " EMF" signature at 40 and the file's length at 48.
+    constexpr uint32_t kSignature = 0x464D4520;
+    if (!data || size < 88 || dword_at(data) != 1 || dword_at(data + 40) != kSignature) return SetLastError(ERROR_INVALID_DATA), nullptr;
+    const uint32_t head = dword_at(data + 4), bytes = dword_at(data + 48);
+    if (head < 88 || head > size || bytes < head || bytes > size) return SetLastError(ERROR_INVALID_DATA), nullptr;
+    return static_cast<HENHMETAFILE>(insert_bits<EnhMetaFileObj>(data, bytes));
+}
+
+UINT GetEnhMetaFileBits(HENHMETAFILE hemf, UINT size, LPBYTE buffer) { return get_bits<EnhMetaFileObj>(hemf, size, buffer); }
+
+BOOL DeleteEnhMetaFile(HENHMETAFILE hemf) { return delete_bits<EnhMetaFileObj>(hemf); }
