@@ -1,10 +1,18 @@
 // The library's exports and its instance.
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <string>
 #include <new>
 #include <vector>
 
 #include "vxk/alert.h"
+#include "vxk/frames.h"
+#include "vxk/measure.h"
+#include "vxk/output.h"
+#include "vxk/pages.h"
+#include "vxk/raster.h"
 #include "vxk/memory.h"
 #include "vxk/records.h"
 #include "vxk/store.h"
@@ -12,6 +20,7 @@
 #include "vxwin.h"
 #include "vxwin/library.h"
 #include "vxwin/metafile.h"
+#include "vxwin/path.h"
 #include "wmfint.h"
 
 namespace wmf {
@@ -101,6 +110,63 @@ int32_t parse_metafile(HANDLE hmeta, int32_t* hogr)
         return r;
     } catch (const std::bad_alloc&) {
         return -4;
+    }
+}
+
+int32_t export_metafile(FRD* fd, char* filename)
+{
+    try {
+        FRH f{};
+        if (!fd || !filename || emm_get(fd->hfrh, 0, sizeof f, &f) < 0) {
+            fom_alert(7);
+            return -1;
+        }
+        // The frame in 1/100 mm (100 base units), drawn at 150 dpi from 0, 0.
+        constexpr uint32_t kDpi = 150000;
+        const RECT frame{0, 0, LONG(f.width / 100), LONG(f.height / 100)};
+        auto px = [](int32_t v) { return mca_m(v, MEA_BASE, MEA_PIXEL, 0, kDpi); };
+        HWND app = GetActiveWindow();
+        HDC ref = GetDC(app);
+        // Written beside the target, which it replaces only once it is whole.
+        const std::string temp = std::string(filename) + ".$$$";
+        HDC dc = CreateEnhMetaFileA(ref, temp.c_str(), &frame, "Velmora for Windows NT");
+        if (!dc) {
+            ReleaseDC(app, ref);
+            fom_alert(7);
+            return -1;
+        }
+        ORD o = *ord_std();
+        o.dpix = o.dpiy = kDpi;
+        o.width = uint32_t(std::max(1, px(int32_t(f.width))));
+        o.height = uint32_t(std::max(1, px(int32_t(f.height))));
+        o.flags |= ORD_DEVICE;
+        o._sys.hdc = dc;
+        CLR clip{0, 0, o.width, o.height};
+        POPB pb{};
+        pb.pord = &o;
+        pb.pclr = &clip;
+        pb.hdoc = pgm_gchdoc();
+        pgm_ghpgh(PGM_OWNMODE, 0, -1, &pb.hpgh, nullptr);
+        pb.rxoff = -px(f.xpos);
+        pb.ryoff = -px(f.ypos);
+        pb.vflags = 0x20FF;
+        pgo_frame(fd->hfrh, &pb);
+        HENHMETAFILE h = CloseEnhMetaFile(dc);
+        ReleaseDC(app, ref);
+        std::error_code ec;
+        const std::string from = vxwin::path_to_native(temp), to = vxwin::path_to_native_target(filename);
+        if (!h || (std::filesystem::rename(from, to, ec), ec)) {
+            if (h)
+                DeleteEnhMetaFile(h);
+            std::filesystem::remove(from, ec);
+            fom_alert(7);
+            return -1;
+        }
+        DeleteEnhMetaFile(h);
+        return 0;
+    } catch (const std::exception&) {
+        fom_alert(7);
+        return -1;
     }
 }
 

@@ -25,4 +25,6 @@ extern "C" {
 __attribute__((visibility("default"))) int32_t parse_wmf(uint8_t* pdat, uint32_t size, int32_t* hogr, XCLR clr);
 // The same for a metafile or enhanced metafile handle, as the clipboard hands it over.
 __attribute__((visibility("default"))) int32_t parse_metafile(HANDLE hmeta, int32_t* hogr);
+// Frame fd drawn alone into the enhanced metafile file filename: 0, or -1 after kernel alert 7.
+__attribute__((visibility("default"))) int32_t export_metafile(FRD* fd, char* filename);
 }

@@ -314,6 +314,7 @@ BOOL stretch_blt(HDC hdst, int x, int y, int w, int h, HDC hsrc, int xs, int ys,
 
 BOOL PatBlt(HDC hdc, int x, int y, int width, int height, DWORD rop) {
     if (rop_uses_source(static_cast<uint8_t>(rop >> 16))) return SetLastError(ERROR_INVALID_PARAMETER), FALSE;
+    if (emf_recording(hdc) && rop == PATCOPY) emf_record_fill(hdc, rect_normalized(x, y, x + width, y + height), GetCurrentObject(hdc, OBJ_BRUSH));
     GdiLock lock;
     auto dc = dc_from_handle(hdc);
     if (!dc) return FALSE;
@@ -326,11 +327,13 @@ BOOL PatBlt(HDC hdc, int x, int y, int width, int height, DWORD rop) {
 }
 
 BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int xsrc, int ysrc, DWORD rop) {
+    emf_record_blt(dst, x, y, width, height, src, xsrc, ysrc, width, height, rop);
     return stretch_blt(dst, x, y, width, height, src, xsrc, ysrc, width, height, rop, nullptr, 0, 0);
 }
 
 BOOL StretchBlt(HDC dst, int x, int y, int width, int height, HDC src, int xsrc, int ysrc, int wsrc, int hsrc,
                 DWORD rop) {
+    emf_record_blt(dst, x, y, width, height, src, xsrc, ysrc, wsrc, hsrc, rop);
     return stretch_blt(dst, x, y, width, height, src, xsrc, ysrc, wsrc, hsrc, rop, nullptr, 0, 0);
 }
 

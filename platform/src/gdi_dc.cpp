@@ -2,6 +2,7 @@
 // transforms and device capabilities.
 
 #include <algorithm>
+#include <cstring>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -360,6 +361,7 @@ BOOL DeleteDC(HDC hdc) {
 }
 
 int SaveDC(HDC hdc) {
+    emf_record(hdc, 33, {});
     return with_dc(hdc, [](Dc& dc) {
         dc.saved.push_back(dc.st);
         return static_cast<int>(dc.saved.size());
@@ -367,6 +369,11 @@ int SaveDC(HDC hdc) {
 }
 
 BOOL RestoreDC(HDC hdc, int saved) {
+    if (emf_recording(hdc)) {
+        // The recording keeps relative levels: an absolute one is made relative to the stack now.
+        GdiLock lock;
+        if (auto d = dc_from_handle(hdc)) emf_record(hdc, 34, {saved < 0 ? saved : saved - int(d->saved.size()) - 1});
+    }
     return with_dc(hdc, [&](Dc& dc) -> BOOL {
         const int n = static_cast<int>(dc.saved.size());
         const int level = saved < 0 ? n + saved + 1 : saved;
@@ -465,28 +472,46 @@ T swap_state(HDC hdc, T DcState::*field, T value, T fail) {
 
 }  // namespace
 
-int SetROP2(HDC hdc, int mode) { return set_state(hdc, R2_BLACK, R2_WHITE, mode, &DcState::rop2); }
+int SetROP2(HDC hdc, int mode) {
+    emf_record(hdc, 20, {mode});
+    return set_state(hdc, R2_BLACK, R2_WHITE, mode, &DcState::rop2);
+}
 int GetROP2(HDC hdc) { return get_state(hdc, &DcState::rop2); }
-int SetBkMode(HDC hdc, int mode) { return set_state(hdc, TRANSPARENT, OPAQUE, mode, &DcState::bk_mode); }
+int SetBkMode(HDC hdc, int mode) {
+    emf_record(hdc, 18, {mode});
+    return set_state(hdc, TRANSPARENT, OPAQUE, mode, &DcState::bk_mode);
+}
 int GetBkMode(HDC hdc) { return get_state(hdc, &DcState::bk_mode); }
-int SetPolyFillMode(HDC hdc, int mode) { return set_state(hdc, ALTERNATE, WINDING, mode, &DcState::poly_fill_mode); }
+int SetPolyFillMode(HDC hdc, int mode) {
+    emf_record(hdc, 19, {mode});
+    return set_state(hdc, ALTERNATE, WINDING, mode, &DcState::poly_fill_mode);
+}
 int GetPolyFillMode(HDC hdc) { return get_state(hdc, &DcState::poly_fill_mode); }
 int SetStretchBltMode(HDC hdc, int mode) {
+    emf_record(hdc, 21, {mode});
     return set_state(hdc, BLACKONWHITE, HALFTONE, mode, &DcState::stretch_mode);
 }
 int GetStretchBltMode(HDC hdc) { return get_state(hdc, &DcState::stretch_mode); }
 int SetArcDirection(HDC hdc, int dir) {
+    emf_record(hdc, 57, {dir});
     return set_state(hdc, AD_COUNTERCLOCKWISE, AD_CLOCKWISE, dir, &DcState::arc_direction);
 }
 int GetArcDirection(HDC hdc) { return get_state(hdc, &DcState::arc_direction); }
 int GetMapMode(HDC hdc) { return get_state(hdc, &DcState::map_mode); }
 int GetGraphicsMode(HDC hdc) { return get_state(hdc, &DcState::graphics_mode); }
 
-COLORREF SetBkColor(HDC hdc, COLORREF color) { return swap_state(hdc, &DcState::bk_color, color, CLR_INVALID); }
+COLORREF SetBkColor(HDC hdc, COLORREF color) {
+    emf_record(hdc, 25, {int32_t(color)});
+    return swap_state(hdc, &DcState::bk_color, color, CLR_INVALID);
+}
 COLORREF GetBkColor(HDC hdc) { return get_state(hdc, &DcState::bk_color, CLR_INVALID); }
-COLORREF SetTextColor(HDC hdc, COLORREF color) { return swap_state(hdc, &DcState::text_color, color, CLR_INVALID); }
+COLORREF SetTextColor(HDC hdc, COLORREF color) {
+    emf_record(hdc, 24, {int32_t(color)});
+    return swap_state(hdc, &DcState::text_color, color, CLR_INVALID);
+}
 COLORREF GetTextColor(HDC hdc) { return get_state(hdc, &DcState::text_color, CLR_INVALID); }
 UINT SetTextAlign(HDC hdc, UINT align) {
+    emf_record(hdc, 22, {int32_t(align)});
     return swap_state(hdc, &DcState::text_align, align & TA_MASK, static_cast<UINT>(GDI_ERROR));
 }
 UINT GetTextAlign(HDC hdc) { return get_state(hdc, &DcState::text_align, static_cast<UINT>(GDI_ERROR)); }
@@ -527,6 +552,7 @@ BOOL GetBrushOrgEx(HDC hdc, LPPOINT org) {
 // ---- mapping ----
 
 int SetMapMode(HDC hdc, int mode) {
+    emf_record(hdc, 17, {mode});
     return with_dc(hdc, [&](Dc& dc) -> int {
         if (mode < MM_TEXT || mode > MM_ANISOTROPIC) return SetLastError(ERROR_INVALID_PARAMETER), 0;
         const int old = dc.st.map_mode;
@@ -599,12 +625,16 @@ BOOL convert_points(HDC hdc, LPPOINT pts, int count, bool to_logical) {
 
 }  // namespace
 
-BOOL SetWindowOrgEx(HDC hdc, int x, int y, LPPOINT old) { return change_point(hdc, old, &DcState::window_org, false, x, y); }
+BOOL SetWindowOrgEx(HDC hdc, int x, int y, LPPOINT old) {
+    emf_record(hdc, 10, {x, y});
+    return change_point(hdc, old, &DcState::window_org, false, x, y);
+}
 BOOL OffsetWindowOrgEx(HDC hdc, int dx, int dy, LPPOINT old) {
     return change_point(hdc, old, &DcState::window_org, true, dx, dy);
 }
 BOOL GetWindowOrgEx(HDC hdc, LPPOINT pt) { return get_point(hdc, pt, &DcState::window_org); }
 BOOL SetViewportOrgEx(HDC hdc, int x, int y, LPPOINT old) {
+    emf_record(hdc, 12, {x, y});
     return change_point(hdc, old, &DcState::viewport_org, false, x, y);
 }
 BOOL OffsetViewportOrgEx(HDC hdc, int dx, int dy, LPPOINT old) {
@@ -612,6 +642,7 @@ BOOL OffsetViewportOrgEx(HDC hdc, int dx, int dy, LPPOINT old) {
 }
 BOOL GetViewportOrgEx(HDC hdc, LPPOINT pt) { return get_point(hdc, pt, &DcState::viewport_org); }
 BOOL SetWindowExtEx(HDC hdc, int cx, int cy, LPSIZE old) {
+    emf_record(hdc, 9, {cx, cy});
     return change_ext(hdc, old, &DcState::window_ext, false, cx, 1, cy, 1);
 }
 BOOL ScaleWindowExtEx(HDC hdc, int xnum, int xden, int ynum, int yden, LPSIZE old) {
@@ -619,6 +650,7 @@ BOOL ScaleWindowExtEx(HDC hdc, int xnum, int xden, int ynum, int yden, LPSIZE ol
 }
 BOOL GetWindowExtEx(HDC hdc, LPSIZE size) { return get_size(hdc, size, &DcState::window_ext); }
 BOOL SetViewportExtEx(HDC hdc, int cx, int cy, LPSIZE old) {
+    emf_record(hdc, 11, {cx, cy});
     return change_ext(hdc, old, &DcState::viewport_ext, false, cx, 1, cy, 1);
 }
 BOOL ScaleViewportExtEx(HDC hdc, int xnum, int xden, int ynum, int yden, LPSIZE old) {
@@ -627,6 +659,17 @@ BOOL ScaleViewportExtEx(HDC hdc, int xnum, int xden, int ynum, int yden, LPSIZE 
 BOOL GetViewportExtEx(HDC hdc, LPSIZE size) { return get_size(hdc, size, &DcState::viewport_ext); }
 BOOL DPtoLP(HDC hdc, LPPOINT pts, int count) { return convert_points(hdc, pts, count, true); }
 BOOL LPtoDP(HDC hdc, LPPOINT pts, int count) { return convert_points(hdc, pts, count, false); }
+
+namespace {
+
+int32_t f32_bits(float f)
+{
+    int32_t v;
+    std::memcpy(&v, &f, 4);
+    return v;
+}
+
+}  // namespace
 
 int SetGraphicsMode(HDC hdc, int mode) {
     return with_dc(hdc, [&](Dc& dc) -> int {
@@ -641,6 +684,9 @@ int SetGraphicsMode(HDC hdc, int mode) {
 }
 
 BOOL SetWorldTransform(HDC hdc, const XFORM* xf) {
+    if (xf && emf_recording(hdc) && GetGraphicsMode(hdc) == GM_ADVANCED)
+        emf_record(hdc, 35, {f32_bits(xf->eM11), f32_bits(xf->eM12), f32_bits(xf->eM21), f32_bits(xf->eM22), f32_bits(xf->eDx),
+                             f32_bits(xf->eDy)});
     return with_dc(hdc, [&](Dc& dc) -> BOOL {
         if (!xf || dc.st.graphics_mode != GM_ADVANCED) return FALSE;
         const Affine a = affine_from(*xf);
@@ -660,6 +706,11 @@ BOOL GetWorldTransform(HDC hdc, LPXFORM xf) {
 }
 
 BOOL ModifyWorldTransform(HDC hdc, const XFORM* xf, DWORD mode) {
+    if (emf_recording(hdc) && GetGraphicsMode(hdc) == GM_ADVANCED) {
+        const XFORM id{1, 0, 0, 1, 0, 0}, m = xf ? *xf : id;
+        emf_record(hdc, 36, {f32_bits(m.eM11), f32_bits(m.eM12), f32_bits(m.eM21), f32_bits(m.eM22), f32_bits(m.eDx),
+                             f32_bits(m.eDy), int32_t(mode)});
+    }
     return with_dc(hdc, [&](Dc& dc) -> BOOL {
         if (dc.st.graphics_mode != GM_ADVANCED) return FALSE;
         Affine w = dc.st.world;

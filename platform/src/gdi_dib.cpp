@@ -789,6 +789,9 @@ int GetDIBits(HDC hdc, HBITMAP bitmap, UINT start, UINT lines, LPVOID bits, LPBI
 
 int SetDIBitsToDevice(HDC hdc, int xdst, int ydst, DWORD width, DWORD height, int xsrc, int ysrc, UINT start,
                       UINT lines, const void* bits, const BITMAPINFO* bmi, UINT usage) {
+    // A recording keeps whole pictures drawn 1:1.
+    if (emf_recording(hdc) && start == 0 && bmi && LONG(lines) == std::abs(bmi->bmiHeader.biHeight))
+        emf_record_dib(hdc, xdst, ydst, int(width), int(height), xsrc, ysrc, int(width), int(height), bits, bmi, usage, SRCCOPY);
     GdiLock lock;
     DibCall call;
     if (!call.open(hdc, bmi, bits, usage)) return 0;
@@ -821,6 +824,7 @@ int SetDIBitsToDevice(HDC hdc, int xdst, int ydst, DWORD width, DWORD height, in
 
 int StretchDIBits(HDC hdc, int xdst, int ydst, int wdst, int hdst, int xsrc, int ysrc, int wsrc, int hsrc,
                   const void* bits, const BITMAPINFO* bmi, UINT usage, DWORD rop) {
+    emf_record_dib(hdc, xdst, ydst, wdst, hdst, xsrc, ysrc, wsrc, hsrc, bits, bmi, usage, rop);
     GdiLock lock;
     DibCall call;
     if (!call.open(hdc, bmi, bits, usage)) return 0;

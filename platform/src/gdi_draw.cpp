@@ -338,6 +338,7 @@ RowSpans round_rect_rows(int l, int t, int r, int b, int ew, int eh, int ylo, in
 using namespace vxwin::gdi;
 
 BOOL MoveToEx(HDC hdc, int x, int y, LPPOINT old) {
+    emf_record(hdc, 27, {x, y});
     GdiLock lock;
     auto dc = dc_from_handle(hdc);
     if (!dc) return FALSE;
@@ -381,6 +382,7 @@ std::vector<PointD> dev_points(const Dc& dc, const POINT* pts, size_t n) {
 }  // namespace
 
 BOOL LineTo(HDC hdc, int x, int y) {
+    emf_record(hdc, 54, {x, y});
     return with_draw_dc(hdc, [&](Dc& dc) {
         draw_polyline(dc, {to_dp(dc, x, y)}, true);
         dc.st.cur_pos = {x, y};
@@ -390,11 +392,13 @@ BOOL LineTo(HDC hdc, int x, int y) {
 
 BOOL Polyline(HDC hdc, const POINT* pts, int count) {
     if (!pts || count < 2) return SetLastError(ERROR_INVALID_PARAMETER), FALSE;
+    emf_record_points(hdc, 4, pts, size_t(count));
     return with_draw_dc(hdc, [&](Dc& dc) { return draw_polyline(dc, dev_points(dc, pts, size_t(count)), false); });
 }
 
 BOOL PolylineTo(HDC hdc, const POINT* pts, DWORD count) {
     if (!pts || count < 1) return SetLastError(ERROR_INVALID_PARAMETER), FALSE;
+    emf_record_points(hdc, 6, pts, count);
     return with_draw_dc(hdc, [&](Dc& dc) {
         draw_polyline(dc, dev_points(dc, pts, count), true);
         dc.st.cur_pos = pts[count - 1];
@@ -420,6 +424,11 @@ BOOL PolyPolygon(HDC hdc, const POINT* pts, const INT* counts, int npolys) {
     if (!pts || !counts || npolys <= 0) return SetLastError(ERROR_INVALID_PARAMETER), FALSE;
     for (int i = 0; i < npolys; ++i)
         if (counts[i] < 2) return SetLastError(ERROR_INVALID_PARAMETER), FALSE;
+    if (emf_recording(hdc)) {
+        size_t total = 0;
+        for (int i = 0; i < npolys; ++i) total += size_t(counts[i]);
+        emf_record_points(hdc, 8, pts, total, counts, size_t(npolys));
+    }
     return with_draw_dc(hdc, [&](Dc& dc) {
         Path shape;
         size_t k = 0;
@@ -439,6 +448,7 @@ BOOL Polygon(HDC hdc, const POINT* pts, int count) { return PolyPolygon(hdc, pts
 
 BOOL PolyBezier(HDC hdc, const POINT* pts, DWORD count) {
     if (!pts || count < 4 || (count - 1) % 3) return SetLastError(ERROR_INVALID_PARAMETER), FALSE;
+    emf_record_points(hdc, 2, pts, count);
     return with_draw_dc(hdc, [&](Dc& dc) {
         const auto dp = dev_points(dc, pts, count);
         Path shape;
@@ -457,6 +467,7 @@ BOOL PolyBezier(HDC hdc, const POINT* pts, DWORD count) {
 
 BOOL PolyBezierTo(HDC hdc, const POINT* pts, DWORD count) {
     if (!pts || count < 3 || count % 3) return SetLastError(ERROR_INVALID_PARAMETER), FALSE;
+    emf_record_points(hdc, 5, pts, count);
     return with_draw_dc(hdc, [&](Dc& dc) {
         const auto dp = dev_points(dc, pts, count);
         const PointD from = cur_dp(dc);
@@ -474,6 +485,7 @@ BOOL PolyBezierTo(HDC hdc, const POINT* pts, DWORD count) {
 }
 
 BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom) {
+    emf_record_box(hdc, 43, {left, top, right, bottom});
     return with_draw_dc(hdc, [&](Dc& dc) {
         const Box bx = shape_box(dc, left, top, right, bottom, inside_frame_inset(dc));
         if (!dc.in_path() && bx.pixel && (pen_is_null(dc) || pen_is_thin_solid(dc))) {
@@ -505,6 +517,7 @@ BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom) {
 }
 
 BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom) {
+    emf_record_box(hdc, 42, {left, top, right, bottom});
     return with_draw_dc(hdc, [&](Dc& dc) {
         const Box bx = shape_box(dc, left, top, right, bottom, inside_frame_inset(dc));
         if (!dc.in_path() && bx.pixel && (pen_is_null(dc) || pen_is_thin_solid(dc))) {
@@ -517,6 +530,7 @@ BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom) {
 }
 
 BOOL RoundRect(HDC hdc, int left, int top, int right, int bottom, int width, int height) {
+    emf_record_box(hdc, 44, {left, top, right, bottom, width, height});
     return with_draw_dc(hdc, [&](Dc& dc) {
         const Box bx = shape_box(dc, left, top, right, bottom, inside_frame_inset(dc));
         if (!dc.in_path() && bx.pixel && (pen_is_null(dc) || pen_is_thin_solid(dc))) {
@@ -600,15 +614,19 @@ BOOL arc_call(HDC hdc, ArcKind kind, int l, int t, int r, int b, int xs, int ys,
 }  // namespace
 
 BOOL Arc(HDC hdc, int left, int top, int right, int bottom, int xstart, int ystart, int xend, int yend) {
+    emf_record_box(hdc, 45, {left, top, right, bottom, xstart, ystart, xend, yend});
     return arc_call(hdc, ArcKind::arc, left, top, right, bottom, xstart, ystart, xend, yend);
 }
 BOOL ArcTo(HDC hdc, int left, int top, int right, int bottom, int x1, int y1, int x2, int y2) {
+    emf_record_box(hdc, 55, {left, top, right, bottom, x1, y1, x2, y2});
     return arc_call(hdc, ArcKind::arc_to, left, top, right, bottom, x1, y1, x2, y2);
 }
 BOOL Chord(HDC hdc, int left, int top, int right, int bottom, int x1, int y1, int x2, int y2) {
+    emf_record_box(hdc, 46, {left, top, right, bottom, x1, y1, x2, y2});
     return arc_call(hdc, ArcKind::chord, left, top, right, bottom, x1, y1, x2, y2);
 }
 BOOL Pie(HDC hdc, int left, int top, int right, int bottom, int x1, int y1, int x2, int y2) {
+    emf_record_box(hdc, 47, {left, top, right, bottom, x1, y1, x2, y2});
     return arc_call(hdc, ArcKind::pie, left, top, right, bottom, x1, y1, x2, y2);
 }
 
@@ -639,6 +657,13 @@ BOOL AngleArc(HDC hdc, int x, int y, DWORD radius, FLOAT start, FLOAT sweep) {
 
 int FillRect(HDC hdc, const RECT* rc, HBRUSH brush) {
     if (!rc || !valid_brush_arg(brush)) return 0;
+    if (emf_recording(hdc)) {
+        // A system colour stands for its brush.
+        const uintptr_t v = reinterpret_cast<uintptr_t>(brush);
+        HBRUSH b = v > 0 && v <= 64 ? CreateSolidBrush(sys_color(int(v - 1))) : brush;
+        emf_record_fill(hdc, *rc, b);
+        if (b != brush) DeleteObject(b);
+    }
     return with_draw_dc(hdc, [&](Dc& dc) {
         paint_rect(dc, lp_rect_to_surface(dc, *rc), brush_arg(dc, brush, R2_COPYPEN));
         return TRUE;

@@ -345,7 +345,7 @@ public:
 
 // ---------------------------------------------------------------- device contexts
 
-enum class DcKind { memory, display, info, window, printer };
+enum class DcKind { memory, display, info, window, printer, metafile };
 
 struct DeviceCaps {
     int technology = DT_RASDISPLAY;
@@ -607,6 +607,26 @@ bool dib_decode_rle(DibDesc& d, const uint8_t* bits, std::vector<uint8_t>& out);
 // Pixels of a whole packed DIB (header, table, bits) top-down; false when malformed.
 bool packed_dib_pixels(const void* packed, size_t avail, UINT usage, const Dc* dc, int& w, int& h,
                        std::vector<uint32_t>& pixels, DibDesc* desc = nullptr);
+
+// ---------------------------------------------------------------- enhanced metafile recording
+// A recording DC (DcKind::metafile, made by CreateEnhMetaFileA) has no surface: the calls keep its
+// state as on any DC, and each drawing entry point first hands its arguments to the recording as
+// records (logical units, as given). For every other DC these answer at once.
+bool emf_recording(HDC hdc);
+void emf_record(HDC hdc, uint32_t type, std::initializer_list<int32_t> fields, const void* tail = nullptr,
+                size_t tail_bytes = 0);
+// A record whose first four fields are a rectangle that was drawn.
+void emf_record_box(HDC hdc, uint32_t type, std::initializer_list<int32_t> fields);
+// A record of points after its bounds and count (and the counts of npolys figures first).
+void emf_record_points(HDC hdc, uint32_t type, const POINT* pts, size_t n, const INT* counts = nullptr, size_t npolys = 0);
+// The object's creation record the first time, then its selection.
+void emf_record_select(HDC hdc, HGDIOBJ obj);
+void emf_record_dib(HDC hdc, int x, int y, int w, int h, int sx, int sy, int sw, int sh, const void* bits,
+                    const BITMAPINFO* bmi, UINT usage, DWORD rop);
+// A blit from a DC as a picture of its pixels.
+void emf_record_blt(HDC dst, int x, int y, int w, int h, HDC src, int sx, int sy, int sw, int sh, DWORD rop);
+// A rectangle filled with a brush and no outline (FillRect, PatBlt).
+void emf_record_fill(HDC hdc, const RECT& rc, HGDIOBJ brush);
 
 // ---------------------------------------------------------------- icons
 

@@ -554,6 +554,7 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ obj) {
     auto dc = dc_from_handle(hdc);
     auto o = obj_get(obj);
     if (!dc || !o) return SetLastError(ERROR_INVALID_HANDLE), nullptr;
+    if (dc->kind == DcKind::metafile) emf_record_select(hdc, obj);
     auto swap = [&](std::shared_ptr<GdiObject>& slot) {
         HGDIOBJ old = slot ? slot->handle : nullptr;
         slot = o;

@@ -142,6 +142,7 @@ BOOL with_path_dc(HDC hdc, F&& f) {
 }  // namespace
 
 BOOL BeginPath(HDC hdc) {
+    emf_record(hdc, 59, {});
     return with_path_dc(hdc, [](Dc& dc) {
         dc.st.path.clear();
         dc.st.path_state = 1;
@@ -150,6 +151,7 @@ BOOL BeginPath(HDC hdc) {
 }
 
 BOOL EndPath(HDC hdc) {
+    emf_record(hdc, 60, {});
     return with_path_dc(hdc, [](Dc& dc) -> BOOL {
         if (dc.st.path_state != 1) return SetLastError(ERROR_CAN_NOT_COMPLETE), FALSE;
         dc.st.path_state = 2;
@@ -165,6 +167,7 @@ BOOL AbortPath(HDC hdc) {
 }
 
 BOOL CloseFigure(HDC hdc) {
+    emf_record(hdc, 61, {});
     return with_path_dc(hdc, [](Dc& dc) -> BOOL {
         if (dc.st.path_state != 1 || !dc.st.path.figure_open()) return SetLastError(ERROR_CAN_NOT_COMPLETE), FALSE;
         dc.st.path.close_figure();
@@ -172,9 +175,18 @@ BOOL CloseFigure(HDC hdc) {
     });
 }
 
-BOOL FillPath(HDC hdc) { return paint_path(hdc, true, false); }
-BOOL StrokePath(HDC hdc) { return paint_path(hdc, false, true); }
-BOOL StrokeAndFillPath(HDC hdc) { return paint_path(hdc, true, true); }
+BOOL FillPath(HDC hdc) {
+    emf_record(hdc, 62, {0, 0, 0, 0});
+    return paint_path(hdc, true, false);
+}
+BOOL StrokePath(HDC hdc) {
+    emf_record(hdc, 64, {0, 0, 0, 0});
+    return paint_path(hdc, false, true);
+}
+BOOL StrokeAndFillPath(HDC hdc) {
+    emf_record(hdc, 63, {0, 0, 0, 0});
+    return paint_path(hdc, true, true);
+}
 
 BOOL FlattenPath(HDC hdc) {
     GdiLock lock;

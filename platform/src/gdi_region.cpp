@@ -462,6 +462,7 @@ int ExtSelectClipRgn(HDC hdc, HRGN rgn, int mode) {
 }
 
 int IntersectClipRect(HDC hdc, int left, int top, int right, int bottom) {
+    emf_record(hdc, 30, {left, top, right, bottom});
     GdiLock lock;
     auto dc = dc_from_handle(hdc);
     if (!dc) return ERROR;
@@ -470,6 +471,7 @@ int IntersectClipRect(HDC hdc, int left, int top, int right, int bottom) {
 }
 
 int ExcludeClipRect(HDC hdc, int left, int top, int right, int bottom) {
+    emf_record(hdc, 29, {left, top, right, bottom});
     GdiLock lock;
     auto dc = dc_from_handle(hdc);
     if (!dc) return ERROR;

@@ -370,3 +370,250 @@ HENHMETAFILE SetEnhMetaFileBits(UINT size, const BYTE* data)
 UINT GetEnhMetaFileBits(HENHMETAFILE hemf, UINT size, LPBYTE buffer) { return get_bits<EnhMetaFileObj>(hemf, size, buffer); }
 
 BOOL DeleteEnhMetaFile(HENHMETAFILE hemf) { return delete_bits<EnhMetaFileObj>(hemf); }
+
+namespace {
+
+// Enhanced metafile records as they are made.
+class EmfOut {
+public:
+    std::vector<uint8_t> recs;
+    uint32_t count = 0;
+
+    void rec(uint32_t type, const std::vector<int32_t>& fields, const uint8_t* tail = nullptr, size_t tail_bytes = 0)
+    {
+        const size_t size = 8 + 4 * fields.size() + ((tail_bytes + 3) & ~size_t(3));
+        put(type), put(uint32_t(size));
+        for (int32_t f : fields) put(uint32_t(f));
+        if (tail_bytes) recs.insert(recs.end(), tail, tail + tail_bytes);
+        recs.resize(recs.size() + (4 - tail_bytes % 4) % 4, 0);
+        ++count;
+    }
+    std::vector<uint8_t> bytes(const RECT& bounds, const RECT& frame, int handles)
+    {
+        rec(14, {0, 16, 20});
+        std::vector<uint8_t> out;
+        std::swap(out, recs);
+        const int32_t head[22] = {1, 88, bounds.left, bounds.top, bounds.right, bounds.bottom, frame.left, frame.top,
+                                  frame.right, frame.bottom, 0x464D4520, 0x10000, int32_t(88 + out.size()),
+                                  int32_t(count + 1), handles, 0, 0, 0, 1280, 1024, 338, 270};
+        for (int32_t v : head) put(uint32_t(v));
+        recs.insert(recs.end(), out.begin(), out.end());
+        return recs;
+    }
+
+private:
+    void put(uint32_t v)
+    {
+        for (int i = 0; i < 4; ++i) recs.push_back(uint8_t(v >> (8 * i)));
+    }
+};
+
+// Points of a record as 16-bit pairs, x first.
+std::vector<uint8_t> pairs(const Params& a, uint32_t from, uint32_t n) { return {a.p + 2 * from, a.p + 2 * (from + 2 * n)}; }
+
+// One Windows metafile record as enhanced metafile records; false when it holds less than it
+// claims. Objects take index slot + 1 (index 0 is the metafile's own).
+bool to_emf(uint16_t fn, const Params& a, EmfOut& e, std::vector<bool>& slots, std::vector<int32_t>& box)
+{
+    auto widen = [&](int32_t x, int32_t y) {
+        box[0] = std::min(box[0], x), box[1] = std::min(box[1], y), box[2] = std::max(box[2], x), box[3] = std::max(box[3], y);
+    };
+    auto enter = [&]() {
+        for (size_t i = 0; i < slots.size(); ++i)
+            if (!slots[i]) return slots[i] = true, int32_t(i + 1);
+        return int32_t(0);
+    };
+    auto one = [&](uint32_t type) { return a.has(1) && (e.rec(type, {a.s(0)}), true); };
+    switch (fn) {
+    case META_SAVEDC: e.rec(33, {}); return true;
+    case META_RESTOREDC: return one(34);
+    case META_SETBKMODE: return one(18);
+    case META_SETPOLYFILLMODE: return one(19);
+    case META_SETROP2: return one(20);
+    case META_SETSTRETCHBLTMODE: return one(21);
+    case META_SETTEXTALIGN: return a.has(1) && (e.rec(22, {int32_t(a.u(0))}), true);
+    case META_SETTEXTCOLOR: return a.has(2) && (e.rec(24, {int32_t(a.colour(0))}), true);
+    case META_SETBKCOLOR: return a.has(2) && (e.rec(25, {int32_t(a.colour(0))}), true);
+    case META_SETWINDOWORG:
+    case META_SETWINDOWEXT:
+        if (!a.has(2)) return false;
+        e.rec(fn == META_SETWINDOWORG ? 10 : 9, {a.s(1), a.s(0)});
+        return true;
+    case META_MOVETO:
+    case META_LINETO:
+        if (!a.has(2)) return false;
+        e.rec(fn == META_MOVETO ? 27 : 54, {a.s(1), a.s(0)});
+        widen(a.s(1), a.s(0));
+        return true;
+    case META_RECTANGLE:
+    case META_ELLIPSE:
+        if (!a.has(4)) return false;
+        e.rec(fn == META_RECTANGLE ? 43 : 42, {a.s(3), a.s(2), a.s(1), a.s(0)});
+        widen(a.s(3), a.s(2)), widen(a.s(1), a.s(0));
+        return true;
+    case META_ROUNDRECT:
+        if (!a.has(6)) return false;
+        e.rec(44, {a.s(5), a.s(4), a.s(3), a.s(2), a.s(1), a.s(0)});
+        widen(a.s(5), a.s(4)), widen(a.s(3), a.s(2));
+        return true;
+    case META_ARC:
+    case META_PIE:
+    case META_CHORD:
+        if (!a.has(8)) return false;
+        e.rec(fn == META_ARC ? 45 : fn == META_PIE ? 47 : 46, {a.s(7), a.s(6), a.s(5), a.s(4), a.s(3), a.s(2), a.s(1), a.s(0)});
+        widen(a.s(7), a.s(6)), widen(a.s(5), a.s(4));
+        return true;
+    case META_POLYGON:
+    case META_POLYLINE: {
+        if (!a.has(1) || !a.has(1 + 2 * uint32_t(a.u(0)))) return false;
+        const std::vector<uint8_t> pts = pairs(a, 1, a.u(0));
+        e.rec(fn == META_POLYGON ? 86 : 87, {0, 0, 0, 0, a.u(0)}, pts.data(), pts.size());
+        for (uint32_t i = 0; i < a.u(0); ++i) widen(a.s(1 + 2 * i), a.s(2 + 2 * i));
+        return true;
+    }
+    case META_POLYPOLYGON: {
+        if (!a.has(1) || !a.has(1 + uint32_t(a.u(0)))) return false;
+        const uint32_t polys = a.u(0);
+        std::vector<int32_t> f{0, 0, 0, 0, int32_t(polys), 0};
+        uint32_t total = 0;
+        for (uint32_t i = 0; i < polys; ++i) f.push_back(a.u(1 + i)), total += a.u(1 + i);
+        if (!a.has(1 + polys + 2 * total)) return false;
+        f[5] = int32_t(total);
+        const std::vector<uint8_t> pts = pairs(a, 1 + polys, total);
+        e.rec(91, f, pts.data(), pts.size());
+        for (uint32_t i = 0; i < total; ++i) widen(a.s(1 + polys + 2 * i), a.s(2 + polys + 2 * i));
+        return true;
+    }
+    case META_TEXTOUT:
+    case META_EXTTEXTOUT: {
+        int32_t x = 0, y = 0;
+        uint32_t count = 0, options = 0, at = 0;
+        int32_t rc[4] = {0, 0, 0, 0};
+        if (fn == META_TEXTOUT) {
+            if (!a.has(1)) return false;
+            count = a.u(0), at = 1;
+            if (!a.has(1 + (count + 1) / 2 + 2)) return false;
+            y = a.s(1 + (count + 1) / 2), x = a.s(2 + (count + 1) / 2);
+        } else {
+            if (!a.has(4)) return false;
+            y = a.s(0), x = a.s(1), count = a.u(2), options = a.u(3) & (ETO_OPAQUE | ETO_CLIPPED), at = 4;
+            if (options) {
+                if (!a.has(8)) return false;
+                rc[0] = a.s(4), rc[1] = a.s(5), rc[2] = a.s(6), rc[3] = a.s(7), at = 8;
+            }
+            if (!a.has(at + (count + 1) / 2)) return false;
+        }
+        e.rec(83, {0, 0, 0, 0, GM_COMPATIBLE, 0, 0, x, y, int32_t(count), 76, int32_t(options), rc[0], rc[1], rc[2], rc[3], 0},
+              a.p + 2 * at, count);
+        widen(x, y);
+        return true;
+    }
+    case META_CREATEPENINDIRECT:
+        if (!a.has(5)) return false;
+        e.rec(38, {enter(), a.u(0), a.s(1), 0, int32_t(a.colour(3))});
+        return true;
+    case META_CREATEBRUSHINDIRECT:
+        if (!a.has(4)) return false;
+        e.rec(39, {enter(), a.u(0) == BS_NULL || a.u(0) == BS_HATCHED ? a.u(0) : BS_SOLID, int32_t(a.colour(1)), a.u(3)});
+        return true;
+    case META_CREATEFONTINDIRECT: {
+        uint8_t f[50] = {};
+        std::memcpy(f, a.p, std::min<size_t>(2 * size_t(a.n), sizeof f));
+        std::vector<uint8_t> tail(8 + 64 + 320, 0);
+        std::memcpy(tail.data(), f + 10, 8);
+        for (int i = 0; i < 31 && f[18 + i]; ++i) tail[8 + 2 * i] = f[18 + i];
+        e.rec(82, {enter(), int16_t(word_at(f)), int16_t(word_at(f + 2)), int16_t(word_at(f + 4)), int16_t(word_at(f + 6)),
+                   int16_t(word_at(f + 8))}, tail.data(), tail.size());
+        return true;
+    }
+    case META_DIBCREATEPATTERNBRUSH:
+    case META_CREATEPALETTE:
+    case META_CREATEREGION:
+        // Kept as a white brush so that the numbering holds.
+        e.rec(39, {enter(), BS_SOLID, 0xFFFFFF, 0});
+        return true;
+    case META_SELECTOBJECT:
+        if (!a.has(1)) return false;
+        if (a.u(0) < slots.size() && slots[a.u(0)]) e.rec(37, {a.u(0) + 1});
+        return true;
+    case META_DELETEOBJECT:
+        if (!a.has(1)) return false;
+        if (a.u(0) < slots.size() && slots[a.u(0)]) {
+            e.rec(40, {a.u(0) + 1});
+            slots[a.u(0)] = false;
+        }
+        return true;
+    case META_INTERSECTCLIPRECT:
+    case META_EXCLUDECLIPRECT:
+        if (!a.has(4)) return false;
+        e.rec(fn == META_INTERSECTCLIPRECT ? 30 : 29, {a.s(3), a.s(2), a.s(1), a.s(0)});
+        return true;
+    case META_STRETCHDIB: {
+        if (!a.has(11)) return false;
+        const UINT usage = a.u(2);
+        const uint8_t* dib = a.p + 22;
+        const size_t avail = 2 * size_t(a.n) - 22;
+        DibDesc d;
+        if (!parse_dib(dib, avail, usage, d) || d.header_bytes + d.image_bytes > avail) return true;
+        const int32_t hb = int32_t(d.header_bytes), ib = int32_t(d.image_bytes);
+        const DWORD rop = DWORD(a.u(0)) | DWORD(a.u(1)) << 16;
+        e.rec(81, {0, 0, 0, 0, a.s(10), a.s(9), a.s(6), a.s(5), a.s(4), a.s(3), 80, hb, 80 + hb, ib, int32_t(usage), int32_t(rop), a.s(8), a.s(7)},
+              dib, size_t(hb + ib));
+        widen(a.s(10), a.s(9)), widen(a.s(10) + a.s(8), a.s(9) + a.s(7));
+        return true;
+    }
+    // Map modes and viewports stay out: the picture's window maps onto its frame.
+    default: return true;
+    }
+}
+
+}  // namespace
+
+HENHMETAFILE SetWinMetaFileBits(UINT size, const BYTE* data, HDC ref, const METAFILEPICT* mfp)
+{
+    (void)ref;
+    if (!wmf_header_ok(data, size)) return SetLastError(ERROR_INVALID_DATA), nullptr;
+    try {
+        EmfOut e;
+        std::vector<bool> slots(word_at(data + 10), false);
+        std::vector<int32_t> box{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+        int32_t win[4] = {0, 0, 0, 0};
+        bool org = false, ext = false;
+        e.rec(17, {MM_ANISOTROPIC});
+        for (size_t at = 18; at + 6 <= size;) {
+            const uint32_t words = dword_at(data + at);
+            const uint16_t fn = word_at(data + at + 4);
+            if (fn == 0 || words < 3 || words > (size - at) / 2) break;
+            const Params a{data + at + 6, words - 3};
+            if (fn == META_SETWINDOWORG && a.has(2)) win[0] = a.s(1), win[1] = a.s(0), org = true;
+            if (fn == META_SETWINDOWEXT && a.has(2)) win[2] = a.s(1), win[3] = a.s(0), ext = true;
+            if (!to_emf(fn, a, e, slots, box)) break;
+            at += 2 * size_t(words);
+        }
+        // The picture is the metafile's window, else what it draws.
+        if (!ext) {
+            if (box[0] > box[2]) box = {0, 0, 1, 1};
+            win[0] = box[0], win[1] = box[1], win[2] = box[2] - box[0], win[3] = box[3] - box[1];
+        } else if (!org) {
+            win[0] = win[1] = 0;
+        }
+        // Its frame from the picture block in 1/100 mm, else at 96 dpi.
+        RECT frame{0, 0, std::abs(win[2]) * 2540 / 96, std::abs(win[3]) * 2540 / 96};
+        if (mfp && (mfp->mm == MM_ANISOTROPIC || mfp->mm == MM_ISOTROPIC) && mfp->xExt > 0 && mfp->yExt > 0)
+            frame = {0, 0, mfp->xExt, mfp->yExt};
+        const RECT bounds{0, 0, std::max<LONG>(1, frame.right * 96 / 2540) - 1, std::max<LONG>(1, frame.bottom * 96 / 2540) - 1};
+        // The window onto the picture's bounds, before the records: a window record of the
+        // metafile's own keeps its place.
+        EmfOut head;
+        head.rec(10, {win[0], win[1]});
+        head.rec(9, {win[2], win[3]});
+        head.rec(11, {bounds.right + 1, bounds.bottom + 1});
+        head.recs.insert(head.recs.end(), e.recs.begin(), e.recs.end());
+        head.count += e.count;
+        const std::vector<uint8_t> emf = head.bytes(bounds, frame, int(slots.size() + 1));
+        GdiLock lock;
+        return static_cast<HENHMETAFILE>(insert_bits<EnhMetaFileObj>(emf.data(), emf.size()));
+    } catch (const std::bad_alloc&) {
+        return SetLastError(ERROR_NOT_ENOUGH_MEMORY), nullptr;
+    }
+}

@@ -44,7 +44,7 @@ enum : uint32_t {
     EMR_STROKEANDFILLPATH = 63, EMR_STROKEPATH = 64, EMR_ABORTPATH = 68, EMR_STRETCHDIBITS = 81,
     EMR_EXTCREATEFONTINDIRECTW = 82, EMR_EXTTEXTOUTA = 83, EMR_EXTTEXTOUTW = 84, EMR_POLYBEZIER16 = 85,
     EMR_POLYGON16 = 86, EMR_POLYLINE16 = 87, EMR_POLYBEZIERTO16 = 88, EMR_POLYLINETO16 = 89,
-    EMR_POLYPOLYLINE16 = 90, EMR_POLYPOLYGON16 = 91, EMR_EXTCREATEPEN = 95,
+    EMR_POLYPOLYLINE16 = 90, EMR_POLYPOLYGON16 = 91, EMR_EXTCREATEPEN = 95, EMR_ARCTO = 55, EMR_SETARCDIRECTION = 57,
 };
 
 // Windows metafile records as they are made.
@@ -253,15 +253,14 @@ private:
         case EMR_HEADER: return true;
         case EMR_SETWINDOWEXTEX:
         case EMR_SETWINDOWORGEX:
-        case EMR_SETVIEWPORTEXTEX:
-        case EMR_SETVIEWPORTORGEX: {
             if (!need(16)) return false;
-            const uint16_t fn = type == EMR_SETWINDOWEXTEX ? 0x020C : type == EMR_SETWINDOWORGEX ? 0x020B
-                                : type == EMR_SETVIEWPORTEXTEX ? 0x020E : 0x020D;
-            out_.rec(fn, {clamp16(i32(r + 12)), clamp16(i32(r + 8))});
+            out_.rec(type == EMR_SETWINDOWEXTEX ? 0x020C : 0x020B, {clamp16(i32(r + 12)), clamp16(i32(r + 8))});
             return true;
-        }
-        case EMR_SETMAPMODE: return need(12) && (out_.rec(0x0103, {int16_t(u32(r + 8))}), true);
+        // The conversion stays in the picture's logical units, its window the picture: a player
+        // maps that window where it wants the picture.
+        case EMR_SETVIEWPORTEXTEX:
+        case EMR_SETVIEWPORTORGEX:
+        case EMR_SETMAPMODE: return true;
         case EMR_SETBKMODE: return need(12) && (out_.rec(0x0102, {int16_t(u32(r + 8))}), true);
         case EMR_SETPOLYFILLMODE: return need(12) && (out_.rec(0x0106, {int16_t(u32(r + 8))}), true);
         case EMR_SETROP2: return need(12) && (out_.rec(0x0104, {int16_t(u32(r + 8))}), true);
@@ -402,6 +401,37 @@ private:
                 if (in_path_) figs_.push_back(pts);
                 else emit_poly(0x0324, pts);
             }
+            return true;
+        }
+        case EMR_SETARCDIRECTION:
+            if (!need(12)) return false;
+            clockwise_ = u32(r + 8) == AD_CLOCKWISE;
+            return true;
+        case EMR_ARCTO: {
+            if (!need(40)) return false;
+            const double l = i32(r + 8), t = i32(r + 12), rr = i32(r + 16), bb = i32(r + 20);
+            const double cx = (l + rr) / 2, cy = (t + bb) / 2, rx = std::max(0.5, std::fabs(rr - l) / 2), ry = std::max(0.5, std::fabs(bb - t) / 2);
+            auto angle = [&](double x, double y) { return std::atan2(-(y - cy) / ry, (x - cx) / rx); };
+            const double a0 = angle(i32(r + 24), i32(r + 28));
+            double sweep = angle(i32(r + 32), i32(r + 36)) - a0;
+            // Counter-clockwise on the page is a rising angle; rays that meet give the whole ellipse.
+            if (clockwise_) {
+                while (sweep >= 0) sweep -= 2 * M_PI;
+            } else {
+                while (sweep <= 0) sweep += 2 * M_PI;
+            }
+            std::vector<PointD> pts{in_path_ ? PointD{} : cur_};
+            const int steps = 48;
+            for (int i = 0; i <= steps; ++i) {
+                const double a = a0 + sweep * i / steps;
+                pts.push_back(xf(cx + rx * std::cos(a), cy - ry * std::sin(a)));
+            }
+            if (in_path_) {
+                for (size_t i = 1; i < pts.size(); ++i) path_point(pts[i], false);
+            } else {
+                emit_poly(0x0325, pts);
+            }
+            cur_ = pts.back();
             return true;
         }
         case EMR_ARC:
@@ -545,6 +575,7 @@ private:
     Affine world_;
     PointD cur_;
     bool in_path_ = false;
+    bool clockwise_ = false;
     std::vector<std::vector<PointD>> figs_;
     std::vector<Saved> saves_;
     std::vector<bool> used_;

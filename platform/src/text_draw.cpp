@@ -243,6 +243,12 @@ long tabbed_advances(const Dc& dc, Instance& inst, const uint8_t* s, int n, int 
 }  // namespace
 
 BOOL ExtTextOutA(HDC hdc, int x, int y, UINT options, const RECT* lprect, LPCSTR lpString, UINT c, const INT* lpDx) {
+    if (gdi::emf_recording(hdc) && (lpString || !c) && c <= 0x7FFF) {
+        const RECT r = lprect ? *lprect : RECT{0, 0, 0, 0};
+        gdi::emf_record(hdc, 83, {0, 0, 0, 0, GM_COMPATIBLE, 0, 0, x, y, int32_t(c), 76, int32_t(lprect ? options : 0), r.left,
+                                  r.top, r.right, r.bottom, 0},
+                        lpString, c);
+    }
     GdiLock lock;
     auto dc = gdi::dc_from_handle(hdc);
     if (!dc) return FALSE;

@@ -403,6 +403,93 @@ TEST(EnhMetafile, ItsConversionDrawsWhatTheCallsDraw)
     }
 }
 
+TEST(EnhMetafile, ARecordingPlaysWhatTheCallsDraw)
+{
+    for (double angle : {0.0, 30.0}) {
+        for (bool text : {false, true}) {
+            SCOPED_TRACE(std::to_string(angle) + (text ? " with text" : ""));
+            Canvas direct(200, 100), played(200, 100);
+            const int saved = SaveDC(direct.dc);
+            emf_and_direct(direct.dc, angle, text);
+            RestoreDC(direct.dc, saved);
+            HDC rec = CreateEnhMetaFileA(nullptr, nullptr, nullptr, "Velmora test");
+            ASSERT_NE(rec, nullptr);
+            EXPECT_EQ(GetDeviceCaps(rec, TECHNOLOGY), DT_METAFILE);
+            emf_and_direct(rec, angle, text);
+            HENHMETAFILE h = CloseEnhMetaFile(rec);
+            ASSERT_NE(h, nullptr);
+            EXPECT_EQ(GetObjectType(rec), 0u);
+            // Played onto its own bounds, the picture lands where it was drawn.
+            std::vector<uint8_t> bits(GetEnhMetaFileBits(h, 0, nullptr));
+            ASSERT_GE(bits.size(), 88u);
+            GetEnhMetaFileBits(h, UINT(bits.size()), bits.data());
+            int32_t b[4];
+            std::memcpy(b, bits.data() + 8, 16);
+            const RECT onto{b[0], b[1], b[2] + 1, b[3] + 1};
+            EXPECT_TRUE(PlayEnhMetaFile(played.dc, h, &onto));
+            DeleteEnhMetaFile(h);
+            const auto [differ, inked] = compare(played, direct);
+            EXPECT_GT(inked, 3000);
+            EXPECT_LT(differ, angle == 0 && !text ? inked / 100 : inked / 12);
+            if (!text) {
+                const std::string shot = (std::filesystem::temp_directory_path() / "vx_emf_recorded.png").string();
+                save_png(played, shot);
+                wintest::expect_same_picture(shot, std::string(VX_TEST_DATA_DIR) + "/emf_recorded_" + std::to_string(int(angle)) + ".png");
+                std::filesystem::remove(shot);
+            }
+        }
+    }
+}
+
+TEST(EnhMetafile, ARecordingToAFileKeepsItsFrameAndDescription)
+{
+    const auto file = std::filesystem::temp_directory_path() / ("vx_recorded_" + std::to_string(getpid()) + ".emf");
+    const RECT frame{0, 0, 5292, 2646};
+    HDC rec = CreateEnhMetaFileA(nullptr, file.c_str(), &frame, "Velmora for Windows NT");
+    ASSERT_NE(rec, nullptr);
+    HBRUSH black = CreateSolidBrush(RGB(0, 0, 0)), red = CreateSolidBrush(RGB(255, 0, 0));
+    HGDIOBJ old = SelectObject(rec, black);
+    // Saves and restores, relative and absolute, come back as the states they name.
+    const int level = SaveDC(rec);
+    SelectObject(rec, red);
+    SaveDC(rec);
+    SetTextColor(rec, RGB(1, 2, 3));
+    EXPECT_TRUE(RestoreDC(rec, -1));
+    EXPECT_TRUE(RestoreDC(rec, level));
+    Rectangle(rec, 0, 0, 200, 100);
+    SelectObject(rec, old);
+    DeleteObject(black);
+    DeleteObject(red);
+    HENHMETAFILE h = CloseEnhMetaFile(rec);
+    ASSERT_NE(h, nullptr);
+    std::vector<uint8_t> bits(GetEnhMetaFileBits(h, 0, nullptr));
+    GetEnhMetaFileBits(h, UINT(bits.size()), bits.data());
+    std::ifstream in(file, std::ios::binary);
+    const std::vector<uint8_t> written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::filesystem::remove(file);
+    EXPECT_EQ(written, bits);
+    int32_t f[4];
+    std::memcpy(f, bits.data() + 24, 16);
+    EXPECT_EQ(f[2], 5292);
+    EXPECT_EQ(f[3], 2646);
+    uint32_t ndesc = 0, offdesc = 0;
+    std::memcpy(&ndesc, bits.data() + 60, 4);
+    std::memcpy(&offdesc, bits.data() + 64, 4);
+    ASSERT_EQ(ndesc, 23u);
+    ASSERT_LE(offdesc + 2 * ndesc, bits.size());
+    std::string desc;
+    for (uint32_t i = 0; i + 1 < ndesc; ++i)
+        desc += char(bits[offdesc + 2 * i]);
+    EXPECT_EQ(desc, "Velmora for Windows NT");
+    // Played onto a rectangle of the frame's pixels, the rectangle fills it.
+    Canvas c(200, 100);
+    const RECT r{0, 0, 200, 100};
+    EXPECT_TRUE(PlayEnhMetaFile(c.dc, h, &r));
+    EXPECT_EQ(c.at(100, 50), gditest::kBlack);
+    EXPECT_EQ(c.at(2, 2), gditest::kBlack);
+    DeleteEnhMetaFile(h);
+}
+
 TEST(EnhMetafile, PlayingMapsThePictureOntoTheRectangle)
 {
     Emf e;
@@ -418,6 +505,43 @@ TEST(EnhMetafile, PlayingMapsThePictureOntoTheRectangle)
     EXPECT_EQ(c.at(100, 75), gditest::kWhite);
     EXPECT_EQ(GetMapMode(c.dc), MM_TEXT);
     DeleteEnhMetaFile(h);
+}
+
+TEST(EnhMetafile, AWindowsMetafileWrappedPlaysTheSamePicture)
+{
+    Canvas scratch(200, 100), wmf_played(200, 100), emf_played(200, 100);
+    std::vector<uint8_t> bytes;
+    {
+        Both b{{}, scratch.dc, {}};
+        draw(b, true);
+        bytes = b.w.bytes();
+    }
+    HMETAFILE mf = SetMetaFileBitsEx(UINT(bytes.size()), bytes.data());
+    ASSERT_TRUE(PlayMetaFile(wmf_played.dc, mf));
+    DeleteMetaFile(mf);
+    // 200 x 100 pixels at 96 dpi in 1/100 mm.
+    const METAFILEPICT pict{MM_ANISOTROPIC, 5292, 2646, nullptr};
+    HENHMETAFILE emh = SetWinMetaFileBits(UINT(bytes.size()), bytes.data(), nullptr, &pict);
+    ASSERT_NE(emh, nullptr);
+    std::vector<uint8_t> emf(GetEnhMetaFileBits(emh, 0, nullptr));
+    ASSERT_EQ(GetEnhMetaFileBits(emh, UINT(emf.size()), emf.data()), emf.size());
+    int32_t frame[4];
+    std::memcpy(frame, emf.data() + 24, 16);
+    EXPECT_EQ(frame[2], 5292);
+    EXPECT_EQ(frame[3], 2646);
+    HENHMETAFILE again = SetEnhMetaFileBits(UINT(emf.size()), emf.data());
+    ASSERT_NE(again, nullptr);
+    const RECT r{0, 0, 200, 100};
+    EXPECT_TRUE(PlayEnhMetaFile(emf_played.dc, again, &r));
+    const auto [differ, inked] = compare(emf_played, wmf_played);
+    EXPECT_GT(inked, 5000);
+    EXPECT_LT(differ, inked / 50);
+    DeleteEnhMetaFile(emh);
+    DeleteEnhMetaFile(again);
+    Wmf bad;
+    bad.version = 0x200;
+    const std::vector<uint8_t> bb = bad.bytes();
+    EXPECT_EQ(SetWinMetaFileBits(UINT(bb.size()), bb.data(), nullptr, &pict), nullptr);
 }
 
 // wmf2svg (libwmf) reads the conversion as a Windows metafile and finds its shapes.

@@ -26,11 +26,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     HDC dc = CreateCompatibleDC(nullptr);
     HBITMAP bm = CreateBitmap(64, 48, 1, 32, nullptr);
     HGDIOBJ old = SelectObject(dc, bm);
-    const int level = SaveDC(dc);
-    RestoreDC(dc, level);
+    // The save level a SaveDC would give, leaving the stack as it is.
+    auto depth = [dc] {
+        const int n = SaveDC(dc);
+        RestoreDC(dc, n);
+        return n;
+    };
+    const int level = depth();
     const RECT r{0, 0, 64, 48};
     PlayEnhMetaFile(dc, emf, &r);
-    if (GetMapMode(dc) != MM_TEXT || SaveDC(dc) != level)
+    if (GetMapMode(dc) != MM_TEXT || depth() != level)
         std::abort();
     SelectObject(dc, old);
     DeleteObject(bm);
@@ -64,6 +69,8 @@ std::vector<vxfuzz::Seed> vxfuzz::seeds()
     paths.brush(1, 0, 0x0000FF).select(1).path(59).rec(27, {10, 10}).rec(54, {60, 10}).rec(54, {60, 40}).path(61);
     paths.rect(70, 10, 90, 30).ellipse(0, 50, 30, 80).path(60).path(62).path(59).poly16(87, {0, 0, 50, 50}).path(60);
     paths.path(64).path(59).poly16(86, {0, 0, 10, 0, 5, 9}).path(60).path(63).path(59).path(68);
+    paths.rec(57, {2}).path(59).rec(27, {0, 0}).rec(55, {0, 0, 40, 40, 40, 20, 20, 0}).path(60).path(62);
+    paths.rec(57, {1}).rec(55, {10, 10, 50, 30, 50, 20, 10, 20});
     emfw::Emf text;
     text.font(1, 16, "Arial").select(1).textcolour(0x800080).align(24).text(60, 95, "Meta").world(0, 1, -1, 0, 100, 0);
     text.text(10, 10, "turned").rec(83, {0, 0, 0, 0, 1, 0, 0, 5, 5, 3, 76, 6, 0, 0, 40, 40, 0}, {'a', 'b', 'c', 0});

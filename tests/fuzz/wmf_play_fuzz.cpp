@@ -1,5 +1,6 @@
-// A Windows metafile kept by the layer and played onto a memory DC: whatever its records say, the
-// playback ends, draws inside the bitmap and gives the DC back as it found it.
+// A Windows metafile kept by the layer and played onto a memory DC, directly and wrapped as an
+// enhanced metafile: whatever its records say, the playback ends, draws inside the bitmap and
+// gives the DC back as it found it.
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -22,12 +23,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     HBITMAP bm = CreateBitmap(64, 48, 1, 32, nullptr);
     HGDIOBJ old = SelectObject(dc, bm);
     const HGDIOBJ pen = GetCurrentObject(dc, OBJ_PEN), brush = GetCurrentObject(dc, OBJ_BRUSH);
-    const int level = SaveDC(dc);
-    RestoreDC(dc, level);
+    // The save level a SaveDC would give, leaving the stack as it is.
+    auto depth = [dc] {
+        const int n = SaveDC(dc);
+        RestoreDC(dc, n);
+        return n;
+    };
+    const int level = depth();
     PlayMetaFile(dc, mf);
     if (GetCurrentObject(dc, OBJ_PEN) != pen || GetCurrentObject(dc, OBJ_BRUSH) != brush || GetMapMode(dc) != MM_TEXT ||
-        SaveDC(dc) != level)
+        depth() != level)
         std::abort();
+    // Wrapped as an enhanced metafile and played through its conversion.
+    const METAFILEPICT pict{MM_ANISOTROPIC, 1000, 800, nullptr};
+    HENHMETAFILE emf = SetWinMetaFileBits(UINT(size), data, nullptr, &pict);
+    const RECT r{0, 0, 64, 48};
+    if (!emf)
+        std::abort();
+    PlayEnhMetaFile(dc, emf, &r);
+    if (GetMapMode(dc) != MM_TEXT || depth() != level)
+        std::abort();
+    DeleteEnhMetaFile(emf);
     SelectObject(dc, old);
     DeleteObject(bm);
     DeleteDC(dc);

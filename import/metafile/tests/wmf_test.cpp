@@ -4,11 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "metafile.h"
+#include "output/tests/memraster.h"
 #include "runtime/tests/deskdoc.h"
 #include "textdesk.h"
 #include "vxk/memory.h"
@@ -518,6 +524,89 @@ TEST_F(MetafileText, ADocumentWithoutFontsAsks)
     EXPECT_EQ(captions, std::vector<std::string>{"No Font in Memory"});
     answer = 2;
     EXPECT_EQ(parse(w).r, WMF_CANCEL);
+}
+
+
+// A vector frame drawn into an enhanced metafile file and read back through the layer: its
+// rectangle and its text land where they were, relative to the picture.
+TEST_F(MetafileText, AnExportedFrameReadsBackToTheSameBoxes)
+{
+    tdesk::set_fonts(doc, {"Arial"});
+    Wmf w;
+    w.window(0, 0, 1000, 500).brush(0, colour(0, 0, 0)).select(0).rect(100, 100, 600, 400);
+    w.font(150, "Arial").select(1).textout(650, 150, "Hi");
+    const Result src = parse(w);
+    ASSERT_EQ(src.r, 0);
+    ASSERT_EQ(src.objs.size(), 2u);
+    // The group into a vector frame of 100 x 50 mm.
+    std::vector<uint8_t> all = w.bytes();
+    int32_t hogr = 0;
+    ASSERT_EQ(parse_wmf(all.data(), uint32_t(all.size() / 2), &hogr, XCLR{}), 0);
+    uint32_t size = 0;
+    ASSERT_EQ(emm_size(hogr, &size), 0);
+    std::vector<uint8_t> group(size);
+    ASSERT_EQ(emm_get(hogr, 0, size, group.data()), 0);
+    emm_rel(hogr);
+    const int32_t frame = vxt::make_frame(page_sub(), 100000, 200000, 1000000, 500000, RK_OGR);
+    const int32_t data = vxt::data_of(frame);
+    ASSERT_GE(emm_resz(data, size, nullptr), 0);
+    ASSERT_EQ(emm_put(data, sizeof(GSH), size - uint32_t(sizeof(GSH)), group.data() + sizeof(GSH)), 0);
+    FRD fd{frame, RK_OGR, 1, data, 0, 0};
+    const auto file = std::filesystem::temp_directory_path() / ("vx_export_" + std::to_string(getpid()) + ".emf");
+    std::string name = file.string();
+    std::vector<uint8_t> scratch;
+    ofx::use_scratch(scratch, 1 << 20);
+    ASSERT_EQ(export_metafile(&fd, name.data()), 0);
+    ofx::end_scratch();
+    EXPECT_FALSE(std::filesystem::exists(name + ".$$$"));
+    std::ifstream in(file, std::ios::binary);
+    const std::vector<uint8_t> emf((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::filesystem::remove(file);
+    HENHMETAFILE h = SetEnhMetaFileBits(UINT(emf.size()), emf.data());
+    ASSERT_NE(h, nullptr);
+    int32_t frame_rect[4];
+    std::memcpy(frame_rect, emf.data() + 24, 16);
+    EXPECT_EQ(frame_rect[2], 10000);  // 100 mm in 1/100 mm
+    EXPECT_EQ(frame_rect[3], 5000);
+    int32_t back = 0;
+    ASSERT_EQ(parse_metafile(h, &back), 0);
+    DeleteEnhMetaFile(h);
+    ASSERT_EQ(emm_size(back, &size), 0);
+    std::vector<uint8_t> got(size);
+    ASSERT_EQ(emm_get(back, 0, size, got.data()), 0);
+    emm_rel(back);
+    const std::vector<Object> objs = objects_in(got.data() + sizeof(OGR), size - uint32_t(sizeof(OGR)));
+    ASSERT_GE(objs.size(), 2u);  // the rectangle, then the glyphs
+    // Boxes as fractions of everything drawn.
+    struct Box {
+        double x0, y0, x1, y1;
+    };
+    auto extent = [](const std::vector<Box>& v) {
+        Box e{1e9, 1e9, -1e9, -1e9};
+        for (const Box& b : v)
+            e = {std::min(e.x0, b.x0), std::min(e.y0, b.y0), std::max(e.x1, b.x1), std::max(e.y1, b.y1)};
+        return e;
+    };
+    auto box_of = [](const Object& o) { return Box{double(o.h.xpos), double(o.h.ypos), double(o.h.xpos) + o.h.width, double(o.h.ypos) + o.h.height}; };
+    const Box want_rect = box_of(src.objs[0]), want_text = box_of(src.objs[1]);
+    std::vector<Box> glyphs;
+    for (size_t i = 1; i < objs.size(); ++i)
+        glyphs.push_back(box_of(objs[i]));
+    const Box got_rect = box_of(objs[0]), got_text = extent(glyphs);
+    const Box want_all = extent({want_rect, want_text}), got_all = extent({got_rect, got_text});
+    auto rel = [](const Box& b, const Box& all) {
+        const double w = all.x1 - all.x0, h = all.y1 - all.y0;
+        return Box{(b.x0 - all.x0) / w, (b.y0 - all.y0) / h, (b.x1 - all.x0) / w, (b.y1 - all.y0) / h};
+    };
+    const Box r1 = rel(want_rect, want_all), r2 = rel(got_rect, got_all);
+    EXPECT_NEAR(r1.x0, r2.x0, 0.03);
+    EXPECT_NEAR(r1.y0, r2.y0, 0.03);
+    EXPECT_NEAR(r1.x1, r2.x1, 0.03);
+    EXPECT_NEAR(r1.y1, r2.y1, 0.03);
+    // The glyphs' outlines sit inside the text's measured box.
+    const Box t2 = rel(got_text, got_all), t1 = rel(want_text, want_all);
+    EXPECT_GE(t2.x0, t1.x0 - 0.05);
+    EXPECT_LE(t2.x1, t1.x1 + 0.05);
 }
 
 }  // namespace

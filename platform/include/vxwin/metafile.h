@@ -74,6 +74,14 @@ BOOL DeleteMetaFile(HMETAFILE hmf);
 // record that claims more than the metafile holds ends the playback (FALSE).
 BOOL PlayMetaFile(HDC hdc, HMETAFILE hmf);
 
+// A recording DC: the calls made on it become the records of an enhanced metafile, written to
+// file when one is named (else kept in memory). ref gives the device (null: the display), frame
+// the picture in 1/100 mm (null: what was drawn), desc the description. Nothing is painted.
+HDC CreateEnhMetaFileA(HDC ref, LPCSTR file, const RECT* frame, LPCSTR desc);
+// Ends the recording: the DC is deleted and the metafile made (null when its file cannot be
+// written).
+HENHMETAFILE CloseEnhMetaFile(HDC hdc);
+
 // A copy of an enhanced metafile's bytes (its header record first, nBytes long); null when the
 // header is not one.
 HENHMETAFILE SetEnhMetaFileBits(UINT size, const BYTE* data);
@@ -84,5 +92,10 @@ BOOL DeleteEnhMetaFile(HENHMETAFILE hemf);
 // window of the picture's bounds. With a null buffer the bytes it needs; 0 when the buffer is too
 // small. The map mode and reference DC are taken as given and not used.
 UINT GetWinMetaFileBits(HENHMETAFILE hemf, UINT size, LPBYTE buffer, INT map_mode, HDC ref);
+// A Windows metafile (size bytes) as an enhanced metafile whose frame is mfp's extent in 1/100 mm
+// (MM_ANISOTROPIC and MM_ISOTROPIC pictures; otherwise the metafile's window at 96 dpi), its window
+// mapped onto it. Map modes and viewports of the metafile are left out. Null for a header that is
+// not one of a metafile.
+HENHMETAFILE SetWinMetaFileBits(UINT size, const BYTE* data, HDC ref, const METAFILEPICT* mfp);
 // Plays the conversion with the picture's bounds mapped onto rect; the DC's state is kept.
 BOOL PlayEnhMetaFile(HDC hdc, HENHMETAFILE hemf, const RECT* rect);
