@@ -12,6 +12,7 @@
 #include "vxk/geometry.h"
 #include "vxk/measure.h"
 #include "vxk/store.h"
+#include "vxk/vfnfile.h"
 #include "vxwin/gdifont.h"
 
 namespace {
@@ -604,9 +605,9 @@ private:
     {
         uint16_t a, b, n;
         switch (tag) {
-        case -2: return 0;
-        case -1: return 1;
-        case 0: {
+        case vfn::kEnd: return 0;
+        case vfn::kFiller: return 1;
+        case vfn::kFontHead: {
             int16_t extra;
             if (!f_.u16(n) || !skip(2) || !f_.i16(extra))
                 return kEof;
@@ -617,10 +618,10 @@ private:
             fnt()->addspace = extra;
             return 1;
         }
-        case 1: return skip(112) ? 1 : kEof;
-        case 2:  // a bitmap: h rows of w bits
+        case vfn::kNames: return skip(vfn::kNamesSize) ? 1 : kEof;
+        case vfn::kBitmap:  // a bitmap: h rows of w bits
             return f_.u16(a) && f_.u16(a) && f_.u16(b) && skip(uint64_t{b} * (a / 8u)) ? 1 : kEof;
-        case 3: {
+        case vfn::kMetrics: {
             uint16_t e, v;
             if (!f_.u16(e))
                 return kEof;
@@ -635,8 +636,8 @@ private:
                     return kEof;
             return 1;
         }
-        case 4: return zones();
-        case 5: {
+        case vfn::kZones: return zones();
+        case vfn::kOffsets: {
             uint32_t unused;
             if (!f_.u32(unused) || !f_.u16(n) || uint64_t{n} * 4 > f_.left())
                 return kEof;
@@ -648,7 +649,7 @@ private:
             }
             return 1;
         }
-        case 6: {
+        case vfn::kOutlines: {
             uint32_t size;
             if (!f_.u16(n) || !f_.u32(size) || !skip(size))
                 return kEof;
@@ -656,9 +657,9 @@ private:
             offsets_.clear();
             return 1;
         }
-        case 7:
-        case 9: return f_.u16(n) && skip(uint64_t{n} * 2) ? 1 : kEof;
-        case 8: return pair_tables();
+        case vfn::kUnused7:
+        case vfn::kUnused9: return f_.u16(n) && skip(uint64_t{n} * 2) ? 1 : kEof;
+        case vfn::kPairs: return pair_tables();
         default: return FNT_EBADVFN;
         }
     }
@@ -688,15 +689,15 @@ private:
         // One entry per glyph, and the design size to scale them by.
         if (zones_ || design_ == 0 || n != nchr)
             return FNT_EBADVFN;
-        if (uint64_t(nchr) * 16 > f_.left())
+        if (uint64_t(nchr) * vfn::kZoneEntry > f_.left())
             return kEof;
         std::vector<uint8_t> table(sizeof(WFNT_KERN) * size_t(nchr));
         const int32_t dh = fnt()->dheight;
         for (int32_t g = 0; g < nchr; ++g) {
-            uint8_t raw[16];
+            uint8_t raw[vfn::kZoneEntry];
             f_.read(raw, sizeof raw);
             int32_t p = 255;
-            for (int z = 0; z < 8; ++z)
+            for (uint32_t z = 0; z < vfn::kZoneEdges; ++z)
                 p = std::min<int32_t>(p, raw[z]);
             WFNT_KERN k{};
             for (int z = 0; z < 8; ++z) {
@@ -810,7 +811,7 @@ int32_t vfn_gkerntab(int32_t hfnt, const char* pfname, const GLYPHMETRICS* pgm)
         if (!pfname || !f.open(pfname))
             return kNoFile;
         uint32_t unused;
-        if (!f.seek(16) || !f.u32(unused))
+        if (!f.seek(vfn::kHeadSize - 4) || !f.u32(unused))
             return kEof;
         return VfnReader(b, f, pgm).run();
     });

@@ -10,6 +10,7 @@
 #include "vxk/geometry.h"
 #include "vxk/measure.h"
 #include "vxk/output.h"
+#include "vxtest/vfnwriter.h"
 
 namespace {
 
@@ -414,9 +415,9 @@ TEST_F(KernTest, MeasuresLastAsLongAsTheRun)
 
 // ---- outline-font tables ----
 
-// A VFN file: 20 bytes of head, then tagged records.
-std::string vfn(const std::string& records) { return std::string(16, 'h') + be32(0) + records; }
-std::string tag(int16_t t) { return be16(uint16_t(t)); }
+// A VFN file: its head, then tagged records.
+std::string vfn(const std::string& records) { return vxtest::vfn::file(records); }
+using vxtest::vfn::tag;
 std::string raw(const char* s, size_t n) { return std::string(s, n); }
 
 std::string zone_bytes(std::initializer_list<uint8_t> left, std::initializer_list<uint8_t> right)
