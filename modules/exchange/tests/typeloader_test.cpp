@@ -1,0 +1,81 @@
+// Outline fonts loaded as the user loads a font: the kernel asks the font loader, which converts
+// the file with the converter library; the kernel registers the result and reads its zones.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "loaded.h"
+#include "vxk/files.h"
+#include "vxk/font.h"
+#include "vxtest/support.h"
+#include "vxtest/vfnwriter.h"
+
+namespace {
+
+namespace vf = vxtest::vfn;
+
+class FontLoader : public LoadedModules {
+protected:
+    void SetUp() override
+    {
+        LoadedModules::SetUp();
+        ASSERT_NE(load("typeloader.vxm", "xFNT"), 0);
+    }
+    int32_t load_font(const std::string& bytes, std::string* pname, int32_t* ph)
+    {
+        const std::string path = (folder_ / "fixture.vfn").string();
+        vxtest::write_file(path, bytes);
+        char buf[FIM_PATHLEN];
+        std::snprintf(buf, sizeof buf, "%s", path.c_str());
+        const int32_t r = fnt_load(buf, 1, ph, nullptr);
+        *pname = buf;
+        return r;
+    }
+};
+
+TEST_F(FontLoader, AnOutlineFontLoadsConverted)
+{
+    const vf::Font src = vf::from_truetype(vf::fixture_truetype());
+    std::string name;
+    int32_t h = 0;
+    ASSERT_EQ(load_font(vf::write(src), &name, &h), 0);
+    // The buffer now names the TrueType file made in the kernel's folder for them.
+    EXPECT_EQ(std::filesystem::path(name).extension(), ".TTF");
+    EXPECT_EQ(std::filesystem::path(name).parent_path().filename(), "TMP");
+    ASSERT_TRUE(std::filesystem::exists(name));
+    FNT f{};
+    ASSERT_EQ(emm_get(h, 0, sizeof f, &f), 0);
+    EXPECT_TRUE(f.hd.sstat & FNT_SCONVERTED);
+    EXPECT_EQ(f.nchr, 224);
+    char face[64] = "";
+    ASSERT_EQ(emm_get(h, sizeof(FNT), sizeof face - 1, face), 0);
+    EXPECT_STREQ(face, "Vfn Sans");
+    // The zones of 'A' from the outline file: a left edge of 2/255 at the font's 16384 units.
+    ASSERT_NE(f.koff, 0u);
+    WFNT_KERN z{};
+    ASSERT_EQ(emm_get(h, f.koff + sizeof z * ('A' - 32), sizeof z, &z), 0);
+    const vf::Glyph& a = src.glyphs['A' - 32];
+    EXPECT_EQ(z.left[0], 0);
+    EXPECT_NEAR(z.right[0], double(a.right[0] - a.left[0]) * f.dheight / 16384, 1);
+    EXPECT_GT(z.ymax, z.ymin);
+    EXPECT_EQ(dsm_odelete(h), 0);
+    std::filesystem::remove(name);
+}
+
+TEST_F(FontLoader, ADamagedFontFailsAndLeavesNoFile)
+{
+    vf::Font src;
+    src.first = 33;
+    std::string name;
+    int32_t h = 0;
+    const auto before = std::filesystem::exists(std::string(VX_STAGE_DIR) + "/TMP")
+                            ? std::distance(std::filesystem::directory_iterator(std::string(VX_STAGE_DIR) + "/TMP"), {})
+                            : 0;
+    EXPECT_EQ(load_font(vf::write(src), &name, &h), FNT_ECONVERT);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(std::string(VX_STAGE_DIR) + "/TMP"), {}), before);
+}
+
+}  // namespace

@@ -1,0 +1,3 @@
+#pragma once
+// Resource ids of the font loader.
+#define IDS_NAME 1
