@@ -9,11 +9,9 @@
 #include "vfnconv.h"
 #include "vxwin.h"
 
-// The library's whole interface; everything else stays inside it.
+// The library's whole interface (vfnconv.h) and the entry the layer calls on loading; everything
+// else stays inside it.
 #define CNV_EXPORT extern "C" __attribute__((visibility("default")))
-CNV_EXPORT int32_t cnv_version();
-CNV_EXPORT int32_t cnv_init(int32_t flag);
-CNV_EXPORT int32_t cnv_convert(const CNV_PARAM* param);
 
 namespace cnv {
 

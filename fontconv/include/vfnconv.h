@@ -15,6 +15,14 @@ struct CNV_PARAM {
     const uint16_t* map;       // 256 Unicode values by code (0xFFFE: none), or null: the built-in map
 };
 
+// 0x18000.
+__attribute__((visibility("default"))) int32_t cnv_version();
+// Non-zero: the set-up steps with the glyph names and weight names of the calling program; 0
+// undoes them. 1 when all steps succeeded.
+__attribute__((visibility("default"))) int32_t cnv_init(int32_t flag);
+// Reads param->source and writes param->target: 0, or a negative status below.
+__attribute__((visibility("default"))) int32_t cnv_convert(const CNV_PARAM* param);
+
 using CNV_INITPROC = int32_t (*)(int32_t flag);
 using CNV_VERSIONPROC = int32_t (*)();
 using CNV_CONVERTPROC = int32_t (*)(const CNV_PARAM* param);
