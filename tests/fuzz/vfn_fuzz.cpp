@@ -50,15 +50,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
 std::vector<vxfuzz::Seed> vxfuzz::seeds()
 {
+    // Shapes of our own, y downward from the top of the em as the file has it: a square, a round
+    // contour of four cubics, an S with an inflection, a glyph of two moves, and a long zigzag.
     namespace vf = vxtest::vfn;
-    vf::Font small;
-    for (auto& g : small.glyphs)
-        g.none = true;
+    using E = vf::Elem;
+    vf::Font small, shapes;
+    for (vf::Font* f : {&small, &shapes})
+        for (auto& g : f->glyphs)
+            g.none = true, g.right.fill(60);
     small.glyphs[33].none = false;
     small.glyphs[33].elems = {{0, {0, 14000}}, {2, {500, 14000, 1000, 13500, 1000, 13000}}, {1, {0, 13000}}, {1, {0, 14000}}};
-    small.glyphs[33].right.fill(60);
-    return {
-        {"fixture.vfn", vf::write(vf::from_truetype(vf::fixture_truetype()))},
-        {"small.vfn", vf::write(small)},
+    const std::vector<std::vector<E>> drawn = {
+        {{0, {100, 14000}}, {1, {3000, 14000}}, {1, {3000, 4000}}, {1, {100, 4000}}, {1, {100, 14000}}},
+        {{0, {2000, 14000}}, {2, {3100, 14000, 4000, 13100, 4000, 12000}}, {2, {4000, 10900, 3100, 10000, 2000, 10000}},
+         {2, {900, 10000, 0, 10900, 0, 12000}}, {2, {0, 13100, 900, 14000, 2000, 14000}}},
+        {{0, {0, 14000}}, {2, {3000, 14000, -1000, 6000, 3000, 4000}}, {1, {3200, 4200}}, {2, {-800, 6000, 3200, 13800, 200, 13800}},
+         {1, {0, 14000}}},
+        {{0, {0, 0}}, {0, {500, 14000}}, {1, {2500, 14000}}, {1, {1500, 9000}}, {1, {500, 14000}}},
     };
+    for (size_t i = 0; i < drawn.size(); ++i) {
+        shapes.glyphs[33 + i].none = false;
+        shapes.glyphs[33 + i].elems = drawn[i];
+    }
+    std::vector<E> zig = {{0, {0, 14000}}};
+    for (int i = 1; i < 600; ++i)
+        zig.push_back({1, {i % 2 ? 3000 : 0, 14000 - 15 * i}});
+    zig.push_back({1, {0, 14000}});
+    shapes.glyphs[70].none = false;
+    shapes.glyphs[70].elems = zig;
+    return {{"small.vfn", vf::write(small)}, {"shapes.vfn", vf::write(shapes)}};
 }
