@@ -494,7 +494,8 @@ CNV_EXPORT int32_t cnv_init(int32_t flag)
 
 CNV_EXPORT int32_t cnv_convert(const CNV_PARAM* param)
 {
-    if (!param)
+    // Paths that do not end inside their fields name no file.
+    if (!param || !std::memchr(param->source, 0, sizeof param->source) || !std::memchr(param->target, 0, sizeof param->target))
         return CNV_EOPEN;
     try {
         int32_t r = cnv::cnv_readfont(param->source, param->map);
