@@ -6,6 +6,7 @@
 #include <string>
 
 #include "../../modules/text/tests/picture.h"
+#include "interact/tests/appwin.h"
 #include "modbar.h"
 #include "textuser.h"
 #include "user.h"
@@ -84,15 +85,21 @@ TEST_F(FontLoad, AnOutlineFontLoadsThroughTheStyleBoxAndSetsText)
         ASSERT_EQ(emm_get(fonts.back(), sizeof(FNT), sizeof face - 1, face), 0);
         EXPECT_STREQ(face, "Vfn Sans");
 
-        // The working style in the new font, given to the whole text; then a word typed at its start.
-        STYD sd{};
-        ASSERT_EQ(emm_get(set_mmpb()->hsty, sizeof(GSH), sizeof sd, &sd), 0);
-        sd.fntnum = uint16_t(fonts.size() - 1);
-        ASSERT_EQ(emm_put(set_mmpb()->hsty, sizeof(GSH), sizeof sd, &sd), 0);
+        // The new font chosen in the box's font list (rows of 20 pixels from 25, each name in its
+        // own face), given to the whole text; then a word typed at its start.
+        const int row = int(fonts.size() - 1);
+        program::click_box(p, 60, 25 + 20 * row + 10);
+        EXPECT_EQ(set_mmpb()->selfnt, row);
         set_mmpb()->sflags |= MMPB_STY_AUTOCREATE;
         answers.then(program::press(1));  // "No Text Block Marked": Yes
         program::click_box(p, 18, 263);   // "Change text style"
         EXPECT_EQ(answers.seen(), std::vector<std::string>{"No Text Block Marked"});
+        STYD sd{};
+        ASSERT_EQ(emm_get(set_mmpb()->hsty, sizeof(GSH), sizeof sd, &sd), 0);
+        EXPECT_EQ(sd.fntnum, row);
+        program::shot("fontload_box");
+        const RECT title{0, 0, 200, GetSystemMetrics(SM_CYCAPTION) + 3};
+        kwin::expect_picture(program::top_box(), "fontload_box", {title});
         const RECT b1 = program::box(first);
         vxwin_input_click(vxwin_client_point(wh, b1.left + 1, b1.top + 4), VK_LBUTTON);
         program::settle(p);
