@@ -82,7 +82,7 @@ TEST_F(FontLoad, AnOutlineFontLoadsThroughTheStyleBoxAndSetsText)
         ASSERT_EQ(emm_get(fonts.back(), 0, sizeof f, &f), 0);
         EXPECT_TRUE(f.hd.sstat & FNT_SCONVERTED);
         char face[32] = "";
-        ASSERT_EQ(emm_get(fonts.back(), sizeof(FNT), sizeof face - 1, face), 0);
+        ASSERT_GE(font_name(fonts.back(), face, sizeof face), 0);
         EXPECT_STREQ(face, "Vfn Sans");
 
         // The new font chosen in the box's font list (rows of 20 pixels from 25, each name in its

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -16,6 +17,15 @@
 namespace {
 
 namespace vf = vxtest::vfn;
+
+// A name in the kernel's Windows form ("Z:\\work\\...") as a Linux path.
+std::string linux_path(std::string s)
+{
+    if (s.size() > 1 && s[1] == ':')
+        s.erase(0, 2);
+    std::replace(s.begin(), s.end(), '\\', '/');
+    return s;
+}
 
 class FontLoader : public LoadedModules {
 protected:
@@ -31,7 +41,7 @@ protected:
         char buf[FIM_PATHLEN];
         std::snprintf(buf, sizeof buf, "%s", path.c_str());
         const int32_t r = fnt_load(buf, 1, ph, nullptr);
-        *pname = buf;
+        *pname = linux_path(buf);
         return r;
     }
 };
@@ -51,7 +61,7 @@ TEST_F(FontLoader, AnOutlineFontLoadsConverted)
     EXPECT_TRUE(f.hd.sstat & FNT_SCONVERTED);
     EXPECT_EQ(f.nchr, 224);
     char face[64] = "";
-    ASSERT_EQ(emm_get(h, sizeof(FNT), sizeof face - 1, face), 0);
+    ASSERT_GE(font_name(h, face, sizeof face), 0);
     EXPECT_STREQ(face, "Vfn Sans");
     // The zones of 'A' from the outline file: a left edge of 2/255 at the font's 16384 units.
     ASSERT_NE(f.koff, 0u);

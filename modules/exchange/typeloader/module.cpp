@@ -37,8 +37,9 @@ std::string reserve_name(const char* dir, const char* src)
         stem.erase(dot);
     stem = stem.substr(0, 32);
     std::string folder = dir;
+    // The kernel's folders come in Windows form; the name made keeps the folder's separator.
     if (!folder.empty() && folder.back() != '/' && folder.back() != '\\')
-        folder += '/';
+        folder += folder.find('\\') != std::string::npos ? '\\' : '/';
     for (int n = 0; n < 10000; ++n) {
         const std::string name = folder + stem + (n ? "_" + std::to_string(n) : std::string()) + ".TTF";
         // The converter also writes a ".part" file beside the name.
