@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "cnvint.h"
@@ -37,7 +38,7 @@ constexpr int kBuckets = 211;
 struct NameEntry {
     int32_t kind = 0;
     int32_t refs = 0;
-    char* text = nullptr;  // null: a free entry
+    std::unique_ptr<char[]> text;  // null: a free entry
 };
 
 std::vector<NameEntry> g_chains[kBuckets + 1];  // by bucket 1..211
@@ -59,7 +60,7 @@ uint32_t cnv_namefind(const char* name)
     const int b = cnv_namehash(name);
     const auto& chain = g_chains[b];
     for (size_t i = 0; i < chain.size(); ++i)
-        if (chain[i].text && std::strcmp(chain[i].text, name) == 0)
+        if (chain[i].text && std::strcmp(chain[i].text.get(), name) == 0)
             return static_cast<uint32_t>(b) + 256u * static_cast<uint32_t>(i);
     return 0;
 }
@@ -76,10 +77,10 @@ uint32_t cnv_nameadd(const char* name)
     }
     auto& chain = g_chains[b];
     const size_t len = std::strlen(name) + 1;
-    char* text = new (std::nothrow) char[len];
+    std::unique_ptr<char[]> text(new (std::nothrow) char[len]);
     if (!text)
         return 0;
-    std::memcpy(text, name, len);
+    std::memcpy(text.get(), name, len);
     size_t at = chain.size();
     for (size_t i = chain.size(); i-- > 0;)
         if (!chain[i].text) {
@@ -90,10 +91,9 @@ uint32_t cnv_nameadd(const char* name)
         if (at == chain.size())
             chain.emplace_back();
     } catch (const std::bad_alloc&) {
-        delete[] text;
         return 0;
     }
-    chain[at] = NameEntry{0, 1, text};
+    chain[at] = NameEntry{0, 1, std::move(text)};
     return static_cast<uint32_t>(b) + 256u * static_cast<uint32_t>(at);
 }
 
@@ -102,14 +102,12 @@ const char* cnv_nametext(uint32_t id)
     const uint32_t b = id & 0xFF, pos = id >> 8;
     if (b < 1 || b > kBuckets || pos >= g_chains[b].size())
         return nullptr;
-    return g_chains[b][pos].text;
+    return g_chains[b][pos].text.get();
 }
 
 void cnv_namefree()
 {
     for (auto& chain : g_chains) {
-        for (auto& e : chain)
-            delete[] e.text;
         chain.clear();
         chain.shrink_to_fit();
     }
