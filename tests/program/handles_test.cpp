@@ -150,4 +150,34 @@ TEST_F(Handles, AnEdgeDraggedPastTheOppositeStopsOnePixelShortAndUndoes)
     }
 }
 
+// The staged setup binds the Delete key to deleting the selected frames, as a user expects: the
+// question answered No keeps the frame, Yes deletes it.
+TEST_F(Handles, TheDeleteKeyDeletesTheSelectedFrame)
+{
+    vxtest::in_own_process([&] {
+        Program p;
+        ASSERT_EQ(p.open(""), 0);
+        program::command(p, CM_NEW);
+        const HWND doc = program::doc_window();
+        RECT r{};
+        GetClientRect(doc, &r);
+        program::click_slot(p, program::kFrames);
+        program::click_box(p, 39 + 16, 62 + 16);
+        for (POINT at : {POINT{r.right / 3, r.bottom / 3}, POINT{r.right / 3 + 120, r.bottom / 3 + 80}}) {
+            vxwin_input_click(vxwin_client_point(doc, at.x, at.y), VK_LBUTTON);
+            p.run_for(300);
+        }
+        const size_t drawn = program::page_frames().size();
+        ASSERT_GT(drawn, 0u);
+        program::Answers answers;
+        answers.then(program::press(2)).then(program::press(1));  // No, then Yes
+        for (const size_t left : {drawn, drawn - 1}) {
+            program::tap(VK_DELETE);
+            p.run_for(300);
+            EXPECT_EQ(program::page_frames().size(), left);
+        }
+        EXPECT_EQ(answers.seen(), (std::vector<std::string>{"Delete Frame", "Delete Frame"}));
+    });
+}
+
 }  // namespace

@@ -74,13 +74,16 @@ TEST(SetupDescription, TheDefaultTextIsTheGoldenTextWithoutTheKeysThatHaveNoDefa
 }
 
 // The program folder holds the default text as its setup file, but for the spelling dictionary
-// made with the program and the modules and drivers built beside the default list, which the
-// built-in default leaves out.
+// made with the program, the Delete key bound to deleting frames, and the modules and drivers built
+// beside the default list, which the built-in default leaves out.
 TEST(SetupDescription, TheStagedSetupFileIsTheDefaultText)
 {
     std::string want = vel_setup.pdef;
     const std::pair<std::string, std::string> staged[] = {
         {" SpellDictionary  = \"\"\r\n", " SpellDictionary  = \"english-spelling.vwb\"\r\n"},
+        // Delete deletes the selected frames, as a user expects (the built-in setup binds nothing).
+        {" MacroPrefix      = {'M' <Control Function>}\r\n",
+         " MacroPrefix      = {'M' <Control Function>}\r\n FrameDelete      = {Delete <Function>}\r\n"},
         {"\"CONVERTER.VXM\"]\r\n", "\"CONVERTER.VXM\"\r\n                    \"MOUNT.VXM\"\r\n"
                                    "                    \"PREVIEW.VXM\"\r\n"
                                    "                    \"LINEAR.VXM\"\r\n"

@@ -505,6 +505,57 @@ TEST_F(ColourList, DuplicateNameAsksForANewOne)
     EXPECT_STREQ(name, "Red #2");
 }
 
+// The colour table the program ships (staged as COLORS/COLORS.VFT; the setup merges it into the
+// default colours, so a new document starts with them): the standard colours, the process inks in
+// CYMK so that each separates onto its own plate. VX_UPDATE_PICTURES=1 writes the file anew.
+TEST_F(ColourList, TheShippedColourTableHoldsTheStandardColours)
+{
+    separation();
+    const int32_t doc = open_doc("COLORS.VFT");
+    const struct {
+        const char* name;
+        RDEF rd;
+        uint32_t system;
+        COLDEF cd;
+    } standard[] = {
+        {"Black", {0, 0, 0, 0, 0}, 3, {.cymk = {255, 0, 0, 0}}},
+        {"White", {0, 0, 255, 255, 255}, 3, {.cymk = {0, 0, 0, 0}}},
+        {"Cyan", {0, 0, 0, 255, 255}, 3, {.cymk = {0, 255, 0, 0}}},
+        {"Magenta", {0, 0, 255, 0, 255}, 3, {.cymk = {0, 0, 0, 255}}},
+        {"Yellow", {0, 0, 255, 255, 0}, 3, {.cymk = {0, 0, 255, 0}}},
+        {"Red", {0, 0, 255, 0, 0}, 0, {.rgb = {0, 255, 0, 0}}},
+        {"Green", {0, 0, 0, 255, 0}, 0, {.rgb = {0, 0, 255, 0}}},
+        {"Blue", {0, 0, 0, 0, 255}, 0, {.rgb = {0, 0, 0, 255}}},
+    };
+    for (const auto& c : standard) {
+        NEWCOL n{};
+        n.fg = {c.rd, c.system, c.cd};
+        n.bk = {RDEF{0, 0, 255, 255, 255}, 0, COLDEF{.rgb = {0, 255, 255, 255}}};
+        RDEF got{};
+        ASSERT_EQ(dom_colfind(&n, c.name, 0, &got), 0) << c.name;
+    }
+    const auto want = view(doc_list(doc, offsetof(DOC, fstlst)), false);
+    ASSERT_EQ(want.size(), std::size(standard));
+    for (size_t i = 0; i < want.size(); ++i) {
+        EXPECT_EQ(want[i].name, standard[i].name);
+        const CDS d = definition(doc_list(doc, offsetof(DOC, fstlst)), uint32_t(i));
+        EXPECT_EQ(std::memcmp(&d.rd, &standard[i].rd, sizeof(RDEF)), 0) << standard[i].name;
+        EXPECT_EQ(d.system, standard[i].system) << standard[i].name;
+        EXPECT_EQ(std::memcmp(&d.cd, &standard[i].cd, sizeof(COLDEF)), 0) << standard[i].name;
+    }
+    char file[] = VX_COLOUR_TABLE;
+    if (std::getenv("VX_UPDATE_PICTURES")) {
+        int32_t copy = 0;
+        ASSERT_EQ(dsm_dcopy(doc, &copy, CPT_ALL, 0x1001), 0);
+        ASSERT_GE(dem_save(file, FT_COLORTABLE, copy, nullptr), 0);
+        dsm_odelete(copy);
+    }
+    int32_t root = 0;
+    ASSERT_GE(dem_load(file, FT_COLORTABLE, 0, &root, nullptr), 0);
+    EXPECT_EQ(view(doc_list(root, offsetof(DOC, fstlst)), false), want);
+    dsm_odelete(root);
+}
+
 TEST_F(ColourList, ColourTablesSaveAndLoadBack)
 {
     separation();
