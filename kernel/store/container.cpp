@@ -356,7 +356,9 @@ int32_t write_file(int fh, int32_t head, uint32_t doctype, const uint8_t* fotab)
         if (fim_ftell(fh, &pos) < 0 || fim_fwrite(fh, 4, &end) < 0)
             return FIM_EFULL;
         MXFP_UN_SVLD p{head, m.huif, fh, 1, DSM_LITTLE, 0};
-        xmd_xfunc(m.id, XFN_UN_SVLD, &p);
+        // A module that could not write its data fails the save, so that the old file stays.
+        if (const int32_t x = xmd_xfunc(m.id, XFN_UN_SVLD, &p); x < 0 && x != XMD_ENOTLOADED && x != XMD_ENOXFUNC)
+            return x;
         if (fim_ftell(fh, &after) < 0)
             return FIM_EFULL;
         const uint32_t len = after > pos + 4 ? static_cast<uint32_t>(after - pos - 4) : 0;

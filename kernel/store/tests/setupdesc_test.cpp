@@ -100,7 +100,8 @@ TEST(SetupDescription, TheStagedSetupFileIsTheDefaultText)
                                    "                    \"PCD.VIR\"\r\n"
                                    "                    \"VVG.VXV\"\r\n"
                                    "                    \"HPGL.VIV\"\r\n"
-                                   "                    \"EPSIMPORT.VIR\"]\r\n"},
+                                   "                    \"EPSIMPORT.VIR\"\r\n"
+                                   "                    \"OLE.VXM\"]\r\n"},
     };
     for (const auto& [line, with] : staged) {
         const size_t at = want.find(line);

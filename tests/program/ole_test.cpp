@@ -1,0 +1,253 @@
+// OLE objects made elsewhere in a document, the program started with its staged setup: two
+// Rirorozo frames holding objects (one with a metafile picture, one with a DIB, written to the OLE 1
+// layout by the tests' writer) show their pictures, save back unchanged and reopen; the "OLE" box
+// sizes a frame to its object, converts one to a bitmap frame (refusing 1201 dpi first), and its
+// Insert and Edit say that no server is there.
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "interact/tests/appwin.h"
+#include "modbar.h"
+#include "olemod.h"
+#include "user.h"
+#include "vxk/container.h"
+#include "vxk/docfile.h"
+#include "vxk/docman.h"
+#include "vxk/document.h"
+#include "vxk/files.h"
+#include "vxk/frames.h"
+#include "vxk/memory.h"
+#include "vxk/module.h"
+#include "vxk/pages.h"
+#include "vxk/params.h"
+#include "vxk/picture.h"
+#include "vxk/records.h"
+#include "vxk/store.h"
+#include "vxtest/ole1writer.h"
+#include "vxtest/wmfwriter.h"
+
+namespace {
+
+using program::Program;
+constexpr uint32_t kOle = vx_fourcc("_OLE");
+constexpr int32_t kMm = 10000;
+
+std::vector<uint8_t> metafile_object()
+{
+    wmfw::Wmf w;
+    w.window(0, 0, 100, 50).brush(0, wmfw::colour(220, 0, 0)).select(0).rect(0, 0, 50, 50);
+    w.brush(0, wmfw::colour(0, 0, 200)).select(1).ellipse(50, 0, 100, 50);
+    return ole1w::with_metafile("SketchPad", {1, 2, 3, 4}, 6000, 3000, w.bytes(), 100, 50);
+}
+
+std::vector<uint8_t> dib_object()
+{
+    const std::vector<uint8_t> dib = ole1w::dib24(8, 4, [](int x, int y) {
+        return y < 2 ? (x < 4 ? 0xFF0000u : 0x00C000u) : (x < 4 ? 0x0000FFu : 0xFFD000u);
+    });
+    return ole1w::with_dib("PaintBrush", std::vector<uint8_t>(300, 7), 4000, 2000, dib);
+}
+
+// A Rirorozo frame on the current page whose object is read by the OLE module from a file that
+// frames it as a document does (its length first).
+int32_t ole_frame(const std::filesystem::path& dir, int32_t x, int32_t y, uint32_t w, uint32_t h,
+                  const std::vector<uint8_t>& stream, const char* server)
+{
+    MMPB* mm = set_mmpb();
+    const int16_t kind = mm->ftype;
+    mm->ftype = 8;
+    int32_t f = 0, sub = 0, huif = 0;
+    EXPECT_EQ(dom_crframe(&f, x, y, int32_t(w), int32_t(h), mm), 0);
+    mm->ftype = kind;
+    EXPECT_EQ(pgm_ghpgh(PGM_OWNMODE, 0, -1, nullptr, &sub), 0);
+    EXPECT_GE(dsm_link(f, sub), 0);
+    EXPECT_EQ(dom_frdata(f, &huif), 0);
+    EXPECT_GE(emm_resz(huif, sizeof(ole::OLEFRAME), nullptr), 0);
+    UIF u{};
+    EXPECT_EQ(emm_get(huif, 0, sizeof u, &u), 0);
+    u.handler = int32_t(kOle);
+    u.flags |= 1;
+    EXPECT_EQ(emm_put(huif, 0, sizeof u, &u), 0);
+    ole::OLEITEM it{};
+    std::snprintf(it.servername, sizeof it.servername, "%s", server);
+    it.itype = 3;
+    it.ures = 100;
+    EXPECT_EQ(emm_put(huif, sizeof(UIF), sizeof it, &it), 0);
+
+    const std::filesystem::path file = dir / "object.bin";
+    std::vector<uint8_t> bytes;
+    ole1w::u32(bytes, uint32_t(stream.size()));
+    bytes.insert(bytes.end(), stream.begin(), stream.end());
+    vxtest::write_file(file, std::string(bytes.begin(), bytes.end()));
+    int fh = -1;
+    std::string name = file.string();
+    EXPECT_EQ(fim_fopen(name.data(), FIM_READ, &fh), 0);
+    EXPECT_EQ(fim_fseek(fh, 4, FIM_SEEK_SET), 0);
+    MXFP_UN_SVLD p{pgm_gchdoc(), huif, fh, 0, DSM_LITTLE, 0};
+    EXPECT_EQ(xmd_xfunc(kOle, XFN_UN_SVLD, &p), 0);
+    fim_fclose(fh);
+    dom_mark(f);
+    return f;
+}
+
+std::string file_bytes(const std::filesystem::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The object's stream stands in the file behind its 4-byte length.
+bool holds_stream(const std::string& file, const std::vector<uint8_t>& stream)
+{
+    std::string framed;
+    for (int i = 0; i < 4; ++i)
+        framed.push_back(char(uint8_t(stream.size() >> (8 * i))));
+    framed.append(stream.begin(), stream.end());
+    return file.find(framed) != std::string::npos;
+}
+
+void select_only(int32_t f)
+{
+    for (int32_t g : program::page_frames()) {
+        GSH h{};
+        emm_get(g, 0, sizeof h, &h);
+        h.gstat = uint8_t(g == f ? h.gstat | FRH_SELECTED : h.gstat & ~FRH_SELECTED);
+        emm_put(g, 0, sizeof h, &h);
+    }
+}
+
+// The document at its actual size, page corner in the window's corner.
+void show_page(Program& p)
+{
+    const int32_t hdoc = pgm_gchdoc();
+    ASSERT_EQ(pgm_sview(hdoc, PGM_VACTUAL), 0);
+    ASSERT_EQ(pgm_display(hdoc, 1, -2), 0);
+    p.pump();
+}
+
+class OleFrames : public program::UserTest {};
+
+TEST_F(OleFrames, ObjectsMadeElsewhereShowAndSaveBackUnchanged)
+{
+    vxtest::in_own_process([&] {
+        Program p;
+        ASSERT_EQ(p.open(""), 0);
+        ASSERT_GT(program::modnum(kOle), 0) << "ole.vxm loaded";
+        program::command(p, 18);  // New Document
+        ole_frame(dir.path(), 15 * kMm, 15 * kMm, 60 * kMm, 30 * kMm, metafile_object(), "Sketch Pad");
+        ole_frame(dir.path(), 15 * kMm, 55 * kMm, 40 * kMm, 20 * kMm, dib_object(), "Paint Brush");
+        const std::filesystem::path first = dir / "objects.vdk", second = dir / "again.vdk";
+        ASSERT_EQ(dem_save(const_cast<char*>(first.c_str()), FT_DOCUMENT, pgm_gchdoc(), nullptr), 0);
+        const std::string saved = file_bytes(first);
+        EXPECT_TRUE(holds_stream(saved, metafile_object()));
+        EXPECT_TRUE(holds_stream(saved, dib_object()));
+
+        program::Answers answers;
+        answers.then(program::or_else(2));
+        program::command(p, 22);  // Close
+        answers.seen();
+        ASSERT_EQ(dem_loaddoc(first.c_str()), 0);
+        show_page(p);
+        EXPECT_EQ(answers.seen(), std::vector<std::string>{}) << "both objects loaded";
+        HWND doc = program::doc_window();
+        InvalidateRect(doc, nullptr, TRUE);
+        p.pump();
+        program::shot("ole-frames");
+        kwin::expect_picture(doc, "ole_frames", {});
+
+        ASSERT_EQ(dem_save(const_cast<char*>(second.c_str()), FT_DOCUMENT, pgm_gchdoc(), nullptr), 0);
+        const std::string again = file_bytes(second);
+        EXPECT_TRUE(holds_stream(again, metafile_object())) << "saved back byte for byte";
+        EXPECT_TRUE(holds_stream(again, dib_object()));
+    });
+}
+
+TEST_F(OleFrames, TheBoxSizesConvertsAndSaysThatNoServerIsThere)
+{
+    vxtest::in_own_process([&] {
+        Program p;
+        ASSERT_EQ(p.open(""), 0);
+        program::command(p, 18);  // New Document
+        const int32_t mf = ole_frame(dir.path(), 15 * kMm, 15 * kMm, 30 * kMm, 30 * kMm, metafile_object(), "Sketch Pad");
+        show_page(p);
+        program::click_slot(p, kOle);
+        uint32_t shown = 0;
+        program::top_box(&shown);
+        ASSERT_EQ(shown, kOle) << "the OLE box";
+        program::shot("ole-box");
+        select_only(mf);
+        program::Answers answers;
+
+        // Ideal Size: the object's 60 x 30 mm.
+        program::click_box(p, 37 + 18, 245 + 18);
+        FRH h{};
+        ASSERT_EQ(emm_get(mf, 0, sizeof h, &h), 0);
+        EXPECT_EQ(h.width, 60u * kMm);
+        EXPECT_EQ(h.height, 30u * kMm);
+
+        // Insert and Edit change nothing and say why.
+        answers.then(program::press(1)).then(program::press(1));
+        program::click_box(p, 18, 208 + 18);
+        program::click_box(p, 37 + 18, 208 + 18);
+        EXPECT_EQ(answers.seen(), (std::vector<std::string>{"Insert OLE Object", "Edit OLE Object"}));
+        UIF u{};
+        int32_t huif = 0;
+        ASSERT_EQ(dom_frdata(mf, &huif), 0);
+        ASSERT_EQ(emm_get(huif, 0, sizeof u, &u), 0);
+        EXPECT_EQ(uint32_t(u.handler), kOle);
+
+        // Convert to Bitmap of a 2 x 1 inch frame: 1201 dpi refused, then the values kept (100).
+        h.width = 508000;
+        h.height = 254000;
+        ASSERT_EQ(emm_put(mf, 0, sizeof h, &h), 0);
+        HWND convert = nullptr;
+        answers.then([&](HWND d) {
+            convert = d;
+            SetDlgItemTextA(d, 101, "1201");
+            vxwin_dialog_press(d, IDOK);
+        });
+        // The alert answered; a moment later the fields are read and OK pressed again.
+        static std::string kept;
+        answers.then([&](HWND d) {
+            vxwin_dialog_press(d, IDOK);
+            SetTimer(convert, 7, 500, [](HWND h, UINT, UINT_PTR id, DWORD) {
+                KillTimer(h, id);
+                char x[16] = "", y[16] = "";
+                GetDlgItemTextA(h, 101, x, sizeof x);
+                GetDlgItemTextA(h, 102, y, sizeof y);
+                kept = std::string(x) + " " + y;
+                vxwin_dialog_press(h, IDOK);
+            });
+        });
+        program::click_box(p, 18, 245 + 18);
+        EXPECT_EQ(answers.seen(), (std::vector<std::string>{"Convert to Bitmap", "Resolution Too High"}));
+        EXPECT_TRUE(answers.all_used());
+        EXPECT_EQ(kept, "100 100") << "the refused values gave way to the previous ones";
+        uint8_t type = 0;
+        ASSERT_EQ(dom_frtype(mf, &type, nullptr, nullptr), 0);
+        ASSERT_EQ(type, RK_BMH) << "a raster graphic frame now";
+        int32_t pic = 0;
+        ASSERT_EQ(dom_frdata(mf, &pic), 0);
+        int16_t esize = 0;
+        uint32_t w = 0, ht = 0;
+        ASSERT_EQ(pic_info(pic, &esize, nullptr, &w, &ht), 0);
+        EXPECT_EQ(w, 200u);
+        EXPECT_EQ(ht, 100u);
+        EXPECT_EQ(esize, 3);
+        int32_t part = 0;
+        ASSERT_EQ(emm_get(pic, sizeof(BMH), 4, &part), 0);
+        uint8_t px[4] = {};
+        ASSERT_EQ(emm_get(part, uint32_t(sizeof(BMP) + (50 * 200 + 50) * 4), 4, px), 0);
+        EXPECT_EQ(std::vector<uint8_t>(px, px + 4), (std::vector<uint8_t>{0, 220, 0, 0})) << "{0, r, g, b}";
+        ASSERT_EQ(emm_get(part, uint32_t(sizeof(BMP) + (50 * 200 + 150) * 4), 4, px), 0);
+        EXPECT_EQ(std::vector<uint8_t>(px, px + 4), (std::vector<uint8_t>{0, 0, 0, 200}));
+        program::shot("ole-converted");
+    });
+}
+
+}  // namespace
