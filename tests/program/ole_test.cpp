@@ -5,6 +5,8 @@
 // Insert and Edit say that no server is there.
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -14,6 +16,7 @@
 #include "interact/tests/appwin.h"
 #include "modbar.h"
 #include "olemod.h"
+#include "printui.h"
 #include "user.h"
 #include "vxk/container.h"
 #include "vxk/docfile.h"
@@ -28,8 +31,11 @@
 #include "vxk/picture.h"
 #include "vxk/records.h"
 #include "vxk/store.h"
+#include "vxk/tree.h"
 #include "vxtest/ole1writer.h"
 #include "vxtest/wmfwriter.h"
+#include "vxwin/ole.h"
+#include "vxwin/path.h"
 
 namespace {
 
@@ -158,7 +164,7 @@ TEST_F(OleFrames, ObjectsMadeElsewhereShowAndSaveBackUnchanged)
         InvalidateRect(doc, nullptr, TRUE);
         p.pump();
         program::shot("ole-frames");
-        kwin::expect_picture(doc, "ole_frames", {});
+        kwin::expect_picture(doc, "ole_frames", {RECT{20, 3, 600, 20}});  // the caption names the folder
 
         ASSERT_EQ(dem_save(const_cast<char*>(second.c_str()), FT_DOCUMENT, pgm_gchdoc(), nullptr), 0);
         const std::string again = file_bytes(second);
@@ -247,6 +253,180 @@ TEST_F(OleFrames, TheBoxSizesConvertsAndSaysThatNoServerIsThere)
         ASSERT_EQ(emm_get(part, uint32_t(sizeof(BMP) + (50 * 200 + 150) * 4), 4, px), 0);
         EXPECT_EQ(std::vector<uint8_t>(px, px + 4), (std::vector<uint8_t>{0, 0, 0, 200}));
         program::shot("ole-converted");
+    });
+}
+
+// The frame's data object.
+int32_t data_of(int32_t f)
+{
+    int32_t h = 0;
+    EXPECT_EQ(dom_frdata(f, &h), 0);
+    return h;
+}
+
+size_t count_of(const std::string& hay, const std::vector<uint8_t>& stream)
+{
+    const std::string needle(stream.begin(), stream.end());
+    size_t n = 0;
+    for (size_t at = hay.find(needle); at != std::string::npos; at = hay.find(needle, at + 1))
+        ++n;
+    return n;
+}
+
+std::string clipboard_text()
+{
+    std::string s;
+    if (OpenClipboard(nullptr)) {
+        if (HANDLE h = GetClipboardData(CF_TEXT)) {
+            s = static_cast<const char*>(GlobalLock(h));
+            GlobalUnlock(h);
+        }
+        CloseClipboard();
+    }
+    return s;
+}
+
+// Copies and deletions as the frame module makes them. The library numbers the client documents
+// it registers from 1, so whether the document is still registered can be asked of it.
+TEST_F(OleFrames, CopiesKeepTheClipboardAndTheLastDeletionRevokesTheDocument)
+{
+    vxtest::in_own_process([&] {
+        Program p;
+        ASSERT_EQ(p.open(""), 0);
+        program::command(p, 18);  // New Document
+        const int32_t a = ole_frame(dir.path(), 15 * kMm, 15 * kMm, 60 * kMm, 30 * kMm, metafile_object(), "Sketch Pad");
+        HMODULE lib = GetModuleHandleA("OLECLI32.DLL");
+        ASSERT_NE(lib, nullptr) << "bound by the module";
+        auto saved = reinterpret_cast<decltype(&OleSavedClientDoc)>(GetProcAddress(lib, "OleSavedClientDoc"));
+        ASSERT_NE(saved, nullptr);
+        EXPECT_EQ(saved(1), OLE_OK);
+
+        ASSERT_TRUE(OpenClipboard(nullptr));
+        EmptyClipboard();
+        HGLOBAL text = GlobalAlloc(GMEM_MOVEABLE, 5);
+        std::memcpy(GlobalLock(text), "kept", 5);
+        GlobalUnlock(text);
+        SetClipboardData(CF_TEXT, text);
+        CloseClipboard();
+
+        int32_t sub = 0, b = 0;
+        ASSERT_EQ(pgm_ghpgh(PGM_OWNMODE, 0, -1, nullptr, &sub), 0);
+        ASSERT_GE(dsm_ocopy(a, &b, nullptr, CPT_PHYSICAL), 0);
+        ASSERT_GE(dsm_link(b, sub), 0);
+        EXPECT_EQ(clipboard_text(), "kept") << "the copy went through memory";
+        ole::OLEITEM ia{}, ib{};
+        ASSERT_EQ(emm_get(data_of(a), sizeof(UIF), sizeof ia, &ia), 0);
+        ASSERT_EQ(emm_get(data_of(b), sizeof(UIF), sizeof ib, &ib), 0);
+        EXPECT_EQ(ib.empty, 0);
+        EXPECT_STRNE(ia.objname, ib.objname) << "a name of its own";
+        const std::filesystem::path file = dir / "copies.vdk";
+        ASSERT_EQ(dem_save(const_cast<char*>(file.c_str()), FT_DOCUMENT, pgm_gchdoc(), nullptr), 0);
+        EXPECT_EQ(count_of(file_bytes(file), metafile_object()), 2u) << "the copy saves its own object";
+
+        // Deleting both frames: the last object revokes the client document.
+        ASSERT_GE(dsm_unlink(a, sub), 0);
+        ASSERT_GE(dsm_odelete(a), 0);
+        EXPECT_EQ(saved(1), OLE_OK);
+        ASSERT_GE(dsm_unlink(b, sub), 0);
+        ASSERT_GE(dsm_odelete(b), 0);
+        EXPECT_EQ(saved(1), OLE_ERROR_HANDLE) << "revoked";
+
+        // A copy onto itself only counts: deleting the frame leaves the document registered.
+        const int32_t c = ole_frame(dir.path(), 15 * kMm, 15 * kMm, 60 * kMm, 30 * kMm, metafile_object(), "Sketch Pad");
+        EXPECT_EQ(saved(2), OLE_OK);
+        std::vector<uint8_t> before(sizeof(ole::OLEFRAME)), after(sizeof(ole::OLEFRAME));
+        ASSERT_EQ(emm_get(data_of(c), 0, uint32_t(before.size()), before.data()), 0);
+        MXFP_UN_COPY same{data_of(c), data_of(c), 0};
+        EXPECT_EQ(xmd_xfunc(kOle, XFN_UN_COPY, &same), 0);
+        ASSERT_EQ(emm_get(data_of(c), 0, uint32_t(after.size()), after.data()), 0);
+        EXPECT_EQ(after, before);
+        ASSERT_GE(dsm_unlink(c, sub), 0);
+        ASSERT_GE(dsm_odelete(c), 0);
+        EXPECT_EQ(saved(2), OLE_OK) << "one object still counted";
+    });
+}
+
+// A frame another module owns is left alone.
+TEST_F(OleFrames, AFrameOfAnotherModuleIsNotTouched)
+{
+    vxtest::in_own_process([&] {
+        Program p;
+        ASSERT_EQ(p.open(""), 0);
+        program::command(p, 18);  // New Document
+        const int32_t f = ole_frame(dir.path(), 15 * kMm, 15 * kMm, 60 * kMm, 30 * kMm, metafile_object(), "Sketch Pad");
+        UIF u{};
+        ASSERT_EQ(emm_get(data_of(f), 0, sizeof u, &u), 0);
+        u.handler = int32_t(vx_fourcc("XTST"));
+        ASSERT_EQ(emm_put(data_of(f), 0, sizeof u, &u), 0);
+        std::vector<uint8_t> before(sizeof(ole::OLEFRAME)), after(sizeof(ole::OLEFRAME));
+        ASSERT_EQ(emm_get(data_of(f), 0, uint32_t(before.size()), before.data()), 0);
+        show_page(p);
+        program::click_slot(p, kOle);
+        select_only(f);
+        program::Answers answers;
+        for (int i = 0; i < 3; ++i)
+            answers.then(program::press(1));
+        program::click_box(p, 37 + 18, 245 + 18);  // Ideal Size
+        program::click_box(p, 18, 245 + 18);       // Convert to Bitmap
+        program::click_box(p, 74 + 18, 245 + 18);  // Delete
+        EXPECT_EQ(answers.seen(), (std::vector<std::string>{"Frame in Use", "Frame in Use", "Frame in Use"}));
+        ASSERT_EQ(emm_get(data_of(f), 0, uint32_t(after.size()), after.data()), 0);
+        EXPECT_EQ(after, before);
+        FRH h{};
+        ASSERT_EQ(emm_get(f, 0, sizeof h, &h), 0);
+        EXPECT_EQ(h.width, 60u * kMm);
+    });
+}
+
+// Printing at a resolution the output buffer cannot hold asks once for each frame: Skip leaves
+// the frames out, Truncate prints them at the resolution that fits.
+TEST_F(OleFrames, PrintingBeyondTheBufferAsksOncePerFrame)
+{
+    if (std::system("command -v pdftoppm >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "pdftoppm is not installed";
+    vxtest::in_own_process([&] {
+        HKEY k = nullptr;
+        ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\NRV\\Velmora\\ole", 0, nullptr, 0, KEY_WRITE, nullptr, &k,
+                                  nullptr),
+                  ERROR_SUCCESS);
+        const DWORD small = 200000;  // 300 dpi over 120 x 40 mm would need 2680000 bytes
+        RegSetValueExA(k, "maxImageSize", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&small), sizeof small);
+        RegCloseKey(k);
+        Program p;
+        ASSERT_EQ(p.open(""), 0);
+        program::command(p, 18);  // New Document
+        for (int32_t y : {15, 60}) {
+            const int32_t f = ole_frame(dir.path(), 15 * kMm, y * kMm, 120 * kMm, 40 * kMm, metafile_object(), "Sketch Pad");
+            ole::OLEITEM it{};
+            ASSERT_EQ(emm_get(data_of(f), sizeof(UIF), sizeof it, &it), 0);
+            it.ures = 300;
+            ASSERT_EQ(emm_put(data_of(f), sizeof(UIF), sizeof it, &it), 0);
+        }
+        auto print = [&](const std::filesystem::path& pdf, int button) {
+            program::Answers answers;
+            answers.then(program::type_name(vxwin::path_from_native(pdf.string())));
+            answers.then(program::press(button)).then(program::press(button));
+            program::command_with_steps(p, 28, {
+                program::choose_printer("Print to PDF"),
+                [](HWND dlg) { program::choose_tab(dlg, 0); },
+                [](HWND dlg) {
+                    vxwin_input_click(program::centre(GetDlgItem(program::tab_page(dlg), program::kAllPages)), VK_LBUTTON);
+                },
+                [](HWND dlg) { vxwin_input_click(program::centre(GetDlgItem(dlg, program::kPrintButton)), VK_LBUTTON); },
+            });
+            EXPECT_EQ(answers.seen(), (std::vector<std::string>{"Print to PDF", "Print OLE Object", "Print OLE Object"}));
+            const std::string png = (dir / "page").string();
+            EXPECT_EQ(std::system(("pdftoppm -r 20 -png -singlefile '" + pdf.string() + "' '" + png + "'").c_str()), 0);
+            int w = 0, h = 0;
+            std::vector<uint32_t> px;
+            EXPECT_TRUE(kwin::read_png(png + ".png", w, h, px));
+            int ink = 0;
+            for (uint32_t c : px)
+                ink += (c & 0xFFFFFF) != 0xFFFFFF;
+            return ink;
+        };
+        EXPECT_EQ(print(dir / "skipped.pdf", 2), 0) << "Skip leaves the page blank";
+        EXPECT_GT(print(dir / "truncated.pdf", 1), 200) << "Truncate prints both frames";
     });
 }
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -261,6 +262,10 @@ int32_t print_picture(const std::vector<uint8_t>& dib, bool colour, int32_t* hbm
 // The frame's width and height in pixels at res dots per inch, to the nearest.
 uint32_t pixels(uint32_t units, double res) { return uint32_t(std::lround(double(units) / 254000.0 * res)); }
 
+// Whether the user chose to print a frame at a lower resolution, by frame, until the screen is
+// drawn again (the print job is over then).
+std::map<int32_t, bool> print_answers;
+
 int32_t print_frame(MXFP_UN_REDRAW* p, Item* it, const OLEITEM& oi)
 {
     uint32_t fw = 0, fh = 0;
@@ -272,7 +277,11 @@ int32_t print_frame(MXFP_UN_REDRAW* p, Item* it, const OLEITEM& oi)
     const int32_t r = int32_t(std::min(limit, 1e6));
     int32_t res = oi.ures > 0 ? oi.ures : 100;
     if (res >= r) {
-        if (alert(kAlertBuffer) != 1)
+        // Printing draws a frame once for each band it crosses: the answer holds for all of them.
+        auto at = print_answers.find(p->hfrh);
+        if (at == print_answers.end())
+            at = print_answers.emplace(p->hfrh, alert(kAlertBuffer) == 1).first;
+        if (!at->second)
             return 0;
         res = r;
     }
@@ -314,6 +323,7 @@ int32_t draw(MXFP_UN_REDRAW* p)
     HDC dc = o->_sys.hdc;
     if (!dc)
         return print_frame(p, it, oi);
+    print_answers.clear();
     int32_t x = 0, y = 0;
     uint32_t w = 0, h = 0;
     if (mca_frsize(o, p->hfrh, &x, &y, &w, &h, 0) < 0 || !w || !h)
