@@ -449,9 +449,15 @@ int32_t ev_mbox_path(EVD* evd)
     case PB_DELPATH:
         pmo_desel(&mbox_path, uint8_t(oldPathbut), 1);
         pmo_sel(&mbox_path, uint8_t(item), 1);
-        // Copying and deleting the selected path come with the path operations.
-        if (!selectPoint)
+        if (!selectPoint) {
             vec_alert(6);
+        } else {
+            stat = item == PB_COPYPATH ? CopyPath() : DelPath(1);
+            // A cancelled deletion keeps its selection and leaves the object as it was.
+            VOH* v = edited_obj();
+            if (v && (item == PB_COPYPATH || maxpoint == 0))
+                align_object(v);
+        }
         pmo_desel(&mbox_path, uint8_t(item), 1);
         pmo_sel(&mbox_path, uint8_t(oldPathbut), 1);
         return 0;

@@ -27,6 +27,8 @@ void seg_marks(RECT r, HDC dc, const int16_t* c)
     DrawPoint(r, dc, e[1], e[2], 1, 2);
 }
 
+}  // namespace
+
 bool on_border(const int16_t* p)
 {
     for (int k = 1; k <= (*p == 2 ? 6 : 2); ++k)
@@ -34,8 +36,6 @@ bool on_border(const int16_t* p)
             return true;
     return false;
 }
-
-}  // namespace
 
 int16_t* path_getprev(VOH* pvoh, int16_t* pcur)
 {
@@ -78,6 +78,71 @@ void close_test(HDC dc, VOH* v, int16_t* s)
     }
 }
 
+int32_t remove_cmd(HDC dc, RECT R, uint32_t d_off, Removal* out)
+{
+    const uint32_t obj = sob.psvoh[0];
+    VOH* v = edited_obj();
+    int16_t* D = cmd_at(d_off);
+    int16_t* P = path_getprev(v, D);
+    int16_t* N = cmd_next(D);
+    uint32_t cut_at = d_off;
+    int32_t cut = 0;
+    bool start = false, whole = false, close = false;
+    if (*D == 0) {
+        start = true;
+        start_arrow(R, dc, D);
+        if (is_seg(*N)) {
+            seg_marks(R, dc, N);
+            seg_from(R, dc, D, N);
+            whole = !is_seg(*cmd_next(N));
+            cut = whole ? 6 + cmd_size(N) : *N == 2 ? 14 : 6;
+        } else {
+            // A start without segments goes alone.
+            whole = true;
+            cut = 6;
+        }
+        close = !whole;
+    } else {
+        seg_marks(R, dc, D);
+        seg_from(R, dc, P, D);
+        if (*P == 0 && !is_seg(*N)) {
+            start_arrow(R, dc, P);
+            whole = true;
+            cut_at = cmd_off(P);
+            cut = 6 + cmd_size(D);
+        } else {
+            if (*P == 0)
+                start_arrow(R, dc, P);
+            cut = cmd_size(D);
+            if (is_seg(*N))
+                seg_from(R, dc, D, N);
+            else
+                close = true;
+        }
+    }
+    const uint32_t p_off = P ? cmd_off(P) : 0;
+    if (const int32_t st = path_resize(obj, cut_at, -cut); st < 0)
+        return st;
+    v = edited_obj();
+    int16_t* c = cmd_at(cut_at);
+    int16_t* s = nullptr;
+    if (start && !whole) {
+        c[0] = 0;
+        start_arrow(R, dc, c);
+        s = c;
+    } else if (!whole) {
+        P = cmd_at(p_off);
+        if (is_seg(*c)) {
+            if (*P == 0)
+                start_arrow(R, dc, P);
+            seg_from(R, dc, P, c);
+        }
+        s = sub_start(v, P);
+    }
+    *out = Removal{cut_at, cut, start, whole, close, s ? cmd_off(s) : 0};
+    return 0;
+}
+
 int32_t PathDeletePoint(int32_t x, int32_t y)
 {
     if (!edited_obj())
@@ -95,70 +160,17 @@ int32_t PathDeletePoint(int32_t x, int32_t y)
         return 0;
     }
     ob.chimage = 1;
-    const uint32_t obj = sob.psvoh[0];
     VOH* v = edited_obj();
     const RECT R = obj_box(frRect, v);
-    int16_t* P = path_getprev(v, D);
     const bool border = on_border(D);
     const ScopedPen pen(d.dc, PS_SOLID, clr_lst.path);
-    int16_t* N = cmd_next(D);
-    uint32_t cut_at = cmd_off(D);
-    int32_t cut = 0;
-    bool start = false, whole = false, close = false;
-    if (*D == 0) {
-        start = true;
-        start_arrow(R, d.dc, D);
-        if (is_seg(*N)) {
-            seg_marks(R, d.dc, N);
-            seg_from(R, d.dc, D, N);
-            whole = !is_seg(*cmd_next(N));
-            cut = whole ? 6 + cmd_size(N) : *N == 2 ? 14 : 6;
-        } else {
-            // A start without segments goes alone.
-            whole = true;
-            cut = 6;
-        }
-        close = !whole;
-    } else {
-        seg_marks(R, d.dc, D);
-        seg_from(R, d.dc, P, D);
-        if (*P == 0 && !is_seg(*N)) {
-            start_arrow(R, d.dc, P);
-            whole = true;
-            cut_at = cmd_off(P);
-            cut = 6 + cmd_size(D);
-        } else {
-            if (*P == 0)
-                start_arrow(R, d.dc, P);
-            cut = cmd_size(D);
-            if (is_seg(*N))
-                seg_from(R, d.dc, D, N);
-            else
-                close = true;
-        }
-    }
-    const uint32_t p_off = P ? cmd_off(P) : 0;
-    if (path_resize(obj, cut_at, -cut) < 0) {
+    Removal rm;
+    if (remove_cmd(d.dc, R, cmd_off(D), &rm) < 0) {
         // Nothing changed; what was taken away comes back with the repaint.
         InvalidateRect(d.w, nullptr, TRUE);
         return -1;
     }
     v = edited_obj();
-    int16_t* c = cmd_at(cut_at);
-    int16_t* s = nullptr;
-    if (start && !whole) {
-        c[0] = 0;
-        start_arrow(R, d.dc, c);
-        s = c;
-    } else if (!whole) {
-        P = cmd_at(p_off);
-        if (is_seg(*c)) {
-            if (*P == 0)
-                start_arrow(R, d.dc, P);
-            seg_from(R, d.dc, P, c);
-        }
-        s = sub_start(v, P);
-    }
     if (v->nxtoff == sizeof(VOH) + 2)
         return drop_edited();
     if (border) {
@@ -167,8 +179,8 @@ int32_t PathDeletePoint(int32_t x, int32_t y)
         if (*path_first(v) != 15)
             refit_box(v, R, n);
     }
-    if (close && s)
-        close_test(d.dc, v, s);
+    if (rm.close && rm.sub)
+        close_test(d.dc, v, cmd_at(rm.sub));
     all_tangents(d.dc);
     return 0;
 }
@@ -202,29 +214,17 @@ void InsertControlPoint(int16_t* pprev, int16_t* p)
     }
 }
 
-int32_t PathChangeDir(int32_t x, int32_t y)
+bool reverse_sub(HDC dc, RECT R, int16_t* s)
 {
-    int32_t bit;
-    int16_t* hit;
-    if (!edited_obj() || !GetActuallyPoint(x, y, &bit, &hit))
-        return 0;
-    const PathDC d;
-    all_tangents(d.dc);
-    ob.chimage = 1;
-    VOH* v = edited_obj();
-    const RECT R = obj_box(frRect, v);
-    int16_t* s = sub_start(v, hit);
     std::vector<int16_t*> segs;
     for (int16_t* p = cmd_next(s); is_seg(*p); p = cmd_next(p))
         segs.push_back(p);
-    if (segs.empty()) {
-        all_tangents(d.dc);
-        return 0;
-    }
+    if (segs.empty())
+        return false;
     // Reversed, every segment keeps its pixels only when drawn the other way: the subpath is
     // taken away and drawn again whole.
-    const ScopedPen pen(d.dc, PS_SOLID, clr_lst.path);
-    draw_singlepath(R, d.dc, s);
+    const ScopedPen pen(dc, PS_SOLID, clr_lst.path);
+    draw_singlepath(R, dc, s);
     std::vector<int16_t> out;
     const int16_t* last = last_at(segs.back());
     out.insert(out.end(), {0, last[1], last[2]});
@@ -237,7 +237,21 @@ int32_t PathChangeDir(int32_t x, int32_t y)
             out.insert(out.end(), {2, c[3], c[4], c[1], c[2], from[1], from[2]});
     }
     std::copy(out.begin(), out.end(), s);
-    draw_singlepath(R, d.dc, s);
+    draw_singlepath(R, dc, s);
+    return true;
+}
+
+int32_t PathChangeDir(int32_t x, int32_t y)
+{
+    int32_t bit;
+    int16_t* hit;
+    if (!edited_obj() || !GetActuallyPoint(x, y, &bit, &hit))
+        return 0;
+    const PathDC d;
+    all_tangents(d.dc);
+    ob.chimage = 1;
+    VOH* v = edited_obj();
+    reverse_sub(d.dc, obj_box(frRect, v), sub_start(v, hit));
     all_tangents(d.dc);
     return 0;
 }

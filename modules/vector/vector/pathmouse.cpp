@@ -114,9 +114,31 @@ void PathLButtonDown(int32_t x, int32_t y, UINT keyflags)
         ob.numkey = 2;
         return;
     }
-    default:
-        // Closing, joining, separating and cutting paths come with the path operations.
+    case 6:
+        if (edited) {
+            SetCursor(roundCur);
+            stat = Close_RoundPath(x, y);
+        }
         return;
+    case 7:
+        if (edited) {
+            SetCursor(joinCur);
+            stat = JoinPath(x, y);
+        }
+        return;
+    case 8:
+        if (edited) {
+            SetCursor(cutCur);
+            stat = SplitPath(x, y);
+        }
+        return;
+    case 9:
+        if (edited) {
+            SetCursor(cutCur);
+            stat = cut_path(x, y);
+        }
+        return;
+    default: return;
     }
 }
 

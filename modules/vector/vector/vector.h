@@ -458,6 +458,31 @@ void store_box(VOH* v, RECT n);
 int32_t drop_edited();
 
 int32_t PathDeletePoint(int32_t x, int32_t y);
+// What removing one command took: bytes n at at; a start went (start), its subpath went whole
+// (whole), the subpath left (starting at sub, 0 none) is to be tested for closing (close).
+struct Removal {
+    uint32_t at;
+    int32_t n;
+    bool start, whole, close;
+    uint32_t sub;
+};
+// Removes the command at d_off of the edited object as Delete Point removes it, its drawing in R
+// taken away and what follows drawn again (the pen selected by the caller). 0, or the memory
+// manager's status with nothing changed.
+int32_t remove_cmd(HDC dc, RECT R, uint32_t d_off, Removal* out);
+// A coordinate of the command lies on its box's edge.
+bool on_border(const int16_t* p);
+// The subpath starting at s reversed in place, redrawn in R; false when it has no segment.
+bool reverse_sub(HDC dc, RECT R, int16_t* s);
+// The path operations of the path box.
+int32_t DelPath(int ask);
+int32_t CopyPath();
+int32_t Close_RoundPath(int32_t x, int32_t y);
+int32_t JoinPath(int32_t x, int32_t y);
+int IsEndPoint(const int16_t* p);
+int16_t* ChangeDir(HDC hdc, int16_t* p);
+int32_t SplitPath(int32_t x, int32_t y);
+int32_t cut_path(int32_t x, int32_t y);
 int16_t* path_getprev(VOH* pvoh, int16_t* pcur);
 void InsertControlPoint(int16_t* pprev, int16_t* p);
 int32_t PathChangeDir(int32_t x, int32_t y);
