@@ -28,7 +28,7 @@ namespace vec {
 
 namespace {
 
-constexpr uint16_t kVectorFrames = 0x0F04, kRasterFrames = 0x0F10, kLineFrames = 0x0F08;
+constexpr uint16_t kVectorFrames = 0x0F04, kRasterFrames = 0x0F10, kLineFrames = 0x0F08, kTextFrames = 0x0F01;
 constexpr int16_t kAlertNoDocument = 43;
 
 int32_t free_block(int32_t* h)
@@ -64,7 +64,9 @@ void undo_conversion()
         ConvertVvgToRaster();
     else if (lifConv)
         ConvertVvgToLine();
-    rasConv = lifConv = 0;
+    else if (vtxConv)
+        DeleteVecFrame();
+    rasConv = lifConv = vtxConv = 0;
 }
 
 // Takes up a selected raster area or line after the user's Yes; 1 taken, 0 passed over, else the
@@ -203,7 +205,17 @@ int32_t CreateVectWindow()
         r = offer(kRasterFrames, 10, conv_rasterframe, &rasConv);
     if (r == 0)
         r = offer(kLineFrames, 13, conv_lineframe, &lifConv);
-    // Text frames wait for the conversion of text into outlines.
+    if (r == 0 && (r = FindSelectedFrame(kTextFrames, 0, 1)) == 1) {
+        // The text frame's own question: Cancel ends the opening.
+        if (vec_alert(14) != 1)
+            return 0;
+        if (ConvertVtxFrame(fr) < 0)
+            return -1;
+        vtxConv = 1;
+        ob.chimage = 1;
+    } else if (r == -1) {
+        r = 0;
+    }
     if (r == -2)
         return 0;
     if (r < 0 && r != -1)
@@ -268,7 +280,7 @@ int32_t CloseVectWindow()
         dsm_odelete(hRasSeg);
     if (lifConv)
         dsm_odelete(hLifSeg);
-    rasConv = lifConv = 0;
+    rasConv = lifConv = vtxConv = 0;
     free_objects();
     enable_velmora(1);
     if (dom_mark(fr.hfrh) >= 0)

@@ -325,6 +325,8 @@ void mbox_getsettings(RDEF* pardef, RDEF* plrdef, LDEF* pldef);
 // Switches the lit button of box id (0 tools, 2 shapes, 4 path).
 void ChangeSubmenu(int16_t id, int16_t old, int16_t nw);
 
+// v * m / d as mca_qmul rounds it, the arguments held at the limits of 32 bits.
+int32_t qmul(int64_t v, int64_t m, int64_t d);
 // Values held at the limits of the 16-bit fields, never wrapped.
 inline int16_t sat16(int64_t v) { return int16_t(v < INT16_MIN ? INT16_MIN : v > INT16_MAX ? INT16_MAX : v); }
 inline uint16_t satu16(int64_t v) { return uint16_t(v < 0 ? 0 : v > UINT16_MAX ? UINT16_MAX : v); }
@@ -616,6 +618,20 @@ int32_t conv_rasterframe();
 int32_t conv_lineframe();
 int32_t ConvertVvgToRaster();
 int32_t ConvertVvgToLine();
+// A new vector frame of the text frame's outlines beside it on the current page, selected; the text
+// frame unselected. 0, or a negative code with nothing made (the text frame selected again).
+int32_t ConvertVtxFrame(FRD fr);
+// The frame the editor edits unlinked from the current page and deleted.
+int32_t DeleteVecFrame();
+int32_t frame_delete(int32_t hspgh, int32_t hfrh);
+// What a conversion gathers; its steps, each 0 or a negative code (800 nothing to show).
+struct Outlines;
+int32_t text_frinfo(POPB* pp, FOIB* pf);
+int32_t draw_text(POPB* pp, FOIB* pf, Outlines& out);
+int32_t draw_text2(POPB* pp, FOIB* pf, int16_t sflag, Outlines& out);
+void conv_to_base(int16_t x, int16_t y, CLR obj, CLR fr, int32_t* px, int32_t* py);
+void conv_to_vnr(int32_t x, int32_t y, CLR obj, CLR fr, int16_t* px, int16_t* py);
+void calc_frsize(CLR clr, CLR* pfr);
 
 // ---- the view ----
 

@@ -47,11 +47,15 @@ RECT frame_pixels()
 
 float aspect(const CLR& c) { return c.h ? float(double(c.w) / c.h) : 1.0f; }
 
+}  // namespace
+
 int32_t qmul(int64_t v, int64_t m, int64_t d)
 {
     auto c = [](int64_t x) { return int32_t(x < INT32_MIN ? INT32_MIN : x > INT32_MAX ? INT32_MAX : x); };
     return mca_qmul(c(v), c(m), c(d));
 }
+
+namespace {
 
 // A frame's box from its header.
 CLR frame_box(const FRH& h) { return CLR{h.xpos, h.ypos, h.width, h.height}; }
