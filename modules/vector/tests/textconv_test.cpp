@@ -339,6 +339,7 @@ TEST_F(TextToOutlines, RefusedMemoryMakesNothing)
         if (count < refuse) {
             EXPECT_EQ(r, 0);
             EXPECT_EQ(frames().size(), n + 1);
+            EXPECT_GT(refuse, 3) << "allocations refused in turn";
             break;
         }
         if (r < 0) {
