@@ -101,6 +101,14 @@ int32_t ole_frame(const std::filesystem::path& dir, int32_t x, int32_t y, uint32
     return f;
 }
 
+// The frame's data object.
+int32_t data_of(int32_t f)
+{
+    int32_t h = 0;
+    EXPECT_EQ(dom_frdata(f, &h), 0);
+    return h;
+}
+
 std::string file_bytes(const std::filesystem::path& p)
 {
     std::ifstream in(p, std::ios::binary);
@@ -253,15 +261,58 @@ TEST_F(OleFrames, TheBoxSizesConvertsAndSaysThatNoServerIsThere)
         ASSERT_EQ(emm_get(part, uint32_t(sizeof(BMP) + (50 * 200 + 150) * 4), 4, px), 0);
         EXPECT_EQ(std::vector<uint8_t>(px, px + 4), (std::vector<uint8_t>{0, 0, 0, 200}));
         program::shot("ole-converted");
+
+        // Delete asks first; Cancel keeps the object, Yes leaves an empty OLE frame.
+        const int32_t g = ole_frame(dir.path(), 15 * kMm, 90 * kMm, 30 * kMm, 30 * kMm, metafile_object(), "Sketch Pad");
+        select_only(g);
+        answers.then(program::press(2)).then(program::press(1));
+        program::click_box(p, 74 + 18, 245 + 18);
+        uint32_t size = 0;
+        ASSERT_EQ(emm_size(data_of(g), &size), 0);
+        EXPECT_EQ(size, sizeof(ole::OLEFRAME)) << "kept after Cancel";
+        program::click_box(p, 74 + 18, 245 + 18);
+        EXPECT_EQ(answers.seen(), (std::vector<std::string>{"Delete OLE Object", "Delete OLE Object"}));
+        ASSERT_EQ(emm_size(data_of(g), &size), 0);
+        EXPECT_EQ(size, sizeof(UIF));
+        ASSERT_EQ(emm_get(data_of(g), 0, sizeof u, &u), 0);
+        EXPECT_EQ(u.handler, 0);
+        EXPECT_EQ(u.flags & 1, 0u);
     });
 }
 
-// The frame's data object.
-int32_t data_of(int32_t f)
+// An object the library cannot read is reported, kept as stored and saved back as it came.
+TEST_F(OleFrames, AnObjectThatCannotBeReadIsKeptAsStored)
 {
-    int32_t h = 0;
-    EXPECT_EQ(dom_frdata(f, &h), 0);
-    return h;
+    vxtest::in_own_process([&] {
+        Program p;
+        ASSERT_EQ(p.open(""), 0);
+        program::command(p, 18);  // New Document
+        std::vector<uint8_t> bad = metafile_object();
+        bad[4] = 9;  // no format of objects
+        program::Answers answers;
+        answers.then(program::press(1));
+        const int32_t f = ole_frame(dir.path(), 15 * kMm, 15 * kMm, 60 * kMm, 30 * kMm, bad, "Sketch Pad");
+        EXPECT_EQ(answers.seen(), std::vector<std::string>{"Load OLE Object"});
+        std::vector<uint8_t> before(sizeof(ole::OLEFRAME)), after(sizeof(ole::OLEFRAME));
+        ASSERT_EQ(emm_get(data_of(f), 0, uint32_t(before.size()), before.data()), 0);
+        const std::filesystem::path first = dir / "kept.vdk", second = dir / "kept2.vdk";
+        ASSERT_EQ(dem_save(const_cast<char*>(first.c_str()), FT_DOCUMENT, pgm_gchdoc(), nullptr), 0);
+        EXPECT_TRUE(holds_stream(file_bytes(first), bad));
+
+        answers.then(program::or_else(2));
+        program::command(p, 22);  // Close
+        answers.seen();
+        answers.then(program::press(1));
+        ASSERT_EQ(dem_loaddoc(first.c_str()), 0) << "the document opens";
+        p.pump();
+        EXPECT_EQ(answers.seen(), std::vector<std::string>{"Load OLE Object"});
+        const std::vector<int32_t> frames = program::page_frames();
+        ASSERT_FALSE(frames.empty());
+        ASSERT_EQ(emm_get(data_of(frames.back()), 0, uint32_t(after.size()), after.data()), 0);
+        EXPECT_TRUE(std::equal(before.begin() + 8, before.end(), after.begin() + 8)) << "the frame's data as stored";
+        ASSERT_EQ(dem_save(const_cast<char*>(second.c_str()), FT_DOCUMENT, pgm_gchdoc(), nullptr), 0);
+        EXPECT_TRUE(holds_stream(file_bytes(second), bad)) << "saved back as it came";
+    });
 }
 
 size_t count_of(const std::string& hay, const std::vector<uint8_t>& stream)
