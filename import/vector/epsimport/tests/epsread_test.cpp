@@ -4,7 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -21,6 +29,7 @@ struct Gen {
     int bits = 8, mode = 1, format = 1, pad = 0;
     std::string eol = "\n";
     std::string path;  // PostScript path lines put before the image
+    bool program = false;  // define "beginimage" so that a PostScript interpreter draws the pixels
 
     // Channel c of sample x, y.
     static uint8_t sample(uint32_t x, uint32_t y, uint32_t c) { return uint8_t(x * 37 + y * 91 + c * 53 + 7); }
@@ -49,9 +58,33 @@ struct Gen {
                         "%%BoundingBox: 0 0 " + std::to_string(w) + " " + std::to_string(h) + eol +
                         "%ImageData: " + std::to_string(w) + " " + std::to_string(h) + " " + std::to_string(bits) + " " +
                         std::to_string(mode) + " " + std::to_string(pad) + " 3 " + std::to_string(format) +
-                        " \"beginimage\"" + eol + path + "%%BeginBinary: " + std::to_string(data.size()) + eol +
+                        " \"beginimage\"" + eol + path + (program ? prolog() : "") + "%%BeginBinary: " + std::to_string(data.size()) + eol +
                         "beginimage" + eol + data + eol + "%%EndBinary" + eol;
         return f;
+    }
+    // The image operator reading each colour channel's row in turn from the file, pad channels
+    // read and dropped behind the last one, as the writers' own prologs do.
+    std::string prolog() const
+    {
+        const uint32_t colours = mode == 3 ? 3 : mode == 4 ? 4 : 1;
+        const std::string read = format == 1 ? " readstring" : " readhexstring";
+        std::string s = "/vxrow " + std::to_string(row_bytes()) + " string def" + eol;
+        s += "/beginimage { " + std::to_string(w) + " " + std::to_string(h) + " scale " +
+             (colours == 1 ? "/DeviceGray" : colours == 3 ? "/DeviceRGB" : "/DeviceCMYK") + " setcolorspace" + eol;
+        s += "<< /ImageType 1 /Width " + std::to_string(w) + " /Height " + std::to_string(h) + " /BitsPerComponent " +
+             std::to_string(bits) + " /Decode [";
+        for (uint32_t c = 0; c < colours; ++c)
+            s += " 0 1";
+        s += " ] /ImageMatrix [" + std::to_string(w) + " 0 0 -" + std::to_string(h) + " 0 " + std::to_string(h) +
+             "] /MultipleDataSources true /DataSource [";
+        for (uint32_t c = 0; c < colours; ++c) {
+            s += " { currentfile " + std::to_string(row_bytes()) + " string" + read + " pop";
+            if (c + 1 == colours)
+                for (uint32_t p = colours; p < channels(); ++p)
+                    s += " currentfile vxrow" + read + " pop pop";
+            s += " }";
+        }
+        return s + " ] >> image } def" + eol;
     }
     // The rows the raster must hold.
     Bytes rows(const eps::Shape& s) const
@@ -158,6 +191,100 @@ TEST(EpsRead, Refusals)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(read(c.file).r, c.r);
     }
+}
+
+// Ghostscript draws each generated file as PostScript; its pixels must be what the reader made of
+// it, within Ghostscript's rounding, read as the raster's kinds are read: 1-bit 1 = white, grey and RGB as stored, and CMYK
+// pixels {K, C, Y, M} holding 255 less the ink.
+std::string run_ghostscript(const std::string& ps, const char* device, const std::string& dir)
+{
+    const std::string in = dir + "/in.eps", out = dir + "/out.raw";
+    std::ofstream(in, std::ios::binary) << ps;
+    std::remove(out.c_str());
+    const std::string cmd = std::string("gs -q -dSAFER -dBATCH -dNOPAUSE -dEPSCrop -r72 -dGrayValues=256 -sDEVICE=") +
+                            device + " -sOutputFile=" + out + " " + in + " >/dev/null 2>&1";
+    if (std::system(cmd.c_str()) != 0)
+        return {};
+    std::ifstream f(out, std::ios::binary);
+    return {std::istreambuf_iterator<char>(f), {}};
+}
+
+// The samples of a binary PNM (P5 or P6) behind its header.
+Bytes pnm_samples(const std::string& pnm)
+{
+    size_t at = 0;
+    for (int fields = 0; fields < 4 && at < pnm.size();) {
+        while (at < pnm.size() && std::isspace(static_cast<unsigned char>(pnm[at])))
+            ++at;
+        if (at < pnm.size() && pnm[at] == '#') {
+            while (at < pnm.size() && pnm[at] != '\n')
+                ++at;
+            continue;
+        }
+        while (at < pnm.size() && !std::isspace(static_cast<unsigned char>(pnm[at])))
+            ++at;
+        ++fields;
+    }
+    return Bytes(pnm.begin() + std::min(at + 1, pnm.size()), pnm.end());
+}
+
+TEST(EpsRead, GhostscriptDrawsWhatTheReaderReads)
+{
+    if (std::system("gs --version >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "Ghostscript is not installed (scripts/setup installs it)";
+    char dir[] = "/tmp/vxepsgsXXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const struct {
+        int bits, mode, pad;
+        const char* device;
+    } kinds[] = {{1, 1, 0, "pgmraw"}, {8, 1, 0, "pgmraw"}, {8, 3, 0, "ppmraw"}, {8, 3, 1, "ppmraw"},
+                 {8, 4, 0, "bitcmyk"}, {8, 4, 1, "bitcmyk"}};
+    // Line ends take turns: the exact test above has every combination.
+    const char* const eols[] = {"\r", "\n", "\r\n"};
+    int turn = 0;
+    for (const auto& k : kinds)
+        for (int format : {1, 2}) {
+            {
+                const char* eol = eols[turn++ % 3];
+                Gen g;
+                g.w = 13, g.h = 4, g.bits = k.bits, g.mode = k.mode, g.pad = k.pad, g.format = format, g.eol = eol;
+                g.program = true;
+                SCOPED_TRACE(::testing::Message() << k.bits << " bits, mode " << k.mode << ", pad " << k.pad
+                                                  << ", format " << format << ", line end " << int(eol[0]) << int(eol[1]));
+                const std::string file = g.file();
+                const Read x = read(file);
+                ASSERT_EQ(x.r, 0);
+                const std::string drawn = run_ghostscript(file, k.device, dir);
+                ASSERT_FALSE(drawn.empty()) << "Ghostscript did not draw the file";
+                const Bytes gs = std::string(k.device) == "bitcmyk" ? Bytes(drawn.begin(), drawn.end()) : pnm_samples(drawn);
+                const uint32_t per = k.mode == 3 ? 3 : k.mode == 4 ? 4 : 1;
+                ASSERT_EQ(gs.size(), size_t(g.w) * g.h * per);
+                Bytes ours;
+                for (uint32_t y = 0; y < g.h; ++y)
+                    for (uint32_t px = 0; px < g.w; ++px) {
+                        const uint8_t* row = &x.rows[size_t(y) * x.shape.alignWidth];
+                        if (k.bits == 1) {
+                            ours.push_back(row[px / 8] & (0x80 >> (px % 8)) ? 255 : 0);
+                        } else if (k.mode == 1) {
+                            ours.push_back(row[px]);
+                        } else if (k.mode == 3) {
+                            ours.insert(ours.end(), {row[4 * px + 1], row[4 * px + 2], row[4 * px + 3]});
+                        } else {
+                            const uint8_t* p = &row[4 * px];
+                            ours.insert(ours.end(), {uint8_t(255 - p[1]), uint8_t(255 - p[3]), uint8_t(255 - p[2]),
+                                                     uint8_t(255 - p[0])});
+                        }
+                    }
+                // Ghostscript's colour conversion rounds by one level at most.
+                size_t off = 0;
+                for (size_t i = 0; i < ours.size(); ++i)
+                    off += std::abs(int(ours[i]) - int(gs[i])) > 1;
+                EXPECT_EQ(off, 0u) << "samples differing by more than one level";
+            }
+        }
+    std::remove((std::string(dir) + "/in.eps").c_str());
+    std::remove((std::string(dir) + "/out.raw").c_str());
+    rmdir(dir);
 }
 
 class EpsPath : public vxt::StoreTest {};
