@@ -157,4 +157,44 @@ TEST_F(VectorImport, APhotoshopEpsWithAPathBecomesAMaskGroup)
     });
 }
 
+
+// The same as a larger picture in hexadecimal rows, as Photoshop writes them without
+// "%%BeginBinary".
+TEST_F(VectorImport, AHexadecimalPhotoshopEpsWithAPathBecomesAMaskGroup)
+{
+    vxtest::in_own_process([&] {
+        std::string rows;
+        for (int y = 0; y < 32; ++y) {
+            for (int x = 0; x < 48; ++x) {
+                static const char* hx = "0123456789ABCDEF";
+                const int v = x * 4 + y * 2;  // a ramp of 0 to 250
+                rows += hx[v >> 4], rows += hx[v & 15];
+            }
+            rows += "\r\n";
+        }
+        vxtest::write_file(dir / "hex.eps",
+                           "%!PS-Adobe-3.0 EPSF-3.0\r\n%%Creator: Adobe Photoshop Version 5.0\r\n"
+                           "%ImageData: 48 32 8 1 0 3 2 \"beginimage\"\r\n"
+                           "newpath 0.500000 0.050000 m 0.950000 0.500000 l 0.500000 0.950000 l closepath clip\r\n"
+                           "beginimage\r\n" + rows + "%%EOF\r\n");
+        Program p;
+        ASSERT_EQ(p.open(""), 0);
+        HWND doc = rasterui::new_picture_frame(p);
+        const size_t count = program::page_frames().size();
+        const auto seen = rasterui::import_file(p, "Adobe Photoshop EPS Import", (dir / "hex.eps").string(),
+                                                {[](HWND d) { vxwin_dialog_press(d, 1); },
+                                                 [](HWND d) { vxwin_dialog_press(d, 2); }});
+        EXPECT_EQ(seen.seen, (std::vector<std::string>{"Import Raster Graphic", "Import Photoshop EPS Image",
+                                                       "Import Mask?", "Optimize Image"}));
+        p.run_for(300);
+        const std::vector<int32_t> frames = program::page_frames();
+        ASSERT_EQ(frames.size(), count);
+        FRH g{};
+        ASSERT_EQ(emm_get(frames.back(), 0, sizeof g, &g), 0);
+        EXPECT_EQ(g.hd.stype, 4) << "a mask group";
+        program::shot("eps-hex-mask-group");
+        kwin::expect_picture(doc, "eps_hex_mask_group", {RECT{20, 3, 300, 20}});
+    });
+}
+
 }  // namespace
