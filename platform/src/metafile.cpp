@@ -231,7 +231,10 @@ public:
         case META_CREATEBRUSHINDIRECT: {
             if (!a.has(4)) return false;
             LOGBRUSH lb{a.u(0), a.colour(1), ULONG_PTR(a.u(3))};
-            enter(lb.lbStyle == BS_PATTERN || lb.lbStyle == BS_DIBPATTERN ? GetStockObject(WHITE_BRUSH) : CreateBrushIndirect(&lb));
+            // Only styles whose hatch is a number: for the others it would be a handle or an
+            // address, which a file cannot give.
+            const bool plain = lb.lbStyle == BS_SOLID || lb.lbStyle == BS_NULL || lb.lbStyle == BS_HATCHED;
+            enter(plain ? CreateBrushIndirect(&lb) : GetStockObject(WHITE_BRUSH));
             return true;
         }
         case META_DIBCREATEPATTERNBRUSH: {
