@@ -176,5 +176,8 @@ struct EpsBox {
     double llx = 0, lly = 0, urx = 0, ury = 0;
 };
 bool eps_bounding_box(const char* data, size_t size, EpsBox& out);
+// The same with what was found: VXWIN_EPS_BOX, VXWIN_EPS_NOBOX (out has the PostScript's place)
+// or VXWIN_EPS_DAMAGED.
+int eps_locate_box(const char* data, size_t size, EpsBox& out);
 
 }  // namespace vxwin::print

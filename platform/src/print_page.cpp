@@ -55,15 +55,16 @@ bool parse_box(const char* p, const char* end, EpsBox& box) {
 
 }  // namespace
 
-bool eps_bounding_box(const char* data, size_t size, EpsBox& out) {
+int eps_locate_box(const char* data, size_t size, EpsBox& out) {
     EpsBox box;
     box.offset = 0, box.size = size;
     // A DOS EPS file: a binary header naming where its PostScript lies.
     if (size >= 30 && le32(data) == 0xC6D3D0C5u) {
         const uint32_t off = le32(data + 4), len = le32(data + 8);
-        if (off > size || len > size - off) return false;
+        if (off > size || len > size - off) return VXWIN_EPS_DAMAGED;
         box.offset = off, box.size = len;
     }
+    out.offset = box.offset, out.size = box.size;
     const char* p = data + box.offset;
     const char* end = p + box.size;
     static constexpr char kKey[] = "%%BoundingBox:";
@@ -87,7 +88,14 @@ bool eps_bounding_box(const char* data, size_t size, EpsBox& out) {
         line = eol;
         while (line < end && (*line == '\n' || *line == '\r')) ++line;
     }
-    if (!found) return false;
+    if (!found) return VXWIN_EPS_NOBOX;
+    out = box;
+    return VXWIN_EPS_BOX;
+}
+
+bool eps_bounding_box(const char* data, size_t size, EpsBox& out) {
+    EpsBox box;
+    if (eps_locate_box(data, size, box) != VXWIN_EPS_BOX) return false;
     out = box;
     return true;
 }
@@ -184,6 +192,15 @@ void clear_printed_pages() {
 }
 
 }  // namespace vxwin::print
+
+int vxwin_eps_bounding_box(const char* data, size_t size, VXWIN_EPSBOX* box) {
+    if (!data || !box) return VXWIN_EPS_DAMAGED;
+    vxwin::print::EpsBox b;
+    const int r = vxwin::print::eps_locate_box(data, size, b);
+    if (r == VXWIN_EPS_DAMAGED) return r;
+    *box = VXWIN_EPSBOX{b.offset, b.size, b.llx, b.lly, b.urx, b.ury};
+    return r;
+}
 
 using namespace vxwin::print;
 

@@ -30,8 +30,10 @@ class DriverTest : public deskdoc::DocWindowTest {
 protected:
     // The driver's file in the staged driver folder, e.g. "tiff.vxr".
     // kinds: the module kinds it is loaded as; data: the kind of data of the selected frame.
-    explicit DriverTest(std::string file, uint32_t kinds = MK_IRASTER | MK_ERASTER, uint8_t data = RK_BMH)
-        : file_(std::move(file)), kinds_(kinds), data_(data)
+    // folder: where the file is staged (the driver folder unless given).
+    explicit DriverTest(std::string file, uint32_t kinds = MK_IRASTER | MK_ERASTER, uint8_t data = RK_BMH,
+                        std::string folder = VX_DRIVER_DIR)
+        : file_(std::move(file)), kinds_(kinds), data_(data), folder_(std::move(folder))
     {
     }
 
@@ -43,7 +45,7 @@ protected:
         for (int i : {6, 7})  // pictures and vector documents
             std::snprintf(set_spb()->paths[i], sizeof set_spb()->paths[i], "%s", dir.path().c_str());
         ASSERT_EQ(xmd_init(), 0);
-        ASSERT_EQ(load_mod((std::string(VX_DRIVER_DIR) + "/" + file_).c_str(), 0, kinds_, 1, 0), 1)
+        ASSERT_EQ(load_mod((folder_ + "/" + file_).c_str(), 0, kinds_, 1, 0), 1)
             << ::testing::PrintToString(alerts);
         int32_t hlist = 0, huse = 0;
         int32_t* pcount = nullptr;
@@ -281,6 +283,7 @@ private:
     std::string file_;
     uint32_t kinds_;
     uint8_t data_;
+    std::string folder_;
     SPB saved_{};
     intptr_t hmod_ = 0;
     std::vector<std::function<void(HWND)>> steps_;
