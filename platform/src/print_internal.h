@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "gdi_internal.h"
+#include "vxwin/epsfile.h"
 #include "vxwin/printing.h"
 
 namespace vxwin::print {

@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "print_internal.h"
+#include "vxwin/epsfile.h"
 #include "vxwin/testing.h"
 
 namespace vxwin::print {

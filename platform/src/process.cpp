@@ -19,6 +19,7 @@
 
 #include "vxwin/errors.h"
 #include "vxwin/path.h"
+#include "vxwin/process.h"
 #include "vxwin/strings.h"
 #include "vxwin/system.h"
 #include "vxwin/threads.h"

@@ -174,12 +174,32 @@ bool play_preview(HDC dc, const XFORM& xf, bool upright, const Box& b, uint32_t 
         HENHMETAFILE emf = SetWinMetaFileBits(UINT(bytes.size()), bytes.data(), nullptr, &mfp);
         if (!emf)
             return false;
-        const int saved = SaveDC(dc);
-        SetGraphicsMode(dc, GM_ADVANCED);
-        SetWorldTransform(dc, &xf);
-        const RECT r{b.x, b.y, LONG(b.x + int64_t(b.w)), LONG(b.y + int64_t(b.h))};
-        const BOOL ok = PlayEnhMetaFile(dc, emf, &r);
-        RestoreDC(dc, saved);
+        // Playback maps the picture's bounds onto the rectangle after the world transform; the
+        // bounds given as the rectangle leave that mapping out, and the world transform takes the
+        // picture onto the frame and turns it with the frame.
+        uint8_t head[40] = {};
+        int32_t bw = 0, bh = 0;
+        if (GetEnhMetaFileBits(emf, sizeof head, head) >= sizeof head) {
+            std::memcpy(&bw, head + 16, 4);
+            std::memcpy(&bh, head + 20, 4);
+        }
+        BOOL ok = FALSE;
+        if (++bw > 0 && ++bh > 0) {
+            const double sx = double(b.w) / bw, sy = double(b.h) / bh;
+            XFORM w{};
+            w.eM11 = float(sx * xf.eM11);
+            w.eM12 = float(sx * xf.eM12);
+            w.eM21 = float(sy * xf.eM21);
+            w.eM22 = float(sy * xf.eM22);
+            w.eDx = float(b.x * double(xf.eM11) + b.y * double(xf.eM21) + xf.eDx);
+            w.eDy = float(b.x * double(xf.eM12) + b.y * double(xf.eM22) + xf.eDy);
+            const int saved = SaveDC(dc);
+            SetGraphicsMode(dc, GM_ADVANCED);
+            SetWorldTransform(dc, &w);
+            const RECT r{0, 0, bw, bh};
+            ok = PlayEnhMetaFile(dc, emf, &r);
+            RestoreDC(dc, saved);
+        }
         DeleteEnhMetaFile(emf);
         return ok;
     }
@@ -189,6 +209,7 @@ bool play_preview(HDC dc, const XFORM& xf, bool upright, const Box& b, uint32_t 
     if (!upright || !dib_view(bytes, v))
         return false;
     const int saved = SaveDC(dc);
+    SetGraphicsMode(dc, GM_ADVANCED);
     SetWorldTransform(dc, &xf);
     const int n = StretchDIBits(dc, b.x, b.y, int(b.w), int(b.h), 0, 0, v.width, std::abs(v.height),
                                 bytes.data() + v.bitsOffset, reinterpret_cast<const BITMAPINFO*>(bytes.data()),
@@ -200,8 +221,19 @@ bool play_preview(HDC dc, const XFORM& xf, bool upright, const Box& b, uint32_t 
 // Draws through a device context onto a raster that has none: the area's pixels are copied into a
 // 32-bit bitmap, drawn on there and copied back. The world transform given to draw is moved by the
 // area's origin. False when the raster cannot be copied or nothing was drawn.
-bool draw_on_raster(ORD* target, const CLR& clip, CLR area, const std::function<bool(HDC, int, int)>& draw)
+// The bitmap a raster is drawn through: its pixels (0x00RRGGBB, rows top first) and size.
+struct Pixels {
+    uint32_t* bits = nullptr;
+    uint32_t w = 0, h = 0;
+};
+using Painter = std::function<bool(HDC, int, int, const Pixels&)>;
+
+bool draw_on_raster(ORD* device, const CLR& clip, CLR area, const Painter& draw)
 {
+    // Plain copies of the pixels: a printer's raster is one too.
+    ORD t = *device;
+    t.flags &= ~ORD_DEVICE;
+    ORD* target = &t;
     CLR a = area;
     if (!mca_inter(&clip, &a) || a.w == 0 || a.h == 0 || a.w > 16384 || a.h > 16384)
         return false;
@@ -240,7 +272,7 @@ bool draw_on_raster(ORD* target, const CLR& clip, CLR area, const std::function<
         for (uint32_t y = 0; y < a.h; ++y)
             for (uint32_t x = 0; x < a.w; ++x)
                 d[size_t(y) * a.w + x] = __builtin_bswap32(px[y * stride + x]);
-        drawn = draw(dc, -a.x, -a.y);
+        drawn = draw(dc, -a.x, -a.y, Pixels{d, a.w, a.h});
         GdiFlush();
         for (uint32_t y = 0; y < a.h; ++y)
             for (uint32_t x = 0; x < a.w; ++x)
@@ -257,50 +289,6 @@ bool draw_on_raster(ORD* target, const CLR& clip, CLR area, const std::function<
     if (dc)
         DeleteDC(dc);
     return drawn;
-}
-
-// The preview onto the target: through its device context, or through a bitmap onto a raster.
-// PrintMeta and PrintTiff in one: both kinds take the same way.
-bool draw_preview(const MXFP_UN_REDRAW& d, const XFORM& xf, const Box& b, uint32_t kind, const std::vector<uint8_t>& bytes)
-{
-    ORD* o = d.popb->pord;
-    const bool upright = identity(d);
-    if (o->_sys.hdc) {
-        const int saved = SaveDC(o->_sys.hdc);
-        const CLR& c = *d.popb->pclr;
-        IntersectClipRect(o->_sys.hdc, c.x, c.y, LONG(c.x + int64_t(c.w)), LONG(c.y + int64_t(c.h)));
-        const bool ok = play_preview(o->_sys.hdc, xf, upright, b, kind, bytes);
-        RestoreDC(o->_sys.hdc, saved);
-        return ok;
-    }
-    if (kind != PV_METAFILE && !upright)
-        return false;
-    return draw_on_raster(o, *d.popb->pclr, turned_area(xf, b), [&](HDC dc, int dx, int dy) {
-        XFORM moved = xf;
-        moved.eDx += float(dx);
-        moved.eDy += float(dy);
-        return play_preview(dc, moved, upright, b, kind, bytes);
-    });
-}
-
-// The frame's box crossed: its edges and diagonals, turned with the frame.
-void draw_cross(const MXFP_UN_REDRAW& d, const XFORM& xf, const Box& b, int16_t wrmode, int32_t colour)
-{
-    const uint16_t* p = cross_data;
-    POINT at{};
-    CLR clip = *d.popb->pclr;
-    CLR area = turned_area(xf, b);
-    if (!mca_inter(&area, &clip))
-        return;
-    for (; *p != 15; p += 3) {
-        const POINT to = apply(xf, b.x + double(p[1]) * b.w / 16384.0, b.y + double(p[2]) * b.h / 16384.0);
-        if (*p == 1) {
-            usi_line(d.popb->pord, &clip, wrmode, colour, 0xFFFF, at.x, at.y, to.x, to.y);
-            // usi_line leaves the end point out: the box's corners are set by the next line.
-        }
-        at = to;
-    }
-    usi_line(d.popb->pord, &clip, wrmode, colour, 0xFFFF, at.x, at.y, at.x + 1, at.y);
 }
 
 std::string frame_name_of(int32_t hfrh)
@@ -343,32 +331,138 @@ int32_t send_escape(HDC dc, const MXFP_UN_REDRAW& d, const XFORM& xf, const Box&
     return 0;
 }
 
+// A metafile onto a bitmap under the frame's transform: played upright into a bitmap of the
+// frame's size, whose painted pixels are then taken into px where the turned frame covers them.
+bool turn_metafile(const Pixels& px, const XFORM& xf, const Box& b, const std::vector<uint8_t>& bytes)
+{
+    if (b.w == 0 || b.h == 0 || b.w > 16384 || b.h > 16384)
+        return false;
+    // A colour metafiles hardly paint marks what they left alone.
+    constexpr uint32_t kUnpainted = 0x00FE01FD;
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    bi.bmiHeader.biWidth = LONG(b.w);
+    bi.bmiHeader.biHeight = -LONG(b.h);
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bm = dc ? CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0) : nullptr;
+    bool ok = false;
+    if (bm && bits) {
+        HGDIOBJ old = SelectObject(dc, bm);
+        auto* up = static_cast<uint32_t*>(bits);
+        std::fill(up, up + size_t(b.w) * b.h, kUnpainted);
+        XFORM none{1, 0, 0, 1, 0, 0};
+        ok = play_preview(dc, none, true, Box{0, 0, b.w, b.h}, PV_METAFILE, bytes);
+        GdiFlush();
+        SelectObject(dc, old);
+        // The inverse of the frame's transform takes each pixel centre back into the frame.
+        const double det = double(xf.eM11) * xf.eM22 - double(xf.eM12) * xf.eM21;
+        if (ok && std::fabs(det) > 1e-9) {
+            for (uint32_t y = 0; y < px.h; ++y)
+                for (uint32_t x = 0; x < px.w; ++x) {
+                    const double tx = x + 0.5 - xf.eDx, ty = y + 0.5 - xf.eDy;
+                    const double fx = (tx * xf.eM22 - ty * xf.eM21) / det - b.x;
+                    const double fy = (ty * xf.eM11 - tx * xf.eM12) / det - b.y;
+                    if (fx < 0 || fy < 0 || fx >= b.w || fy >= b.h)
+                        continue;
+                    const uint32_t v = up[size_t(fy) * b.w + size_t(fx)];
+                    if (v != kUnpainted)
+                        px.bits[size_t(y) * px.w + x] = v;
+                }
+        }
+    }
+    if (bm)
+        DeleteObject(bm);
+    if (dc)
+        DeleteDC(dc);
+    return ok;
+}
+
+// What is drawn of a frame, on a device context whose pixels lie (dx, dy) from the target's.
+struct Paint {
+    const MXFP_UN_REDRAW& d;
+    XFORM xf;
+    Box b;
+    bool preview = false;  // try the preview first
+    uint32_t kind = 0;
+    std::vector<uint8_t> bytes;
+    bool cross = false;       // the crossed box where no preview was drawn
+    std::string name;         // written at the top-left corner, unless empty
+
+    bool operator()(HDC dc, int dx, int dy, const Pixels& px) const
+    {
+        XFORM moved = xf;
+        moved.eDx += float(dx);
+        moved.eDy += float(dy);
+        ORD on{};
+        on._sys.hdc = dc;
+        CLR clip = *d.popb->pclr;
+        clip.x += dx;
+        clip.y += dy;
+        bool drawn = false;
+        if (preview) {
+            const int saved = SaveDC(dc);
+            IntersectClipRect(dc, clip.x, clip.y, LONG(clip.x + int64_t(clip.w)), LONG(clip.y + int64_t(clip.h)));
+            drawn = kind == PV_METAFILE && px.bits ? turn_metafile(px, moved, b, bytes)
+                                                   : play_preview(dc, moved, identity(d), b, kind, bytes);
+            RestoreDC(dc, saved);
+        }
+        if (cross && !drawn) {
+            // The box's edges and diagonals, turned with the frame.
+            POINT at{};
+            for (const uint16_t* p = cross_data; *p != 15; p += 3) {
+                const POINT to = apply(moved, b.x + double(p[1]) * b.w / 16384.0, b.y + double(p[2]) * b.h / 16384.0);
+                if (*p == 1)
+                    usi_line(&on, &clip, 3, 1, 0xFFFF, at.x, at.y, to.x, to.y);
+                at = to;
+            }
+            // The last line's end point, which usi_line leaves out.
+            usi_line(&on, &clip, 3, 1, 0xFFFF, at.x, at.y, at.x + 1, at.y);
+        }
+        if (!name.empty())
+            usi_text(&on, &clip, 3, 1, 2, name.c_str(), b.x + 5 + dx, b.y + 5 + dy);
+        return drawn || cross || !name.empty();
+    }
+};
+
+// Paints on the target's device context, or through a bitmap onto a raster without one.
+void paint(const MXFP_UN_REDRAW& d, const Paint& p)
+{
+    ORD* o = d.popb->pord;
+    if (o->_sys.hdc) {
+        p(o->_sys.hdc, 0, 0, Pixels{});
+        return;
+    }
+    CLR area = turned_area(p.xf, p.b);
+    if (!p.name.empty()) {
+        // Room for the name, which may reach past a small frame.
+        CLR text{p.b.x, p.b.y, uint32_t(10 + 12 * p.name.size()), 26};
+        mca_runion(&text, &area);
+    }
+    draw_on_raster(o, *d.popb->pclr, area, std::cref(p));
+}
+
 int32_t draw_eps(MXFP_UN_REDRAW* d)
 {
     ORD* o = d->popb->pord;
-    const XFORM xf = frame_transform(*d);
-    Box b;
-    if (mca_frsize(o, d->hfrh, &b.x, &b.y, &b.w, &b.h, 0) < 0)
+    Paint p{*d, frame_transform(*d), {}, false, 0, {}, false, {}};
+    if (mca_frsize(o, d->hfrh, &p.b.x, &p.b.y, &p.b.w, &p.b.h, 0) < 0)
         return 0;
-    b.x += d->popb->rxoff;
-    b.y += d->popb->ryoff;
+    p.b.x += d->popb->rxoff;
+    p.b.y += d->popb->ryoff;
     EPSFRAME ef{};
     uint32_t size = 0;
     if (!(o->flags & ORD_DEVICE)) {
         usi_mset(USI_BUSY);
-        bool drawn = false;
-        if (get_object(d->huif, ef, &size) && (ef.flags & EF_SHOW)) {
-            uint32_t kind = 0;
-            std::vector<uint8_t> bytes;
-            if (preview_of(d->huif, ef, size, kind, bytes))
-                drawn = draw_preview(*d, xf, b, kind, bytes);
-        }
-        if (!drawn)
-            draw_cross(*d, xf, b, 3, 1);
-        std::string name = frame_name_of(d->hfrh);
-        if (name.empty())
-            name = "Unknown name";
-        usi_text(o, d->popb->pclr, 3, 1, 2, name.c_str(), b.x + 5, b.y + 5);
+        if (get_object(d->huif, ef, &size) && (ef.flags & EF_SHOW))
+            p.preview = preview_of(d->huif, ef, size, p.kind, p.bytes);
+        p.cross = true;
+        p.name = frame_name_of(d->hfrh);
+        if (p.name.empty())
+            p.name = "Unknown name";
+        paint(*d, p);
         usi_mset(USI_ARROW);
         return 0;
     }
@@ -384,19 +478,17 @@ int32_t draw_eps(MXFP_UN_REDRAW* d)
     }
     if (!escape) {
         switch (ef.flags & EF_PRINTMASK) {
-        case EF_PREVIEW: {
-            uint32_t kind = 0;
-            std::vector<uint8_t> bytes;
-            if (preview_of(d->huif, ef, size, kind, bytes))
-                draw_preview(*d, xf, b, kind, bytes);
+        case EF_PREVIEW:
+            p.preview = preview_of(d->huif, ef, size, p.kind, p.bytes);
             break;
-        }
-        case EF_CROSS: draw_cross(*d, xf, b, 3, 1); break;
+        case EF_CROSS: p.cross = true; break;
         default: break;
         }
+        if (p.preview || p.cross)
+            paint(*d, p);
     }
     if (dc)
-        return send_escape(dc, *d, xf, b, postscript_of(d->huif, ef));
+        return send_escape(dc, *d, p.xf, p.b, postscript_of(d->huif, ef));
     return 0;
 }
 

@@ -8,7 +8,7 @@
 
 #include "rascodec.h"
 #include "tiffcore.h"
-#include "vxwin/printing.h"
+#include "vxwin/epsfile.h"
 
 namespace eps {
 

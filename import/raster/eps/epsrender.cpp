@@ -14,7 +14,7 @@
 #include "vxwin/files.h"
 #include "vxwin/kernelobj.h"
 #include "vxwin/path.h"
-#include "vxwin/system.h"
+#include "vxwin/process.h"
 #include "vxwin/threads.h"
 
 namespace eps {

@@ -101,7 +101,8 @@ TEST(SetupDescription, TheStagedSetupFileIsTheDefaultText)
                                    "                    \"VVG.VXV\"\r\n"
                                    "                    \"HPGL.VIV\"\r\n"
                                    "                    \"EPSIMPORT.VIR\"\r\n"
-                                   "                    \"OLE.VXM\"]\r\n"},
+                                   "                    \"OLE.VXM\"\r\n"
+                                   "                    \"EPS.VXM\"]\r\n"},
     };
     for (const auto& [line, with] : staged) {
         const size_t at = want.find(line);

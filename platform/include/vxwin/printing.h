@@ -279,16 +279,3 @@ struct EPSDATA {
 
 // Above 0 done (QUERYESCSUPPORT: supported), 0 not supported, below 0 failed.
 int Escape(HDC hdc, int escape, int in_size, LPCSTR in, LPVOID out);
-
-// ---- EPS files (an extension of ours) ----
-// Where an EPS file's PostScript lies (behind a DOS EPS binary header, or from its start) and its
-// "%%BoundingBox:" in points; a box deferred with "(atend)" is taken from the trailer.
-struct VXWIN_EPSBOX {
-    size_t offset;  // of the PostScript within the data
-    size_t size;
-    double llx, lly, urx, ury;
-};
-#define VXWIN_EPS_BOX 1      // the box was found
-#define VXWIN_EPS_NOBOX 0    // the PostScript was found, no usable box in it
-#define VXWIN_EPS_DAMAGED -1 // a binary header whose PostScript lies outside the data
-int vxwin_eps_bounding_box(const char* data, size_t size, VXWIN_EPSBOX* box);

@@ -75,6 +75,21 @@ protected:
     }
 
     int32_t exec(int16_t source) { return xmd_call(hmod_, 0, XOP_EXEC, source, nullptr); }
+    // The alerts from now on answered by the buttons of presses in turn (1 when none is left),
+    // their captions recorded.
+    static void press_in_turn()
+    {
+        vxk_seam::set_alert_hook([](const vxk_seam::AlertView& v) -> int16_t {
+            captions.push_back(v.n < 0 ? v.caption : "kernel " + std::to_string(v.n));
+            if (presses.empty())
+                return 1;
+            const int16_t b = presses.front();
+            presses.erase(presses.begin());
+            return b;
+        });
+    }
+    // Any operation of the module's entry.
+    int32_t call(int16_t fnc, int16_t src, void* p) { return xmd_call(hmod_, 0, fnc, src, p); }
     std::string name_of_driver()
     {
         char s[300] = "";
@@ -274,6 +289,7 @@ protected:
     size_t files_in_dir() const { return size_t(std::distance(std::filesystem::directory_iterator(dir.path()), {})); }
 
     static inline std::vector<std::string> captions;
+    static inline std::vector<int16_t> presses;
     vxtest::TempDir dir;
     int32_t frame_ = 0;
     size_t opened_ = 0;

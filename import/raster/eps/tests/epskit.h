@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "tiffcore.h"
+#include "vxtest/wmfwriter.h"
+
 namespace epskit {
 
 // A drawing of a black w x h point box with the given comments before the end of the header.
@@ -75,6 +78,42 @@ inline Rgb dib_pixel(const std::vector<uint8_t>& dib, int x, int y)
     }
     const uint8_t* e = dib.data() + 40 + 4 * size_t(index);
     return {e[2], e[1], e[0]};
+}
+
+// A 40 x 20 bilevel TIFF of our writer: black left half, white right half.
+inline std::vector<uint8_t> tiff_box()
+{
+    const uint32_t w = 40, h = 20, align = 8;
+    std::vector<uint8_t> rows(size_t(align) * h, 0);
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = w / 2; x < w; ++x)
+            rows[y * align + x / 8] |= uint8_t(0x80 >> (x % 8));  // set bits are white
+    static uint8_t tone[4][256];
+    for (auto& t : tone)
+        for (int i = 0; i < 256; ++i)
+            t[i] = uint8_t(i);
+    ras::PictureIn in{rows.data(), align, w, h, 0, false, {}, tone};
+    std::vector<uint8_t> out;
+    // Modified Huffman strips, as bilevel previews often come.
+    if (vxtiff::write_picture(in, vxtiff::TEPB{1, uint8_t(vxtiff::Packing::Ccitt), 0}, out) != 0)
+        out.clear();
+    return out;
+}
+
+// A metafile of a red disc in a blue frame over its whole picture.
+inline std::vector<uint8_t> wmf_picture()
+{
+    wmfw::Wmf w;
+    w.window(0, 0, 200, 100)
+        .pen(0, 4, wmfw::colour(0, 0, 255))
+        .select(0)
+        .brush(0, wmfw::colour(255, 255, 255))
+        .select(1)
+        .rect(2, 2, 198, 98)
+        .brush(0, wmfw::colour(220, 0, 0))
+        .select(2)
+        .ellipse(60, 15, 140, 85);
+    return w.bytes();
 }
 
 }  // namespace epskit

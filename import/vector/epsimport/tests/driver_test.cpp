@@ -50,16 +50,8 @@ protected:
     void SetUp() override
     {
         DriverTest::SetUp();
-        vxk_seam::set_alert_hook([](const vxk_seam::AlertView& v) -> int16_t {
-            captions.push_back(v.n < 0 ? v.caption : "kernel " + std::to_string(v.n));
-            if (presses.empty())
-                return 1;
-            const int16_t b = presses.front();
-            presses.erase(presses.begin());
-            return b;
-        });
+        press_in_turn();
     }
-    static inline std::vector<int16_t> presses;
 };
 
 TEST_F(EpsDriver, APictureAndItsPathAsAMaskGroup)
