@@ -2,6 +2,7 @@
 // Starting other programs and waiting for them (WinExec, in system.h, starts without waiting).
 
 #include "vxwin/system.h"
+#include "vxwin/threads.h"
 #include "vxwin/types.h"
 
 #define STARTF_USESTDHANDLES 0x00000100
