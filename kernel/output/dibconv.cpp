@@ -1,6 +1,6 @@
 // Packed device-independent bitmaps converted into pictures: 1-bit rows as they are, 4-bit and
 // 8-bit pictures (plain or run-length coded) as one byte per pixel with a tone table of their
-// colours, 24-bit pictures as 32-bit pixels. The bitmap comes from outside the program: its header,
+// colours, 16-, 24- and 32-bit pictures as 32-bit pixels. The bitmap comes from outside the program: its header,
 // colour table, rows and runs are checked against the bytes there are before anything is written.
 
 #include <cstring>
@@ -36,6 +36,7 @@ struct Dib {
     const RGBQUAD* colours = nullptr;
     const uint8_t* data = nullptr;  // the pixel data and its bytes
     uint64_t ndata = 0;
+    uint32_t masks[3] = {};  // red, green and blue of 16- and 32-bit pixels
 };
 
 uint32_t store_width(int bits, uint32_t width)
@@ -44,9 +45,22 @@ uint32_t store_width(int bits, uint32_t width)
     case 1: return uint32_t((uint64_t(width) + 31) / 32 * 4);
     case 4:
     case 8: return uint32_t((uint64_t(width) + 3) & ~uint64_t(3));
-    case 24: return uint32_t(uint64_t(width) * 4);
+    case 16:
+    case 24:
+    case 32: return uint32_t(uint64_t(width) * 4);
     default: return 0;
     }
+}
+
+// A component of a 16- or 32-bit pixel by its mask, scaled to 0..255.
+uint8_t component(uint32_t pixel, uint32_t mask)
+{
+    if (!mask)
+        return 0;
+    const int shift = __builtin_ctz(mask);
+    const uint32_t top = mask >> shift;
+    const uint64_t v = (pixel & mask) >> shift;
+    return uint8_t(v * 255 / top);
 }
 
 // The header's depth, compression and size, and how far its colour table and rows reach.
@@ -62,7 +76,8 @@ int32_t parse(const BITMAPINFO* bi, uint64_t size, Dib* d)
     const bool ok = (d->bits == 1 && d->compression == BI_RGB) ||
                     (d->bits == 4 && (d->compression == BI_RGB || d->compression == BI_RLE4)) ||
                     (d->bits == 8 && (d->compression == BI_RGB || d->compression == BI_RLE8)) ||
-                    (d->bits == 24 && d->compression == BI_RGB);
+                    (d->bits == 24 && d->compression == BI_RGB) ||
+                    ((d->bits == 16 || d->bits == 32) && (d->compression == BI_RGB || d->compression == BI_BITFIELDS));
     if (!ok)
         return DIB_EFORMAT;
     d->width = uint32_t(h.biWidth);
@@ -80,11 +95,22 @@ int32_t parse(const BITMAPINFO* bi, uint64_t size, Dib* d)
     } else {
         d->ncolours = h.biClrUsed;
     }
-    const uint64_t offset = uint64_t(h.biSize) + 4 * uint64_t(d->ncolours);
+    const auto* base = reinterpret_cast<const uint8_t*>(bi);
+    // Bit fields follow a header of 40 bytes; longer headers hold them at that place.
+    const uint64_t fields = d->compression == BI_BITFIELDS && h.biSize == sizeof h ? 12 : 0;
+    const uint64_t offset = uint64_t(h.biSize) + fields + 4 * uint64_t(d->ncolours);
     if (offset > size)
         return DIB_EFORMAT;
-    const auto* base = reinterpret_cast<const uint8_t*>(bi);
-    d->colours = reinterpret_cast<const RGBQUAD*>(base + h.biSize);
+    if (d->compression == BI_BITFIELDS) {
+        if (h.biSize + fields < sizeof h + 12)
+            return DIB_EFORMAT;
+        std::memcpy(d->masks, base + sizeof h, sizeof d->masks);
+    } else if (d->bits == 16) {
+        d->masks[0] = 0x7C00, d->masks[1] = 0x03E0, d->masks[2] = 0x001F;
+    } else {
+        d->masks[0] = 0xFF0000, d->masks[1] = 0xFF00, d->masks[2] = 0xFF;
+    }
+    d->colours = reinterpret_cast<const RGBQUAD*>(base + h.biSize + fields);
     d->data = base + offset;
     d->ndata = size - offset;
     if (d->compression == BI_RGB) {
@@ -116,7 +142,19 @@ bool convert(const Dib& d, uint8_t* rows, uint32_t swidth)
         case 1: std::memcpy(dst, src, swidth); break;
         case 4: ras::expand_nibbles(src, d.width, dst); break;
         case 8: std::memcpy(dst, src, d.width); break;
-        default: ras::expand_bgr(src, d.width, 3, dst); break;
+        case 24: ras::expand_bgr(src, d.width, 3, dst); break;
+        default:
+            for (uint32_t x = 0; x < d.width; ++x) {
+                const uint8_t* q = src + uint64_t(x) * (d.bits / 8);
+                uint32_t px = uint32_t(q[0]) | uint32_t(q[1]) << 8;
+                if (d.bits == 32)
+                    px |= uint32_t(q[2]) << 16 | uint32_t(q[3]) << 24;
+                uint8_t* out = dst + uint64_t(x) * 4;
+                out[0] = 0;
+                out[1] = component(px, d.masks[0]);
+                out[2] = component(px, d.masks[1]);
+                out[3] = component(px, d.masks[2]);
+            }
         }
     }
     return true;
@@ -157,7 +195,7 @@ int32_t paste(FRD* pfrd, const BITMAPINFO* bi, const Dib& d, int32_t* ppart, int
         if ((r = b.open(*ppart, true)) < 0)
             return r;
         BMP* part = b.as<BMP>();
-        part->esize = d.bits == 1 ? 0 : d.bits == 24 ? 3 : 1;
+        part->esize = d.bits == 1 ? 0 : d.bits <= 8 ? 1 : 3;
         part->ctype = 0;
         if (!convert(d, b.p() + kPartHead, swidth))
             return DIB_EFORMAT;

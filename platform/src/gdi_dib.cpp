@@ -718,6 +718,17 @@ int SetDIBits(HDC hdc, HBITMAP bitmap, UINT start, UINT lines, const void* bits,
     return done;
 }
 
+// The colour table of the palette bitmap selected into a memory DC.
+UINT GetDIBColorTable(HDC hdc, UINT start, UINT count, RGBQUAD* colors) {
+    GdiLock lock;
+    auto dc = dc_from_handle(hdc);
+    if (!dc || !colors || !dc->st.bitmap || dc->st.bitmap->bpp > 8) return 0;
+    const std::vector<uint32_t> table = bitmap_table(*dc->st.bitmap);
+    UINT n = 0;
+    for (; n < count && size_t(start) + n < table.size(); ++n) colors[n] = pixel_quad(table[start + n]);
+    return n;
+}
+
 int GetDIBits(HDC hdc, HBITMAP bitmap, UINT start, UINT lines, LPVOID bits, LPBITMAPINFO bmi, UINT usage) {
     GdiLock lock;
     auto bm = bitmap_of(bitmap);

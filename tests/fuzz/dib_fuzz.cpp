@@ -63,7 +63,7 @@ std::vector<vxfuzz::Seed> vxfuzz::seeds()
     RECT r{2, 1, 9, 5};
     FillRect(dc, &r, red);
     SelectObject(dc, old);
-    for (WORD bits : {1, 4, 8, 24}) {
+    for (WORD bits : {1, 4, 8, 16, 24, 32}) {
         std::string b(sizeof(BITMAPINFOHEADER) + 256 * sizeof(RGBQUAD), '\0');
         auto* bi = reinterpret_cast<BITMAPINFO*>(b.data());
         bi->bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
