@@ -9,6 +9,16 @@ namespace ras {
 
 uint32_t calcWidth(uint32_t width, uint16_t bitsPerPel, WidthRule rule)
 {
+    // The clipboard's pictures: one byte a pixel from 4 bits, four from 16 bits on.
+    if (rule == WidthRule::Clipboard)
+        switch (bitsPerPel) {
+        case 1: return (width + 7) / 8;
+        case 4:
+        case 8: return width;
+        case 16:
+        case 24: return 4 * width;
+        default: return 0;
+        }
     switch (bitsPerPel) {
     case 1: return rule == WidthRule::Bmp ? align4((width + 7) / 8) : (width + 7) / 8;
     case 4:
@@ -16,6 +26,7 @@ uint32_t calcWidth(uint32_t width, uint16_t bitsPerPel, WidthRule rule)
         case WidthRule::Tiff: return (width + 1) & ~1u;  // 4-bit data becomes a byte a pixel
         case WidthRule::Bmp: return align4(width);
         case WidthRule::Eps: return (width + 1) / 2;
+        case WidthRule::Clipboard: break;
         }
         return 0;
     case 8: return rule == WidthRule::Bmp ? align4(width) : width;

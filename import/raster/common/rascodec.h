@@ -38,7 +38,7 @@ inline void wr32(uint8_t* p, uint32_t v, bool big)
 constexpr uint32_t align4(uint32_t n) { return (n + 3) & ~3u; }
 
 // Row bytes for a pixel depth, by the driver's rule.
-enum class WidthRule { Tiff, Bmp, Eps };
+enum class WidthRule { Tiff, Bmp, Eps, Clipboard };
 uint32_t calcWidth(uint32_t width, uint16_t bitsPerPel, WidthRule rule);
 
 // The largest packet PackBits writes: 125 keeps the headers within +-124 (TIFF, ESM, BMP), the

@@ -39,7 +39,7 @@ public:
     // A character in Windows ANSI (a tab, a blank or a printable one). false when stopped.
     bool add(uint8_t c)
     {
-        if (c == '\t' && !line_.empty() && line_.back() == ' ')
+        if (c == '\t' && !(flags_ & AS_VERBATIM) && !line_.empty() && line_.back() == ' ')
             line_.pop_back();
         if (cpl_ == 0 || line_.size() < cpl_) {
             append(c);
@@ -170,7 +170,8 @@ void ascii_walk(const FileBytes& in, uint32_t flags, uint8_t type, TextSink& out
     size_t line = s.size();  // where the current line starts in the stream
     // A byte-order mark says how the file is written, whatever format was chosen.
     size_t start = 0;
-    type = ascii_bom(in, type, &start);
+    if (!(flags & AS_VERBATIM))
+        type = ascii_bom(in, type, &start);
     for (size_t at = start, used = 1; at < in.size; at += used) {
         if (progress)
             progress->show(at, in.size);
@@ -249,7 +250,7 @@ int32_t ascii_write(const uint8_t* p, uint32_t start, uint32_t end, uint32_t fla
             break;
         default:
             if (c >= 32)
-                ok = lines.add(td_out_char(c));
+                ok = lines.add((flags & AS_VERBATIM) ? c : td_out_char(c));
         }
         if (!ok)
             return AS_ESTOPPED;
