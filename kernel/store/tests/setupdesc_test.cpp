@@ -102,7 +102,8 @@ TEST(SetupDescription, TheStagedSetupFileIsTheDefaultText)
                                    "                    \"HPGL.VIV\"\r\n"
                                    "                    \"EPSIMPORT.VIR\"\r\n"
                                    "                    \"OLE.VXM\"\r\n"
-                                   "                    \"EPS.VXM\"]\r\n"},
+                                   "                    \"EPS.VXM\"\r\n"
+                                   "                    \"CLIPBOARD.VXM\"]\r\n"},
     };
     for (const auto& [line, with] : staged) {
         const size_t at = want.find(line);
