@@ -12,6 +12,7 @@
 #include "importuser.h"
 #include "interact/tests/appwin.h"
 #include "textuser.h"
+#include "vxk/docfile.h"
 #include "vxk/picture.h"
 #include "vxk/records.h"
 #include "vxk/text.h"
@@ -145,7 +146,11 @@ std::string characters(int32_t f)
     std::string out;
     for (size_t at = 0; at < s.size();) {
         const uint8_t c = uint8_t(s[at]);
-        if (c >= 32 || c == CC_TAB || c == CC_HEOL || c == CC_PARA) {
+        if (c == CC_SEOL) {
+            // A blank at the end of a set line.
+            out += ' ';
+            ++at;
+        } else if (c >= 32 || c == CC_TAB || c == CC_HEOL || c == CC_PARA) {
             out += char(c);
             ++at;
         } else {
@@ -227,8 +232,9 @@ std::vector<std::string> styles(int32_t f)
         if (c == CC_STYLE && at + 6 <= all.size()) {
             const uint32_t idx = uint32_t(all[at + 2]) << 24 | uint32_t(all[at + 3]) << 16 | uint32_t(all[at + 4]) << 8 | all[at + 5];
             int32_t hsty = 0;
+            // The link table: the handles, then their use counts.
             EXPECT_LT(28 + 8 * idx, t.off);
-            std::memcpy(&hsty, all.data() + 28 + 8 * idx, 4);
+            std::memcpy(&hsty, all.data() + 28 + 4 * idx, 4);
             STY s{};
             EXPECT_EQ(emm_get(hsty, 0, sizeof s, &s), 0);
             char name[300] = "", file[300] = "";
@@ -253,21 +259,36 @@ TEST_F(Clipboard, StyledTextKeepsItsStylesInAnotherDocument)
         const int32_t source = program::chain_start();
         ASSERT_NE(source, 0);
         select_only(source);
+        // A style of its own, which the new document lacks: larger, and red.
+        {
+            const program::FrameText t = program::frame_text(source);
+            int32_t hsty = 0;
+            ASSERT_EQ(emm_get(t.text, 28, 4, &hsty), 0);
+            STY sty{};
+            ASSERT_EQ(emm_get(hsty, 0, sizeof sty, &sty), 0);
+            sty.sd.fheight = 51000;
+            uint8_t red[4] = {uint8_t(sty.sd.trdef.view | sty.sd.trdef.spec << 4), 200, 10, 20};
+            std::memcpy(&sty.sd.trdef, red, 4);
+            ASSERT_EQ(emm_put(hsty, 0, sizeof sty, &sty), 0);
+        }
         const std::vector<std::string> want = styles(source);
+        ASSERT_EQ(want.back(), "Liberation Sans/51000/200,10,20");
         const std::string text = characters(source);
         ASSERT_FALSE(want.empty());
         program::command(p, CM_COPY);
         ASSERT_TRUE(offered(vtx_format()));
         program::new_document(p);
         const int32_t target = selected_frame(0, 20, 20, 80, 200);
+        const std::vector<int32_t> frames = program::page_frames();
         program::command(p, CM_PASTE);
         EXPECT_EQ(characters(target), text);
         const std::vector<std::string> got = styles(target);
         // The target's own leading style comes first.
         ASSERT_GE(got.size(), want.size());
-        EXPECT_EQ(std::vector<std::string>(got.end() - long(want.size()), got.end()), want);
+        EXPECT_EQ(std::vector<std::string>(got.end() - long(want.size()), got.end()), want)
+            << ::testing::PrintToString(got);
         // Nothing of the loaded frame stays on the page.
-        EXPECT_EQ(program::page_frames().size(), 1u);
+        EXPECT_EQ(program::page_frames(), frames);
     });
 }
 
@@ -559,7 +580,7 @@ TEST_F(Clipboard, ASharedPictureAsksFirstAndCancelChangesNothing)
         select_only(f);
         put_clip({{CF_DIB, dib(1, 1, 24, {9, 8, 7, 0})}});
         Answers answers;
-        answers.then(program::press(IDCANCEL));
+        answers.then(program::press(3));  // Cancel
         program::command(p, CM_PASTE);
         EXPECT_EQ(answers.seen(), std::vector<std::string>{"Contents Duplicated"});
         EXPECT_EQ(picture_of(f).rows, (std::vector<uint8_t>{1, 2, 3, 4}));
@@ -572,7 +593,7 @@ TEST_F(Clipboard, BlocksThatLieAreRefusedAndChangeNothing)
     vxtest::in_own_process([&] {
         Program p;
         open(p);
-        std::vector<uint8_t> rle = dib(2, 1, 8, {5, 7, 0, 1}, 256, BI_RLE8);
+        std::vector<uint8_t> rle = dib(2, 1, 8, {0, 10, 1, 2}, 256, BI_RLE8);  // 10 bytes announced, 2 there
         std::vector<uint8_t> fields = dib(2, 1, 16, {0, 0, 0, 0}, 0, BI_BITFIELDS);
         struct Case {
             const char* what;
@@ -662,7 +683,14 @@ TEST_F(Clipboard, DrawingsComeInFromMetafilesAndBackIdentical)
         SetClipboardData(CF_ENHMETAFILE, emf);
         CloseClipboard();
         const int32_t f = selected_frame(2, 20, 20, 60, 40);
+        // The document lacks the drawing's face: the first of its own stands in.
+        Answers answers;
+        answers.then([](HWND d) {
+            SendMessageA(GetDlgItem(d, 100), LB_SETCURSEL, 0, 0);
+            vxwin_dialog_press(d, IDOK);
+        });
         program::command(p, CM_PASTE);
+        EXPECT_EQ(answers.seen(), std::vector<std::string>{"Choose Font"});
         OGR g{};
         ASSERT_EQ(emm_get(data_of(f), 0, sizeof g, &g), 0);
         const std::vector<uint8_t> drawn = group_of(f);

@@ -30,6 +30,9 @@ constexpr int32_t kAbandoned = 1;
 int32_t exportText(const FRD& frd, int32_t* htxt, int32_t* start, int32_t* end);
 // The private text format of range start..end; in cut mode the range then leaves the text.
 int32_t exportVtx(const FRD& frd, bool cut, int32_t htxt, int32_t start, int32_t end);
+// Range start..end out of the text of the frame's chain (start 0 to the end: all but its leading
+// ruler and style), the chain marked changed. 0 or a status.
+int32_t cut_text(const FRD& frd, int32_t htxt, int32_t start, int32_t end);
 // Plain text of at most n bytes (up to a terminating zero) into the frame's text.
 int32_t importText(const FRD& frd, const char* text, size_t n);
 // The private text format's block (its u32 length and the bytes) into the frame's text.
@@ -67,6 +70,17 @@ int32_t importVvg(FRD* frd, const uint8_t* block, size_t n);
 // is gone again on every path.
 int32_t export_to_file(int16_t type, int32_t hdoc, std::string* bytes);
 int32_t import_from_file(int16_t type, const uint8_t* block, size_t n, int32_t* phdoc);
+// A temporary document made of the current one's lists pmask, with a copy of frame hfrh (copy type
+// cpspec) as the first entry of its master-page list: 0 with both, or a status with nothing left.
+int32_t frame_document(int32_t hfrh, uint32_t pmask, int16_t cpspec, int32_t* phdoc, int32_t* phcopy);
+// Document hdoc of file type `type` placed on the clipboard as the private format `format`; hdoc
+// is deleted on every path. 0, or -1 reported.
+int32_t place_document(UINT format, int16_t type, int32_t hdoc);
+// A private block's document loaded: 0, or -1 after alert 32003 (a block that lies about its
+// length) or the load's status was shown.
+int32_t load_private(int16_t type, const uint8_t* block, size_t size, int32_t* phdoc);
+// Shows a kernel status; -1.
+int32_t reported(int32_t r);
 // A private block (u32 length n, then n bytes) checked against the size it has: its bytes, or
 // null when the length lies.
 const uint8_t* private_bytes(const uint8_t* block, size_t size, size_t* n);

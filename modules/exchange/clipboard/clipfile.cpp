@@ -6,9 +6,13 @@
 #include <string>
 
 #include "clipboard.h"
+#include "mstart.h"
+#include "vxk/alert.h"
 #include "vxk/docfile.h"
 #include "vxk/files.h"
 #include "vxk/memory.h"
+#include "vxk/records.h"
+#include "vxk/tree.h"
 #include "vxk/store.h"
 #include "vxwin.h"
 
@@ -85,6 +89,62 @@ int32_t import_from_file(int16_t type, const uint8_t* block, size_t n, int32_t* 
         return r;
     r = dem_load(file.name(), type, 1, phdoc, nullptr);
     return r < 0 ? r : *phdoc ? 0 : DSM_EKIND;
+}
+
+int32_t reported(int32_t r)
+{
+    fom_stat(r);
+    return -1;
+}
+
+int32_t load_private(int16_t type, const uint8_t* block, size_t size, int32_t* phdoc)
+{
+    size_t n = 0;
+    const uint8_t* bytes = private_bytes(block, size, &n);
+    if (!bytes) {
+        mst_alert(kAlertRetrieve);
+        return -1;
+    }
+    const int32_t r = import_from_file(type, bytes, n, phdoc);
+    return r < 0 ? reported(r) : 0;
+}
+
+int32_t frame_document(int32_t hfrh, uint32_t pmask, int16_t cpspec, int32_t* phdoc, int32_t* phcopy)
+{
+    *phdoc = *phcopy = 0;
+    int32_t pairs = 0, hcopy = 0;
+    int32_t r = dsm_dcopy(0, phdoc, CPT_ALL, pmask);
+    if (r >= 0 && !*phdoc)
+        r = EMM_ENOMEM;
+    if (r >= 0 && (r = dsm_ocopy(hfrh, &hcopy, &pairs, cpspec)) >= 0)
+        r = dsm_pipe(pairs);
+    DOC d{};
+    if (r >= 0 && (r = emm_get(*phdoc, 0, sizeof d, &d)) >= 0 && (r = dsm_link(hcopy, d.mpglst)) >= 0) {
+        *phcopy = hcopy;
+        return 0;
+    }
+    if (hcopy)
+        dsm_odelete(hcopy);
+    if (*phdoc)
+        dsm_odelete(*phdoc);
+    *phdoc = 0;
+    return r < 0 ? r : EMM_ENOMEM;
+}
+
+int32_t place_document(UINT format, int16_t type, int32_t hdoc)
+{
+    std::string bytes;
+    const int32_t r = export_to_file(type, hdoc, &bytes);
+    dsm_odelete(hdoc);
+    if (r < 0)
+        return reported(r);
+    const HGLOBAL h = private_block(bytes);
+    if (!h || !SetClipboardData(format, h)) {
+        if (h)
+            GlobalFree(h);
+        return reported(EMM_ENOMEM);
+    }
+    return 0;
 }
 
 const uint8_t* private_bytes(const uint8_t* block, size_t size, size_t* n)

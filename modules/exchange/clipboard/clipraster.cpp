@@ -187,8 +187,10 @@ int32_t copyBMP(FRD* frd)
         CloseClipboard();
         return kAbandoned;
     }
-    if (r >= 0)
+    if (r >= 0) {
+        EmptyClipboard();
         r = place(CF_DIB, h);
+    }
     CloseClipboard();
     return r;
 }
@@ -212,6 +214,7 @@ int32_t copyCYMK(FRD* frd)
                 std::memcpy(p + 8, part.head, kPartHead);
                 std::memcpy(p + kCymkHead, part.rows, size_t(pixels));
                 GlobalUnlock(h);
+                EmptyClipboard();
                 r = place(vrg_id, h);
             }
         }

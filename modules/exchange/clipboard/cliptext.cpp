@@ -56,12 +56,6 @@ int32_t loaded_frame(int32_t hdoc, int32_t* hfrh)
     return r < 0 ? r : *hfrh ? 0 : DSM_EKIND;
 }
 
-int32_t reported(int32_t r)
-{
-    fom_stat(r);
-    return -1;
-}
-
 }  // namespace
 
 std::string plain_text(const uint8_t* p, uint32_t start, uint32_t end)
@@ -116,57 +110,38 @@ int32_t exportText(const FRD& frd, int32_t* htxt, int32_t* start, int32_t* end)
     return 0;
 }
 
+int32_t cut_text(const FRD& frd, int32_t htxt, int32_t start, int32_t end)
+{
+    uint32_t size = 0;
+    int32_t r = txt_info(htxt, &size, nullptr);
+    // The whole text goes but for its leading ruler and style.
+    const bool whole = start == 0 && uint32_t(end) >= size;
+    if (r >= 0 && (r = txt_del(htxt, whole ? -1 : start, whole ? -1 : end, 0)) >= 0)
+        mark_chain(frd.hfrh);
+    return r;
+}
+
 int32_t exportVtx(const FRD& frd, bool cut, int32_t htxt, int32_t start, int32_t end)
 {
-    int32_t hdoc = 0, pairs = 0, hcopy = 0;
-    int32_t r = dsm_dcopy(0, &hdoc, CPT_ALL, kVtxLists);
-    if (r >= 0 && !hdoc)
-        r = EMM_ENOMEM;
-    if (r >= 0 && (r = dsm_ocopy(frd.hfrh, &hcopy, &pairs, CPT_STRUCTURE)) >= 0)
-        r = dsm_pipe(pairs);
-    DOC d{};
-    if (r >= 0 && (r = emm_get(hdoc, 0, sizeof d, &d)) >= 0 && (r = dsm_link(hcopy, d.mpglst)) >= 0)
-        hcopy = 0;
-    int32_t ctxt = 0, copied = 0;
-    if (r >= 0 && (r = loaded_frame(hdoc, &copied)) >= 0)
+    int32_t hdoc = 0, copied = 0, ctxt = 0;
+    int32_t r = frame_document(frd.hfrh, kVtxLists, CPT_STRUCTURE, &hdoc, &copied);
+    if (r >= 0)
         r = frame_text(copied, &ctxt);
-    if (r >= 0) {
-        // The copy keeps nothing of the source's text but the range.
-        const TXT empty{{RK_TXT, 0, 0, 0, 0}, 0, 0, 0, 0, 0};
-        TXT head{};
-        if ((r = emm_get(ctxt, 0, sizeof head, &head)) >= 0 && (r = emm_resz(ctxt, sizeof(TXT), nullptr)) >= 0) {
-            TXT t = empty;
-            t.hd = head.hd;
-            r = emm_put(ctxt, 0, sizeof t, &t);
-        }
-    }
+    // The copy keeps nothing of its own text but the range. (Cut back to its bare header, the text
+    // would be saved without the style entries its stream then names.)
+    uint32_t size = 0;
+    if (r >= 0 && (r = txt_info(ctxt, &size, nullptr)) >= 0 && size)
+        r = txt_del(ctxt, 0, int32_t(size), 0);
     if (r >= 0)
         r = txt_paste(ctxt, htxt, 0, start, end, 0);
-    std::string bytes;
-    if (r >= 0)
-        r = export_to_file(FT_TEXT, hdoc, &bytes);
-    if (hcopy)
-        dsm_odelete(hcopy);
-    if (hdoc)
-        dsm_odelete(hdoc);
-    if (r < 0)
+    if (r < 0) {
+        if (hdoc)
+            dsm_odelete(hdoc);
         return reported(r);
-    if (cut) {
-        uint32_t size = 0;
-        txt_info(htxt, &size, nullptr);
-        // The whole text goes behind its leading ruler and style.
-        const bool whole = start == 0 && uint32_t(end) >= size;
-        if ((r = txt_del(htxt, whole ? -1 : start, whole ? -1 : end, 0)) < 0)
-            return reported(r);
-        mark_chain(frd.hfrh);
     }
-    const HGLOBAL h = private_block(bytes);
-    if (!h || !SetClipboardData(vtx_id, h)) {
-        if (h)
-            GlobalFree(h);
-        return reported(EMM_ENOMEM);
-    }
-    return 0;
+    if ((r = place_document(vtx_id, FT_TEXT, hdoc)) < 0)
+        return r;
+    return cut && (r = cut_text(frd, htxt, start, end)) < 0 ? reported(r) : 0;
 }
 
 int32_t importText(const FRD& frd, const char* text, size_t n)
@@ -193,16 +168,10 @@ int32_t importText(const FRD& frd, const char* text, size_t n)
 
 int32_t importVtx(const FRD& frd, const uint8_t* block, size_t size)
 {
-    size_t n = 0;
-    const uint8_t* bytes = private_bytes(block, size, &n);
-    if (!bytes) {
-        mst_alert(kAlertRetrieve);
-        return -1;
-    }
     int32_t hdoc = 0;
-    int32_t r = import_from_file(FT_TEXT, bytes, n, &hdoc);
+    int32_t r = load_private(FT_TEXT, block, size, &hdoc);
     if (r < 0)
-        return reported(r);
+        return r;
     int32_t loaded = 0, htmp = 0;
     if ((r = loaded_frame(hdoc, &loaded)) < 0 || (r = frame_text(loaded, &htmp)) < 0) {
         dsm_odelete(hdoc);
@@ -216,17 +185,20 @@ int32_t importVtx(const FRD& frd, const uint8_t* block, size_t size)
     mark_chain(frd.hfrh);
     // The merge brings the text's styles, fonts and colours and puts the frame on the current page,
     // from where it goes again once its text has moved.
-    if ((r = mrg_doc(FT_TEXT, pgm_gchdoc(), hdoc, MRG_REFERENCED, 0)) != 0) {
+    int32_t sub = 0;
+    if ((r = pgm_ghpgh(0, pgm_gchdoc(), -1, nullptr, &sub)) < 0 || !sub ||
+        (r = mrg_doc(FT_TEXT, pgm_gchdoc(), hdoc, MRG_REFERENCED, 0)) != 0) {
         xmd_tforget();
         dsm_odelete(hdoc);
         return r < 0 ? reported(r) : 0;
     }
     uint32_t before = 0, after = 0;
     txt_info(hdst, &before, nullptr);
-    r = xmd_tpaste(frd.hfrh, hdst, htmp, insoff);
-    int32_t sub = 0;
-    if (pgm_ghpgh(0, pgm_gchdoc(), -1, nullptr, &sub) >= 0 && sub)
-        dsm_isodel(dsm_unlink(loaded, sub), loaded);
+    if ((r = frame_text(loaded, &htmp)) >= 0)
+        r = xmd_tpaste(frd.hfrh, hdst, htmp, insoff);
+    const int32_t gone = dsm_isodel(dsm_unlink(loaded, sub), loaded);
+    if (r >= 0 && gone < 0)
+        r = gone;
     if (r < 0) {
         xmd_tforget();
         return reported(r);

@@ -34,12 +34,6 @@ constexpr uint32_t kVvgSubLists = 0x135B;   // and what sub-objects refer to
 constexpr uint32_t kVisible = 0x20FF;
 constexpr uint16_t kOutput = 4;
 
-int32_t reported(int32_t r)
-{
-    fom_stat(r);
-    return -1;
-}
-
 }  // namespace
 
 int32_t exportWMF(const FRD& frd)
@@ -83,31 +77,11 @@ int32_t exportVvg(const FRD& frd)
 {
     OGR g{};
     int32_t r = emm_get(frd.hdat, 0, sizeof g, &g);
-    int32_t hdoc = 0, hcopy = 0;
-    if (r >= 0 && (r = dsm_dcopy(0, &hdoc, CPT_ALL, kVvgLists | (g.nsub ? kVvgSubLists : 0))) >= 0 && !hdoc)
-        r = EMM_ENOMEM;
+    int32_t hdoc = 0, copied = 0;
     // A copy goes into the temporary document: the frame itself stays where it is.
     if (r >= 0)
-        r = dsm_ocopy(frd.hfrh, &hcopy, nullptr, CPT_PHYSICAL);
-    DOC d{};
-    if (r >= 0 && (r = emm_get(hdoc, 0, sizeof d, &d)) >= 0 && (r = dsm_link(hcopy, d.mpglst)) >= 0)
-        hcopy = 0;
-    std::string bytes;
-    if (r >= 0)
-        r = export_to_file(FT_VECTOR, hdoc, &bytes);
-    if (hcopy)
-        dsm_odelete(hcopy);
-    if (hdoc)
-        dsm_odelete(hdoc);
-    if (r < 0)
-        return reported(r);
-    const HGLOBAL h = private_block(bytes);
-    if (!h || !SetClipboardData(vvg_id, h)) {
-        if (h)
-            GlobalFree(h);
-        return reported(EMM_ENOMEM);
-    }
-    return 0;
+        r = frame_document(frd.hfrh, kVvgLists | (g.nsub ? kVvgSubLists : 0), CPT_PHYSICAL, &hdoc, &copied);
+    return r < 0 ? reported(r) : place_document(vvg_id, FT_VECTOR, hdoc);
 }
 
 int32_t import_wmf(FRD* frd, HANDLE meta)
@@ -138,16 +112,10 @@ int32_t import_wmf(FRD* frd, HANDLE meta)
 
 int32_t importVvg(FRD* frd, const uint8_t* block, size_t size)
 {
-    size_t n = 0;
-    const uint8_t* bytes = private_bytes(block, size, &n);
-    if (!bytes) {
-        mst_alert(kAlertRetrieve);
-        return -1;
-    }
     int32_t hdoc = 0;
-    int32_t r = import_from_file(FT_VECTOR, bytes, n, &hdoc);
+    int32_t r = load_private(FT_VECTOR, block, size, &hdoc);
     if (r < 0)
-        return reported(r);
+        return r;
     // Loaded first: a block that does not load leaves the frame as it was.
     dom_mark(frd->hfrh);
     if ((r = dsm_empty(frd->hdat)) < 0) {

@@ -10,7 +10,6 @@
 #include "mstart.h"
 #include "vxk/acquire.h"
 #include "vxk/alert.h"
-#include "vxk/chain.h"
 #include "vxk/document.h"
 #include "vxk/frames.h"
 #include "vxk/mdiwin.h"
@@ -69,12 +68,8 @@ int16_t open_clipboard()
     return b == kRetry ? kRetry : 2;
 }
 
-bool has_text(const FRD& frd)
-{
-    FTX f{};
-    uint32_t size = 0;
-    return emm_get(frd.hdat, 0, sizeof f, &f) >= 0 && f.text && txt_info(f.text, &size, nullptr) >= 0 && size > 0;
-}
+// A new frame's text holds its leading ruler and style: only characters make the frame one to cut.
+bool has_text(const FRD& frd) { return dom_echeck(frd.hfrh) == 0; }
 
 // Copy and cut share everything up to what cut removes. *placed: every format went out.
 int32_t copy_frame(FRD* frd, bool cut, bool* placed)
@@ -82,11 +77,14 @@ int32_t copy_frame(FRD* frd, bool cut, bool* placed)
     int16_t b = open_clipboard();
     if (b)
         return b;
-    EmptyClipboard();
     int32_t r = 0;
     *placed = false;
     {
         Busy busy;
+        // A picture empties the clipboard once it is sure to place one: Abandon at the CYMK
+        // question leaves the clipboard as it was.
+        if (frd->type != RK_BMH)
+            EmptyClipboard();
         switch (frd->type) {
         case RK_FTX: {
             int32_t htxt = 0, start = 0, end = 0;
@@ -94,12 +92,8 @@ int32_t copy_frame(FRD* frd, bool cut, bool* placed)
             // Cut removes the range also without the private format, once the plain text is out.
             if (r >= 0 && (set_mmpb()->txtdrag & 1))
                 r = exportVtx(*frd, cut, htxt, start, end);
-            else if (r >= 0 && cut && (r = txt_del(htxt, start, end, 0)) >= 0) {
-                int32_t first = 0;
-                if (pip_start(frd->hfrh, &first, nullptr) < 0)
-                    first = frd->hfrh;
-                pip_mark(first, 0);
-            }
+            else if (r >= 0 && cut)
+                r = cut_text(*frd, htxt, start, end);
             *placed = r >= 0;
             break;
         }
