@@ -8,6 +8,7 @@
 
 #include "byteread.h"
 #include "gdi_internal.h"
+#include "vxwin/dibcolors.h"
 #include "vxwin/errors.h"
 #include "vxwin/resources.h"
 

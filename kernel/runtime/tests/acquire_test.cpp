@@ -176,9 +176,10 @@ TEST_F(Paste, RefusedPicturesKeepTheOldOne)
         const char* name;
         Bytes dib;
     } cases[] = {
-        {"16 bits", Dib{2, 2, 16, BI_RGB, 0, 40, 1, {}, Bytes(8, 0)}.packed()},
-        {"32 bits", Dib{2, 2, 32, BI_RGB, 0, 40, 1, {}, Bytes(16, 0)}.packed()},
-        {"bit fields", Dib{2, 2, 24, BI_BITFIELDS, 0, 40, 1, {}, Bytes(16, 0)}.packed()},
+        {"16-bit rows past the end", Dib{2, 2, 16, BI_RGB, 0, 40, 1, {}, Bytes(7, 0)}.packed()},
+        {"16 bits without their bit fields", Dib{2, 2, 16, BI_BITFIELDS, 0, 40, 1, {}, Bytes(8, 0)}.packed()},
+        {"bit fields of 24 bits", Dib{2, 2, 24, BI_BITFIELDS, 0, 40, 1, {}, Bytes(16, 0)}.packed()},
+        {"2 bits", Dib{2, 2, 2, BI_RGB, 0, 40, 1, palette(4), Bytes(8, 0)}.packed()},
         {"RLE8 of 4 bits", Dib{2, 2, 4, BI_RLE8, 0, 40, 1, palette(16), {0, 1}}.packed()},
         {"top-down runs", Dib{2, -2, 8, BI_RLE8, 0, 40, 1, palette(256), {0, 1}}.packed()},
         {"257 colours", Dib{2, 2, 8, BI_RGB, 257, 40, 1, palette(257), Bytes(8, 0)}.packed()},
@@ -210,7 +211,8 @@ TEST(DibSizes, RowWidthsOfTheStoredPicture)
         uint32_t swidth;
         int32_t memsize;
     } cases[] = {
-        {1, 33, 2, 8, 16}, {4, 5, -3, 8, 24}, {8, 4, 1, 4, 4}, {24, 3, 2, 12, 24}, {16, 3, 2, 0, DIB_EFORMAT},
+        {1, 33, 2, 8, 16}, {4, 5, -3, 8, 24}, {8, 4, 1, 4, 4}, {24, 3, 2, 12, 24}, {16, 3, 2, 12, 24},
+        {32, 3, 2, 12, 24}, {2, 3, 2, 0, DIB_EFORMAT},
         {24, 0x10000, 0x10000, 0x40000, DIB_EFORMAT},
     };
     for (const auto& c : cases) {

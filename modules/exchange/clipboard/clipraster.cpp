@@ -17,6 +17,7 @@
 #include "vxk/records.h"
 #include "vxk/store.h"
 #include "vxwin.h"
+#include "vxwin/dibcolors.h"
 
 namespace clip {
 namespace {

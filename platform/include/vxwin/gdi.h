@@ -537,8 +537,6 @@ LONG SetBitmapBits(HBITMAP bitmap, DWORD size, const void* bits);
 BOOL GetBitmapDimensionEx(HBITMAP bitmap, LPSIZE size);
 BOOL SetBitmapDimensionEx(HBITMAP bitmap, int width, int height, LPSIZE old);
 int GetDIBits(HDC hdc, HBITMAP bitmap, UINT start, UINT lines, LPVOID bits, LPBITMAPINFO bmi, UINT usage);
-// The colour table of the palette bitmap selected into memory DC hdc: the entries copied.
-UINT GetDIBColorTable(HDC hdc, UINT start, UINT count, RGBQUAD* colors);
 int SetDIBits(HDC hdc, HBITMAP bitmap, UINT start, UINT lines, const void* bits, const BITMAPINFO* bmi, UINT usage);
 int SetDIBitsToDevice(HDC hdc, int xdst, int ydst, DWORD width, DWORD height, int xsrc, int ysrc, UINT start,
                       UINT lines, const void* bits, const BITMAPINFO* bmi, UINT usage);
