@@ -2,6 +2,7 @@
 // the input's first byte picks the format (the CYMK format, the private text format, the private
 // vector format, CF_DIB) and with it the kind of frame pasted into; the rest is the block. A block
 // refused with "Error Retrieving Clipboard Data" leaves the frame as it was.
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -12,6 +13,7 @@
 #include "vxk/events.h"
 #include "vxk/memory.h"
 #include "vxk/modules.h"
+#include "vxk/params.h"
 #include "vxk/picture.h"
 #include "vxk/records.h"
 #include "vxk/store.h"
@@ -29,6 +31,23 @@ const Kind kKinds[] = {{"Velmora\xAE CYMK Image Format", 1},
                        {"Velmora\xAE VTX Text Format", 0},
                        {"Velmora\xAE VVG Format", 2},
                        {nullptr, 1}};
+
+// What the frame holds: its data and what hangs below it (the header's caches and marks change
+// with every redraw and are left out).
+std::string content(int32_t f)
+{
+    const std::string all = vxfuzz::frame_state(f);
+    const size_t bar = all.find('|');
+    std::string s = bar == std::string::npos ? std::string() : all.substr(bar);
+    int32_t data = 0;
+    uint32_t size = 0;
+    if (dom_frdata(f, &data) >= 0 && data && emm_size(data, &size) >= 0) {
+        std::string b(size, '\0');
+        emm_get(data, 0, size, b.data());
+        s += "|" + b.substr(std::min<size_t>(b.size(), 8));
+    }
+    return s;
+}
 
 UINT format_of(const Kind& k) { return k.format ? RegisterClipboardFormatA(k.format) : CF_DIB; }
 
@@ -91,14 +110,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const Kind& k = kKinds[data[0] % 4];
     vxfuzz::new_document();
     const int32_t f = vxfuzz::selected_frame(k.ftype);
-    const std::string before = vxfuzz::frame_state(f);
+    const std::string before = content(f);
     put(format_of(k), data + 1, size - 1);
     Seen seen;
     answer_all(&seen);
     xmd_xfunc(module(), 2, nullptr);
     vxfuzz::pump();
     vxwin_set_dialog_hook(nullptr, nullptr);
-    if (seen.refused && vxfuzz::frame_state(f) != before)
+    if (seen.refused && content(f) != before)
         vxfuzz::fail("a refused block changed the frame");
     vxfuzz::close_document();
     return 0;
@@ -110,11 +129,12 @@ std::vector<vxfuzz::Seed> vxfuzz::seeds()
     std::vector<vxfuzz::Seed> out;
     vxfuzz::start_program(0);
     Seen seen;
-    answer_all(&seen);
+    set_mmpb()->txtdrag |= 1;  // the private text format too
     auto copy = [&](int16_t ftype, const std::function<void(int32_t)>& fill) {
         vxfuzz::new_document();
         const int32_t f = vxfuzz::selected_frame(ftype);
         fill(f);
+        answer_all(&seen);
         xmd_xfunc(module(), 1, nullptr);
         vxfuzz::pump();
     };
