@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <png.h>
 #include <string>
 #include <vector>
 
@@ -15,6 +19,54 @@
 #include "zqedit.h"
 
 namespace zt {
+
+inline bool read_png(const std::string& path, int& w, int& h, std::vector<uint32_t>& px)
+{
+    FILE* fp = std::fopen(path.c_str(), "rb");
+    if (!fp)
+        return false;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        std::fclose(fp);
+        return false;
+    }
+    png_init_io(png, fp);
+    png_read_info(png, info);
+    png_set_strip_alpha(png);
+    png_set_expand(png);
+    png_read_update_info(png, info);
+    w = int(png_get_image_width(png, info));
+    h = int(png_get_image_height(png, info));
+    std::vector<png_byte> row(png_get_rowbytes(png, info));
+    px.assign(size_t(w) * size_t(h), 0);
+    for (int y = 0; y < h; ++y) {
+        png_read_row(png, row.data(), nullptr);
+        for (int x = 0; x < w; ++x)
+            px[size_t(y) * size_t(w) + size_t(x)] =
+                uint32_t(row[size_t(x) * 3]) << 16 | uint32_t(row[size_t(x) * 3 + 1]) << 8 | row[size_t(x) * 3 + 2];
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(fp);
+    return true;
+}
+
+// Pixels of the screenshot shot that differ from the checked-in picture (VX_UPDATE_PICTURES
+// replaces the picture first); -1 when either cannot be read or their sizes differ.
+inline int picture_differences(const std::string& shot, const std::string& picture)
+{
+    if (std::getenv("VX_UPDATE_PICTURES"))
+        std::filesystem::copy_file(shot, picture, std::filesystem::copy_options::overwrite_existing);
+    int w = 0, h = 0, rw = 0, rh = 0;
+    std::vector<uint32_t> got, want;
+    if (!read_png(shot, w, h, got) || !read_png(picture, rw, rh, want) || w != rw || h != rh)
+        return -1;
+    int differ = 0;
+    for (size_t i = 0; i < got.size(); ++i)
+        differ += got[i] != want[i];
+    return differ;
+}
 
 using Units = std::vector<uint16_t>;
 

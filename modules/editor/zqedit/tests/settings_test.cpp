@@ -2,7 +2,6 @@
 // the font dialogs, dialog placement, the colour field and the message dialogs.
 #include <filesystem>
 #include <functional>
-#include <png.h>
 
 #include "editfix.h"
 #include "vxtest/support.h"
@@ -14,38 +13,6 @@ using namespace zt;
 const char* const kSubkeys[] = {"CodeView", "FrontColor", "BackColor", "BlockFrontColor", "BlockBackColor", "Options",
                                 "Global Editor Rectangle", "Local Editor Rectangle", "Editor Text Font",
                                 "Editor Code Font"};
-
-bool read_png(const std::string& path, int& w, int& h, std::vector<uint32_t>& px)
-{
-    FILE* fp = std::fopen(path.c_str(), "rb");
-    if (!fp)
-        return false;
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        std::fclose(fp);
-        return false;
-    }
-    png_init_io(png, fp);
-    png_read_info(png, info);
-    png_set_strip_alpha(png);
-    png_set_expand(png);
-    png_read_update_info(png, info);
-    w = int(png_get_image_width(png, info));
-    h = int(png_get_image_height(png, info));
-    std::vector<png_byte> row(png_get_rowbytes(png, info));
-    px.assign(size_t(w) * size_t(h), 0);
-    for (int y = 0; y < h; ++y) {
-        png_read_row(png, row.data(), nullptr);
-        for (int x = 0; x < w; ++x)
-            px[size_t(y) * size_t(w) + size_t(x)] =
-                uint32_t(row[size_t(x) * 3]) << 16 | uint32_t(row[size_t(x) * 3 + 1]) << 8 | row[size_t(x) * 3 + 2];
-    }
-    png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(fp);
-    return true;
-}
 
 // A click on one of the mode buttons.
 void radio(HWND d, int id)
@@ -214,18 +181,7 @@ TEST_F(Settings, TheOptionsDialogKeepsItsChoicesOnOk)
     EXPECT_EQ(ZqCodeView[9].mode, 3);
     EXPECT_EQ(CurrSel, 8);
 
-    if (std::getenv("VX_UPDATE_PICTURES"))
-        std::filesystem::copy_file(shot, picture, std::filesystem::copy_options::overwrite_existing);
-    int w = 0, h = 0, rw = 0, rh = 0;
-    std::vector<uint32_t> got, want;
-    ASSERT_TRUE(read_png(shot, w, h, got));
-    ASSERT_TRUE(read_png(picture, rw, rh, want)) << picture;
-    ASSERT_EQ(w, rw);
-    ASSERT_EQ(h, rh);
-    int differ = 0;
-    for (size_t i = 0; i < got.size(); ++i)
-        differ += got[i] != want[i];
-    EXPECT_EQ(differ, 0) << "pixels differing from " << picture;
+    EXPECT_EQ(picture_differences(shot, picture), 0) << "pixels differing from " << picture;
 }
 
 TEST_F(Settings, SetToAllCodesAndCancel)
