@@ -27,6 +27,15 @@ LRESULT CALLBACK DialogWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
     return DefDlgProcA(hwnd, msg, wp, lp);
 }
 
+// OK and Cancel close a dialog that only shows.
+INT_PTR closes(HWND dlg, WPARAM wp)
+{
+    if (LOWORD(wp) != IDOK && LOWORD(wp) != IDCANCEL)
+        return FALSE;
+    EndDialog(dlg, 1);
+    return TRUE;
+}
+
 INT_PTR CALLBACK GotoLineDialogProc(HWND dlg, UINT msg, WPARAM wp, LPARAM)
 {
     switch (msg) {
@@ -60,12 +69,7 @@ INT_PTR CALLBACK StatDialogProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp)
         PlaceDialog(dlg);
         return TRUE;
     }
-    case WM_COMMAND:
-        if (LOWORD(wp) == IDOK || LOWORD(wp) == IDCANCEL) {
-            EndDialog(dlg, 1);
-            return TRUE;
-        }
-        return FALSE;
+    case WM_COMMAND: return closes(dlg, wp);
     }
     return FALSE;
 }
@@ -81,12 +85,7 @@ INT_PTR CALLBACK AboutDialogProc(HWND dlg, UINT msg, WPARAM wp, LPARAM)
         PlaceDialog(dlg);
         return TRUE;
     }
-    case WM_COMMAND:
-        if (LOWORD(wp) == IDOK || LOWORD(wp) == IDCANCEL) {
-            EndDialog(dlg, 1);
-            return TRUE;
-        }
-        return FALSE;
+    case WM_COMMAND: return closes(dlg, wp);
     }
     return FALSE;
 }

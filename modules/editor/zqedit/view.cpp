@@ -807,10 +807,11 @@ int xPrevWord(_EditTextClass* v, int scroll)
     return 1;
 }
 
-int xEOL(_EditTextClass* v, int scroll)
+namespace {
+// The caret to pixel x on its line, or to a text offset; remembered for vertical moves.
+int to_x(_EditTextClass* v, int x, int scroll)
 {
     int y = (v->ebCursor.ebLY - v->ebLine) * v->hcLineHeight;
-    int x = 4095;
     xCalcPos(v, &v->ebCursor, &x, &y);
     refresh_line_width(v);
     if (scroll)
@@ -820,36 +821,23 @@ int xEOL(_EditTextClass* v, int scroll)
     return 1;
 }
 
-int xBOL(_EditTextClass* v, int scroll)
-{
-    int y = (v->ebCursor.ebLY - v->ebLine) * v->hcLineHeight;
-    int x = 0;
-    xCalcPos(v, &v->ebCursor, &x, &y);
-    refresh_line_width(v);
-    if (scroll)
-        xUpdateScroll(v);
-    place_system_caret(v);
-    xUpdateWish(v);
-    return 1;
-}
-
-int xHome(_EditTextClass* v, int scroll)
+int to_offset(_EditTextClass* v, bool end, int scroll)
 {
     xFlushBuffer(v);
-    xSetPos(v, 0, 0);
+    xSetPos(v, end ? text_data(v).lSize : 0, 0);
     if (scroll)
         xUpdateScroll(v);
     return 1;
 }
+}  // namespace
 
-int xEnd(_EditTextClass* v, int scroll)
-{
-    xFlushBuffer(v);
-    xSetPos(v, text_data(v).lSize, 0);
-    if (scroll)
-        xUpdateScroll(v);
-    return 1;
-}
+int xEOL(_EditTextClass* v, int scroll) { return to_x(v, 4095, scroll); }
+
+int xBOL(_EditTextClass* v, int scroll) { return to_x(v, 0, scroll); }
+
+int xHome(_EditTextClass* v, int scroll) { return to_offset(v, false, scroll); }
+
+int xEnd(_EditTextClass* v, int scroll) { return to_offset(v, true, scroll); }
 
 namespace {
 // The caret to the remembered x on screen line y (pixels, may lie off the page).

@@ -1,35 +1,18 @@
 // The text container: replacing ranges with their line starts, statistics, bookmarks, the split
 // bar, shared style lists, clearing, and the small dialogs over a container.
-#include <functional>
-
 #include "viewfix.h"
 
 namespace {
 
 using namespace zt;
 
-class Container_ : public ViewTest {
+class Container_ : public ViewTest, protected DialogSteps {
 protected:
     void SetUp() override
     {
         ViewTest::SetUp();
-        vxwin_set_dialog_hook(hook, this);
+        answer_dialogs();
     }
-    static void hook(void* self, const VxDialogInfo* info)
-    {
-        auto* t = static_cast<Container_*>(self);
-        t->captions.push_back(info->caption ? info->caption : "");
-        if (!t->steps.empty()) {
-            auto step = t->steps.front();
-            t->steps.erase(t->steps.begin());
-            step(info->hwnd);
-        } else {
-            vxwin_dialog_press(info->hwnd, IDCANCEL);
-        }
-    }
-    std::vector<std::string> captions;
-    std::vector<std::function<void(HWND)>> steps;
-
     int replace(int32_t offset, int32_t size, const Units& u)
     {
         Block b(u);

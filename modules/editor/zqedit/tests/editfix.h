@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <png.h>
 #include <string>
 #include <vector>
@@ -182,6 +183,26 @@ struct Container {
     {
         DeleteUndoList(&undo);
         DestroyWindow(hwnd);
+    }
+};
+
+// Each dialog that opens is answered by the next step, in order; one without a step is cancelled.
+struct DialogSteps {
+    std::vector<std::string> captions;
+    std::vector<std::function<void(HWND)>> steps;
+
+    void answer_dialogs() { vxwin_set_dialog_hook(hook, this); }
+    static void hook(void* self, const VxDialogInfo* info)
+    {
+        auto* t = static_cast<DialogSteps*>(self);
+        t->captions.push_back(info->caption ? info->caption : "");
+        if (!t->steps.empty()) {
+            auto step = t->steps.front();
+            t->steps.erase(t->steps.begin());
+            step(info->hwnd);
+        } else {
+            vxwin_dialog_press(info->hwnd, IDCANCEL);
+        }
     }
 };
 

@@ -21,7 +21,7 @@ void radio(HWND d, int id)
         CheckDlgButton(d, r, r == id ? BST_CHECKED : BST_UNCHECKED);
 }
 
-class Settings : public EditorTest {
+class Settings : public EditorTest, protected DialogSteps {
 protected:
     void SetUp() override
     {
@@ -29,26 +29,12 @@ protected:
         for (const char* k : kSubkeys)
             RegDeleteKeyA(HKEY_CURRENT_USER, (std::string("software\\NRV\\Velmora\\ZQE\\") + k).c_str());
         LoadSetup();
-        vxwin_set_dialog_hook(hook, this);
-    }
-    static void hook(void* self, const VxDialogInfo* info)
-    {
-        auto* t = static_cast<Settings*>(self);
-        t->captions.push_back(info->caption ? info->caption : "");
-        if (!t->steps.empty()) {
-            auto step = t->steps.front();
-            t->steps.erase(t->steps.begin());
-            step(info->hwnd);
-        } else {
-            vxwin_dialog_press(info->hwnd, IDCANCEL);
-        }
+        answer_dialogs();
     }
     static void set_string(const char* sub, const char* name, const char* v)
     {
         SetRegString("Velmora\\ZQE", HKEY_CURRENT_USER, sub, name, v);
     }
-    std::vector<std::string> captions;
-    std::vector<std::function<void(HWND)>> steps;
 };
 
 TEST_F(Settings, AnEmptyRegistryGivesTheDefaults)
