@@ -27,6 +27,18 @@ constexpr int kToolbar = 101, kHeightField = 14;
 
 class Handles : public program::UserTest {};
 
+// A raster area of the Frames box's tools, drawn with two clicks in the window's client area r;
+// it stays selected.
+void draw_raster_area(Program& p, HWND doc, const RECT& r)
+{
+    program::click_slot(p, program::kFrames);
+    program::click_box(p, 39 + 16, 62 + 16);
+    for (POINT at : {POINT{r.right / 3, r.bottom / 3}, POINT{r.right / 3 + 120, r.bottom / 3 + 80}}) {
+        vxwin_input_click(vxwin_client_point(doc, at.x, at.y), VK_LBUTTON);
+        p.run_for(300);
+    }
+}
+
 CLR frame_box(int32_t hfrh)
 {
     FRH f{};
@@ -80,13 +92,7 @@ TEST_F(Handles, AnEdgeDraggedPastTheOppositeStopsOnePixelShortAndUndoes)
             const HWND doc = program::doc_window();
             RECT r{};
             GetClientRect(doc, &r);
-            // A raster area of the Frames box's tools, drawn with two clicks; it stays selected.
-            program::click_slot(p, program::kFrames);
-            program::click_box(p, 39 + 16, 62 + 16);
-            for (POINT at : {POINT{r.right / 3, r.bottom / 3}, POINT{r.right / 3 + 120, r.bottom / 3 + 80}}) {
-                vxwin_input_click(vxwin_client_point(doc, at.x, at.y), VK_LBUTTON);
-                p.run_for(300);
-            }
+            draw_raster_area(p, doc, r);
             const std::vector<int32_t> frames = program::page_frames();
             ASSERT_FALSE(frames.empty());
             const int32_t hfrh = frames.back();
@@ -161,12 +167,7 @@ TEST_F(Handles, TheDeleteKeyDeletesTheSelectedFrame)
         const HWND doc = program::doc_window();
         RECT r{};
         GetClientRect(doc, &r);
-        program::click_slot(p, program::kFrames);
-        program::click_box(p, 39 + 16, 62 + 16);
-        for (POINT at : {POINT{r.right / 3, r.bottom / 3}, POINT{r.right / 3 + 120, r.bottom / 3 + 80}}) {
-            vxwin_input_click(vxwin_client_point(doc, at.x, at.y), VK_LBUTTON);
-            p.run_for(300);
-        }
+        draw_raster_area(p, doc, r);
         const size_t drawn = program::page_frames().size();
         ASSERT_GT(drawn, 0u);
         program::Answers answers;
