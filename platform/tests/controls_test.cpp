@@ -341,6 +341,60 @@ TEST_F(Controls, ZqccButtonsBehaveAsRadioAndCheckButtons) {
     EXPECT_EQ(codes_of(206), (std::vector<int>{BN_CLICKED}));
 }
 
+// A "ZqButton" takes its picture from the module of its dialog's template and stays a push button
+// with or without one: clicks come as commands, a disabled one takes none, and the dialog hears
+// the mouse over it.
+TEST_F(Controls, ZqButtonShowsItsPictureAndStaysAPushButton) {
+    ASSERT_TRUE(zqcc);
+    struct Heard {
+        std::vector<HWND> cursor_over;
+    };
+    static Heard heard;
+    heard = {};
+    const HWND d = CreateDialogParamA(
+        nullptr, MAKEINTRESOURCE(210), owner,
+        [](HWND, UINT msg, WPARAM wp, LPARAM) -> INT_PTR {
+            if (msg == WM_SETCURSOR) heard.cursor_over.push_back(reinterpret_cast<HWND>(wp));
+            if (msg == WM_COMMAND) g.commands.emplace_back(LOWORD(wp), HIWORD(wp));
+            return msg == WM_INITDIALOG;
+        },
+        0);
+    ASSERT_TRUE(d);
+    ShowWindow(d, SW_SHOW);
+    vxwin_run_until_idle();
+    const HWND pictured = GetDlgItem(d, 211), plain = GetDlgItem(d, 212);
+    EXPECT_TRUE(SendMessageA(pictured, BM_GETIMAGE, IMAGE_BITMAP, 0)) << "bitmap 1211 of the template's module";
+    EXPECT_EQ(GetWindowLongA(pictured, GWL_STYLE) & BS_BITMAP, BS_BITMAP);
+    EXPECT_FALSE(SendMessageA(plain, BM_GETIMAGE, IMAGE_BITMAP, 0)) << "no bitmap 1212: the caption shows";
+    EXPECT_EQ(SendMessageA(pictured, WM_GETDLGCODE, 0, 0), DLGC_BUTTON | DLGC_UNDEFPUSHBUTTON);
+
+    for (const HWND b : {pictured, plain}) {
+        const int id = GetDlgCtrlID(b);
+        vxwin_input_click(vxwin_client_point(b, 5, 5), VK_LBUTTON);
+        vxwin_run_until_idle();
+        EXPECT_EQ(codes_of(id), (std::vector<int>{BN_CLICKED})) << id;
+
+        heard = {};
+        vxwin_input_mouse_move(vxwin_client_point(b, 8, 8).x, vxwin_client_point(b, 8, 8).y);
+        vxwin_run_until_idle();
+        EXPECT_NE(std::find(heard.cursor_over.begin(), heard.cursor_over.end(), b), heard.cursor_over.end()) << id;
+
+        // Disabled by its style bit, as the editor does: no command, and the mouse over it
+        // reaches the dialog as its own, as Windows leaves disabled controls' points to them.
+        SetWindowLongA(b, GWL_STYLE, GetWindowLongA(b, GWL_STYLE) | WS_DISABLED);
+        g.commands.clear();
+        heard = {};
+        vxwin_input_click(vxwin_client_point(b, 6, 6), VK_LBUTTON);
+        SendMessageA(b, BM_CLICK, 0, 0);
+        vxwin_run_until_idle();
+        EXPECT_TRUE(codes_of(id).empty()) << id;
+        EXPECT_NE(std::find(heard.cursor_over.begin(), heard.cursor_over.end(), d), heard.cursor_over.end()) << id;
+        EnableWindow(b, TRUE);
+        g.commands.clear();
+    }
+    DestroyWindow(d);
+}
+
 TEST_F(Controls, ScrollBarControlTellsItsParent) {
     const HWND bar = CreateWindowExA(0, "SCROLLBAR", "", WS_CHILD | WS_VISIBLE | SBS_VERT, 10, 10, 16, 120, owner,
                                      reinterpret_cast<HMENU>(11), nullptr, nullptr);

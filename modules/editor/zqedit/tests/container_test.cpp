@@ -1,5 +1,6 @@
 // The text container: replacing ranges with their line starts, statistics, bookmarks, the split
 // bar, shared style lists, clearing, and the small dialogs over a container.
+#include "text/tests/spellfix.h"
 #include "viewfix.h"
 
 namespace {
@@ -208,6 +209,26 @@ TEST_F(Container_, ClearingIsOneUndoStep)
     SendMessageA(box, VWM_UNDO, 0, 0);
     EXPECT_EQ(str(), "one\ntwo");
     check_lines();
+}
+
+// The kernel's hyphenation runs over the whole text and its points come back as codes, line starts
+// following; a text without a word to break stays as it is.
+TEST_F(Container_, HyphenatingInsertsTheKernelsPoints)
+{
+    MMPB* m = mm();
+    m->hhpat = spf::patterns({"a1na", "n1n"});  // ba-na-na, chan-nel
+    ASSERT_EQ(sph_dcreate(&m->hhdic, m->hhpat, 0), 0);
+    open();
+    set_text(cat({chars("banana"), {10}, chars("channel"), {9}, chars("x\nbanana")}));
+    EXPECT_EQ(SendMessageA(box, TWM_HYPHENATE, 0, 0), 1);
+    const Units h{3};
+    EXPECT_EQ(text(), cat({chars("ba"), h, chars("na"), h, chars("na"), {10}, chars("chan"), h, chars("nel"), {9},
+                           chars("x\nba"), h, chars("na"), h, chars("na")}));
+    check_lines();
+
+    set_text(chars("a b"));
+    SendMessageA(box, TWM_HYPHENATE, 0, 0);
+    EXPECT_EQ(str(), "a b");
 }
 
 TEST_F(Container_, GoToLineAndTheAboutBox)
