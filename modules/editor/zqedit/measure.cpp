@@ -147,13 +147,18 @@ int32_t GetRelativeMesurement(HWND dlg, int id) { return int32_t(GetDlgFloat(dlg
 
 void SetRelativeMesurement(HWND dlg, int id, int32_t value) { SetDlgFloat(dlg, id, value / 1000.0); }
 
-void MakeFontMesurementString(char* buf, int32_t value, int absolute)
+namespace {
+void measure_string(int16_t slot, char* buf, int32_t value, int absolute)
 {
     if (absolute)
-        std::snprintf(buf, 64, "%.4f %s", BaseToFontMesurement(value), unit_text(MEA_FONT).c_str());
+        std::snprintf(buf, 64, "%.4f %s", to_unit(slot, value), unit_text(slot).c_str());
     else
         std::snprintf(buf, 64, "%.4f %%", value / 1000.0);
 }
+}  // namespace
+
+void MakeFontMesurementString(char* buf, int32_t value, int absolute) { measure_string(MEA_FONT, buf, value, absolute); }
+void MakePageMesurementString(char* buf, int32_t value, int absolute) { measure_string(MEA_PAGE, buf, value, absolute); }
 
 namespace {
 int32_t style_at(uint32_t index)

@@ -251,6 +251,7 @@ int ToggleFontMesurement(HWND dlg, int edit, int label, int32_t style);
 int TogglePageMesurement(HWND dlg, int edit, int label, int32_t style);
 // buf holds at least 64 characters.
 void MakeFontMesurementString(char* buf, int32_t value, int absolute);
+void MakePageMesurementString(char* buf, int32_t value, int absolute);
 int GetStyleFontSize(int32_t style, int32_t* size);
 
 int AddRefGlobal(HWND hText, uint32_t* idx);
