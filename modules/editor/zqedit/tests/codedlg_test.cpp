@@ -15,37 +15,16 @@ namespace {
 
 using namespace zt;
 
-class CodeDialogs : public EditorTest {
+class CodeDialogs : public EditorTest, protected DialogSteps {
 protected:
     Container box;
-    // Each dialog or message box that opens is answered by the next step; without one it is
-    // cancelled. The captions and the texts of messages are kept.
-    std::vector<std::function<void(HWND)>> steps;
-    std::vector<std::string> captions, messages;
-
-    static void hook(void* self, const VxDialogInfo* info)
-    {
-        auto* t = static_cast<CodeDialogs*>(self);
-        t->captions.push_back(info->caption ? info->caption : "");
-        if (info->kind == VX_MESSAGE_BOX)
-            t->messages.push_back(info->text ? info->text : "");
-        else if (GetDlgItem(info->hwnd, IDC_MSGTEXT))
-            t->messages.push_back(field(info->hwnd, IDC_MSGTEXT));
-        if (t->steps.empty()) {
-            vxwin_dialog_press(info->hwnd, IDCANCEL);
-            return;
-        }
-        auto step = t->steps.front();
-        t->steps.erase(t->steps.begin());
-        step(info->hwnd);
-    }
 
     void SetUp() override
     {
         EditorTest::SetUp();
         mca_mset(MEA_PAGE, 100000, 1);  // centimetres
         mca_mset(MEA_FONT, 3760, 1);    // points
-        vxwin_set_dialog_hook(hook, this);
+        answer_dialogs();
     }
     void TearDown() override
     {

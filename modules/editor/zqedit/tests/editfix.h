@@ -187,8 +187,9 @@ struct Container {
 };
 
 // Each dialog that opens is answered by the next step, in order; one without a step is cancelled.
+// The texts of message boxes and of the editor's message dialogs are kept too.
 struct DialogSteps {
-    std::vector<std::string> captions;
+    std::vector<std::string> captions, messages;
     std::vector<std::function<void(HWND)>> steps;
 
     void answer_dialogs() { vxwin_set_dialog_hook(hook, this); }
@@ -196,6 +197,13 @@ struct DialogSteps {
     {
         auto* t = static_cast<DialogSteps*>(self);
         t->captions.push_back(info->caption ? info->caption : "");
+        if (info->kind == VX_MESSAGE_BOX) {
+            t->messages.push_back(info->text ? info->text : "");
+        } else if (GetDlgItem(info->hwnd, 100)) {  // the editor's message dialogs show their text there
+            char text[300] = "";
+            GetDlgItemTextA(info->hwnd, 100, text, sizeof text);
+            t->messages.push_back(text);
+        }
         if (!t->steps.empty()) {
             auto step = t->steps.front();
             t->steps.erase(t->steps.begin());
