@@ -513,9 +513,78 @@ _VtxBlock* single_unit(uint16_t c)
     return b;
 }
 
+// ---- Choosing a code ----
+
+struct CodeButton {
+    int id;
+    int code;
+};
+constexpr CodeButton kCodeButtons[] = {{500, 1},  {501, 2},  {502, 6},  {503, 21}, {504, 22},
+                                       {506, 14}, {507, 15}, {510, 11}, {511, 7},  {517, 20},
+                                       {518, 17}, {520, 26}, {521, 10}, {522, 30}, {523, 24}};
+constexpr int kCancelled = 65535;
+
+HWND hLastHelp = nullptr;  // the button whose help text shows
+
+INT_PTR CALLBACK InsertCodeProc(HWND dlg, UINT msg, WPARAM wp, LPARAM)
+{
+    switch (msg) {
+    case WM_INITDIALOG:
+        hLastHelp = nullptr;
+        // A footnote's or index entry's text holds neither of the two.
+        if (CodeStateFlag == 1)
+            for (int id : {517, 518})
+                EnableWindow(GetDlgItem(dlg, id), FALSE);
+        PlaceDialog(dlg);
+        return TRUE;
+    case WM_SETCURSOR: {
+        auto over = reinterpret_cast<HWND>(wp);
+        if (over == dlg) {
+            // A disabled button hears nothing of the pointer: the dialog finds it beneath.
+            POINT pt{};
+            GetCursorPos(&pt);
+            ScreenToClient(dlg, &pt);
+            const HWND beneath = ChildWindowFromPointEx(dlg, pt, CWP_SKIPINVISIBLE);
+            if (beneath && beneath != dlg && !IsWindowEnabled(beneath))
+                over = beneath;
+        }
+        if (over != dlg && over != hLastHelp) {
+            hLastHelp = over;
+            char text[64] = "";
+            if (IsWindowEnabled(over))
+                LoadStringA(ZqInstance, UINT(GetDlgCtrlID(over)), text, sizeof text);
+            SetDlgItemTextA(dlg, 2100, text);
+        }
+        return FALSE;
+    }
+    case WM_COMMAND: {
+        const int id = LOWORD(wp);
+        if (id == IDOK || id == IDCANCEL) {
+            EndDialog(dlg, kCancelled);
+            return TRUE;
+        }
+        for (const CodeButton& b : kCodeButtons)
+            if (b.id == id && HIWORD(wp) == BN_CLICKED) {
+                EndDialog(dlg, b.code);
+                return TRUE;
+            }
+        return FALSE;
+    }
+    }
+    return FALSE;
+}
+
 }  // namespace
 
 void SetCodeState(int flag) { CodeStateFlag = flag; }
+
+int GetCodeState() { return CodeStateFlag; }
+
+int RunSelectCodeDialog(HWND)
+{
+    const INT_PTR r = RunDialog("InsertCode", InsertCodeProc, 0);
+    return r < 0 ? kCancelled : int(r);
+}
 
 _VtxBlock* CreateDefaultControlCode(int code, _VtxBlock* earlier, HWND)
 {

@@ -36,6 +36,7 @@ struct _RulerData {
 
 // 0 in the main editor, 1 while the embedded editor inserts codes (no footnotes or index entries).
 void SetCodeState(int flag);
+int GetCodeState();
 
 int EditRulerDialog(HWND window, _VtxBlock* block, int32_t styleIndex);
 int EditTabulator(HWND window, int32_t* tab, int absolute);

@@ -374,4 +374,56 @@ TEST_F(CodeDialogs, AnchoredFrameOnTheBaselineAndADropCapsDistance)
     EXPECT_EQ(cap, capWant);
 }
 
+TEST_F(CodeDialogs, InsertCodeAnswersTheCodeOfItsButtonOrNothing)
+{
+    ASSERT_TRUE(LoadLibraryA("ZQCC.DLL")) << "the library of the code buttons";
+    struct Row {
+        int button;  // 0: Cancel
+        int code;
+    };
+    for (Row r : {Row{500, 1}, Row{503, 21}, Row{510, 11}, Row{517, 20}, Row{518, 17}, Row{523, 24}, Row{0, 65535}}) {
+        steps.push_back([r](HWND d) { vxwin_dialog_press(d, r.button ? r.button : IDCANCEL); });
+        EXPECT_EQ(RunSelectCodeDialog(nullptr), r.code) << r.button;
+    }
+    EXPECT_EQ(captions.back(), "Insert Control Code");
+}
+
+TEST_F(CodeDialogs, InsertCodeShowsHelpAndOffersNoFootnoteInsideAFootnote)
+{
+    ASSERT_TRUE(LoadLibraryA("ZQCC.DLL"));
+    std::vector<std::string> help;
+    bool footnote = false, index = false;
+    auto hover = [&](HWND d, int id) {
+        RECT r;
+        GetWindowRect(GetDlgItem(d, id), &r);
+        vxwin_input_mouse_move((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        vxwin_run_until_idle();
+        help.push_back(field(d, 2100));
+    };
+    steps.push_back([&](HWND d) {
+        footnote = IsWindowEnabled(GetDlgItem(d, 517));
+        hover(d, 501);
+        hover(d, 517);
+        vxwin_dialog_press(d, IDCANCEL);
+    });
+    EXPECT_EQ(RunSelectCodeDialog(nullptr), 65535);
+    EXPECT_TRUE(footnote);
+    EXPECT_EQ(help, (std::vector<std::string>{"Following Page Number", "Insert Footnote"}));
+
+    // In the embedded editor: footnote and index entry are off, their help is empty.
+    SetCodeState(1);
+    help.clear();
+    steps.push_back([&](HWND d) {
+        footnote = IsWindowEnabled(GetDlgItem(d, 517));
+        index = IsWindowEnabled(GetDlgItem(d, 518));
+        hover(d, 520);
+        hover(d, 518);
+        vxwin_dialog_press(d, IDCANCEL);
+    });
+    EXPECT_EQ(RunSelectCodeDialog(nullptr), 65535);
+    EXPECT_FALSE(footnote);
+    EXPECT_FALSE(index);
+    EXPECT_EQ(help, (std::vector<std::string>{"Insert Comment", ""}));
+}
+
 }  // namespace
