@@ -1,5 +1,7 @@
 // The embedded editor on footnotes and index entries: taking the text over, abandoning it, the
 // code buttons it offers, its styles asked of the main text, and undo in the main text.
+#include <cstdlib>
+
 #include "viewfix.h"
 #include "zqdlg.h"
 #include "zqres.h"
@@ -45,6 +47,9 @@ TEST_F(LocalEditor, AFootnoteTakenOverReplacesTheCodeAndOneUndoBringsItBack)
         GetWindowTextA(d, t, sizeof t);
         title = t;
         type_into(d, "new ");
+        vxwin_run_until_idle();
+        if (const char* dir = std::getenv("VX_SHOTS"))
+            vxwin_screenshot(d, (std::string(dir) + "/local_editor.png").c_str());
         vxwin_dialog_press(d, 300);
     });
     // A double click on the code opens it.
