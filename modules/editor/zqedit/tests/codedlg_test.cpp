@@ -7,6 +7,7 @@
 #include "editfix.h"
 #include "vxk/measure.h"
 #include "vxk/records.h"
+#include "vxtest/support.h"
 #include "zqdlg.h"
 #include "zqtext.h"
 #include "zqres.h"
@@ -386,6 +387,21 @@ TEST_F(CodeDialogs, InsertCodeAnswersTheCodeOfItsButtonOrNothing)
         EXPECT_EQ(RunSelectCodeDialog(nullptr), r.code) << r.button;
     }
     EXPECT_EQ(captions.back(), "Insert Control Code");
+}
+
+TEST_F(CodeDialogs, InsertCodeAsTheUserSeesIt)
+{
+    ASSERT_TRUE(LoadLibraryA("ZQCC.DLL"));
+    SetCodeState(1);  // inside a footnote: two buttons greyed
+    const std::string shot = (vxtest::scratch_root() / "insert_code.png").string();
+    steps.push_back([&](HWND d) {
+        vxwin_run_until_idle();
+        EXPECT_TRUE(vxwin_screenshot(d, shot.c_str()));
+        vxwin_dialog_press(d, IDCANCEL);
+    });
+    EXPECT_EQ(RunSelectCodeDialog(nullptr), 65535);
+    const std::string picture = std::string(VX_TEST_DATA_DIR) + "/insert_code.png";
+    EXPECT_EQ(picture_differences(shot, picture), 0) << "pixels differing from " << picture;
 }
 
 TEST_F(CodeDialogs, InsertCodeShowsHelpAndOffersNoFootnoteInsideAFootnote)
