@@ -184,7 +184,12 @@ void place_system_caret(_EditTextClass* v)
 {
     if (GetFocus() != v->hcPaint)
         return;
-    SetCaretPos(v->ebCursor.ebX - hscroll(v), (v->ebCursor.ebLY - v->ebLine) * v->hcLineHeight);
+    // An edit places the caret several times over; only a move is worth redrawing it.
+    const POINT want{v->ebCursor.ebX - hscroll(v), (v->ebCursor.ebLY - v->ebLine) * v->hcLineHeight};
+    POINT now{};
+    if (GetCaretPos(&now) && now.x == want.x && now.y == want.y)
+        return;
+    SetCaretPos(want.x, want.y);
 }
 
 int32_t block_min(const _EditTextClass* v) { return std::min(v->ebStart, v->ebEnd); }

@@ -222,7 +222,8 @@ void KeybdEvent(_EditTextClass* v, UINT vk, bool full)
                 SendMessageA(v->hcParent, TWM_TOGGLEVIEW, 0, 0);
             return;
         }
-        delete_block(v, UNDO_GROUP);
+        if (marked(v))
+            delete_block(v, UNDO_GROUP);
         xInsert(v, 9, 1, 0);
         xPaintLine(v, caret_row(v));
         xParentPosNotify(v);
@@ -230,7 +231,8 @@ void KeybdEvent(_EditTextClass* v, UINT vk, bool full)
     case VK_SPACE:
         if (shift)
             return;
-        delete_block(v, UNDO_GROUP);
+        if (marked(v))
+            delete_block(v, UNDO_GROUP);
         if (v->ewInsert)
             xInsert(v, 32, 1, 0);
         else
@@ -305,7 +307,8 @@ void CharEvent(_EditTextClass* v, UINT ch)
 {
     if (ch < 33 || ch > 255 || key_down(VK_CONTROL) || key_down(VK_MENU))
         return;
-    delete_block(v, UNDO_GROUP);
+    if (marked(v))
+        delete_block(v, UNDO_GROUP);
     const uint16_t u = ch == 45 ? 173 : uint16_t(ch);
     if (v->ewInsert)
         xInsert(v, u, 1, 0);
