@@ -24,6 +24,37 @@ std::string narrow(const uint16_t* u, size_t n)
     return s;
 }
 
+// Widths of the text font's characters, each measured once: typing measures the caret's line
+// after every key. The layer gives a new object a handle of its own, so a font or device context
+// that changes brings a new handle and a fresh measure.
+class CharWidths {
+public:
+    int width(HDC dc, HFONT font, uint8_t ch)
+    {
+        if (font != font_ || dc != dc_) {
+            font_ = font;
+            dc_ = dc;
+            std::fill(std::begin(w_), std::end(w_), -1);
+        }
+        if (w_[ch] < 0) {
+            const HGDIOBJ old = SelectObject(dc, font);
+            const char c = char(ch);
+            SIZE sz{};
+            GetTextExtentPoint32A(dc, &c, 1, &sz);
+            SelectObject(dc, old);
+            w_[ch] = sz.cx;
+        }
+        return w_[ch];
+    }
+
+private:
+    HFONT font_ = nullptr;
+    HDC dc_ = nullptr;
+    int w_[256];
+};
+
+CharWidths char_widths;
+
 int put(uint16_t* buf, const std::string& s)
 {
     const int n = int(std::min<size_t>(s.size(), ZQ_LABELMAX - 1));
@@ -156,11 +187,8 @@ int GetCodeWidth(HDC dc, const uint16_t* p, int32_t avail)
     if (p[0] >= 32) {
         if (ZqDefaultFontWidth)
             return ZqDefaultFontWidth;
-        const HGDIOBJ old = SelectObject(dc, hZqDefaultFont ? hZqDefaultFont : GetStockObject(SYSTEM_FONT));
-        const char ch = char(p[0]);
-        GetTextExtentPoint32A(dc, &ch, 1, &sz);
-        SelectObject(dc, old);
-        return sz.cx;
+        return char_widths.width(dc, hZqDefaultFont ? hZqDefaultFont : HFONT(GetStockObject(SYSTEM_FONT)),
+                                 uint8_t(p[0]));
     }
     uint16_t label[ZQ_LABELMAX];
     int n = 0;

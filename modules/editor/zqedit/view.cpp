@@ -588,7 +588,10 @@ int xUpdateScroll(_EditTextClass* v)
 
 // ---- Caret ----
 
-int xCalcXY(_EditTextClass* v, _Cursor* cursor, int32_t offset, int* x, int* y)
+namespace {
+
+// The caret position of offset, and the width of its line, which the caret's moves keep.
+int calc_xy(_EditTextClass* v, _Cursor* cursor, int32_t offset, int* x, int* y, int32_t* lineWidth)
 {
     offset &= ~1;  // units are two bytes
     if (offset < 0)
@@ -611,16 +614,26 @@ int xCalcXY(_EditTextClass* v, _Cursor* cursor, int32_t offset, int* x, int* y)
     cursor->ebX = li.x;
     *x = li.x;
     *y = (line - v->ebLine) * v->hcLineHeight;
+    if (lineWidth)
+        *lineWidth = li.width;
     return 1;
+}
+
+}  // namespace
+
+int xCalcXY(_EditTextClass* v, _Cursor* cursor, int32_t offset, int* x, int* y)
+{
+    return calc_xy(v, cursor, offset, x, y, nullptr);
 }
 
 int xSetPos(_EditTextClass* v, int32_t offset, int)
 {
     int x = 0, y = 0;
-    if (!xCalcXY(v, &v->ebCursor, offset, &x, &y))
+    int32_t width = 0;
+    if (!calc_xy(v, &v->ebCursor, offset, &x, &y, &width))
         return 0;
     place_system_caret(v);
-    refresh_line_width(v);
+    v->ebLineWidth = width;
     return 1;
 }
 

@@ -100,6 +100,44 @@ TEST_F(Presentation, HiddenCodesTakeNoRoomAndNamesFollowTheSettings)
         EXPECT_EQ(TestEol(&c), 0);
 }
 
+// Character widths follow the text font as it changes, even when a new font takes the place of a
+// deleted one.
+TEST_F(Presentation, CharacterWidthsFollowTheTextFont)
+{
+    HDC dc = GetDC(nullptr);
+    const Units w = {'W'}, i = {'i'};
+    ZqDefaultFontWidth = 0;
+    const auto font = [](int height) {
+        LOGFONTA lf{};
+        lf.lfHeight = height;
+        std::strcpy(lf.lfFaceName, "Arial");
+        return CreateFontIndirectA(&lf);
+    };
+    const auto measured = [&](const Units& u) {
+        const HGDIOBJ old = SelectObject(dc, hZqDefaultFont);
+        SIZE sz{};
+        const char c = char(u[0]);
+        GetTextExtentPoint32A(dc, &c, 1, &sz);
+        SelectObject(dc, old);
+        return int(sz.cx);
+    };
+    const HFONT saved = hZqDefaultFont;
+    int small = 0;
+    for (int height : {-12, -36, -12}) {
+        hZqDefaultFont = font(height);
+        for (const Units* u : {&w, &i})
+            EXPECT_EQ(GetCodeWidth(dc, u->data(), 2), measured(*u)) << height << " " << char((*u)[0]);
+        if (!small) {
+            small = GetCodeWidth(dc, w.data(), 2);
+        } else if (height == -36) {
+            EXPECT_GT(GetCodeWidth(dc, w.data(), 2), small);
+        }
+        DeleteObject(hZqDefaultFont);
+    }
+    hZqDefaultFont = saved;
+    ReleaseDC(nullptr, dc);
+}
+
 TEST_F(Presentation, PaintedLabelsTakeTheirColours)
 {
     set_mode(2);
