@@ -23,6 +23,7 @@
 #include "vxk/records.h"
 #include "vxk/store.h"
 #include "vxk/text.h"
+#include "vxk/textcopy.h"
 #include "vxk/tree.h"
 #include "vxk/vector.h"
 #include "vxwin.h"
@@ -264,6 +265,34 @@ int32_t draw_txtsub(POPB* pp, FOIB* pf, int32_t hsflst)
     return 0;
 }
 
+int32_t pgo_textcopies(LFPB* pl, int32_t hfrh, int32_t* pctxt, int32_t* pclds)
+{
+    *pctxt = *pclds = 0;
+    FTX ftx{};
+    int32_t r = emm_get(pl->hftx, 0, sizeof ftx, &ftx);
+    if (r < 0 || same_handle(ftx.hd.own, hfrh) || !anchors_frames(pl->htxt))
+        return r < 0 ? r : 0;
+    int32_t ctxt = 0, clds = 0;
+    if ((r = dsm_ocopy(pl->htxt, &ctxt, nullptr, 6)) < 0)
+        return r;
+    if ((r = dsm_ocopy(pl->hlds, &clds, nullptr, 0)) < 0) {
+        dsm_odelete(ctxt);
+        return r;
+    }
+    pl->htxt = *pctxt = ctxt;
+    pl->hlds = *pclds = clds;
+    return 0;
+}
+
+int32_t pgo_dropcopies(int32_t ctxt, int32_t clds)
+{
+    int32_t r = 0;
+    for (int32_t c : {ctxt, clds})
+        if (c && dsm_odelete(c) < 0)
+            r = EMM_ECLEANUP;
+    return r;
+}
+
 int32_t draw_text2(POPB* pp, FOIB* pf, int16_t sflag)
 {
     LFPB lf{};
@@ -278,22 +307,9 @@ int32_t draw_text2(POPB* pp, FOIB* pf, int16_t sflag)
     if (static_cast<int64_t>(tsize) == lds.txtstart)
         return PGO_NOCONTENT;
 
-    // Shared data whose text anchors frames: drawing may set lines of the anchored frames, which
-    // must not reach the frames that share it.
     int32_t ctxt = 0, clds = 0;
-    FTX ftx{};
-    if ((r = emm_get(lf.hftx, 0, sizeof ftx, &ftx)) < 0)
+    if ((r = pgo_textcopies(&lf, pf->hfrh, &ctxt, &clds)) < 0)
         return r;
-    if (!same_handle(ftx.hd.own, pf->hfrh) && anchors_frames(lf.htxt)) {
-        if ((r = dsm_ocopy(lf.htxt, &ctxt, nullptr, 6)) < 0)
-            return r;
-        if ((r = dsm_ocopy(lf.hlds, &clds, nullptr, 0)) < 0) {
-            dsm_odelete(ctxt);
-            return r;
-        }
-        lf.htxt = ctxt;
-        lf.hlds = clds;
-    }
 
     const ORD* o = pp->pord;
     CHOPB ch{};
@@ -434,9 +450,8 @@ int32_t draw_text2(POPB* pp, FOIB* pf, int16_t sflag)
         r = e < 0 ? e : g;
     else if (g < 0)
         r = EMM_ECLEANUP;
-    for (int32_t c : {ctxt, clds})
-        if (c && dsm_odelete(c) < 0 && r >= 0)
-            r = EMM_ECLEANUP;
+    if (const int32_t d = pgo_dropcopies(ctxt, clds); d < 0 && r >= 0)
+        r = d;
     return r == kStopped ? PGO_ABORTED : r;
 }
 

@@ -7,6 +7,8 @@
 // After the kernel headers they rely on.
 #include <png.h>
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -19,6 +21,22 @@
 #include "vxk/output.h"
 #include "vxk/pageout.h"
 #include "vxk/ttf.h"
+#include "vxk/tree.h"
+
+namespace {
+// Copies made while set: (source, copy).
+std::vector<std::pair<int32_t, int32_t>> g_copied;
+}  // namespace
+
+int32_t dsm_ocopy(int32_t handle, int32_t* pcopyh, int32_t* pph, int16_t cpspec)
+{
+    using Fn = int32_t (*)(int32_t, int32_t*, int32_t*, int16_t);
+    static Fn real = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "_Z9dsm_ocopyiPiS_s"));
+    const int32_t r = real(handle, pcopyh, pph, cpspec);
+    if (r >= 0 && pcopyh && *pcopyh)
+        g_copied.emplace_back(handle, *pcopyh);
+    return r;
+}
 
 namespace {
 
@@ -79,13 +97,15 @@ protected:
         return s;
     }
     // A selected text frame on the page holding body in style sd, set into its lines.
+    // More entries of the text's list (anchored frames) follow the style as entries 1, 2 ...
     int32_t text_frame(int32_t x, int32_t y, uint32_t w, uint32_t h, const std::string& body, const STYD& sd,
-                       uint16_t angle = 0)
+                       uint16_t angle = 0, std::vector<int32_t> more = {})
     {
         const int32_t st = vxt::make(RK_STY, 1);
         EXPECT_EQ(emm_put(st, sizeof(GSH), sizeof sd, &sd), 0);
         lx::RulerSpec ru;
-        const int32_t t = tx::make_text(ru.bytes() + tx::style(0) + body, {st});
+        more.insert(more.begin(), st);
+        const int32_t t = tx::make_text(ru.bytes() + tx::style(0) + body, more);
         const int32_t f = frame(x, y, w, h, RK_FTX);
         vxt::link(t, vxt::data_of(f));
         const int32_t l = vxt::make(RK_LDS);
@@ -291,6 +311,40 @@ TEST_F(TextToOutlines, TextLaidOutForAnotherSize)
     ASSERT_EQ(ob.size(), 3u);
     EXPECT_NEAR(ob[2].xpos - ob[0].xpos, (oa[2].xpos - oa[0].xpos) / 2, 4);
     EXPECT_NEAR(ob[0].width, oa[0].width / 2, 4);
+}
+
+// A frame showing another's data whose text anchors a frame is converted from copies of the text
+// and its lines, all deleted afterwards: the shared data stays as it was.
+TEST_F(TextToOutlines, SharedTextAnchoringFramesIsConvertedFromCopies)
+{
+    const int32_t inl = vxt::make_frame(0, 0, 0, 8 * kMm, 8 * kMm, RK_RAF);
+    const int32_t f1 = text_frame(20 * kMm, 20 * kMm, 80 * kMm, 30 * kMm, "AB" + tx::frame(1, 8 * kMm, 8 * kMm),
+                                  styd(), 0, {inl});
+    const FTX shared = vxt::read_rec<FTX>(vxt::data_of(f1));
+    const auto copies_of = [&](int32_t h) {
+        int n = 0;
+        for (const auto& [from, copy] : g_copied) {
+            n += from == h;
+            EXPECT_FALSE(vxt::alive(copy));
+        }
+        return n;
+    };
+    // Its only owner converts the data itself (and sets the anchored frame's place in the lines).
+    g_copied.clear();
+    EXPECT_EQ(objects(convert(f1)).size(), 2u) << "one object a letter";
+    EXPECT_EQ(copies_of(shared.text) + copies_of(shared.lds), 0);
+
+    // Shared, the data has an owner list: no frame owns it alone.
+    const int32_t f2 = frame(20 * kMm, 60 * kMm, 80 * kMm, 30 * kMm, 0, false);
+    vxt::link(vxt::data_of(f1), f2);
+    const std::string text = vxt::bytes_of(shared.text), lines = vxt::bytes_of(shared.lds);
+    g_copied.clear();
+    select(f2);
+    EXPECT_EQ(objects(convert(f2)).size(), 2u);
+    EXPECT_EQ(copies_of(shared.text), 2) << "a copy of the text for each pass";
+    EXPECT_EQ(copies_of(shared.lds), 2);
+    EXPECT_EQ(vxt::bytes_of(shared.text), text);
+    EXPECT_EQ(vxt::bytes_of(shared.lds), lines);
 }
 
 // The editor opened on a selected text frame asks first: Cancel opens nothing; Yes edits a new

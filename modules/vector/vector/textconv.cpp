@@ -28,6 +28,7 @@
 #include "vxk/raster.h"
 #include "vxk/records.h"
 #include "vxk/store.h"
+#include "vxk/textcopy.h"
 #include "vxk/text.h"
 #include "vxk/tree.h"
 
@@ -303,17 +304,23 @@ int32_t draw_text2(POPB* pp, FOIB* pf, int16_t sflag, Outlines& out)
         return r;
     if (int64_t{tsize} == lds.txtstart)
         return PGO_NOCONTENT;
+    int32_t ctxt = 0, clds = 0;
+    if ((r = pgo_textcopies(&lf, pf->hfrh, &ctxt, &clds)) < 0)
+        return r;
     const CLR fr = frame_box(pf);
     uint8_t* text = nullptr;
     uint8_t* lines = nullptr;
     uint32_t tbytes = 0, lsize = 0;
     {
         void* a = nullptr;
-        if ((r = emm_read(lf.htxt, &a, &tbytes)) < 0)
+        if ((r = emm_read(lf.htxt, &a, &tbytes)) < 0) {
+            pgo_dropcopies(ctxt, clds);
             return r;
+        }
         text = static_cast<uint8_t*>(a);
         if ((r = emm_write(lf.hlds, &a, &lsize)) < 0) {
             emm_eread(lf.htxt);
+            pgo_dropcopies(ctxt, clds);
             return r;
         }
         lines = static_cast<uint8_t*>(a);
@@ -417,8 +424,8 @@ int32_t draw_text2(POPB* pp, FOIB* pf, int16_t sflag, Outlines& out)
             break;
         pos += d.offset;
     }
-    const int32_t e1 = emm_eread(lf.htxt), e2 = emm_ewrite(lf.hlds);
-    if (r >= 0 && (e1 < 0 || e2 < 0))
+    const int32_t e1 = emm_eread(lf.htxt), e2 = emm_ewrite(lf.hlds), e3 = pgo_dropcopies(ctxt, clds);
+    if (r >= 0 && (e1 < 0 || e2 < 0 || e3 < 0))
         r = EMM_ECLEANUP;
     return r == kStopped ? PGO_ABORTED : r;
 }
