@@ -5,6 +5,9 @@
 #include "drvdesk.h"
 
 #include <png.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstring>
@@ -195,6 +198,39 @@ TEST_F(EpsModule, FilesThatAreNotEpsLeaveTheObjectAsItWas)
         EXPECT_EQ(data(), before);
         EXPECT_EQ(frame_name(), "good.eps");
     }
+    // A name that cannot be opened (missing, or a socket) is refused by the selector, which stays
+    // open with the kernel's message until the user cancels it.
+    const std::filesystem::path sock = dir / "socket.eps";
+    const int s = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(s, 0);
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    ASSERT_LT(sock.string().size(), sizeof a.sun_path);
+    std::snprintf(a.sun_path, sizeof a.sun_path, "%s", sock.c_str());
+    ASSERT_EQ(bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    for (const std::filesystem::path& name : {dir / "missing.eps", sock}) {
+        SCOPED_TRACE(name.filename().string());
+        int opened = 0;
+        on_dialog = [&](HWND dlg) {
+            ++opened;
+            for (HWND c = GetWindow(dlg, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+                char cls[16] = "";
+                if (GetClassNameA(c, cls, sizeof cls) && lstrcmpiA(cls, "EDIT") == 0)
+                    SetWindowTextA(c, name.c_str());
+            }
+            for (UINT vk : {VK_RETURN, VK_ESCAPE}) {
+                vxwin_input_key(vk, TRUE);
+                vxwin_input_key(vk, FALSE);
+            }
+        };
+        EXPECT_EQ(tool(15, {6}), 0);
+        EXPECT_EQ(opened, 1);
+        ASSERT_EQ(captions.size(), 2u);
+        EXPECT_EQ(captions[0], "Frame Contains Data");
+        EXPECT_EQ(captions[1].rfind("kernel ", 0), 0u) << captions[1];
+        EXPECT_EQ(data(), before);
+    }
+    close(s);
 }
 
 TEST_F(EpsModule, FilesWithoutAPreviewAreRenderedByGhostscript)
