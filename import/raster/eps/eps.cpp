@@ -733,6 +733,7 @@ struct Info {
     bool preview;
     std::vector<char> ps;
     std::vector<std::string> fonts;  // hFonts
+    HWND owner = nullptr;             // of the kernel's dialogs before this one took them
 };
 
 INT_PTR CALLBACK FontDlgProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp)
@@ -803,6 +804,8 @@ INT_PTR CALLBACK InfoDlgProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp)
     switch (msg) {
     case WM_INITDIALOG:
         SetWindowLongPtr(dlg, DWLP_USER, lp);
+        // The kernel's alerts raised meanwhile stand over this dialog, not behind it.
+        reinterpret_cast<Info*>(lp)->owner = usi_sthwnd(dlg);
         fill_info(dlg, *reinterpret_cast<Info*>(lp));
         return TRUE;
     case WM_COMMAND:
@@ -823,11 +826,13 @@ INT_PTR CALLBACK InfoDlgProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp)
             dom_mark(in->frd.hfrh);
             pgo_rdmark(nullptr);
             in->fonts.clear();
+            usi_sthwnd(in->owner);
             EndDialog(dlg, IDOK);
             return TRUE;
         }
         case IDCANCEL:
             in->fonts.clear();
+            usi_sthwnd(in->owner);
             EndDialog(dlg, IDCANCEL);
             return TRUE;
         default: return FALSE;
@@ -838,7 +843,7 @@ INT_PTR CALLBACK InfoDlgProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp)
 
 int32_t InfoBox(FRD* frd)
 {
-    Info in{*frd, {}, false, {}, {}};
+    Info in{*frd, {}, false, {}, {}, nullptr};
     uint32_t size = 0;
     if (!get_object(frd->hdat, in.ef, &size)) {
         mst_alert(kNoObject);

@@ -286,6 +286,7 @@ TEST_F(EpsModule, InformationIdealSizeAndDelete)
             GetDlgItemTextA(dlg, id, s, sizeof s);
             fields[id] = s;
         }
+        EXPECT_EQ(usi_gthwnd(), dlg) << "the owner of the kernel's alerts meanwhile";
         fonts_shown = IsWindowVisible(GetDlgItem(dlg, 50));
         show_enabled = IsWindowEnabled(GetDlgItem(dlg, 106));
         EXPECT_EQ(IsDlgButtonChecked(dlg, 110), BST_CHECKED);
@@ -294,7 +295,9 @@ TEST_F(EpsModule, InformationIdealSizeAndDelete)
         CheckRadioButton(dlg, 109, 111, 111);
         vxwin_dialog_press(dlg, IDOK);
     };
+    const HWND owner = usi_gthwnd();
     EXPECT_EQ(tool(17), 0);
+    EXPECT_EQ(usi_gthwnd(), owner);
     EXPECT_EQ(fields[100], "Harbour plan");
     EXPECT_EQ(fields[101], "Drafting 2.1");
     EXPECT_EQ(fields[102], "12 May 1996");
