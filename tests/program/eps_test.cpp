@@ -182,8 +182,10 @@ TEST_F(EpsFrames, AFilePlacedInARirorozoShowsItsPreviewAndPrints)
         ASSERT_EQ(files.size(), 1u);
         const VxPrintedInsert& in = files[0];
         EXPECT_EQ(std::string(in.data, size_t(in.size)), ps);
-        EXPECT_LT(in.points[0].x, in.points[1].x);
-        EXPECT_LT(in.points[0].y, in.points[2].y);
+        // The corners in sixteenths of the printer's pixels, 300 dpi: the frame's size.
+        ASSERT_EQ(page.xdpi, 300);
+        EXPECT_NEAR((in.points[1].x - in.points[0].x) / 16.0, fh.width / 10000.0 * 300 / 25.4, 2);
+        EXPECT_NEAR((in.points[2].y - in.points[0].y) / 16.0, fh.height / 10000.0 * 300 / 25.4, 2);
 
         // The PostScript file printer: Ghostscript renders the file placed in the page.
         const std::filesystem::path psout = dir / "page.ps";
