@@ -3,7 +3,7 @@
 // rendered; the page shows the preview. With "PostScript" marked in the print settings the file
 // itself goes to a PostScript printer through the escape and into the PostScript file printer's
 // output, which Ghostscript renders; unmarked, the PDF printer gets the cross, and after the
-// information dialog's Use Preview the preview.
+// information dialog's Use Preview the preview. A metafile preview on screen turns with its frame.
 
 #include <cstdlib>
 #include <filesystem>
@@ -69,6 +69,44 @@ bool ink_near(const std::vector<uint32_t>& px, int w, int dpi, const FRH& f, dou
     return false;
 }
 
+// A Rirorozo drawn as a user does: the frame module's Tools, its kind, a band from one click to
+// the next.
+int32_t draw_rirorozo(Program& p)
+{
+    click_slot(p, program::kFrames);
+    click_box(p, 39 + 16, 99 + 16);
+    const size_t before = program::page_frames().size();
+    HWND doc = program::doc_window();
+    RECT r;
+    GetClientRect(doc, &r);
+    const POINT a = vxwin_client_point(doc, r.right / 4, r.bottom / 4);
+    vxwin_input_click(a, VK_LBUTTON);
+    p.run_for(300);
+    vxwin_input_mouse_move(a.x + 160, a.y + 80);
+    p.run_for(100);
+    vxwin_input_click(POINT{a.x + 160, a.y + 80}, VK_LBUTTON);
+    p.run_for(300);
+    const std::vector<int32_t> frames = program::page_frames();
+    EXPECT_EQ(frames.size(), before + 1);
+    uint8_t type = 0;
+    EXPECT_EQ(dom_frtype(frames.back(), &type, nullptr, nullptr), 0);
+    EXPECT_EQ(type, RK_UIF);
+    return frames.back();
+}
+
+// The EPS box's Insert with the file named in the selector; the frame's data object.
+int32_t insert(Program& p, int32_t f, const std::filesystem::path& file)
+{
+    program::Answers answers;
+    answers.then(program::type_name(vxwin::path_from_native(file.string())));
+    click_slot(p, kEps);
+    click_box(p, 18, 208 + 18);
+    EXPECT_EQ(answers.seen(), std::vector<std::string>{"Import EPS Object"});
+    int32_t huif = 0;
+    EXPECT_EQ(dom_frdata(f, &huif), 0);
+    return huif;
+}
+
 TEST_F(EpsFrames, AFilePlacedInARirorozoShowsItsPreviewAndPrints)
 {
     if (!printjob::have("gs") || !printjob::have("pdftoppm"))
@@ -99,35 +137,9 @@ TEST_F(EpsFrames, AFilePlacedInARirorozoShowsItsPreviewAndPrints)
         ASSERT_EQ(p.open(""), 0);
         program::command(p, 18);  // New Document
 
-        // The Rirorozo: Tools, its kind, a band from one click to the next.
-        click_slot(p, program::kFrames);
-        click_box(p, 39 + 16, 99 + 16);
-        const size_t before = program::page_frames().size();
+        const int32_t f = draw_rirorozo(p);
         HWND doc = program::doc_window();
-        RECT r;
-        GetClientRect(doc, &r);
-        const POINT a = vxwin_client_point(doc, r.right / 4, r.bottom / 4);
-        vxwin_input_click(a, VK_LBUTTON);
-        p.run_for(300);
-        vxwin_input_mouse_move(a.x + 160, a.y + 80);
-        p.run_for(100);
-        vxwin_input_click(POINT{a.x + 160, a.y + 80}, VK_LBUTTON);
-        p.run_for(300);
-        const std::vector<int32_t> frames = program::page_frames();
-        ASSERT_EQ(frames.size(), before + 1);
-        const int32_t f = frames.back();
-        uint8_t type = 0;
-        ASSERT_EQ(dom_frtype(f, &type, nullptr, nullptr), 0);
-        ASSERT_EQ(type, RK_UIF);
-
-        // Insert: the file named in the selector.
-        program::Answers answers;
-        answers.then(program::type_name(vxwin::path_from_native(placed.string())));
-        click_slot(p, kEps);
-        click_box(p, 18, 208 + 18);
-        EXPECT_EQ(answers.seen(), std::vector<std::string>{"Import EPS Object"});
-        int32_t huif = 0;
-        ASSERT_EQ(dom_frdata(f, &huif), 0);
+        const int32_t huif = insert(p, f, placed);
         eps::EPSFRAME ef{};
         ASSERT_EQ(emm_get(huif, 0, sizeof ef, &ef), 0);
         EXPECT_EQ(ef.uif.handler, eps::kHandler);
@@ -227,6 +239,38 @@ TEST_F(EpsFrames, AFilePlacedInARirorozoShowsItsPreviewAndPrints)
         EXPECT_TRUE(reddish(at(px, w, kDpi, fh, 0.25, 0.5))) << std::hex << at(px, w, kDpi, fh, 0.25, 0.5);
         EXPECT_TRUE(bluish(at(px, w, kDpi, fh, 0.75, 0.5))) << std::hex << at(px, w, kDpi, fh, 0.75, 0.5);
         vxwin_use_system_printers();
+    });
+}
+
+// A metafile preview (our writer's) on screen, its frame turned by 30 degrees.
+TEST_F(EpsFrames, AMetafilePreviewTurnsWithItsFrame)
+{
+    const std::filesystem::path placed = dir / "disc.eps";
+    const std::vector<uint8_t> file = epskit::dos_eps(epskit::postscript(200, 100), epskit::wmf_picture());
+    vxtest::write_file(placed, std::string(file.begin(), file.end()));
+    vxtest::in_own_process([&] {
+        Program p;
+        ASSERT_EQ(p.open(""), 0);
+        program::command(p, 18);  // New Document
+        const int32_t f = draw_rirorozo(p);
+        const int32_t huif = insert(p, f, placed);
+        eps::EPSFRAME ef{};
+        ASSERT_EQ(emm_get(huif, 0, sizeof ef, &ef), 0);
+        EXPECT_NE(ef.PrevOff, 0u);
+        EXPECT_EQ(ef.flags, eps::EF_CROSS | eps::EF_SHOW);
+        InvalidateRect(program::doc_window(), nullptr, TRUE);
+        p.pump();
+        program::shot("eps_upright");
+        FRH h{};
+        ASSERT_EQ(emm_get(f, 0, sizeof h, &h), 0);
+        h.angle = 3000;
+        ASSERT_EQ(emm_put(f, 0, sizeof h, &h), 0);
+        dom_mark(f);
+        HWND doc = program::doc_window();
+        InvalidateRect(doc, nullptr, TRUE);
+        p.pump();
+        program::shot("eps_turned");
+        kwin::expect_picture(doc, "eps_frame_turned", {RECT{0, 0, 2000, GetSystemMetrics(SM_CYCAPTION) + 4}});
     });
 }
 

@@ -380,6 +380,48 @@ bool turn_metafile(const Pixels& px, const XFORM& xf, const Box& b, const std::v
     return ok;
 }
 
+// A metafile onto a device context under the frame's transform, through a bitmap of the pixels it
+// covers: the layer's playback does not combine a world transform with a clip (the picture lands
+// off its place or nowhere). Played there directly when the device's pixels cannot be read.
+bool metafile_on_dc(HDC dc, const XFORM& xf, const Box& b, const CLR& clip, const std::vector<uint8_t>& bytes,
+                    bool upright)
+{
+    CLR a = turned_area(xf, b);
+    if (!mca_inter(&clip, &a) || a.w == 0 || a.h == 0)
+        return true;
+    if (a.w > 16384 || a.h > 16384)
+        return play_preview(dc, xf, upright, b, PV_METAFILE, bytes);
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    bi.bmiHeader.biWidth = LONG(a.w);
+    bi.bmiHeader.biHeight = -LONG(a.h);
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HDC mem = CreateCompatibleDC(dc);
+    HBITMAP bm = mem ? CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0) : nullptr;
+    bool drawn = false, read = false;
+    if (bm && bits) {
+        HGDIOBJ old = SelectObject(mem, bm);
+        read = BitBlt(mem, 0, 0, int(a.w), int(a.h), dc, a.x, a.y, SRCCOPY);
+        if (read) {
+            GdiFlush();
+            XFORM moved = xf;
+            moved.eDx -= float(a.x);
+            moved.eDy -= float(a.y);
+            drawn = turn_metafile(Pixels{static_cast<uint32_t*>(bits), a.w, a.h}, moved, b, bytes);
+            if (drawn)
+                drawn = BitBlt(dc, a.x, a.y, int(a.w), int(a.h), mem, 0, 0, SRCCOPY);
+        }
+        SelectObject(mem, old);
+    }
+    if (bm)
+        DeleteObject(bm);
+    if (mem)
+        DeleteDC(mem);
+    return read ? drawn : play_preview(dc, xf, upright, b, PV_METAFILE, bytes);
+}
+
 // What is drawn of a frame, on a device context whose pixels lie (dx, dy) from the target's.
 struct Paint {
     const MXFP_UN_REDRAW& d;
@@ -405,8 +447,12 @@ struct Paint {
         if (preview) {
             const int saved = SaveDC(dc);
             IntersectClipRect(dc, clip.x, clip.y, LONG(clip.x + int64_t(clip.w)), LONG(clip.y + int64_t(clip.h)));
-            drawn = kind == PV_METAFILE && px.bits ? turn_metafile(px, moved, b, bytes)
-                                                   : play_preview(dc, moved, identity(d), b, kind, bytes);
+            if (kind != PV_METAFILE)
+                drawn = play_preview(dc, moved, identity(d), b, kind, bytes);
+            else if (px.bits)
+                drawn = turn_metafile(px, moved, b, bytes);
+            else
+                drawn = metafile_on_dc(dc, moved, b, clip, bytes, identity(d));
             RestoreDC(dc, saved);
         }
         if (cross && !drawn) {
