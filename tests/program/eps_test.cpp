@@ -173,7 +173,9 @@ TEST_F(EpsFrames, AFilePlacedInARirorozoShowsItsPreviewAndPrints)
                     if ((IsDlgButtonChecked(page, kPostScriptBox) == BST_CHECKED) != postscript)
                         vxwin_input_click(program::centre(GetDlgItem(page, kPostScriptBox)), VK_LBUTTON);
                 },
-                [](HWND dlg) { vxwin_input_click(program::centre(GetDlgItem(dlg, program::kPrintButton)), VK_LBUTTON); },
+                [](HWND dlg) {
+                    vxwin_input_click(program::centre(GetDlgItem(dlg, program::kPrintButton)), VK_LBUTTON);
+                },
             });
             EXPECT_TRUE(after.all_used());
         };

@@ -226,6 +226,46 @@ struct Pixels {
     uint32_t* bits = nullptr;
     uint32_t w = 0, h = 0;
 };
+
+// A memory device context with a top-down 32-bit bitmap of w x h selected into it.
+class DibDc {
+public:
+    DibDc(uint32_t w, uint32_t h, HDC like = nullptr) : dc_(CreateCompatibleDC(like))
+    {
+        BITMAPINFO bi{};
+        bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        bi.bmiHeader.biWidth = LONG(w);
+        bi.bmiHeader.biHeight = -LONG(h);
+        bi.bmiHeader.biPlanes = 1;
+        bi.bmiHeader.biBitCount = 32;
+        void* bits = nullptr;
+        bm_ = dc_ ? CreateDIBSection(dc_, &bi, DIB_RGB_COLORS, &bits, nullptr, 0) : nullptr;
+        if (bm_ && bits) {
+            old_ = SelectObject(dc_, bm_);
+            px_ = Pixels{static_cast<uint32_t*>(bits), w, h};
+        }
+    }
+    ~DibDc()
+    {
+        if (old_)
+            SelectObject(dc_, old_);
+        if (bm_)
+            DeleteObject(bm_);
+        if (dc_)
+            DeleteDC(dc_);
+    }
+    DibDc(const DibDc&) = delete;
+    DibDc& operator=(const DibDc&) = delete;
+    explicit operator bool() const { return px_.bits != nullptr; }
+    HDC dc() const { return dc_; }
+    const Pixels& pixels() const { return px_; }
+
+private:
+    HDC dc_;
+    HBITMAP bm_ = nullptr;
+    HGDIOBJ old_ = nullptr;
+    Pixels px_;
+};
 using Painter = std::function<bool(HDC, int, int, const Pixels&)>;
 
 bool draw_on_raster(ORD* device, const CLR& clip, CLR area, const Painter& draw)
@@ -254,40 +294,25 @@ bool draw_on_raster(ORD* device, const CLR& clip, CLR area, const Painter& draw)
     PANIC in{target, &s, &wclip, &sarea, &darea, RAS_WM_REPLACE, 0, nullptr};
     if (ras_panic(&in, nullptr, nullptr) < 0)
         return false;
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    bi.bmiHeader.biWidth = LONG(a.w);
-    bi.bmiHeader.biHeight = -LONG(a.h);
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
-    HDC dc = CreateCompatibleDC(nullptr);
-    HBITMAP bm = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    bool drawn = false;
-    if (dc && bm && bits) {
-        HGDIOBJ old = SelectObject(dc, bm);
-        auto* d = static_cast<uint32_t*>(bits);
-        const size_t stride = s.swidth / 4;
-        // Raster pixels hold blue, green, red from the top byte down; bitmap pixels the reverse.
-        for (uint32_t y = 0; y < a.h; ++y)
-            for (uint32_t x = 0; x < a.w; ++x)
-                d[size_t(y) * a.w + x] = __builtin_bswap32(px[y * stride + x]);
-        drawn = draw(dc, -a.x, -a.y, Pixels{d, a.w, a.h});
-        GdiFlush();
-        for (uint32_t y = 0; y < a.h; ++y)
-            for (uint32_t x = 0; x < a.w; ++x)
-                px[y * stride + x] = __builtin_bswap32(d[size_t(y) * a.w + x]) & 0xFFFFFF00u;
-        SelectObject(dc, old);
-        if (drawn) {
-            CLR from = whole, to = a, oclip = clip;
-            PANIC out{&s, target, &oclip, &from, &to, RAS_WM_REPLACE, 0, nullptr};
-            drawn = ras_panic(&out, nullptr, nullptr) >= 0;
-        }
+    DibDc m(a.w, a.h);
+    if (!m)
+        return false;
+    uint32_t* d = m.pixels().bits;
+    const size_t stride = s.swidth / 4;
+    // Raster pixels hold blue, green, red from the top byte down; bitmap pixels the reverse.
+    for (uint32_t y = 0; y < a.h; ++y)
+        for (uint32_t x = 0; x < a.w; ++x)
+            d[size_t(y) * a.w + x] = __builtin_bswap32(px[y * stride + x]);
+    bool drawn = draw(m.dc(), -a.x, -a.y, m.pixels());
+    GdiFlush();
+    for (uint32_t y = 0; y < a.h; ++y)
+        for (uint32_t x = 0; x < a.w; ++x)
+            px[y * stride + x] = __builtin_bswap32(d[size_t(y) * a.w + x]) & 0xFFFFFF00u;
+    if (drawn) {
+        CLR from = whole, to = a, oclip = clip;
+        PANIC out{&s, target, &oclip, &from, &to, RAS_WM_REPLACE, 0, nullptr};
+        drawn = ras_panic(&out, nullptr, nullptr) >= 0;
     }
-    if (bm)
-        DeleteObject(bm);
-    if (dc)
-        DeleteDC(dc);
     return drawn;
 }
 
@@ -339,44 +364,29 @@ bool turn_metafile(const Pixels& px, const XFORM& xf, const Box& b, const std::v
         return false;
     // A colour metafiles hardly paint marks what they left alone.
     constexpr uint32_t kUnpainted = 0x00FE01FD;
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    bi.bmiHeader.biWidth = LONG(b.w);
-    bi.bmiHeader.biHeight = -LONG(b.h);
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
-    HDC dc = CreateCompatibleDC(nullptr);
-    HBITMAP bm = dc ? CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0) : nullptr;
-    bool ok = false;
-    if (bm && bits) {
-        HGDIOBJ old = SelectObject(dc, bm);
-        auto* up = static_cast<uint32_t*>(bits);
-        std::fill(up, up + size_t(b.w) * b.h, kUnpainted);
-        XFORM none{1, 0, 0, 1, 0, 0};
-        ok = play_preview(dc, none, true, Box{0, 0, b.w, b.h}, PV_METAFILE, bytes);
-        GdiFlush();
-        SelectObject(dc, old);
-        // The inverse of the frame's transform takes each pixel centre back into the frame.
-        const double det = double(xf.eM11) * xf.eM22 - double(xf.eM12) * xf.eM21;
-        if (ok && std::fabs(det) > 1e-9) {
-            for (uint32_t y = 0; y < px.h; ++y)
-                for (uint32_t x = 0; x < px.w; ++x) {
-                    const double tx = x + 0.5 - xf.eDx, ty = y + 0.5 - xf.eDy;
-                    const double fx = (tx * xf.eM22 - ty * xf.eM21) / det - b.x;
-                    const double fy = (ty * xf.eM11 - tx * xf.eM12) / det - b.y;
-                    if (fx < 0 || fy < 0 || fx >= b.w || fy >= b.h)
-                        continue;
-                    const uint32_t v = up[size_t(fy) * b.w + size_t(fx)];
-                    if (v != kUnpainted)
-                        px.bits[size_t(y) * px.w + x] = v;
-                }
-        }
+    DibDc m(b.w, b.h);
+    if (!m)
+        return false;
+    const uint32_t* up = m.pixels().bits;
+    std::fill(m.pixels().bits, m.pixels().bits + size_t(b.w) * b.h, kUnpainted);
+    XFORM none{1, 0, 0, 1, 0, 0};
+    const bool ok = play_preview(m.dc(), none, true, Box{0, 0, b.w, b.h}, PV_METAFILE, bytes);
+    GdiFlush();
+    // The inverse of the frame's transform takes each pixel centre back into the frame.
+    const double det = double(xf.eM11) * xf.eM22 - double(xf.eM12) * xf.eM21;
+    if (ok && std::fabs(det) > 1e-9) {
+        for (uint32_t y = 0; y < px.h; ++y)
+            for (uint32_t x = 0; x < px.w; ++x) {
+                const double tx = x + 0.5 - xf.eDx, ty = y + 0.5 - xf.eDy;
+                const double fx = (tx * xf.eM22 - ty * xf.eM21) / det - b.x;
+                const double fy = (ty * xf.eM11 - tx * xf.eM12) / det - b.y;
+                if (fx < 0 || fy < 0 || fx >= b.w || fy >= b.h)
+                    continue;
+                const uint32_t v = up[size_t(fy) * b.w + size_t(fx)];
+                if (v != kUnpainted)
+                    px.bits[size_t(y) * px.w + x] = v;
+            }
     }
-    if (bm)
-        DeleteObject(bm);
-    if (dc)
-        DeleteDC(dc);
     return ok;
 }
 
@@ -391,35 +401,15 @@ bool metafile_on_dc(HDC dc, const XFORM& xf, const Box& b, const CLR& clip, cons
         return true;
     if (a.w > 16384 || a.h > 16384)
         return play_preview(dc, xf, upright, b, PV_METAFILE, bytes);
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    bi.bmiHeader.biWidth = LONG(a.w);
-    bi.bmiHeader.biHeight = -LONG(a.h);
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
-    HDC mem = CreateCompatibleDC(dc);
-    HBITMAP bm = mem ? CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0) : nullptr;
-    bool drawn = false, read = false;
-    if (bm && bits) {
-        HGDIOBJ old = SelectObject(mem, bm);
-        read = BitBlt(mem, 0, 0, int(a.w), int(a.h), dc, a.x, a.y, SRCCOPY);
-        if (read) {
-            GdiFlush();
-            XFORM moved = xf;
-            moved.eDx -= float(a.x);
-            moved.eDy -= float(a.y);
-            drawn = turn_metafile(Pixels{static_cast<uint32_t*>(bits), a.w, a.h}, moved, b, bytes);
-            if (drawn)
-                drawn = BitBlt(dc, a.x, a.y, int(a.w), int(a.h), mem, 0, 0, SRCCOPY);
-        }
-        SelectObject(mem, old);
-    }
-    if (bm)
-        DeleteObject(bm);
-    if (mem)
-        DeleteDC(mem);
-    return read ? drawn : play_preview(dc, xf, upright, b, PV_METAFILE, bytes);
+    DibDc m(a.w, a.h, dc);
+    if (!m || !BitBlt(m.dc(), 0, 0, int(a.w), int(a.h), dc, a.x, a.y, SRCCOPY))
+        return play_preview(dc, xf, upright, b, PV_METAFILE, bytes);
+    GdiFlush();
+    XFORM moved = xf;
+    moved.eDx -= float(a.x);
+    moved.eDy -= float(a.y);
+    return turn_metafile(m.pixels(), moved, b, bytes) &&
+           BitBlt(dc, a.x, a.y, int(a.w), int(a.h), m.dc(), 0, 0, SRCCOPY);
 }
 
 // What is drawn of a frame, on a device context whose pixels lie (dx, dy) from the target's.
