@@ -46,6 +46,12 @@ void write_units(_VtxBlock* b, const Units& u)
     BlockUnlock(b);
 }
 
+void put_long_at(Units& u, size_t at, int32_t v)
+{
+    u[at] = uint16_t(uint32_t(v));
+    u[at + 1] = uint16_t(uint32_t(v) >> 16);
+}
+
 void free_made(_VtxBlock* made)
 {
     if (made) {
@@ -83,50 +89,12 @@ struct FieldText {
 
 void limit(HWND dlg, int id, int chars) { SendDlgItemMessageA(dlg, id, EM_LIMITTEXT, WPARAM(chars), 0); }
 
-// The dialog's code, kept in its "Data" property.
-_VtxBlock* dialog_code(HWND dlg) { return static_cast<_VtxBlock*>(GetDialogData(dlg, 0)); }
-
 INT_PTR end_cancel(HWND dlg, WPARAM wp)
 {
     if (LOWORD(wp) != IDCANCEL)
         return FALSE;
     EndDialog(dlg, 0);
     return TRUE;
-}
-
-// ---- Chapter number ----
-
-INT_PTR CALLBACK ChapterWndProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp)
-{
-    switch (msg) {
-    case WM_INITDIALOG: {
-        auto* code = reinterpret_cast<_VtxBlock*>(lp);
-        SaveDialogData(dlg, code);
-        const Units u = code_units(code);
-        SetDlgWord(dlg, 630, u[1]);
-        limit(dlg, 2100, 255);
-        PutUnicodeWinText(dlg, 2100, u.data() + 3, u[2]);
-        PlaceDialog(dlg);
-        return TRUE;
-    }
-    case WM_COMMAND:
-        if (LOWORD(wp) == IDOK) {
-            BOOL ok = FALSE;
-            const UINT depth = GetDlgWord(dlg, 630, &ok);
-            if (!ok || depth > 0xFFFF) {
-                MessageBoxA(dlg, "Illegal integer in depth", "Chapter Number", MB_OK | MB_ICONEXCLAMATION);
-                SetFocus(GetDlgItem(dlg, 630));
-                return TRUE;
-            }
-            FieldText t(dlg, 2100);
-            _VtxBlock* made = t.u ? CreateChpnum(uint16_t(depth), uint16_t(t.n), t.u) : nullptr;
-            EndDialog(dlg, replace_code(dlg, dialog_code(dlg), made));
-            return TRUE;
-        }
-        return end_cancel(dlg, wp);
-    case WM_DESTROY: GetDialogData(dlg, 1); return FALSE;
-    }
-    return FALSE;
 }
 
 // ---- Manual kerning ----
@@ -191,10 +159,8 @@ INT_PTR CALLBACK MankernWndProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp)
             if (label_initial(dlg, 805) == 'D')
                 v = -v;
             u[1] = flag;
-            u[2] = uint16_t(uint32_t(h));
-            u[3] = uint16_t(uint32_t(h) >> 16);
-            u[4] = uint16_t(uint32_t(v));
-            u[5] = uint16_t(uint32_t(v) >> 16);
+            put_long_at(u, 2, h);
+            put_long_at(u, 4, v);
             write_units(data->lpBlock, u);
             EndDialog(dlg, 1);
             return TRUE;
@@ -305,36 +271,42 @@ int EditStyleDialog(_VtxBlock* code, HWND hText)
     if (!AddRefGlobal(hText, &idx))
         return 0;
     Units w = u;
-    w[1] = uint16_t(idx);
-    w[2] = uint16_t(idx >> 16);
+    put_long_at(w, 1, int32_t(idx));
     write_units(code, w);
     return 1;
 }
 
-// ---- Comment, reference and reference marker ----
+// ---- Codes edited by one simple form each ----
 
-INT_PTR CALLBACK RemarkWndProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp)
+// How a form shows its code and takes it back: 1 taken, 0 failed (the dialog ends as failed),
+// -1 refused (the dialog stays open for a correction).
+struct CodeForm {
+    const char* name;
+    void (*show)(HWND dlg, const Units& u);
+    int (*take)(HWND dlg, _VtxBlock* code, Units u);
+};
+
+struct FormRun {
+    const CodeForm* form;
+    _VtxBlock* code;
+};
+
+INT_PTR CALLBACK CodeFormProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp)
 {
     switch (msg) {
     case WM_INITDIALOG: {
-        auto* code = reinterpret_cast<_VtxBlock*>(lp);
-        if (!code) {
-            MessageBoxA(dlg, "Error in RemarkWndProc", "Comment", MB_OK | MB_ICONEXCLAMATION);
-            EndDialog(dlg, -1);
-            return TRUE;
-        }
-        SaveDialogData(dlg, code);
-        const Units u = code_units(code);
-        limit(dlg, 2100, 4000);
-        PutUnicodeWinText(dlg, 2100, u.data() + 3, u[2]);
+        auto* run = reinterpret_cast<FormRun*>(lp);
+        SaveDialogData(dlg, run);
+        run->form->show(dlg, code_units(run->code));
         PlaceDialog(dlg);
         return TRUE;
     }
     case WM_COMMAND:
         if (LOWORD(wp) == IDOK) {
-            FieldText t(dlg, 2100);
-            _VtxBlock* made = t.u ? CreateRemark(t.u, uint16_t(t.n)) : nullptr;
-            EndDialog(dlg, replace_code(dlg, dialog_code(dlg), made));
+            auto* run = static_cast<FormRun*>(GetDialogData(dlg, 0));
+            const int r = run->form->take(dlg, run->code, code_units(run->code));
+            if (r >= 0)
+                EndDialog(dlg, r);
             return TRUE;
         }
         return end_cancel(dlg, wp);
@@ -343,157 +315,107 @@ INT_PTR CALLBACK RemarkWndProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp)
     return FALSE;
 }
 
-INT_PTR CALLBACK RefWndProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp)
+// A code whose fields change in place.
+int write_back(_VtxBlock* code, const Units& u)
 {
-    switch (msg) {
-    case WM_INITDIALOG: {
-        auto* code = reinterpret_cast<_VtxBlock*>(lp);
-        SaveDialogData(dlg, code);
-        const Units u = code_units(code);
-        limit(dlg, 2100, 255);
-        PutUnicodeWinText(dlg, 2100, GetRefText(u.data()), u[3]);
-        CheckRadioButton(dlg, 500, 502, u[1] == 1 ? 502 : 500);
-        PlaceDialog(dlg);
-        return TRUE;
-    }
-    case WM_COMMAND:
-        if (LOWORD(wp) == IDOK) {
-            const Units u = code_units(dialog_code(dlg));
-            FieldText t(dlg, 2100);
-            const uint16_t type = IsDlgButtonChecked(dlg, 502) == BST_CHECKED ? 1 : 0;
-            _VtxBlock* made = t.u ? CreateRef(u.data() + 4, u[2], t.u, uint16_t(t.n), type) : nullptr;
-            EndDialog(dlg, replace_code(dlg, dialog_code(dlg), made));
-            return TRUE;
+    write_units(code, u);
+    return 1;
+}
+
+// A text field's text, limited to chars characters.
+void show_text(HWND dlg, int id, int chars, const uint16_t* text, int n)
+{
+    limit(dlg, id, chars);
+    PutUnicodeWinText(dlg, id, text, n);
+}
+
+const CodeForm kChapter{
+    "ChapterDialog",
+    [](HWND dlg, const Units& u) {
+        SetDlgWord(dlg, 630, u[1]);
+        show_text(dlg, 2100, 255, u.data() + 3, u[2]);
+    },
+    [](HWND dlg, _VtxBlock* code, Units) {
+        BOOL ok = FALSE;
+        const UINT depth = GetDlgWord(dlg, 630, &ok);
+        if (!ok || depth > 0xFFFF) {
+            MessageBoxA(dlg, "Illegal integer in depth", "Chapter Number", MB_OK | MB_ICONEXCLAMATION);
+            SetFocus(GetDlgItem(dlg, 630));
+            return -1;
         }
-        return end_cancel(dlg, wp);
-    case WM_DESTROY: GetDialogData(dlg, 1); return FALSE;
-    }
-    return FALSE;
-}
+        FieldText t(dlg, 2100);
+        return replace_code(dlg, code, t.u ? CreateChpnum(uint16_t(depth), uint16_t(t.n), t.u) : nullptr);
+    }};
 
-INT_PTR CALLBACK RefMrkWndProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp)
-{
-    switch (msg) {
-    case WM_INITDIALOG: {
-        auto* code = reinterpret_cast<_VtxBlock*>(lp);
-        SaveDialogData(dlg, code);
-        const Units u = code_units(code);
-        limit(dlg, 2100, 255);
-        PutUnicodeWinText(dlg, 2100, GetRefmrkName(u.data()), u[1]);
-        PlaceDialog(dlg);
-        return TRUE;
-    }
-    case WM_COMMAND:
-        if (LOWORD(wp) == IDOK) {
-            FieldText t(dlg, 2100);
-            _VtxBlock* made = t.u ? CreateRefmrk(t.u, uint16_t(t.n)) : nullptr;
-            EndDialog(dlg, replace_code(dlg, dialog_code(dlg), made));
-            return TRUE;
-        }
-        return end_cancel(dlg, wp);
-    case WM_DESTROY: GetDialogData(dlg, 1); return FALSE;
-    }
-    return FALSE;
-}
+const CodeForm kRemark{
+    "RemarkDialog", [](HWND dlg, const Units& u) { show_text(dlg, 2100, 4000, u.data() + 3, u[2]); },
+    [](HWND dlg, _VtxBlock* code, Units) {
+        FieldText t(dlg, 2100);
+        return replace_code(dlg, code, t.u ? CreateRemark(t.u, uint16_t(t.n)) : nullptr);
+    }};
 
-// ---- Variable hard space, anchored frame, drop cap ----
+// A reference keeps its own name; the marker text and the type are the dialog's.
+const CodeForm kRef{"RefDialog",
+                    [](HWND dlg, const Units& u) {
+                        show_text(dlg, 2100, 255, GetRefText(u.data()), u[3]);
+                        CheckRadioButton(dlg, 500, 502, u[1] == 1 ? 502 : 500);
+                    },
+                    [](HWND dlg, _VtxBlock* code, Units u) {
+                        FieldText t(dlg, 2100);
+                        const uint16_t type = IsDlgButtonChecked(dlg, 502) == BST_CHECKED ? 1 : 0;
+                        return replace_code(dlg, code,
+                                            t.u ? CreateRef(u.data() + 4, u[2], t.u, uint16_t(t.n), type) : nullptr);
+                    }};
 
-void put_long_at(Units& u, size_t at, int32_t v)
-{
-    u[at] = uint16_t(uint32_t(v));
-    u[at + 1] = uint16_t(uint32_t(v) >> 16);
-}
+const CodeForm kRefMrk{
+    "RefMrkDialog", [](HWND dlg, const Units& u) { show_text(dlg, 2100, 255, GetRefmrkName(u.data()), u[1]); },
+    [](HWND dlg, _VtxBlock* code, Units) {
+        FieldText t(dlg, 2100);
+        return replace_code(dlg, code, t.u ? CreateRefmrk(t.u, uint16_t(t.n)) : nullptr);
+    }};
 
-INT_PTR CALLBACK ExfsWndProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp)
-{
-    switch (msg) {
-    case WM_INITDIALOG: {
-        auto* code = reinterpret_cast<_VtxBlock*>(lp);
-        SaveDialogData(dlg, code);
-        const Units u = code_units(code);
-        SetRelativeMesurement(dlg, 2100, zq::get_long(&u[2]));
-        PlaceDialog(dlg);
-        return TRUE;
-    }
-    case WM_COMMAND:
-        if (LOWORD(wp) == IDOK) {
-            Units u = code_units(dialog_code(dlg));
-            put_long_at(u, 2, GetRelativeMesurement(dlg, 2100));
-            write_units(dialog_code(dlg), u);
-            EndDialog(dlg, 1);
-            return TRUE;
-        }
-        return end_cancel(dlg, wp);
-    case WM_DESTROY: GetDialogData(dlg, 1); return FALSE;
-    }
-    return FALSE;
-}
+const CodeForm kExfs{"ExfsDialog",
+                     [](HWND dlg, const Units& u) { SetRelativeMesurement(dlg, 2100, zq::get_long(&u[2])); },
+                     [](HWND dlg, _VtxBlock* code, Units u) {
+                         put_long_at(u, 2, GetRelativeMesurement(dlg, 2100));
+                         return write_back(code, u);
+                     }};
 
-INT_PTR CALLBACK SubFrameWndProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp)
-{
-    switch (msg) {
-    case WM_INITDIALOG: {
-        auto* code = reinterpret_cast<_VtxBlock*>(lp);
-        SaveDialogData(dlg, code);
-        const Units u = code_units(code);
-        SetPageMesurement(dlg, 940, 941, zq::get_long(&u[4]), 1);
-        SetPageMesurement(dlg, 942, 943, zq::get_long(&u[6]), 1);
-        CheckRadioButton(dlg, 944, 945, (u[1] & 1) ? 945 : 944);
-        PlaceDialog(dlg);
-        return TRUE;
-    }
-    case WM_COMMAND:
-        if (LOWORD(wp) == IDOK) {
-            Units u = code_units(dialog_code(dlg));
-            put_long_at(u, 4, GetPageMesurement(dlg, 940, 941));
-            put_long_at(u, 6, GetPageMesurement(dlg, 942, 943));
-            // Only the placement bit is this dialog's; the frame's other bits stay.
-            u[1] = uint16_t((u[1] & ~1) | (IsDlgButtonChecked(dlg, 945) == BST_CHECKED ? 1 : 0));
-            write_units(dialog_code(dlg), u);
-            EndDialog(dlg, 1);
-            return TRUE;
-        }
-        return end_cancel(dlg, wp);
-    case WM_DESTROY: GetDialogData(dlg, 1); return FALSE;
-    }
-    return FALSE;
-}
+const CodeForm kSubFrame{"SubFrameDialog",
+                         [](HWND dlg, const Units& u) {
+                             SetPageMesurement(dlg, 940, 941, zq::get_long(&u[4]), 1);
+                             SetPageMesurement(dlg, 942, 943, zq::get_long(&u[6]), 1);
+                             CheckRadioButton(dlg, 944, 945, (u[1] & 1) ? 945 : 944);
+                         },
+                         [](HWND dlg, _VtxBlock* code, Units u) {
+                             put_long_at(u, 4, GetPageMesurement(dlg, 940, 941));
+                             put_long_at(u, 6, GetPageMesurement(dlg, 942, 943));
+                             // Only the placement bit is this dialog's; the frame's other bits stay.
+                             const uint16_t on = IsDlgButtonChecked(dlg, 945) == BST_CHECKED ? 1 : 0;
+                             u[1] = uint16_t((u[1] & ~1) | on);
+                             return write_back(code, u);
+                         }};
 
-INT_PTR CALLBACK DropCapsWndProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp)
-{
-    switch (msg) {
-    case WM_INITDIALOG: {
-        auto* code = reinterpret_cast<_VtxBlock*>(lp);
-        SaveDialogData(dlg, code);
-        const Units u = code_units(code);
-        limit(dlg, 2100, 500);
-        PutUnicodeWinText(dlg, 2100, u.data() + 5 + u[2] / 2, u[3]);
+const CodeForm kDropCaps{
+    "DropCapsDialog",
+    [](HWND dlg, const Units& u) {
+        show_text(dlg, 2100, 500, u.data() + 5 + u[2] / 2, u[3]);
         SetFontMesurement(dlg, 800, 654, zq::get_long(&u[7]), 1);
-        PlaceDialog(dlg);
-        return TRUE;
-    }
-    case WM_COMMAND:
-        if (LOWORD(wp) == IDOK) {
-            const Units u = code_units(dialog_code(dlg));
-            FieldText t(dlg, 2100);
-            if (t.u && t.n > 500)
-                t.u[500] = 0;
-            // The drop cap's own flags are kept: the dialog does not show them.
-            _VtxBlock* made =
-                t.u ? CreateDropCapBlock(uint32_t(zq::get_long(&u[5])), GetFontMesurement(dlg, 800, 654), t.u)
-                    : nullptr;
-            EndDialog(dlg, replace_code(dlg, dialog_code(dlg), made));
-            return TRUE;
-        }
-        return end_cancel(dlg, wp);
-    case WM_DESTROY: GetDialogData(dlg, 1); return FALSE;
-    }
-    return FALSE;
-}
+    },
+    [](HWND dlg, _VtxBlock* code, Units u) {
+        FieldText t(dlg, 2100);
+        if (t.u && t.n > 500)
+            t.u[500] = 0;
+        // The drop cap's own flags are kept: the dialog does not show them.
+        const int32_t distance = GetFontMesurement(dlg, 800, 654);
+        return replace_code(dlg, code,
+                            t.u ? CreateDropCapBlock(uint32_t(zq::get_long(&u[5])), distance, t.u) : nullptr);
+    }};
 
-int run_code_dialog(const char* name, DLGPROC proc, _VtxBlock* code)
+int run_form(const CodeForm& form, _VtxBlock* code)
 {
-    return RunDialog(name, proc, reinterpret_cast<LPARAM>(code)) == 1 ? 1 : 0;
+    FormRun run{&form, code};
+    return RunDialog(form.name, CodeFormProc, reinterpret_cast<LPARAM>(&run)) == 1 ? 1 : 0;
 }
 
 bool has_styles()
@@ -669,7 +591,7 @@ int EditControlCode(HWND owner, _VtxBlock* code, int32_t styleIndex, HWND hText)
     case 15:
     case 21:
     case 22: r = 1; break;
-    case 6: r = run_code_dialog("ChapterDialog", ChapterWndProc, code); break;
+    case 6: r = run_form(kChapter, code); break;
     case 7: {
         MankernData data{code, styleIndex};
         r = RunDialog("KerningDialog", MankernWndProc, reinterpret_cast<LPARAM>(&data)) == 1 ? 1 : 0;
@@ -678,13 +600,13 @@ int EditControlCode(HWND owner, _VtxBlock* code, int32_t styleIndex, HWND hText)
     case 8: r = EditStyleDialog(code, hText); break;
     case 12: r = EditRulerDialog(owner, code, styleIndex); break;
     case 17: r = EditIndexDialog(owner, code, hText); break;
-    case 18: r = run_code_dialog("RefDialog", RefWndProc, code); break;
-    case 19: r = run_code_dialog("RefMrkDialog", RefMrkWndProc, code); break;
+    case 18: r = run_form(kRef, code); break;
+    case 19: r = run_form(kRefMrk, code); break;
     case 20: r = EditFootNoteDialog(owner, code, hText); break;
-    case 24: r = run_code_dialog("ExfsDialog", ExfsWndProc, code); break;
-    case 25: r = run_code_dialog("SubFrameDialog", SubFrameWndProc, code); break;
-    case 26: r = run_code_dialog("RemarkDialog", RemarkWndProc, code); break;
-    case 30: r = u[1] == 0 ? run_code_dialog("DropCapsDialog", DropCapsWndProc, code) : 0; break;
+    case 24: r = run_form(kExfs, code); break;
+    case 25: r = run_form(kSubFrame, code); break;
+    case 26: r = run_form(kRemark, code); break;
+    case 30: r = u[1] == 0 ? run_form(kDropCaps, code) : 0; break;
     default: r = 0; break;
     }
     if (active)

@@ -47,12 +47,6 @@ protected:
         code = b.units();
         return r;
     }
-    static std::string field(HWND d, int id)
-    {
-        char buf[300] = "";
-        GetDlgItemTextA(d, id, buf, sizeof buf);
-        return buf;
-    }
     static void set(HWND d, int id, const char* text) { SetDlgItemTextA(d, id, text); }
     static void ok(HWND d) { vxwin_dialog_press(d, IDOK); }
 };
@@ -157,7 +151,7 @@ TEST_F(CodeDialogs, ChapterDepthMustBeAWholeNumber)
     HWND chapter = nullptr;
     steps.push_back([&](HWND d) {
         chapter = d;
-        shown = field(d, 630);
+        shown = dlg_text(d, 630);
         set(d, 630, "two");
         set(d, 2100, "Part");
         ok(d);
@@ -179,10 +173,10 @@ TEST_F(CodeDialogs, KerningLeftIsStoredNegativeAndShownAgainAsLeft)
 {
     Units code{7, 1, 0, 0, 0, 0, 7};  // horizontal in points
     steps.push_back([](HWND d) {
-        EXPECT_EQ(field(d, 801), "p");
-        EXPECT_EQ(field(d, 802), "Right");
-        EXPECT_EQ(field(d, 804), "%");
-        EXPECT_EQ(field(d, 805), "Up");
+        EXPECT_EQ(dlg_text(d, 801), "p");
+        EXPECT_EQ(dlg_text(d, 802), "Right");
+        EXPECT_EQ(dlg_text(d, 804), "%");
+        EXPECT_EQ(dlg_text(d, 805), "Up");
         set(d, 800, "2");
         vxwin_dialog_press(d, 802);
         vxwin_dialog_press(d, 805);
@@ -193,9 +187,9 @@ TEST_F(CodeDialogs, KerningLeftIsStoredNegativeAndShownAgainAsLeft)
     EXPECT_EQ(code, with_long(with_long({7, 1}, -2 * 3760, {}), -25000, {7}));
     std::string amount, direction, down;
     steps.push_back([&](HWND d) {
-        amount = field(d, 800);
-        direction = field(d, 802);
-        down = field(d, 805);
+        amount = dlg_text(d, 800);
+        direction = dlg_text(d, 802);
+        down = dlg_text(d, 805);
         vxwin_dialog_press(d, IDCANCEL);
     });
     EXPECT_EQ(edit(code), 0);
@@ -296,7 +290,7 @@ TEST_F(CodeDialogs, ReferencesMarkersCommentsAndSpaces)
     std::string shown;
     int chapter = -1;
     steps.push_back([&](HWND d) {
-        shown = field(d, 2100);
+        shown = dlg_text(d, 2100);
         chapter = int(IsDlgButtonChecked(d, 502));
         vxwin_dialog_press(d, IDCANCEL);
     });
@@ -305,25 +299,27 @@ TEST_F(CodeDialogs, ReferencesMarkersCommentsAndSpaces)
     EXPECT_EQ(shown, "Intro");
     EXPECT_EQ(chapter, BST_CHECKED);
 
-    Units marker{19, 0, 0, 0, 19};
-    steps.push_back([](HWND d) {
-        set(d, 2100, "Intro");
-        ok(d);
-    });
-    EXPECT_EQ(edit(marker), 1);
-    EXPECT_EQ(marker, cat({{19, 5, 0}, chars("Intro"), {5, 19}}));
-
-    Units remark{26, 0, 0, 0, 26};
-    steps.push_back([](HWND d) {
-        set(d, 2100, "check this");
-        ok(d);
-    });
-    EXPECT_EQ(edit(remark), 1);
-    EXPECT_EQ(remark, cat({{26, 0, 10}, chars("check this"), {10, 26}}));
+    // A marker's name and a comment's text are typed into the one field.
+    struct Row {
+        Units code;
+        const char* typed;
+        Units made;
+    };
+    const Row rows[] = {{{19, 0, 0, 0, 19}, "Intro", cat({{19, 5, 0}, chars("Intro"), {5, 19}})},
+                        {{26, 0, 0, 0, 26}, "check this", cat({{26, 0, 10}, chars("check this"), {10, 26}})}};
+    for (const Row& r : rows) {
+        Units code = r.code;
+        steps.push_back([&r](HWND d) {
+            set(d, 2100, r.typed);
+            ok(d);
+        });
+        EXPECT_EQ(edit(code), 1);
+        EXPECT_EQ(code, r.made);
+    }
 
     Units space = with_long({24, 0}, 100000, {24});
     steps.push_back([&](HWND d) {
-        shown = field(d, 2100);
+        shown = dlg_text(d, 2100);
         set(d, 2100, "50");
         ok(d);
     });
@@ -343,8 +339,8 @@ TEST_F(CodeDialogs, AnchoredFrameOnTheBaselineAndADropCapsDistance)
     std::string width, unit;
     int below = -1;
     steps.push_back([&](HWND d) {
-        width = field(d, 940);
-        unit = field(d, 941);
+        width = dlg_text(d, 940);
+        unit = dlg_text(d, 941);
         below = int(IsDlgButtonChecked(d, 944));
         set(d, 940, "2");
         set(d, 942, "3.5");
@@ -414,7 +410,7 @@ TEST_F(CodeDialogs, InsertCodeShowsHelpAndOffersNoFootnoteInsideAFootnote)
         GetWindowRect(GetDlgItem(d, id), &r);
         vxwin_input_mouse_move((r.left + r.right) / 2, (r.top + r.bottom) / 2);
         vxwin_run_until_idle();
-        help.push_back(field(d, 2100));
+        help.push_back(dlg_text(d, 2100));
     };
     steps.push_back([&](HWND d) {
         footnote = IsWindowEnabled(GetDlgItem(d, 517));

@@ -71,6 +71,14 @@ inline int picture_differences(const std::string& shot, const std::string& pictu
 
 using Units = std::vector<uint16_t>;
 
+// A dialog control's text.
+inline std::string dlg_text(HWND dlg, int id)
+{
+    char buf[300] = "";
+    GetDlgItemTextA(dlg, id, buf, sizeof buf);
+    return buf;
+}
+
 inline void put_long(Units& v, int32_t l)
 {
     v.push_back(uint16_t(uint32_t(l)));

@@ -29,12 +29,6 @@ protected:
         code = b.units();
         return r;
     }
-    static std::string field(HWND d, int id)
-    {
-        char buf[300] = "";
-        GetDlgItemTextA(d, id, buf, sizeof buf);
-        return buf;
-    }
     static std::vector<std::string> tab_lines(HWND d)
     {
         std::vector<std::string> lines;
@@ -80,18 +74,18 @@ TEST_F(Rulers, ALeaderTabIsStoredNegativeAndTheRestOfTheRulerIsKept)
     steps.push_back([&](HWND d) {
         rulerDlg = d;
         before = tab_lines(d);
-        EXPECT_EQ(field(d, 600), "1.0000");
-        EXPECT_EQ(field(d, 601), "cm");
-        EXPECT_EQ(field(d, 610), "12.0000");
-        EXPECT_EQ(field(d, 611), "p");
-        EXPECT_EQ(field(d, 605), "%") << "left indent relative";
+        EXPECT_EQ(dlg_text(d, 600), "1.0000");
+        EXPECT_EQ(dlg_text(d, 601), "cm");
+        EXPECT_EQ(dlg_text(d, 610), "12.0000");
+        EXPECT_EQ(dlg_text(d, 611), "p");
+        EXPECT_EQ(dlg_text(d, 605), "%") << "left indent relative";
         EXPECT_EQ(IsDlgButtonChecked(d, 619), BST_CHECKED) << "full justification";
         EXPECT_EQ(IsDlgButtonChecked(d, 608), BST_CHECKED);
         vxwin_dialog_press(d, 2101);
     });
     std::string unit;
     steps.push_back([&](HWND t) {
-        unit = field(t, 654);
+        unit = dlg_text(t, 654);
         SetDlgItemTextA(t, 2100, "2");
         CheckDlgButton(t, 2104, BST_CHECKED);
         vxwin_dialog_press(t, IDOK);
@@ -154,7 +148,7 @@ TEST_F(Rulers, HyphenationIsAddedOnlyByOk)
         vxwin_dialog_press(d, 620);
     });
     steps.push_back([&](HWND h) {
-        EXPECT_EQ(field(h, 540), "0");
+        EXPECT_EQ(dlg_text(h, 540), "0");
         vxwin_dialog_press(h, IDCANCEL);
         vxwin_dialog_press(rulerDlg, IDOK);
     });
@@ -189,7 +183,7 @@ TEST_F(Rulers, HyphenationIsAddedOnlyByOk)
     steps.push_back([&](HWND h) {
         hyph = h;
         for (int i = 0; i < 4; ++i)
-            shown.push_back(field(h, 540 + i));
+            shown.push_back(dlg_text(h, 540 + i));
         shown.push_back(IsDlgButtonChecked(h, 544) == BST_CHECKED ? "on" : "off");
         SetDlgItemTextA(h, 542, "many");
         vxwin_dialog_press(h, IDOK);
