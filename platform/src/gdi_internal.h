@@ -619,6 +619,8 @@ void emf_record(HDC hdc, uint32_t type, std::initializer_list<int32_t> fields, c
 void emf_record_box(HDC hdc, uint32_t type, std::initializer_list<int32_t> fields);
 // A record of points after its bounds and count (and the counts of npolys figures first).
 void emf_record_points(HDC hdc, uint32_t type, const POINT* pts, size_t n, const INT* counts = nullptr, size_t npolys = 0);
+// A record painting the DC's finished path (FillPath, StrokePath, StrokeAndFillPath).
+void emf_record_path(HDC hdc, uint32_t type);
 // The object's creation record the first time, then its selection.
 void emf_record_select(HDC hdc, HGDIOBJ obj);
 void emf_record_dib(HDC hdc, int x, int y, int w, int h, int sx, int sy, int sw, int sh, const void* bits,

@@ -5,7 +5,7 @@
 #include <climits>
 #include <cmath>
 
-#include "gdi_internal.h"
+#include "gdi_clip.h"
 
 namespace vxwin::gdi {
 
@@ -275,9 +275,12 @@ void fill_polygons(Dc& dc, const Polygons& polys, int fill_mode, const Paint& pa
 }
 
 Region polygons_to_region(const Polygons& polys, int fill_mode) {
+    return polygons_to_region_rows(polys, fill_mode, INT_MIN / 2, INT_MAX / 2);
+}
+
+Region polygons_to_region_rows(const Polygons& polys, int fill_mode, int ylo, int yhi) {
     std::vector<Region::Span> spans;
-    scan_polygons(polys, fill_mode, INT_MIN / 2, INT_MAX / 2,
-                  [&](int y, int x0, int x1) { spans.push_back({y, x0, x1}); });
+    scan_polygons(polys, fill_mode, ylo, yhi, [&](int y, int x0, int x1) { spans.push_back({y, x0, x1}); });
     return Region::from_spans(spans);
 }
 

@@ -160,6 +160,7 @@ BOOL EndPath(HDC hdc) {
 }
 
 BOOL AbortPath(HDC hdc) {
+    emf_record(hdc, 68, {});
     return with_path_dc(hdc, [](Dc& dc) {
         discard_path(dc);
         return TRUE;
@@ -176,15 +177,15 @@ BOOL CloseFigure(HDC hdc) {
 }
 
 BOOL FillPath(HDC hdc) {
-    emf_record(hdc, 62, {0, 0, 0, 0});
+    emf_record_path(hdc, 62);
     return paint_path(hdc, true, false);
 }
 BOOL StrokePath(HDC hdc) {
-    emf_record(hdc, 64, {0, 0, 0, 0});
+    emf_record_path(hdc, 64);
     return paint_path(hdc, false, true);
 }
 BOOL StrokeAndFillPath(HDC hdc) {
-    emf_record(hdc, 63, {0, 0, 0, 0});
+    emf_record_path(hdc, 63);
     return paint_path(hdc, true, true);
 }
 
@@ -246,6 +247,7 @@ BOOL SelectClipPath(HDC hdc, int mode) {
     GdiLock lock;
     auto dc = dc_with_path(hdc);
     if (!dc || mode < RGN_AND || mode > RGN_COPY) return FALSE;
+    emf_record(hdc, 67, {mode});
     const Region rgn = polygons_to_region(closed_polygons(*dc, false), dc->st.poly_fill_mode);
     discard_path(*dc);
     return combine_dc_clip(*dc, &rgn, mode) != ERROR;

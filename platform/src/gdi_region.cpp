@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "gdi_internal.h"
+#include "gdi_clip.h"
 #include "vxwin/errors.h"
 
 namespace vxwin::gdi {
@@ -209,17 +209,26 @@ Region Region::from_spans(const std::vector<Span>& spans) {
 }
 
 Region Region::from_rects(const std::vector<RECT>& rects) {
-    std::vector<int> ys;
+    // A sweep down the rows with the rectangles that cover the current band, so that lists
+    // already in bands (as regions from files are) take a time near their length.
+    std::vector<RECT> sorted;
     for (const RECT& r : rects)
-        if (!rect_empty(r)) ys.push_back(r.top), ys.push_back(r.bottom);
+        if (!rect_empty(r)) sorted.push_back(r);
+    std::sort(sorted.begin(), sorted.end(), [](const RECT& a, const RECT& b) { return a.top < b.top; });
+    std::vector<int> ys;
+    for (const RECT& r : sorted) ys.push_back(r.top), ys.push_back(r.bottom);
     std::sort(ys.begin(), ys.end());
     ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
     RegionBuilder rb;
     std::vector<int> row, merged;
+    std::vector<const RECT*> active;
+    size_t next = 0;
     for (size_t k = 0; k + 1 < ys.size(); ++k) {
+        while (next < sorted.size() && sorted[next].top <= ys[k]) active.push_back(&sorted[next++]);
+        active.erase(std::remove_if(active.begin(), active.end(), [&](const RECT* r) { return r->bottom <= ys[k]; }),
+                     active.end());
         row.clear();
-        for (const RECT& r : rects)
-            if (!rect_empty(r) && r.top <= ys[k] && r.bottom > ys[k]) row.push_back(r.left), row.push_back(r.right);
+        for (const RECT* r : active) row.push_back(r->left), row.push_back(r->right);
         // Union of the intervals: sort by start and merge overlapping or touching ones.
         std::vector<std::pair<int, int>> iv;
         for (size_t i = 0; i < row.size(); i += 2) iv.emplace_back(row[i], row[i + 1]);
@@ -270,14 +279,6 @@ Polygons polys_from_points(const POINT* pts, const INT* counts, int npolys) {
     return polys;
 }
 
-// The rectangle a DC's clip functions treat as "everything": the surface in device space.
-Region dc_everything(const Dc& dc) {
-    RECT r = dc.surface ? dc.surface->bounds() : RECT{0, 0, dc.caps.horzres, dc.caps.vertres};
-    Region g(r);
-    g.offset(-dc.origin.x, -dc.origin.y);
-    return g;
-}
-
 int clip_result(const Dc& dc) { return dc.clip().complexity(); }
 
 // A logical rectangle in device space (normalised).
@@ -287,6 +288,20 @@ RECT lp_rect_to_dp(const Dc& dc, int l, int t, int r, int b) {
 }
 
 }  // namespace
+
+Region lp_rect_region(const Dc& dc, int l, int t, int r, int b) {
+    if (dc.lp2dp.axis_aligned()) return Region(lp_rect_to_dp(dc, l, t, r, b));
+    const Affine& m = dc.lp2dp;
+    return polygons_to_region_rows({{m.apply(l, t), m.apply(r, t), m.apply(r, b), m.apply(l, b)}}, WINDING, -kRegionRows,
+                                   kRegionRows);
+}
+
+Region dc_everything(const Dc& dc) {
+    RECT r = dc.surface ? dc.surface->bounds() : RECT{0, 0, dc.caps.horzres, dc.caps.vertres};
+    Region g(r);
+    g.offset(-dc.origin.x, -dc.origin.y);
+    return g;
+}
 
 int combine_dc_clip(Dc& dc, const Region* rgn, int mode) {
     if (mode == RGN_COPY) {
@@ -458,6 +473,16 @@ int ExtSelectClipRgn(HDC hdc, HRGN rgn, int mode) {
         r = region_of(rgn);
         if (!r) return ERROR;
     }
+    if (!r && mode != RGN_COPY) return ERROR;
+    if (dc->kind == DcKind::metafile) {
+        // The region travels as its rectangles in device units; none at all resets the clip.
+        std::vector<uint8_t> data;
+        if (r) {
+            data.resize(GetRegionData(rgn, 0, nullptr));
+            GetRegionData(rgn, DWORD(data.size()), reinterpret_cast<RGNDATA*>(data.data()));
+        }
+        emf_record(hdc, 75, {int32_t(data.size()), mode}, data.data(), data.size());
+    }
     return combine_dc_clip(*dc, r ? &r->rgn : nullptr, mode);
 }
 
@@ -466,7 +491,7 @@ int IntersectClipRect(HDC hdc, int left, int top, int right, int bottom) {
     GdiLock lock;
     auto dc = dc_from_handle(hdc);
     if (!dc) return ERROR;
-    const Region r(lp_rect_to_dp(*dc, left, top, right, bottom));
+    const Region r = lp_rect_region(*dc, left, top, right, bottom);
     return combine_dc_clip(*dc, &r, RGN_AND);
 }
 
@@ -475,11 +500,12 @@ int ExcludeClipRect(HDC hdc, int left, int top, int right, int bottom) {
     GdiLock lock;
     auto dc = dc_from_handle(hdc);
     if (!dc) return ERROR;
-    const Region r(lp_rect_to_dp(*dc, left, top, right, bottom));
+    const Region r = lp_rect_region(*dc, left, top, right, bottom);
     return combine_dc_clip(*dc, &r, RGN_DIFF);
 }
 
 int OffsetClipRgn(HDC hdc, int dx, int dy) {
+    emf_record(hdc, 26, {dx, dy});
     GdiLock lock;
     auto dc = dc_from_handle(hdc);
     if (!dc) return ERROR;

@@ -7,9 +7,10 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
-#include "gdi_internal.h"
+#include "gdi_clip.h"
 #include "vxwin/errors.h"
 #include "vxwin/gdifont.h"
 
@@ -78,10 +79,61 @@ bool dib_fits(const uint8_t* p, size_t avail, UINT usage)
     return parse_dib(p, avail, usage, d) && d.header_bytes + d.image_bytes <= avail;
 }
 
+// A region object: a head of 11 words (the scan count at word 5, the rest not needed) and scans
+// of {count, top, bottom, count x-coordinates as left-right pairs, count again}. False when a scan
+// claims more than the record holds.
+bool read_region(const Params& a, std::vector<RECT>& rects)
+{
+    if (!a.has(11)) return false;
+    const uint32_t scans = a.u(5);
+    uint32_t at = 11;
+    for (uint32_t i = 0; i < scans; ++i) {
+        if (!a.has(at + 3)) return false;
+        const uint32_t count = a.u(at);
+        if (count % 2 || !a.has(at + 4 + count) || a.u(at + 3 + count) != count) return false;
+        const LONG top = a.s(at + 1), bottom = a.s(at + 2);
+        for (uint32_t k = 0; k < count; k += 2) rects.push_back({a.s(at + 3 + k), top, a.s(at + 4 + k), bottom});
+        at += 4 + count;
+    }
+    return true;
+}
+
+HRGN region_object(Region&& rgn)
+{
+    auto o = std::make_shared<RegionObj>();
+    o->rgn = std::move(rgn);
+    return static_cast<HRGN>(obj_insert(o));
+}
+
+// Logical rectangles (a region of the metafile) in the DC's device space.
+Region region_to_device(const Dc& dc, const Region& logical)
+{
+    auto clamp = [](double v) { return round_coord(std::clamp(v, -1e9, 1e9)); };
+    if (dc.lp2dp.axis_aligned()) {
+        std::vector<RECT> rects;
+        for (const RECT& r : logical.rects()) {
+            const PointD a = dc.lp2dp.apply(r.left, r.top), b = dc.lp2dp.apply(r.right, r.bottom);
+            rects.push_back(rect_normalized(clamp(a.x), clamp(a.y), clamp(b.x), clamp(b.y)));
+        }
+        return Region::from_rects(rects);
+    }
+    Polygons polys;
+    for (const RECT& r : logical.rects())
+        polys.push_back({dc.lp2dp.apply(r.left, r.top), dc.lp2dp.apply(r.right, r.top), dc.lp2dp.apply(r.right, r.bottom),
+                         dc.lp2dp.apply(r.left, r.bottom)});
+    // Rows well beyond any surface are left out.
+    return polygons_to_region_rows(polys, WINDING, -(1 << 16), 1 << 16);
+}
+
 class Player {
 public:
     // saved: the DC's save level before the playback, which the metafile's restores stay above.
-    Player(HDC dc, uint16_t nobjects, int saved) : dc_(dc), saved_(saved), table_(nobjects, nullptr) {}
+    // The metafile's clip works inside the clip the DC had before.
+    Player(HDC dc, uint16_t nobjects, int saved) : dc_(dc), saved_(saved), table_(nobjects, nullptr)
+    {
+        GdiLock lock;
+        if (auto d = dc_from_handle(dc_); d && d->st.has_clip) outer_ = d->st.clip;
+    }
     ~Player()
     {
         for (HGDIOBJ h : table_)
@@ -93,14 +145,18 @@ public:
     {
         switch (fn) {
         case META_SAVEDC:
-            if (SaveDC(dc_)) ++depth_;
+            if (SaveDC(dc_)) ++depth_, own_saves_.push_back(own_);
             return true;
         case META_RESTOREDC: {
             if (!a.has(1)) return false;
             const int n = a.s(0);
             // Relative to the last save, or a save level; never one from before the playback.
             const int to = n < 0 ? saved_ + depth_ + n + 1 : n;
-            if (n != 0 && to > saved_ && to <= saved_ + depth_ && RestoreDC(dc_, to)) depth_ = to - saved_ - 1;
+            if (n != 0 && to > saved_ && to <= saved_ + depth_ && RestoreDC(dc_, to)) {
+                depth_ = to - saved_ - 1;
+                own_ = own_saves_[size_t(depth_)];
+                own_saves_.resize(size_t(depth_));
+            }
             return true;
         }
         case META_SETBKCOLOR: return a.has(2) && (SetBkColor(dc_, a.colour(0)), true);
@@ -133,10 +189,25 @@ public:
         case META_EXCLUDECLIPRECT:
         case META_INTERSECTCLIPRECT: {
             if (!a.has(4)) return false;
-            auto f = fn == META_EXCLUDECLIPRECT ? ExcludeClipRect : IntersectClipRect;
-            f(dc_, a.s(3), a.s(2), a.s(1), a.s(0));
+            clip_rect(a.s(3), a.s(2), a.s(1), a.s(0), fn == META_EXCLUDECLIPRECT ? RGN_DIFF : RGN_AND);
             return true;
         }
+        case META_OFFSETCLIPRGN: {
+            if (!a.has(2)) return false;
+            GdiLock lock;
+            auto dc = dc_from_handle(dc_);
+            if (dc && own_) {
+                const PointD d = dc->lp2dp.apply_vec(a.s(1), a.s(0));
+                own_->offset(round_coord(d.x), round_coord(d.y));
+                apply_clip();
+            }
+            return true;
+        }
+        case META_SELECTCLIPREGION:
+            if (!a.has(1)) return false;
+            // An index without a region resets the metafile's clip.
+            select_region(a.u(0) < table_.size() ? table_[a.u(0)] : nullptr);
+            return true;
         case META_POLYGON:
         case META_POLYLINE: {
             if (!a.has(1) || !a.has(1 + 2 * uint32_t(a.u(0)))) return false;
@@ -259,12 +330,21 @@ public:
             enter(CreateFontIndirectA(&lf));
             return true;
         }
-        case META_CREATEPALETTE:
-        case META_CREATEREGION: enter(placeholder()); return true;
+        case META_CREATEPALETTE: enter(placeholder()); return true;
+        case META_CREATEREGION: {
+            std::vector<RECT> rects;
+            if (!read_region(a, rects)) return false;
+            GdiLock lock;
+            enter(region_object(Region::from_rects(rects)));
+            return true;
+        }
         case META_SELECTOBJECT:
             if (!a.has(1)) return false;
-            if (a.u(0) < table_.size() && table_[a.u(0)] && table_[a.u(0)] != placeholder())
-                SelectObject(dc_, table_[a.u(0)]);
+            if (a.u(0) < table_.size() && table_[a.u(0)] && table_[a.u(0)] != placeholder()) {
+                // A region selected is the clip, as SelectClipRgn makes it.
+                if (GetObjectType(table_[a.u(0)]) == OBJ_REGION) select_region(table_[a.u(0)]);
+                else SelectObject(dc_, table_[a.u(0)]);
+            }
             return true;
         case META_DELETEOBJECT:
             if (!a.has(1)) return false;
@@ -289,6 +369,38 @@ private:
         return pts;
     }
 
+    // The metafile's own clip (device space, none: not clipped) inside the DC's clip from before
+    // the playback. It goes through ExtSelectClipRgn so that a recording DC records it.
+    void apply_clip()
+    {
+        std::optional<Region> clip = own_;
+        if (outer_ && clip) clip = Region::combine(*outer_, *clip, RGN_AND);
+        else if (outer_) clip = outer_;
+        HRGN h = clip ? region_object(std::move(*clip)) : nullptr;
+        ExtSelectClipRgn(dc_, h, RGN_COPY);
+        if (h) DeleteObject(h);
+    }
+
+    void select_region(HGDIOBJ h)
+    {
+        GdiLock lock;
+        auto dc = dc_from_handle(dc_);
+        if (!dc) return;
+        if (auto r = h && h != placeholder() ? obj_as<RegionObj>(h) : nullptr) own_ = region_to_device(*dc, r->rgn);
+        else own_.reset();
+        apply_clip();
+    }
+
+    // A logical rectangle combined into the metafile's clip as the DC's own clip functions do.
+    void clip_rect(int l, int t, int r, int b, int mode)
+    {
+        GdiLock lock;
+        auto dc = dc_from_handle(dc_);
+        if (!dc) return;
+        own_ = Region::combine(own_ ? *own_ : dc_everything(*dc), lp_rect_region(*dc, l, t, r, b), mode);
+        apply_clip();
+    }
+
     void enter(HGDIOBJ h)
     {
         for (HGDIOBJ& slot : table_)
@@ -304,6 +416,8 @@ private:
     int saved_;
     int depth_ = 0;
     std::vector<HGDIOBJ> table_;
+    std::optional<Region> outer_, own_;
+    std::vector<std::optional<Region>> own_saves_;
 };
 
 bool wmf_header_ok(const BYTE* data, size_t size)
@@ -416,8 +530,40 @@ std::vector<uint8_t> pairs(const Params& a, uint32_t from, uint32_t n) { return 
 
 // One Windows metafile record as enhanced metafile records; false when it holds less than it
 // claims. Objects take index slot + 1 (index 0 is the metafile's own).
-bool to_emf(uint16_t fn, const Params& a, EmfOut& e, std::vector<bool>& slots, std::vector<int32_t>& box)
+// The slots of a Windows metafile's objects while it becomes an enhanced metafile, with the
+// rectangles of the regions among them (logical units).
+struct Slots {
+    std::vector<bool> used;
+    std::vector<std::optional<std::vector<RECT>>> regions;
+};
+
+// A region selected as the clip: an enhanced metafile keeps regions in device units, which the
+// metafile's window settles only later, so the region goes as a clip path of its rectangles,
+// which the playback maps as it maps the shapes.
+void clip_to_region(EmfOut& e, const std::vector<RECT>* rects)
 {
+    if (!rects) {
+        e.rec(75, {0, RGN_COPY});
+        return;
+    }
+    e.rec(59, {});
+    if (!rects->empty()) {
+        std::vector<int32_t> f{0, 0, 0, 0, int32_t(rects->size()), int32_t(4 * rects->size())};
+        std::vector<uint8_t> pts;
+        for (const RECT& r : *rects) {
+            f.push_back(4);
+            for (LONG v : {r.left, r.top, r.right, r.top, r.right, r.bottom, r.left, r.bottom})
+                pts.push_back(uint8_t(v)), pts.push_back(uint8_t(uint32_t(v) >> 8));
+        }
+        e.rec(91, f, pts.data(), pts.size());
+    }
+    e.rec(60, {});
+    e.rec(67, {RGN_COPY});
+}
+
+bool to_emf(uint16_t fn, const Params& a, EmfOut& e, Slots& objs, std::vector<int32_t>& box)
+{
+    std::vector<bool>& slots = objs.used;
     auto widen = [&](int32_t x, int32_t y) {
         box[0] = std::min(box[0], x), box[1] = std::min(box[1], y), box[2] = std::max(box[2], x), box[3] = std::max(box[3], y);
     };
@@ -529,21 +675,40 @@ bool to_emf(uint16_t fn, const Params& a, EmfOut& e, std::vector<bool>& slots, s
                    int16_t(word_at(f + 8))}, tail.data(), tail.size());
         return true;
     }
+    case META_CREATEREGION: {
+        std::vector<RECT> rects;
+        if (!read_region(a, rects)) return false;
+        const int32_t index = enter();
+        // A white brush keeps the numbering; the region itself stays here until selected.
+        e.rec(39, {index, BS_SOLID, 0xFFFFFF, 0});
+        // Disjoint, so that the path covers them alike in either fill mode.
+        if (index) objs.regions[size_t(index - 1)] = Region::from_rects(rects).rects();
+        return true;
+    }
     case META_DIBCREATEPATTERNBRUSH:
     case META_CREATEPALETTE:
-    case META_CREATEREGION:
         // Kept as a white brush so that the numbering holds.
         e.rec(39, {enter(), BS_SOLID, 0xFFFFFF, 0});
         return true;
     case META_SELECTOBJECT:
         if (!a.has(1)) return false;
-        if (a.u(0) < slots.size() && slots[a.u(0)]) e.rec(37, {a.u(0) + 1});
+        if (a.u(0) < slots.size() && objs.regions[a.u(0)]) clip_to_region(e, &*objs.regions[a.u(0)]);
+        else if (a.u(0) < slots.size() && slots[a.u(0)]) e.rec(37, {a.u(0) + 1});
+        return true;
+    case META_SELECTCLIPREGION:
+        if (!a.has(1)) return false;
+        clip_to_region(e, a.u(0) < slots.size() && objs.regions[a.u(0)] ? &*objs.regions[a.u(0)] : nullptr);
+        return true;
+    case META_OFFSETCLIPRGN:
+        if (!a.has(2)) return false;
+        e.rec(26, {a.s(1), a.s(0)});
         return true;
     case META_DELETEOBJECT:
         if (!a.has(1)) return false;
         if (a.u(0) < slots.size() && slots[a.u(0)]) {
             e.rec(40, {a.u(0) + 1});
             slots[a.u(0)] = false;
+            objs.regions[a.u(0)].reset();
         }
         return true;
     case META_INTERSECTCLIPRECT:
@@ -578,7 +743,8 @@ HENHMETAFILE SetWinMetaFileBits(UINT size, const BYTE* data, HDC ref, const META
     if (!wmf_header_ok(data, size)) return SetLastError(ERROR_INVALID_DATA), nullptr;
     try {
         EmfOut e;
-        std::vector<bool> slots(word_at(data + 10), false);
+        Slots slots{std::vector<bool>(word_at(data + 10), false), {}};
+        slots.regions.resize(slots.used.size());
         std::vector<int32_t> box{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
         int32_t win[4] = {0, 0, 0, 0};
         bool org = false, ext = false;
@@ -613,7 +779,7 @@ HENHMETAFILE SetWinMetaFileBits(UINT size, const BYTE* data, HDC ref, const META
         head.rec(11, {bounds.right + 1, bounds.bottom + 1});
         head.recs.insert(head.recs.end(), e.recs.begin(), e.recs.end());
         head.count += e.count;
-        const std::vector<uint8_t> emf = head.bytes(bounds, frame, int(slots.size() + 1));
+        const std::vector<uint8_t> emf = head.bytes(bounds, frame, int(slots.used.size() + 1));
         GdiLock lock;
         return static_cast<HENHMETAFILE>(insert_bits<EnhMetaFileObj>(emf.data(), emf.size()));
     } catch (const std::bad_alloc&) {

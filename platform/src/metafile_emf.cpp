@@ -6,10 +6,11 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <set>
 #include <vector>
 
-#include "gdi_internal.h"
+#include "gdi_clip.h"
 #include "vxwin/errors.h"
 #include "vxwin/gdifont.h"
 #include "vxwin/metafile.h"
@@ -45,7 +46,48 @@ enum : uint32_t {
     EMR_EXTCREATEFONTINDIRECTW = 82, EMR_EXTTEXTOUTA = 83, EMR_EXTTEXTOUTW = 84, EMR_POLYBEZIER16 = 85,
     EMR_POLYGON16 = 86, EMR_POLYLINE16 = 87, EMR_POLYBEZIERTO16 = 88, EMR_POLYLINETO16 = 89,
     EMR_POLYPOLYLINE16 = 90, EMR_POLYPOLYGON16 = 91, EMR_EXTCREATEPEN = 95, EMR_ARCTO = 55, EMR_SETARCDIRECTION = 57,
+    EMR_OFFSETCLIPRGN = 26, EMR_SELECTCLIPPATH = 67, EMR_EXTSELECTCLIPRGN = 75,
 };
+
+// The whole plane of a Windows metafile's 16-bit coordinates: a clip of it clips nothing.
+Region whole_plane() { return Region(RECT{-32768, -32768, 32767, 32767}); }
+
+// A region as the parameters of META_CREATEREGION: a head of {next, type 6, count (2 words), size
+// in bytes, scans, longest scan, bounds} and one scan of {count, top, bottom, x pairs, count} per
+// band. The size is a 16-bit word: a region too large for it has its bands merged in pairs, and
+// again, until it fits, so that it clips a little less rather than not at all.
+std::vector<int16_t> region_params(Region rgn)
+{
+    rgn = Region::combine(rgn, whole_plane(), RGN_AND);
+    for (int grid = 2;; grid *= 2) {
+        std::vector<int16_t> scans;
+        size_t nscans = 0, longest = 0;
+        const std::vector<RECT>& rects = rgn.rects();
+        for (size_t i = 0; i < rects.size();) {
+            size_t j = i;
+            while (j < rects.size() && rects[j].top == rects[i].top) ++j;
+            const int16_t count = int16_t(2 * (j - i));
+            scans.push_back(count), scans.push_back(int16_t(rects[i].top)), scans.push_back(int16_t(rects[i].bottom));
+            for (size_t k = i; k < j; ++k) scans.push_back(int16_t(rects[k].left)), scans.push_back(int16_t(rects[k].right));
+            scans.push_back(count);
+            longest = std::max(longest, size_t(count)), ++nscans, i = j;
+        }
+        const size_t bytes = 22 + 2 * scans.size();
+        if (bytes <= 0xFFFF) {
+            const RECT b = rgn.box();
+            std::vector<int16_t> p{0, 6, 0, 0, int16_t(uint16_t(bytes)), int16_t(nscans), int16_t(longest),
+                                   int16_t(b.left), int16_t(b.top), int16_t(b.right), int16_t(b.bottom)};
+            p.insert(p.end(), scans.begin(), scans.end());
+            return p;
+        }
+        std::vector<RECT> coarse = rects;
+        for (RECT& r : coarse) {
+            r.top = LONG(std::floor(double(r.top) / grid) * grid);
+            r.bottom = LONG(std::ceil(double(r.bottom) / grid) * grid);
+        }
+        rgn = Region::combine(Region::from_rects(coarse), whole_plane(), RGN_AND);
+    }
+}
 
 // Windows metafile records as they are made.
 class WmfOut {
@@ -105,6 +147,60 @@ public:
 
 private:
     PointD xf(double x, double y) const { return world_.apply(x, y); }
+
+    // Page space (what the conversion writes) to the recording's device space, where clip regions
+    // are kept: the window onto the viewport as the map mode sets them.
+    Affine page_to_device() const
+    {
+        Affine a;
+        if (wext_[0] && wext_[1]) a.m11 = double(vext_[0]) / wext_[0], a.m22 = double(vext_[1]) / wext_[1];
+        a.dx = vorg_[0] - worg_[0] * a.m11, a.dy = vorg_[1] - worg_[1] * a.m22;
+        return a;
+    }
+    void set_map_mode(int mode)
+    {
+        // Fixed modes: their unit against the reference device's pixels per millimetre.
+        static const double per_mm[7] = {0, 0, 10, 100, 1000 / 25.4, 10000 / 25.4, 14400 / 25.4};
+        map_mode_ = mode;
+        if (mode == MM_TEXT) {
+            wext_[0] = wext_[1] = vext_[0] = vext_[1] = 1;
+        } else if (mode >= MM_LOMETRIC && mode <= MM_TWIPS) {
+            const int32_t px = std::max(1, i32(&emf_[72])), py = std::max(1, i32(&emf_[76]));
+            const int32_t mx = std::max(1, i32(&emf_[80])), my = std::max(1, i32(&emf_[84]));
+            wext_[0] = int32_t(std::lround(std::min(mx * per_mm[mode], 1e9))), wext_[1] = int32_t(std::lround(std::min(my * per_mm[mode], 1e9)));
+            vext_[0] = px, vext_[1] = -py;
+        }
+    }
+
+    // Device rectangles of a clip region in page space.
+    Region device_to_page(const std::vector<RECT>& rects) const
+    {
+        const Affine m = page_to_device();
+        const Affine inv = m.invertible() ? m.inverse() : Affine{};
+        auto c = [](double v) { return LONG(std::lround(std::clamp(v, -1e9, 1e9))); };
+        std::vector<RECT> out;
+        for (const RECT& r : rects) {
+            const PointD a = inv.apply(r.left, r.top), b = inv.apply(r.right, r.bottom);
+            out.push_back(rect_normalized(c(a.x), c(a.y), c(b.x), c(b.y)));
+        }
+        return Region::from_rects(out);
+    }
+
+    // The clip combined with a region of page space, and written as a region selected.
+    void combine_clip(const Region& rgn, int mode)
+    {
+        if (mode == RGN_COPY) clip_ = rgn;
+        else clip_ = Region::combine(clip_ ? *clip_ : whole_plane(), rgn, mode);
+        write_clip();
+    }
+    void write_clip()
+    {
+        const int16_t s = int16_t(slot());
+        out_.rec(0x06FF, region_params(clip_ ? *clip_ : whole_plane()));
+        out_.rec(0x012C, {s});
+        out_.rec(0x01F0, {s});
+        used_[size_t(s)] = false;
+    }
     std::vector<int16_t> pt_yx(double x, double y) const
     {
         const PointD p = xf(x, y);
@@ -254,22 +350,38 @@ private:
         case EMR_SETWINDOWEXTEX:
         case EMR_SETWINDOWORGEX:
             if (!need(16)) return false;
+            if (type == EMR_SETWINDOWORGEX) worg_[0] = i32(r + 8), worg_[1] = i32(r + 12);
+            else if ((map_mode_ == MM_ANISOTROPIC || map_mode_ == MM_ISOTROPIC) && i32(r + 8) && i32(r + 12))
+                wext_[0] = i32(r + 8), wext_[1] = i32(r + 12);
             out_.rec(type == EMR_SETWINDOWEXTEX ? 0x020C : 0x020B, {clamp16(i32(r + 12)), clamp16(i32(r + 8))});
             return true;
         // The conversion stays in the picture's logical units, its window the picture: a player
         // maps that window where it wants the picture.
         case EMR_SETVIEWPORTEXTEX:
         case EMR_SETVIEWPORTORGEX:
-        case EMR_SETMAPMODE: return true;
+            if (!need(16)) return false;
+            if (type == EMR_SETVIEWPORTORGEX) vorg_[0] = i32(r + 8), vorg_[1] = i32(r + 12);
+            else if ((map_mode_ == MM_ANISOTROPIC || map_mode_ == MM_ISOTROPIC) && i32(r + 8) && i32(r + 12))
+                vext_[0] = i32(r + 8), vext_[1] = i32(r + 12);
+            return true;
+        case EMR_SETMAPMODE:
+            if (!need(12)) return false;
+            if (i32(r + 8) >= MM_TEXT && i32(r + 8) <= MM_ANISOTROPIC && i32(r + 8) != map_mode_) set_map_mode(i32(r + 8));
+            return true;
         case EMR_SETBKMODE: return need(12) && (out_.rec(0x0102, {int16_t(u32(r + 8))}), true);
-        case EMR_SETPOLYFILLMODE: return need(12) && (out_.rec(0x0106, {int16_t(u32(r + 8))}), true);
+        case EMR_SETPOLYFILLMODE:
+            if (!need(12)) return false;
+            fill_mode_ = u32(r + 8) == WINDING ? WINDING : ALTERNATE;
+            out_.rec(0x0106, {int16_t(u32(r + 8))});
+            return true;
         case EMR_SETROP2: return need(12) && (out_.rec(0x0104, {int16_t(u32(r + 8))}), true);
         case EMR_SETSTRETCHBLTMODE: return need(12) && (out_.rec(0x0107, {int16_t(u32(r + 8))}), true);
         case EMR_SETTEXTALIGN: return need(12) && (out_.rec(0x012E, {int16_t(u32(r + 8))}), true);
         case EMR_SETTEXTCOLOR: return need(12) && (out_.rec(0x0209, colour_words(u32(r + 8))), true);
         case EMR_SETBKCOLOR: return need(12) && (out_.rec(0x0201, colour_words(u32(r + 8))), true);
         case EMR_SAVEDC:
-            saves_.push_back({world_, pen_});
+            saves_.push_back({world_, pen_, clip_, fill_mode_, map_mode_, {worg_[0], worg_[1], wext_[0], wext_[1]},
+                              {vorg_[0], vorg_[1], vext_[0], vext_[1]}});
             out_.rec(0x001E, {});
             return true;
         case EMR_RESTOREDC: {
@@ -277,7 +389,10 @@ private:
             const int32_t n = i32(r + 8);
             if (n < 0 && size_t(-int64_t(n)) <= saves_.size()) {
                 for (int32_t i = 0; i < -n - 1; ++i) saves_.pop_back();
-                world_ = saves_.back().world, pen_ = saves_.back().pen;
+                const Saved& back = saves_.back();
+                world_ = back.world, pen_ = back.pen, clip_ = back.clip, fill_mode_ = back.fill_mode, map_mode_ = back.map_mode;
+                worg_[0] = back.window[0], worg_[1] = back.window[1], wext_[0] = back.window[2], wext_[1] = back.window[3];
+                vorg_[0] = back.viewport[0], vorg_[1] = back.viewport[1], vext_[0] = back.viewport[2], vext_[1] = back.viewport[3];
                 saves_.pop_back();
                 out_.rec(0x0127, {int16_t(n)});
             }
@@ -519,10 +634,66 @@ private:
             figs_.clear();
             return true;
         case EMR_INTERSECTCLIPRECT:
-        case EMR_EXCLUDECLIPRECT:
+        case EMR_EXCLUDECLIPRECT: {
             if (!need(24)) return false;
-            out_.rec(type == EMR_INTERSECTCLIPRECT ? 0x0416 : 0x0415, box_ltrb(r + 8));
+            const int mode = type == EMR_INTERSECTCLIPRECT ? RGN_AND : RGN_DIFF;
+            if (rotated()) {
+                // A turned rectangle is no rectangle of the page: it goes as a region.
+                std::vector<PointD> pts;
+                polygon_of_box(r + 8, pts);
+                combine_clip(polygons_to_region_rows({pts}, WINDING, -32768, 32768), mode);
+                return true;
+            }
+            const std::vector<int16_t> b = box_ltrb(r + 8);
+            clip_ = Region::combine(clip_ ? *clip_ : whole_plane(), Region(RECT{b[3], b[2], b[1], b[0]}), mode);
+            out_.rec(type == EMR_INTERSECTCLIPRECT ? 0x0416 : 0x0415, b);
             return true;
+        }
+        case EMR_EXTSELECTCLIPRGN: {
+            if (!need(16)) return false;
+            const uint32_t bytes = u32(r + 8);
+            const int32_t mode = i32(r + 12);
+            if (bytes > size - 16) return false;
+            if (mode < RGN_AND || mode > RGN_COPY) return true;
+            if (bytes == 0) {
+                // No region: only a copy means something, the clip taken away.
+                if (mode == RGN_COPY) clip_.reset(), write_clip();
+                return true;
+            }
+            const uint8_t* d = r + 16;
+            if (bytes < 32) return false;
+            const uint32_t head = u32(d), n = u32(d + 8);
+            if (head < 32 || head > bytes || n > (bytes - head) / 16) return false;
+            if (u32(d + 4) != RDH_RECTANGLES) return true;
+            std::vector<RECT> rects(n);
+            for (uint32_t i = 0; i < n; ++i) {
+                const uint8_t* q = d + head + 16 * size_t(i);
+                rects[i] = {i32(q), i32(q + 4), i32(q + 8), i32(q + 12)};
+            }
+            combine_clip(device_to_page(rects), mode);
+            return true;
+        }
+        case EMR_SELECTCLIPPATH: {
+            if (!need(12)) return false;
+            const int32_t mode = i32(r + 8);
+            if (in_path_ || mode < RGN_AND || mode > RGN_COPY) return true;
+            // The path's outline at the page's units: the finest a metafile region holds.
+            Polygons polys;
+            for (const auto& f : figs_)
+                if (f.size() > 2) polys.push_back(f);
+            figs_.clear();
+            combine_clip(polygons_to_region_rows(polys, fill_mode_, -32768, 32768), mode);
+            return true;
+        }
+        case EMR_OFFSETCLIPRGN: {
+            if (!need(16)) return false;
+            if (!clip_) return true;
+            const PointD v = world_.apply_vec(i32(r + 8), i32(r + 12));
+            const int16_t dx = clamp16(v.x), dy = clamp16(v.y);
+            clip_->offset(dx, dy);
+            out_.rec(0x0220, {dy, dx});
+            return true;
+        }
         case EMR_EXTTEXTOUTA:
         case EMR_EXTTEXTOUTW: {
             if (!need(76)) return false;
@@ -569,6 +740,9 @@ private:
     struct Saved {
         Affine world;
         int pen;
+        std::optional<Region> clip;
+        int fill_mode, map_mode;
+        int32_t window[4], viewport[4];
     };
     const std::vector<uint8_t>& emf_;
     WmfOut out_;
@@ -582,6 +756,10 @@ private:
     std::vector<int> map_, stock_;
     std::set<uint32_t> pens_;
     int pen_ = -1;
+    std::optional<Region> clip_;  // page space; none: nothing clipped
+    int fill_mode_ = ALTERNATE;
+    int map_mode_ = MM_TEXT;
+    int32_t worg_[2] = {0, 0}, wext_[2] = {1, 1}, vorg_[2] = {0, 0}, vext_[2] = {1, 1};
 };
 
 }  // namespace

@@ -34,6 +34,7 @@ public:
     bool has_frame = false;
     std::string desc;
     double bx0 = 1e18, by0 = 1e18, bx1 = -1e18, by1 = -1e18;  // what was drawn, device pixels
+    double px0 = 1e18, py0 = 1e18, px1 = -1e18, py1 = -1e18;  // the drawing call under way
 
     void put(uint32_t v)
     {
@@ -47,10 +48,24 @@ public:
         recs.resize(recs.size() + (4 - n % 4) % 4, 0);
         ++count;
     }
-    void widen(double x, double y)
+    // The points of one drawing call widen its box; commit adds what of it the clip lets through
+    // to the bounds, which are what the picture shows.
+    void widen(double x, double y) { widen_device(lp2dp.apply(x, y)); }
+    void widen_device(PointD p)
     {
-        const PointD p = lp2dp.apply(x, y);
-        bx0 = std::min(bx0, p.x), by0 = std::min(by0, p.y), bx1 = std::max(bx1, p.x), by1 = std::max(by1, p.y);
+        px0 = std::min(px0, p.x), py0 = std::min(py0, p.y), px1 = std::max(px1, p.x), py1 = std::max(py1, p.y);
+    }
+    void commit()
+    {
+        if (st.has_clip) {
+            const RECT c = st.clip.box();
+            px0 = std::max(px0, double(c.left)), py0 = std::max(py0, double(c.top));
+            px1 = std::min(px1, double(c.right)), py1 = std::min(py1, double(c.bottom));
+        }
+        // A path being made draws nothing yet.
+        if (px0 <= px1 && py0 <= py1 && !(st.has_clip && st.clip.empty()) && !in_path())
+            bx0 = std::min(bx0, px0), by0 = std::min(by0, py0), bx1 = std::max(bx1, px1), by1 = std::max(by1, py1);
+        px0 = py0 = 1e18, px1 = py1 = -1e18;
     }
     // The index of obj in the metafile, made with its creation record the first time.
     uint32_t index_of(const std::shared_ptr<GdiObject>& obj);
@@ -106,7 +121,18 @@ void emf_record_box(HDC hdc, uint32_t type, std::initializer_list<int32_t> field
     r->rec(type, fields, nullptr, 0);
     // The first four fields are a rectangle.
     const int32_t* f = fields.begin();
-    if (fields.size() >= 4) r->widen(f[0], f[1]), r->widen(f[2], f[3]);
+    if (fields.size() >= 4) r->widen(f[0], f[1]), r->widen(f[2], f[3]), r->commit();
+}
+
+void emf_record_path(HDC hdc, uint32_t type)
+{
+    auto r = recorder(hdc);
+    if (!r) return;
+    r->rec(type, {0, 0, 0, 0}, nullptr, 0);
+    // What the path paints is where its points lie (device space).
+    if (r->st.path_state != 2) return;
+    for (const PointD& p : r->st.path.pts) r->widen_device(p);
+    r->commit();
 }
 
 void emf_record_points(HDC hdc, uint32_t type, const POINT* pts, size_t n, const INT* counts, size_t npolys)
@@ -120,6 +146,7 @@ void emf_record_points(HDC hdc, uint32_t type, const POINT* pts, size_t n, const
         std::memcpy(tail.data() + 4 * npolys + 8 * i, xy, 8);
         r->widen(pts[i].x, pts[i].y);
     }
+    r->commit();
     if (npolys) r->rec(type, {0, 0, 0, 0, int32_t(npolys), int32_t(n)}, tail.data(), tail.size());
     else r->rec(type, {0, 0, 0, 0, int32_t(n)}, tail.data(), tail.size());
 }
@@ -151,7 +178,7 @@ void emf_record_dib(HDC hdc, int x, int y, int w, int h, int sx, int sy, int sw,
     tail.insert(tail.end(), static_cast<const uint8_t*>(bits), static_cast<const uint8_t*>(bits) + d.image_bytes);
     const int32_t hb = int32_t(d.header_bytes), ib = int32_t(d.image_bytes);
     r->rec(81, {0, 0, 0, 0, x, y, sx, sy, sw, sh, 80, hb, 80 + hb, ib, int32_t(usage), int32_t(rop), w, h}, tail.data(), tail.size());
-    r->widen(x, y), r->widen(x + w, y + h);
+    r->widen(x, y), r->widen(x + w, y + h), r->commit();
 }
 
 void emf_record_blt(HDC dst, int x, int y, int w, int h, HDC src, int sx, int sy, int sw, int sh, DWORD rop)

@@ -250,6 +250,10 @@ TEST(Metafile, DamagedRecordsEndThePlaybackKeepingTheDcsState)
         {"polygon count beyond its record", {6, 0, 0x0324, 50, 1, 2}},
         {"text beyond its record", {6, 0, 0x0521, 40, 0x4141, 0}},
         {"restores beyond the playback's saves", {4, 0, 0x0127, uint16_t(-3), 4, 0, 0x0127, 1}},
+        {"region head beyond its record", {8, 0, 0x06FF, 0, 6, 0, 0, 22}},
+        {"region scans beyond their record", {20, 0, 0x06FF, 0, 6, 0, 0, 60, 3, 2, 0, 0, 4, 4, 2, 0, 4, 0, 4, 2}},
+        {"region scan of an odd count", {19, 0, 0x06FF, 0, 6, 0, 0, 32, 1, 1, 0, 0, 4, 4, 1, 0, 4, 0, 1}},
+        {"region scan whose counts differ", {20, 0, 0x06FF, 0, 6, 0, 0, 34, 1, 2, 0, 0, 4, 4, 2, 0, 4, 0, 4, 4}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -263,6 +267,9 @@ TEST(Metafile, DamagedRecordsEndThePlaybackKeepingTheDcsState)
         ASSERT_NE(mf, nullptr);
         const BOOL ok = PlayMetaFile(canvas.dc, mf);
         EXPECT_EQ(ok, std::string(c.name).rfind("restores", 0) == 0);
+        HRGN clip = CreateRectRgn(0, 0, 0, 0);
+        EXPECT_EQ(GetClipRgn(canvas.dc, clip), 0);
+        DeleteObject(clip);
         EXPECT_EQ(GetMapMode(canvas.dc), MM_LOENGLISH);
         RestoreDC(canvas.dc, outer);
         EXPECT_EQ(SaveDC(canvas.dc), outer);
@@ -578,6 +585,281 @@ TEST(EnhMetafile, AnotherReaderFindsTheConvertedShapes)
     EXPECT_EQ(count("<image "), 1u) << svg;
     EXPECT_NE(svg.find("width=\"30.000000\""), std::string::npos) << svg;
     EXPECT_NE(svg.find(">Meta</text>"), std::string::npos) << svg;
+}
+
+}  // namespace
+
+namespace {
+
+// What the clip tests draw: an unclipped grey ground over the whole picture, so that every
+// recording has the same bounds, and then shapes over all of it that show where the clip lets
+// them through.
+void ground(HDC dc)
+{
+    HBRUSH grey = CreateSolidBrush(RGB(200, 200, 200));
+    HGDIOBJ old = SelectObject(dc, grey);
+    Rectangle(dc, 0, 0, 200, 100);
+    SelectObject(dc, old);
+    DeleteObject(grey);
+}
+
+void shapes(HDC dc, COLORREF fill)
+{
+    HBRUSH b = CreateSolidBrush(fill), red = CreateSolidBrush(RGB(220, 0, 0));
+    HGDIOBJ old = SelectObject(dc, b);
+    Rectangle(dc, 2, 2, 198, 98);
+    SelectObject(dc, red);
+    Ellipse(dc, 40, 8, 160, 92);
+    const POINT tri[3] = {{0, 99}, {100, 0}, {199, 99}};
+    Polyline(dc, tri, 3);
+    SelectObject(dc, old);
+    DeleteObject(b), DeleteObject(red);
+}
+
+void region(HDC dc, HRGN r, int mode)
+{
+    ExtSelectClipRgn(dc, r, mode);
+    DeleteObject(r);
+}
+
+void star_path(HDC dc)
+{
+    const POINT star[5] = {{100, 2}, {160, 98}, {10, 35}, {190, 35}, {40, 98}};
+    BeginPath(dc);
+    Polygon(dc, star, 5);
+    EndPath(dc);
+}
+
+void turn(HDC dc, double degrees)
+{
+    const double a = degrees * M_PI / 180, c = std::cos(a), s = std::sin(a);
+    SetGraphicsMode(dc, GM_ADVANCED);
+    const XFORM xf{float(c), float(s), float(-s), float(c), float(100 - 100 * c + 50 * s), float(50 - 100 * s - 50 * c)};
+    SetWorldTransform(dc, &xf);
+}
+
+struct ClipCase {
+    const char* name;
+    std::function<void(HDC)> draw;  // after the ground
+};
+
+const std::vector<ClipCase>& clip_cases()
+{
+    static const std::vector<ClipCase> cases = {
+        {"an elliptic region",
+         [](HDC dc) {
+             region(dc, CreateEllipticRgn(20, 10, 180, 90), RGN_COPY);
+             shapes(dc, RGB(0, 0, 220));
+         }},
+        {"regions combined in every mode",
+         [](HDC dc) {
+             region(dc, CreateRectRgn(10, 10, 190, 90), RGN_COPY);
+             region(dc, CreateEllipticRgn(60, 20, 140, 80), RGN_DIFF);
+             region(dc, CreateRectRgn(0, 40, 30, 60), RGN_OR);
+             region(dc, CreateRectRgn(150, 0, 170, 100), RGN_XOR);
+             region(dc, CreateRoundRectRgn(5, 5, 195, 95, 40, 40), RGN_AND);
+             shapes(dc, RGB(0, 0, 220));
+         }},
+        {"a rectangle excluded, then a region",
+         [](HDC dc) {
+             ExcludeClipRect(dc, 80, 0, 120, 100);
+             region(dc, CreateEllipticRgn(10, 5, 190, 95), RGN_AND);
+             shapes(dc, RGB(0, 150, 0));
+         }},
+        {"a clip path filled by winding",
+         [](HDC dc) {
+             SetPolyFillMode(dc, WINDING);
+             star_path(dc);
+             SelectClipPath(dc, RGN_COPY);
+             shapes(dc, RGB(0, 0, 220));
+         }},
+        {"a clip path by alternate, within a region",
+         [](HDC dc) {
+             region(dc, CreateRectRgn(0, 0, 120, 100), RGN_COPY);
+             star_path(dc);
+             SelectClipPath(dc, RGN_AND);
+             shapes(dc, RGB(0, 0, 220));
+         }},
+        {"a region moved",
+         [](HDC dc) {
+             region(dc, CreateEllipticRgn(10, 10, 110, 70), RGN_COPY);
+             OffsetClipRgn(dc, 45, 20);
+             shapes(dc, RGB(0, 0, 220));
+         }},
+        {"the clip taken away again",
+         [](HDC dc) {
+             region(dc, CreateEllipticRgn(10, 10, 110, 90), RGN_COPY);
+             shapes(dc, RGB(0, 0, 220));
+             SelectClipRgn(dc, nullptr);
+             HBRUSH b = CreateSolidBrush(RGB(0, 150, 0));
+             HGDIOBJ old = SelectObject(dc, b);
+             Rectangle(dc, 90, 30, 190, 70);
+             SelectObject(dc, old);
+             DeleteObject(b);
+         }},
+        {"saves and restores bring their clips back",
+         [](HDC dc) {
+             const int level = SaveDC(dc);
+             region(dc, CreateEllipticRgn(0, 0, 120, 100), RGN_COPY);
+             SaveDC(dc);
+             ExcludeClipRect(dc, 30, 30, 90, 70);
+             shapes(dc, RGB(0, 0, 220));
+             RestoreDC(dc, -1);
+             OffsetClipRgn(dc, 80, 0);
+             shapes(dc, RGB(0, 150, 0));
+             RestoreDC(dc, level);
+             IntersectClipRect(dc, 150, 10, 190, 40);
+             shapes(dc, RGB(220, 220, 0));
+         }},
+        {"clips made under a turned world",
+         [](HDC dc) {
+             turn(dc, 20);
+             // Inside the surface, which a DC's clip never leaves: moved, it leaves no gap.
+             IntersectClipRect(dc, 30, 25, 170, 75);
+             star_path(dc);
+             SelectClipPath(dc, RGN_DIFF);
+             OffsetClipRgn(dc, 10, 0);
+             // The clip stays turned; the shapes are drawn plain, as a Windows metafile draws.
+             ModifyWorldTransform(dc, nullptr, MWT_IDENTITY);
+             SetGraphicsMode(dc, GM_COMPATIBLE);
+             shapes(dc, RGB(0, 0, 220));
+         }},
+    };
+    return cases;
+}
+
+// Clips recorded into an enhanced metafile clip its playback, and the Windows metafile it converts
+// into, exactly as the calls made on a DC clip them.
+TEST(EnhMetafile, RecordedClipsClipThePlaybackAsTheCalls)
+{
+    for (const ClipCase& c : clip_cases()) {
+        SCOPED_TRACE(c.name);
+        Canvas direct(200, 100), played(200, 100), converted(200, 100);
+        const int saved = SaveDC(direct.dc);
+        ground(direct.dc);
+        c.draw(direct.dc);
+        RestoreDC(direct.dc, saved);
+        HDC rec = CreateEnhMetaFileA(nullptr, nullptr, nullptr, nullptr);
+        ground(rec);
+        c.draw(rec);
+        HENHMETAFILE h = CloseEnhMetaFile(rec);
+        ASSERT_NE(h, nullptr);
+        std::vector<uint8_t> bits(GetEnhMetaFileBits(h, 0, nullptr));
+        GetEnhMetaFileBits(h, UINT(bits.size()), bits.data());
+        int32_t b[4];
+        std::memcpy(b, bits.data() + 8, 16);
+        EXPECT_EQ(b[2], 200);
+        EXPECT_EQ(b[3], 100);
+        const RECT onto{0, 0, 201, 101};
+        EXPECT_TRUE(PlayEnhMetaFile(played.dc, h, &onto));
+        // The Windows metafile alone, with its window onto the same pixels.
+        std::vector<uint8_t> wmf(GetWinMetaFileBits(h, 0, nullptr, MM_ANISOTROPIC, nullptr));
+        GetWinMetaFileBits(h, UINT(wmf.size()), wmf.data(), MM_ANISOTROPIC, nullptr);
+        DeleteEnhMetaFile(h);
+        HMETAFILE mf = SetMetaFileBitsEx(UINT(wmf.size()), wmf.data());
+        ASSERT_NE(mf, nullptr);
+        EXPECT_TRUE(PlayMetaFile(converted.dc, mf));
+        DeleteMetaFile(mf);
+        const auto [differ, inked] = compare(played, direct);
+        EXPECT_EQ(differ, 0);
+        EXPECT_EQ(compare(converted, direct).first, 0);
+        EXPECT_GT(inked, 15000);
+        // The clip does not outlive the playback.
+        HRGN r = CreateRectRgn(0, 0, 0, 0);
+        EXPECT_EQ(GetClipRgn(played.dc, r), 0);
+        DeleteObject(r);
+        if (std::getenv("VX_DEBUG_EMF")) {
+            save_png(played, std::string("/tmp/clip_played_") + c.name + ".png");
+            save_png(direct, std::string("/tmp/clip_direct_") + c.name + ".png");
+        }
+        if (c.name == clip_cases()[1].name) {
+            const std::string shot = (std::filesystem::temp_directory_path() / "vx_emf_clipped.png").string();
+            save_png(played, shot);
+            wintest::expect_same_picture(shot, std::string(VX_TEST_DATA_DIR) + "/emf_clipped.png");
+            std::filesystem::remove(shot);
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Region records of a Windows metafile clip as the region calls do: selected by either record,
+// moved, saved and restored, mapped with the metafile's window, and inside the clip the DC had.
+TEST(Metafile, RegionRecordsClipAsTheCalls)
+{
+    Canvas direct(200, 100), played(200, 100);
+    IntersectClipRect(direct.dc, 0, 0, 190, 100);
+    IntersectClipRect(played.dc, 0, 0, 190, 100);
+    HBRUSH blue = CreateSolidBrush(RGB(0, 0, 220)), green = CreateSolidBrush(RGB(0, 150, 0));
+    Wmf w;
+    w.nobjects = 4;
+    // Half scale: the region's logical units are mapped as the shapes' are.
+    w.rec(0x0103, {MM_ANISOTROPIC}).window(0, 0, 400, 200).rec(0x020E, {100, 200});
+    w.brush(0, cref(RGB(0, 0, 220))).select(0);
+    w.region({{0, 40, 20, 180}, {40, 120, 20, 80, 120, 180}, {120, 200, 40, 360}});
+    w.clipregion(1).rect(0, 0, 400, 200);
+    w.save().offsetclip(200, 20).brush(0, cref(RGB(0, 150, 0))).select(2).rect(0, 0, 400, 200).restore();
+    w.select(1).rect(0, 0, 400, 200).del(1);
+    // An index without a region takes the metafile's clip away; the DC's stays.
+    w.clipregion(3).rect(360, 60, 400, 120);
+    const int saved = SaveDC(direct.dc);
+    SetMapMode(direct.dc, MM_ANISOTROPIC);
+    SetWindowExtEx(direct.dc, 400, 200, nullptr), SetViewportExtEx(direct.dc, 200, 100, nullptr);
+    HGDIOBJ old = SelectObject(direct.dc, blue);
+    const RECT rs[] = {{20, 0, 180, 40}, {20, 40, 80, 120}, {120, 40, 180, 120}, {40, 120, 360, 200}};
+    std::vector<RECT> dev;
+    for (RECT r : rs)
+        dev.push_back({r.left / 2, r.top / 2, r.right / 2, r.bottom / 2});
+    // The clip as device regions: the metafile's region moved by (dx, dy) pixels inside the DC's.
+    auto clip_to = [&](bool metafiles, int dx, int dy) {
+        HRGN h = CreateRectRgn(0, 0, 0, 0), outer = CreateRectRgn(0, 0, 190, 100);
+        for (RECT r : dev) {
+            HRGN p = CreateRectRgn(r.left + dx, r.top + dy, r.right + dx, r.bottom + dy);
+            CombineRgn(h, h, p, RGN_OR);
+            DeleteObject(p);
+        }
+        CombineRgn(h, metafiles ? h : outer, outer, RGN_AND);
+        SelectClipRgn(direct.dc, h);
+        DeleteObject(h), DeleteObject(outer);
+    };
+    clip_to(true, 0, 0);
+    Rectangle(direct.dc, 0, 0, 400, 200);
+    clip_to(true, 100, 10);
+    SelectObject(direct.dc, green);
+    Rectangle(direct.dc, 0, 0, 400, 200);
+    clip_to(true, 0, 0);
+    SelectObject(direct.dc, blue);
+    Rectangle(direct.dc, 0, 0, 400, 200);
+    clip_to(false, 0, 0);
+    Rectangle(direct.dc, 360, 60, 400, 120);
+    SelectObject(direct.dc, old);
+    RestoreDC(direct.dc, saved);
+    HMETAFILE mf = metafile_of(w);
+    ASSERT_NE(mf, nullptr);
+    EXPECT_TRUE(PlayMetaFile(played.dc, mf));
+    DeleteMetaFile(mf);
+    const auto [differ, inked] = compare(played, direct);
+    EXPECT_EQ(differ, 0);
+    EXPECT_GT(inked, 8000);
+    // Wrapped as an enhanced metafile of the window's picture, it clips the same.
+    Canvas wrapped(200, 100);
+    IntersectClipRect(wrapped.dc, 0, 0, 190, 100);
+    const std::vector<uint8_t> bytes = w.bytes();
+    const METAFILEPICT pict{MM_ANISOTROPIC, 5292, 2646, nullptr};
+    HENHMETAFILE emh = SetWinMetaFileBits(UINT(bytes.size()), bytes.data(), nullptr, &pict);
+    ASSERT_NE(emh, nullptr);
+    const RECT onto{0, 0, 200, 100};
+    EXPECT_TRUE(PlayEnhMetaFile(wrapped.dc, emh, &onto));
+    DeleteEnhMetaFile(emh);
+    EXPECT_EQ(compare(wrapped, direct).first, 0);
+    EXPECT_EQ(played.at(195, 50), gditest::kWhite);  // the DC's own clip held throughout
+    EXPECT_EQ(played.at(185, 50), RGB(0, 0, 220));
+    RECT box;
+    EXPECT_EQ(GetClipBox(played.dc, &box), SIMPLEREGION);
+    EXPECT_EQ(box.right, 190);
+    DeleteObject(blue), DeleteObject(green);
 }
 
 }  // namespace

@@ -74,5 +74,14 @@ std::vector<vxfuzz::Seed> vxfuzz::seeds()
     emfw::Emf text;
     text.font(1, 16, "Arial").select(1).textcolour(0x800080).align(24).text(60, 95, "Meta").world(0, 1, -1, 0, 100, 0);
     text.text(10, 10, "turned").rec(83, {0, 0, 0, 0, 1, 0, 0, 5, 5, 3, 76, 6, 0, 0, 40, 40, 0}, {'a', 'b', 'c', 0});
-    return {seed("shapes", shapes), seed("turned", turned), seed("paths", paths), seed("text", text)};
+    // Clip regions: rectangles in device units after a 32-byte head, a clip path and a move.
+    emfw::Emf clips;
+    const std::vector<int32_t> rgn{32, 1, 2, 32, 0, 0, 60, 40, 0, 0, 60, 20, 10, 20, 40, 40};
+    std::vector<uint8_t> rgn_bytes(rgn.size() * 4);
+    std::memcpy(rgn_bytes.data(), rgn.data(), rgn_bytes.size());
+    clips.rec(75, {int32_t(rgn_bytes.size()), 5}, rgn_bytes).rect(0, 0, 64, 48).rec(26, {5, 3}).rec(33, {});
+    clips.rec(75, {int32_t(rgn_bytes.size()), 1}, rgn_bytes).rec(75, {0, 5}).path(59).ellipse(0, 0, 60, 40).path(60);
+    clips.rec(67, {3}).rect(0, 0, 64, 48).rec(34, {-1}).rec(17, {8}).rec(9, {2, 2}).rec(11, {1, 1}).rec(75, {int32_t(rgn_bytes.size()), 4}, rgn_bytes);
+    clips.world(0.866f, 0.5f, -0.5f, 0.866f, 0, 0).rec(30, {0, 0, 30, 30}).rec(29, {5, 5, 10, 10}).rect(0, 0, 64, 48);
+    return {seed("shapes", shapes), seed("turned", turned), seed("paths", paths), seed("text", text), seed("clips", clips)};
 }

@@ -89,5 +89,10 @@ std::vector<vxfuzz::Seed> vxfuzz::seeds()
     text.rec(0x0209, colour(0, 128, 0)).font(20, "Arial").select(0).align(24).textout(10, 30, "Metafile");
     text.font(-15, "").select(1).align(6).exttextout(30, 40, "centred");
     text.rec(0x0A32, {40, 5, 3, 6, 0, 0, 60, 45, 0x4241, 0x0043, 8, 8, 8});
-    return {seed("shapes", shapes), seed("state", state), seed("pictures", pictures), seed("text", text)};
+    wmfw::Wmf clips;
+    clips.nobjects = 3;
+    clips.brush(0, colour(0, 0, 220)).select(0).region({{0, 10, 5, 40}, {10, 30, 5, 15, 25, 40}}).clipregion(1);
+    clips.rect(0, 0, 60, 40).save().offsetclip(7, 3).rect(0, 0, 60, 40).restore().select(1).del(1);
+    clips.region({}).clipregion(1).clipregion(2).rect(0, 0, 10, 10);
+    return {seed("shapes", shapes), seed("state", state), seed("pictures", pictures), seed("text", text), seed("clips", clips)};
 }

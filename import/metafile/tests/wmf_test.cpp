@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "metafile.h"
+#include "output/tests/bitpicture.h"
 #include "output/tests/memraster.h"
 #include "runtime/tests/deskdoc.h"
 #include "textdesk.h"
@@ -139,6 +140,38 @@ protected:
             SendMessageA(list, LB_SETCURSEL, WPARAM(at), 0);
             vxwin_dialog_press(dlg, IDOK);
         };
+    }
+
+    // The metafile's group in a vector frame of 100 x 50 mm, exported as an enhanced metafile
+    // file; its bytes (none on failure).
+    std::vector<uint8_t> exported(const Wmf& w)
+    {
+        std::vector<uint8_t> all = w.bytes();
+        int32_t hogr = 0;
+        if (parse_wmf(all.data(), uint32_t(all.size() / 2), &hogr, XCLR{}) != 0)
+            return {};
+        uint32_t size = 0;
+        EXPECT_EQ(emm_size(hogr, &size), 0);
+        std::vector<uint8_t> group(size);
+        EXPECT_EQ(emm_get(hogr, 0, size, group.data()), 0);
+        emm_rel(hogr);
+        const int32_t frame = vxt::make_frame(page_sub(), 100000, 200000, 1000000, 500000, RK_OGR);
+        const int32_t data = vxt::data_of(frame);
+        EXPECT_GE(emm_resz(data, size, nullptr), 0);
+        EXPECT_EQ(emm_put(data, sizeof(GSH), size - uint32_t(sizeof(GSH)), group.data() + sizeof(GSH)), 0);
+        FRD fd{frame, RK_OGR, 1, data, 0, 0};
+        const auto file = std::filesystem::temp_directory_path() / ("vx_export_" + std::to_string(getpid()) + ".emf");
+        std::string name = file.string();
+        std::vector<uint8_t> scratch;
+        ofx::use_scratch(scratch, 1 << 20);
+        const int32_t r = export_metafile(&fd, name.data());
+        ofx::end_scratch();
+        EXPECT_EQ(r, 0);
+        EXPECT_FALSE(std::filesystem::exists(name + ".$$$"));
+        std::ifstream in(file, std::ios::binary);
+        std::vector<uint8_t> emf((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::filesystem::remove(file);
+        return emf;
     }
 
     int32_t doc = 0;
@@ -538,30 +571,8 @@ TEST_F(MetafileText, AnExportedFrameReadsBackToTheSameBoxes)
     const Result src = parse(w);
     ASSERT_EQ(src.r, 0);
     ASSERT_EQ(src.objs.size(), 2u);
-    // The group into a vector frame of 100 x 50 mm.
-    std::vector<uint8_t> all = w.bytes();
-    int32_t hogr = 0;
-    ASSERT_EQ(parse_wmf(all.data(), uint32_t(all.size() / 2), &hogr, XCLR{}), 0);
-    uint32_t size = 0;
-    ASSERT_EQ(emm_size(hogr, &size), 0);
-    std::vector<uint8_t> group(size);
-    ASSERT_EQ(emm_get(hogr, 0, size, group.data()), 0);
-    emm_rel(hogr);
-    const int32_t frame = vxt::make_frame(page_sub(), 100000, 200000, 1000000, 500000, RK_OGR);
-    const int32_t data = vxt::data_of(frame);
-    ASSERT_GE(emm_resz(data, size, nullptr), 0);
-    ASSERT_EQ(emm_put(data, sizeof(GSH), size - uint32_t(sizeof(GSH)), group.data() + sizeof(GSH)), 0);
-    FRD fd{frame, RK_OGR, 1, data, 0, 0};
-    const auto file = std::filesystem::temp_directory_path() / ("vx_export_" + std::to_string(getpid()) + ".emf");
-    std::string name = file.string();
-    std::vector<uint8_t> scratch;
-    ofx::use_scratch(scratch, 1 << 20);
-    ASSERT_EQ(export_metafile(&fd, name.data()), 0);
-    ofx::end_scratch();
-    EXPECT_FALSE(std::filesystem::exists(name + ".$$$"));
-    std::ifstream in(file, std::ios::binary);
-    const std::vector<uint8_t> emf((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::filesystem::remove(file);
+    const std::vector<uint8_t> emf = exported(w);
+    ASSERT_FALSE(emf.empty());
     HENHMETAFILE h = SetEnhMetaFileBits(UINT(emf.size()), emf.data());
     ASSERT_NE(h, nullptr);
     int32_t frame_rect[4];
@@ -571,6 +582,7 @@ TEST_F(MetafileText, AnExportedFrameReadsBackToTheSameBoxes)
     int32_t back = 0;
     ASSERT_EQ(parse_metafile(h, &back), 0);
     DeleteEnhMetaFile(h);
+    uint32_t size = 0;
     ASSERT_EQ(emm_size(back, &size), 0);
     std::vector<uint8_t> got(size);
     ASSERT_EQ(emm_get(back, 0, size, got.data()), 0);
@@ -589,8 +601,14 @@ TEST_F(MetafileText, AnExportedFrameReadsBackToTheSameBoxes)
     };
     auto box_of = [](const Object& o) { return Box{double(o.h.xpos), double(o.h.ypos), double(o.h.xpos) + o.h.width, double(o.h.ypos) + o.h.height}; };
     const Box want_rect = box_of(src.objs[0]), want_text = box_of(src.objs[1]);
+    // The rectangle comes as its area and then its outline, both in one box.
+    size_t first_glyph = 1;
+    while (first_glyph < objs.size() && objs[first_glyph].h.xpos == objs[0].h.xpos && objs[first_glyph].h.width == objs[0].h.width &&
+           objs[first_glyph].h.ypos == objs[0].h.ypos && objs[first_glyph].h.height == objs[0].h.height)
+        ++first_glyph;
+    ASSERT_LT(first_glyph, objs.size());
     std::vector<Box> glyphs;
-    for (size_t i = 1; i < objs.size(); ++i)
+    for (size_t i = first_glyph; i < objs.size(); ++i)
         glyphs.push_back(box_of(objs[i]));
     const Box got_rect = box_of(objs[0]), got_text = extent(glyphs);
     const Box want_all = extent({want_rect, want_text}), got_all = extent({got_rect, got_text});
@@ -607,6 +625,54 @@ TEST_F(MetafileText, AnExportedFrameReadsBackToTheSameBoxes)
     const Box t2 = rel(got_text, got_all), t1 = rel(want_text, want_all);
     EXPECT_GE(t2.x0, t1.x0 - 0.05);
     EXPECT_LE(t2.x1, t1.x1 + 0.05);
+}
+
+// A frame whose shapes run over its edges goes out clipped to the frame: played back, the
+// picture is the frame's, with nothing of the shapes beyond it.
+TEST_F(Metafile, AnExportedFrameIsClippedToItsEdges)
+{
+    Wmf w;
+    w.nobjects = 3;
+    // A ground over the frame and ellipses over its right and bottom edges (ellipses leave the
+    // drawing window as it is, so they reach beyond the frame).
+    w.window(0, 0, 1000, 500).brush(0, colour(255, 255, 0)).select(0).rect(0, 0, 1000, 500);
+    w.brush(0, colour(0, 0, 200)).select(1).ellipse(700, 100, 1600, 250);
+    w.brush(0, colour(200, 0, 0)).select(2).ellipse(150, 200, 550, 900);
+    const std::vector<uint8_t> emf = exported(w);
+    ASSERT_FALSE(emf.empty());
+    HENHMETAFILE h = SetEnhMetaFileBits(UINT(emf.size()), emf.data());
+    ASSERT_NE(h, nullptr);
+    // What was drawn is the frame: 100 x 50 mm at 150 dpi.
+    int32_t bounds[4];
+    std::memcpy(bounds, emf.data() + 8, 16);
+    EXPECT_NEAR(bounds[2] - bounds[0], 590, 3);
+    EXPECT_NEAR(bounds[3] - bounds[1], 295, 3);
+    // Onto a white canvas with a margin that the picture leaves alone.
+    constexpr int kW = 240, kH = 140;
+    HDC dc = CreateCompatibleDC(nullptr);
+    BITMAPINFO bi{};
+    bi.bmiHeader = {sizeof(BITMAPINFOHEADER), kW, -kH, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    HBITMAP bm = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(dc, bm);
+    PatBlt(dc, 0, 0, kW, kH, WHITENESS);
+    const RECT onto{20, 20, 220, 120};
+    EXPECT_TRUE(PlayEnhMetaFile(dc, h, &onto));
+    DeleteEnhMetaFile(h);
+    GdiFlush();
+    std::vector<uint8_t> rgb(size_t(kW) * kH * 3);
+    const auto* px = static_cast<const uint32_t*>(bits);
+    for (size_t i = 0; i < size_t(kW) * kH; ++i)
+        rgb[3 * i] = uint8_t(px[i] >> 16), rgb[3 * i + 1] = uint8_t(px[i] >> 8), rgb[3 * i + 2] = uint8_t(px[i]);
+    SelectObject(dc, old);
+    DeleteObject(bm);
+    DeleteDC(dc);
+    auto at = [&](int x, int y) { return uint32_t(rgb[3 * (y * kW + x)]) << 16 | rgb[3 * (y * kW + x) + 1] << 8 | rgb[3 * (y * kW + x) + 2]; };
+    EXPECT_EQ(at(210, 55), 0x0000C8u);  // the ellipse inside the frame
+    EXPECT_EQ(at(230, 55), 0xFFFFFFu);  // and nothing of it beyond
+    EXPECT_EQ(at(70, 110), 0xC80000u);
+    EXPECT_EQ(at(70, 130), 0xFFFFFFu);
+    expect_png("exported_clipped", kW, kH, PNG_FORMAT_RGB, rgb);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // A test-side writer of Windows metafiles to the published record layout: an 18-byte header and
 // records of {size in words, function, parameters}, little-endian.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -119,6 +120,26 @@ struct Wmf {
         std::memcpy(p.data() + at, b.data(), b.size());
         return rec(0x0F43, p);
     }
+    // A region of scans, each {top, bottom, left, right, left, right...}, with its head.
+    Wmf& region(const std::vector<std::vector<int16_t>>& scans)
+    {
+        std::vector<int16_t> body;
+        int16_t longest = 0, l = 0, t = 0, r = 0, b = 0;
+        for (const auto& s : scans) {
+            const int16_t count = int16_t(s.size() - 2);
+            body.push_back(count), body.insert(body.end(), s.begin(), s.end()), body.push_back(count);
+            longest = std::max(longest, count);
+            if (count > 0) {
+                if (l == r) l = s[2], t = s[0], r = s.back(), b = s[1];
+                l = std::min(l, s[2]), t = std::min(t, s[0]), r = std::max(r, s.back()), b = std::max(b, s[1]);
+            }
+        }
+        std::vector<int16_t> p{0, 6, 0, 0, int16_t(22 + 2 * body.size()), int16_t(scans.size()), longest, l, t, r, b};
+        p.insert(p.end(), body.begin(), body.end());
+        return rec(0x06FF, p);
+    }
+    Wmf& clipregion(int16_t i) { return rec(0x012C, {i}); }
+    Wmf& offsetclip(int16_t x, int16_t y) { return rec(0x0220, {y, x}); }
     Wmf& end() { return rec(0, {}); }
 
     std::vector<uint8_t> bytes() const
