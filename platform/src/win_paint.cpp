@@ -227,6 +227,21 @@ Region move_pixels(const Region& visible, const RECT& area, int dx, int dy) {
     auto& surf = *desktop().surface;
     surf.begin_access();
     const RECT box = dst.box();
+    // One rectangle, as a window scrolling in the open gives: rows move in place, in the order
+    // that reads each row before it is overwritten.
+    if (dst.rects().size() == 1 && box.left - dx >= 0 && box.right - dx <= surf.width && box.top - dy >= 0 &&
+        box.bottom - dy <= surf.height) {
+        const size_t bytes = size_t(box.right - box.left) * sizeof(uint32_t);
+        const auto move_row = [&](int y) {
+            std::memmove(surf.row(y) + box.left, surf.row(y - dy) + box.left - dx, bytes);
+        };
+        if (dy > 0)
+            for (int y = box.bottom - 1; y >= box.top; --y) move_row(y);
+        else
+            for (int y = box.top; y < box.bottom; ++y) move_row(y);
+        surf.end_access(box);
+        return dst;
+    }
     const int bw = box.right - box.left, bh = box.bottom - box.top;
     std::vector<uint32_t> tmp(size_t(bw) * bh);
     for (int y = 0; y < bh; ++y) {

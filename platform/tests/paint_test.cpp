@@ -145,6 +145,34 @@ TEST_F(Paint, ScrollWindowMovesPixelsAndInvalidatesTheRest) {
     EXPECT_TRUE(EqualRect(&pending, &upd));
 }
 
+// Every pixel lands where the scroll takes it, whichever way the rows and columns overlap.
+TEST_F(Paint, ScrollWindowMovesEveryPixelInEachDirection) {
+    const HWND w = frame(20, 20, 60, 40);
+    vxwin_run_until_idle();
+    RECT rc;
+    GetClientRect(w, &rc);
+    const auto colour = [](int x, int y) { return RGB(x * 4, y * 5, (x * 7 + y * 3) & 0xFF); };
+    const struct {
+        int dx, dy;
+    } cases[] = {{0, 7}, {0, -7}, {5, 0}, {-5, 0}, {-3, 4}, {6, -2}};
+    for (const auto& c : cases) {
+        HDC dc = GetDC(w);
+        for (int y = 0; y < rc.bottom; ++y)
+            for (int x = 0; x < rc.right; ++x) SetPixel(dc, x, y, colour(x, y));
+        ReleaseDC(w, dc);
+        ScrollWindowEx(w, c.dx, c.dy, nullptr, nullptr, nullptr, nullptr, 0);
+        int wrong = 0;
+        for (int y = 0; y < rc.bottom; ++y)
+            for (int x = 0; x < rc.right; ++x) {
+                const int sx = x - c.dx, sy = y - c.dy;
+                if (sx < 0 || sy < 0 || sx >= rc.right || sy >= rc.bottom) continue;
+                const POINT p = vxwin_client_point(w, x, y);
+                wrong += screen_pixel(p.x, p.y) != colour(sx, sy);
+            }
+        EXPECT_EQ(wrong, 0) << c.dx << ", " << c.dy;
+    }
+}
+
 TEST_F(Paint, SetRedrawFalseHoldsPaintingBack) {
     const HWND w = frame(10, 10, 50, 50);
     vxwin_run_until_idle();
