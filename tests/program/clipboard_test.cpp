@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../../app/resource.h"
+#include "../../modules/text/tests/picture.h"
 #include "importuser.h"
 #include "interact/tests/appwin.h"
 #include "textuser.h"
@@ -17,6 +18,7 @@
 #include "vxk/records.h"
 #include "vxk/text.h"
 #include "vxk/tree.h"
+#include "vxk/vector.h"
 #include "vxwin/clipboard.h"
 #include "vxwin/gdi.h"
 #include "vxwin/memory.h"
@@ -713,6 +715,89 @@ TEST_F(Clipboard, DrawingsComeInFromMetafilesAndBackIdentical)
         OGR emptied{};
         ASSERT_EQ(emm_get(data_of(f), 0, sizeof emptied, &emptied), 0);
         EXPECT_LT(group_of(f).size(), drawn.size());
+    });
+}
+
+// A drawing whose shapes run over its frame goes to the clipboard as a metafile of the area it
+// covers, drawn inside a clip of that area: played back, it fills the rectangle it is played onto
+// and leaves everything around it alone.
+TEST_F(Clipboard, ACopiedDrawingPlaysBackOntoItsRectangle)
+{
+    vxtest::in_own_process([&] {
+        Program p;
+        open(p);
+        program::new_document(p);
+        // Another program's drawing whose disc it clipped at the picture's edge: pasted, the disc
+        // runs over the frame's right edge.
+        HDC dc = CreateEnhMetaFileA(nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(dc, nullptr);
+        HBRUSH yellow = CreateSolidBrush(RGB(255, 255, 0)), blue = CreateSolidBrush(RGB(0, 0, 255));
+        SelectObject(dc, yellow);
+        Rectangle(dc, 0, 0, 600, 400);
+        HRGN picture = CreateRectRgn(0, 0, 600, 400);
+        SelectClipRgn(dc, picture);
+        DeleteObject(picture);
+        SelectObject(dc, blue);
+        Ellipse(dc, 450, 100, 750, 300);
+        SelectClipRgn(dc, nullptr);
+        HENHMETAFILE emf = CloseEnhMetaFile(dc);
+        DeleteObject(yellow);
+        DeleteObject(blue);
+        ASSERT_NE(emf, nullptr);
+        ASSERT_TRUE(OpenClipboard(nullptr));
+        EmptyClipboard();
+        SetClipboardData(CF_ENHMETAFILE, emf);
+        CloseClipboard();
+        const int32_t f = selected_frame(2, 20, 20, 60, 40);
+        program::command(p, CM_PASTE);
+        OGR g{};
+        VOH disc{};
+        ASSERT_EQ(emm_get(data_of(f), 0, sizeof g, &g), 0);
+        uint32_t size = 0;
+        ASSERT_EQ(emm_size(data_of(f), &size), 0);
+        std::vector<uint8_t> group(size);
+        ASSERT_EQ(emm_get(data_of(f), 0, size, group.data()), 0);
+        VOH first{};
+        std::memcpy(&first, group.data() + sizeof(OGR), sizeof first);
+        ASSERT_LE(sizeof(OGR) + first.nxtoff + sizeof(VOH), size);
+        std::memcpy(&disc, group.data() + sizeof(OGR) + first.nxtoff, sizeof disc);
+        EXPECT_GT(disc.xpos + disc.width, 16384) << "the disc runs over the frame";
+        select_only(f);
+        program::command(p, CM_COPY);
+        ASSERT_TRUE(OpenClipboard(nullptr));
+        const HENHMETAFILE copied = static_cast<HENHMETAFILE>(GetClipboardData(CF_ENHMETAFILE));
+        ASSERT_NE(copied, nullptr);
+        // Onto a white picture with a margin that the metafile leaves alone.
+        constexpr int kW = 280, kH = 200;
+        HDC mem = CreateCompatibleDC(nullptr);
+        BITMAPINFO bi{};
+        bi.bmiHeader = {sizeof(BITMAPINFOHEADER), kW, -kH, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+        void* bits = nullptr;
+        HBITMAP bm = CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+        HGDIOBJ old = SelectObject(mem, bm);
+        PatBlt(mem, 0, 0, kW, kH, WHITENESS);
+        // At the picture's own proportions.
+        std::vector<uint8_t> head(GetEnhMetaFileBits(copied, 0, nullptr));
+        ASSERT_GE(head.size(), 88u);
+        GetEnhMetaFileBits(copied, UINT(head.size()), head.data());
+        int32_t b[4];
+        std::memcpy(b, head.data() + 8, 16);
+        ASSERT_GT(b[2], b[0]);
+        const RECT onto{20, 20, 260, 20 + 240 * (b[3] - b[1]) / (b[2] - b[0])};
+        EXPECT_TRUE(PlayEnhMetaFile(mem, copied, &onto));
+        CloseClipboard();
+        std::vector<uint32_t> px(static_cast<const uint32_t*>(bits), static_cast<const uint32_t*>(bits) + kW * kH);
+        for (uint32_t& c : px)
+            c &= 0xFFFFFF;
+        SelectObject(mem, old);
+        DeleteObject(bm);
+        DeleteDC(mem);
+        auto at = [&](int x, int y) { return px[size_t(y) * kW + size_t(x)]; };
+        EXPECT_EQ(at(250, 84), 0x0000FFu) << "the disc reaches the rectangle's right edge";
+        EXPECT_EQ(at(40, 84), 0xFFFF00u);
+        for (auto [x, y] : {std::pair{10, 84}, {270, 84}, {140, 10}, {140, int(onto.bottom) + 5}})
+            EXPECT_EQ(at(x, y), 0xFFFFFFu) << x << ", " << y << " outside the rectangle";
+        vxpic::expect_png(std::string(VX_TEST_DATA_DIR) + "/clipboard_metafile_copied.png", kW, kH, px);
     });
 }
 
