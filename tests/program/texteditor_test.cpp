@@ -1,0 +1,330 @@
+// The full-window text editor as a user meets it on the sample document, the program started with
+// its staged setup: opened from the text module's Tools box on the first frame of the text chain,
+// or by exec, the text typed into and written back into the chain, the questions of Exit and
+// Abort, and the main program locked while any editor is open.
+//
+// An editor runs its own message loop inside the call that opens it, so everything the test does
+// while one is open is input queued beforehand: keys and clicks as a user gives them, and steps of
+// the test that run in the editor's loop when it takes their turn (an F12 key of the test's own).
+
+#include <algorithm>
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "../../modules/editor/zqedit/zqedit.h"
+#include "../../modules/text/tests/picture.h"
+#include "textuser.h"
+#include "vxk/text.h"
+
+namespace {
+
+using program::Program;
+
+constexpr const char* kCaption = "Velmora\xAE Text Editor";
+constexpr int kReplace = 6;  // "Replace" of the kernel's question where the text goes
+
+// Test steps run in whichever loop takes their turn in the input queue.
+class Steps {
+public:
+    Steps() { hook_ = SetWindowsHookExA(WH_GETMESSAGE, proc, nullptr, GetCurrentThreadId()); }
+    ~Steps()
+    {
+        UnhookWindowsHookEx(hook_);
+        queue().clear();
+    }
+    void then(std::function<void()> f)
+    {
+        queue().push_back(std::move(f));
+        vxwin_input_key(VK_F12, TRUE);
+        vxwin_input_key(VK_F12, FALSE);
+    }
+    static bool all_run() { return queue().empty(); }
+
+private:
+    static std::deque<std::function<void()>>& queue()
+    {
+        static std::deque<std::function<void()>> q;
+        return q;
+    }
+    static LRESULT CALLBACK proc(int code, WPARAM wp, LPARAM lp)
+    {
+        auto* m = reinterpret_cast<MSG*>(lp);
+        if (code == HC_ACTION && wp == PM_REMOVE && m->message == WM_KEYDOWN && m->wParam == VK_F12) {
+            m->message = WM_NULL;
+            if (!queue().empty()) {
+                auto f = std::move(queue().front());
+                queue().pop_front();
+                f();
+            }
+        }
+        return CallNextHookEx(nullptr, code, wp, lp);
+    }
+    HHOOK hook_ = nullptr;
+};
+
+// Editors that a failing step left open are closed, so that the test ends.
+void close_leftovers(std::vector<HWND> (*open)())
+{
+    for (HWND e : open()) {
+        ADD_FAILURE() << "an editor was left open";
+        DestroyWindow(e);
+    }
+}
+
+// The open editor windows, last opened first.
+std::vector<HWND> editors()
+{
+    std::vector<HWND> v;
+    for (HWND w = GetTopWindow(nullptr); w; w = GetWindow(w, GW_HWNDNEXT)) {
+        char s[64] = "";
+        GetWindowTextA(w, s, sizeof s);
+        if (IsWindowVisible(w) && std::string(s) == kCaption)
+            v.push_back(w);
+    }
+    return v;
+}
+
+// The editor's text as characters, its codes as '#'.
+std::string editor_text(HWND editor)
+{
+    _VtxBlock b{};
+    std::string s;
+    const HWND box = GetDlgItem(editor, 337);
+    if (SendMessageA(box, 1045 /* TWM_GETTEXT */, 0, reinterpret_cast<LPARAM>(&b)) && b.VtxSize > 0) {
+        const auto* u = static_cast<const uint16_t*>(GlobalLock(b.VtxSelector));
+        for (int32_t i = 0; u && i < b.VtxSize / 2; ++i)
+            s.push_back(u[i] >= 32 ? char(u[i]) : '#');
+        GlobalUnlock(b.VtxSelector);
+    }
+    if (b.VtxSelector)
+        GlobalFree(b.VtxSelector);
+    return s;
+}
+
+// A text stream with its soft line ends as spaces.
+std::string without_soft_ends(std::string s)
+{
+    std::replace(s.begin(), s.end(), '\r', ' ');
+    return s;
+}
+
+// Whether the main program's menu is greyed at position 0 and its module bar disabled.
+bool program_locked(Program& p)
+{
+    HMENU m = GetMenu(p.frame());
+    return m && (GetMenuState(m, 0, MF_BYPOSITION) & MF_GRAYED) && !IsWindowEnabled(GetDlgItem(p.frame(), 100));
+}
+
+// The click on "Text Editor" in the text module's Tools box, queued (the Tools tab open).
+void queue_editor_command()
+{
+    vxwin_input_click(vxwin_client_point(program::top_box(), 18, 152 + GetSystemMetrics(SM_CYCAPTION)),
+                      VK_LBUTTON);
+}
+
+// Compares the editor window below its button row (the text and the status line) with a picture.
+void expect_editor_picture(HWND editor, const std::string& name)
+{
+    RedrawWindow(editor, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    program::shot(name);
+    RECT c{};
+    GetClientRect(editor, &c);
+    c.top = 40;
+    vxpic::expect_png(std::string(VX_TEST_DATA_DIR) + "/" + name + ".png", int(c.right), int(c.bottom - c.top),
+                      program::picture(editor, c));
+}
+
+class TextEditor : public program::UserTest {};
+
+TEST_F(TextEditor, TypedTextGoesBackIntoTheChain)
+{
+    if (!program::sample_with_text(dir.path()))
+        GTEST_SKIP() << "the program's font is not installed (scripts/setup installs it)";
+    vxtest::in_own_process([&] {
+        Program p;
+        const int32_t first = program::text_module_on_sample(p, "SAMPLE.VDK");
+        ASSERT_NE(first, 0);
+        ASSERT_GT(evn_mfind(vx_fourcc("xTED"), nullptr), 0) << "the editor is loaded at start";
+        HWND wh = program::doc_window();
+        MXFP_LE_INFO info{};
+        ASSERT_EQ(txt_einfo(&info), 0);
+        ASSERT_NE(info.htxt, 0);
+        const std::string before = program::text_stream(info.htxt);
+        const int32_t at = info.cursor.toff;
+
+        program::Answers answers;
+        program::click_box(p, 21, 12);
+        Steps steps;
+        HWND editor = nullptr;
+        std::string opened;
+        bool locked = false;
+        queue_editor_command();
+        steps.then([&] {
+            const auto e = editors();
+            ASSERT_EQ(e.size(), 1u);
+            editor = e[0];
+            opened = editor_text(editor);
+            locked = program_locked(p);
+        });
+        vxwin_input_text("Edited ");
+        steps.then([&] { expect_editor_picture(editor, "texteditor_open"); });
+        answers.then(program::press(kReplace));
+        vxwin_input_key(VK_ESCAPE, TRUE);
+        vxwin_input_key(VK_ESCAPE, FALSE);
+        steps.then([] { close_leftovers(editors); });
+        p.pump();
+        program::settle(p);
+
+        EXPECT_TRUE(Steps::all_run());
+        EXPECT_TRUE(locked) << "the main program is locked while the editor is open";
+        EXPECT_NE(opened.find("Velmora"), std::string::npos) << opened;
+        EXPECT_TRUE(editors().empty()) << "Esc writes back and closes";
+        EXPECT_EQ(answers.seen(), std::vector<std::string>{"Send Editor Text into Text Frame"});
+        EXPECT_FALSE(program_locked(p)) << "unlocked when the last editor closed";
+
+        // The words went in where the cursor stood, and nothing else changed but the soft line
+        // ends, which the lines are set with anew.
+        std::string want = before;
+        want.insert(size_t(at), "Edited ");
+        EXPECT_EQ(without_soft_ends(program::text_stream(info.htxt)), without_soft_ends(want));
+
+        InvalidateRect(wh, nullptr, TRUE);
+        p.pump();
+        program::shot("texteditor_page");
+        const RECT b = program::box(first);
+        vxpic::expect_png(std::string(VX_TEST_DATA_DIR) + "/texteditor_page.png", int(b.right - b.left),
+                          int(b.bottom - b.top), program::picture(wh, b));
+    });
+}
+
+TEST_F(TextEditor, ExitAbortAndTheLimitOfOneEditor)
+{
+    if (!program::sample_with_text(dir.path()))
+        GTEST_SKIP() << "the program's font is not installed (scripts/setup installs it)";
+    vxtest::in_own_process([&] {
+        Program p;
+        const int32_t first = program::text_module_on_sample(p, "SAMPLE.VDK");
+        ASSERT_NE(first, 0);
+        const int32_t id = evn_mfind(vx_fourcc("xTED"), nullptr);
+        ASSERT_GT(id, 0);
+        MXFP_LE_INFO info{};
+        ASSERT_EQ(txt_einfo(&info), 0);
+        const std::string before = program::text_stream(info.htxt);
+        program::Answers answers;
+        Steps steps;
+
+        // Unchanged: Abort (the menu's command; Alt+Esc in the key table) closes without a question.
+        auto abort = [&] {
+            steps.then([&] {
+                const auto e = editors();
+                ASSERT_EQ(e.size(), 1u);
+                SendMessageA(e[0], WM_COMMAND, 2, 0);
+            });
+        };
+        abort();
+        steps.then([] { close_leftovers(editors); });
+        EXPECT_EQ(xmd_mexec(id, 0), 0);
+        p.pump();  // what the editor's loop left
+        EXPECT_TRUE(editors().empty());
+        EXPECT_TRUE(answers.seen().empty());
+
+        // Changed: Abort asks; No closes and the chain keeps its text.
+        vxwin_input_text("x");
+        steps.then([&] {
+            // A second editor with one allowed: nothing opens.
+            EXPECT_EQ(xmd_xfunc(id, 1, nullptr), 0);
+            EXPECT_EQ(editors().size(), 1u);
+        });
+        answers.then(program::press(IDNO));
+        abort();
+        steps.then([] { close_leftovers(editors); });
+        EXPECT_EQ(xmd_mexec(id, 0), 0);
+        p.pump();  // what the editor's loop left
+        EXPECT_EQ(answers.seen(), std::vector<std::string>{"Abort Text"});
+        EXPECT_TRUE(editors().empty());
+        EXPECT_EQ(program::text_stream(info.htxt), before);
+
+        // Exit with no frame selected: "No active text frame.", and the editor stays until the
+        // frame is selected again.
+        HWND editor = nullptr;
+        steps.then([&] {
+            editor = editors().at(0);
+            FRH h{};
+            ASSERT_EQ(emm_get(first, 0, sizeof h, &h), 0);
+            h.hd.gstat &= uint8_t(~0x20);
+            ASSERT_EQ(emm_put(first, 0, sizeof h, &h), 0);
+        });
+        answers.then(program::press(IDOK));
+        vxwin_input_key(VK_ESCAPE, TRUE);
+        vxwin_input_key(VK_ESCAPE, FALSE);
+        steps.then([&] {
+            EXPECT_TRUE(IsWindow(editor)) << "still open";
+            program::select_frame(first);
+        });
+        answers.then(program::press(kReplace));
+        vxwin_input_key(VK_ESCAPE, TRUE);
+        vxwin_input_key(VK_ESCAPE, FALSE);
+        steps.then([] { close_leftovers(editors); });
+        EXPECT_EQ(xmd_mexec(id, 0), 0);
+        p.pump();  // what the editor's loop left
+        EXPECT_EQ(answers.seen(), (std::vector<std::string>{"Error", "Send Editor Text into Text Frame"}));
+        EXPECT_TRUE(editors().empty());
+        EXPECT_EQ(without_soft_ends(program::text_stream(info.htxt)), without_soft_ends(before))
+            << "the unchanged text went back as it was";
+        EXPECT_TRUE(Steps::all_run());
+        EXPECT_TRUE(answers.all_used());
+    });
+}
+
+TEST_F(TextEditor, NestedEditorsCloseInEitherOrder)
+{
+    if (!program::sample_with_text(dir.path()))
+        GTEST_SKIP() << "the program's font is not installed (scripts/setup installs it)";
+    vxtest::in_own_process([&] {
+        // "Multible Editors" on, as the options dialog saves it.
+        HKEY key = nullptr;
+        ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "software\\NRV\\Velmora\\ZQE\\Options", 0, nullptr, 0,
+                                  KEY_ALL_ACCESS, nullptr, &key, nullptr),
+                  ERROR_SUCCESS);
+        const DWORD on = 1;
+        RegSetValueExA(key, "Multible Editors", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&on), sizeof on);
+        RegCloseKey(key);
+
+        Program p;
+        ASSERT_NE(program::text_module_on_sample(p, "SAMPLE.VDK"), 0);
+        const int32_t id = evn_mfind(vx_fourcc("xTED"), nullptr);
+        ASSERT_GT(id, 0);
+        program::Answers answers;
+        Steps steps;
+
+        for (const bool outer_first : {true, false}) {
+            std::vector<HWND> seen;
+            bool locked_between = false;
+            steps.then([&] {
+                // The inner editor's loop runs inside this step until its window is gone.
+                steps.then([&] {
+                    seen = editors();
+                    ASSERT_EQ(seen.size(), 2u);
+                    DestroyWindow(outer_first ? seen[1] : seen[0]);
+                    locked_between = program_locked(p);
+                    if (outer_first)
+                        DestroyWindow(seen[0]);
+                });
+                steps.then([] { close_leftovers(editors); });
+                EXPECT_EQ(xmd_xfunc(id, 1, nullptr), 0);
+                if (!outer_first && seen.size() == 2)
+                    DestroyWindow(seen[1]);
+            });
+            EXPECT_EQ(xmd_mexec(id, 0), 0);
+            p.pump();  // what the editor's loop left
+            EXPECT_TRUE(locked_between) << "one editor still open";
+            EXPECT_TRUE(editors().empty());
+            EXPECT_FALSE(program_locked(p));
+        }
+        EXPECT_TRUE(answers.seen().empty());
+    });
+}
+
+}  // namespace
