@@ -527,12 +527,7 @@ LRESULT text_message(_TextClass* tc, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
     case TWM_LOADBLOCK: return TextLoadBlock(tc, reinterpret_cast<_BufferData*>(lp));
     case TWM_GETMARKLIST: return reinterpret_cast<LRESULT>(&tc->tbMarkList);
     case TWM_GETUNDOLIST: return reinterpret_cast<LRESULT>(&tc->tbUndoList);
-    case TWM_CLEARUNDO:
-        // What cannot be undone is the text as it came: it counts as unchanged from here.
-        flush_views(tc);
-        DeleteUndoList(&tc->tbUndoList);
-        tc->tbChanged = 0;
-        return 1;
+    case TWM_CLEARUNDO: DeleteUndoList(&tc->tbUndoList); return 1;
     case TWM_SETBOOKMARK: return set_bookmark(tc, int32_t(lp));
     case TWM_GOTOBOOKMARK: return GotoMarkDialog(hwnd, &tc->tbMarkList, tc->tbId);
     case TWM_COUNTBOOKMARKS: {

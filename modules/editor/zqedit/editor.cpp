@@ -384,6 +384,10 @@ INT_PTR CALLBACK GlobalEditProc(HWND hdlg, UINT message, WPARAM wParam, LPARAM l
         SendMessageA(box, VWM_SHOWOFFSET, 0, 0);
         SendMessageA(box, VWM_SETCURSOR, 0, LPARAM(position));
         SendMessageA(box, TWM_CLEARUNDO, 0, 0);
+        // The text as it came counts as unchanged, so that Abort asks only after an edit.
+        SendMessageA(box, TWM_ISCHANGED, 0, 0);
+        if (auto* tc = reinterpret_cast<_TextClass*>(GetWindowLongA(box, 0)))
+            tc->tbChanged = 0;
         const RECT r = ZqGlobalRect;
         MoveWindow(hdlg, r.left, r.top, r.right - r.left, r.bottom - r.top, FALSE);
         PlaceDialog(hdlg);
