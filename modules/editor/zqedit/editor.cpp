@@ -10,6 +10,8 @@
 #include "vxk/output.h"
 #include "vxk/pages.h"
 #include "vxk/screen.h"
+#include "zqcmd.h"
+#include "zqdlg.h"
 #include "zqeditor.h"
 #include "zqres.h"
 
@@ -20,11 +22,8 @@ HACCEL hAccelerator = nullptr;
 namespace {
 
 constexpr int kNoDocumentAlert = 43;
-constexpr int ID_MODE = 331, ID_POSITION = 330, ID_HELPLINE = 333;
-
 char szInsert[40], szOverwrite[40];
 HWND hLast = nullptr;
-char sText[50];
 
 // The main program's controls that an open editor disables.
 constexpr int kAppControls[] = {1, 100, 101, 102, 103, 105};
@@ -79,31 +78,13 @@ void layout(HWND hdlg, int w, int h)
             MoveWindow(c, x, y, std::max(cx, 0), std::max(cy, 0), TRUE);
     };
     move(329, 3, h - 19, 200, 18);
-    move(ID_POSITION, 10, h - 18, 100, 16);
-    move(ID_MODE, 130, h - 18, 68, 16);
+    move(330, 10, h - 18, 100, 16);
+    move(331, 130, h - 18, 68, 16);
     move(332, 205, h - 19, w - 207, 18);
-    move(ID_HELPLINE, 216, h - 18, w - 231, 16);
+    move(333, 216, h - 18, w - 231, 16);
     move(ID_CONTAINER, 1, 44, w - 2, h - 66);
     move(328, 1, 40, w - 2, 3);
     move(351, 0, 0, w, h);
-}
-
-void container_note(HWND hdlg, int code, HWND view)
-{
-    switch (code) {
-    case VN_INSERT: SetDlgItemTextA(hdlg, ID_MODE, szInsert); break;
-    case VN_OVERWRITE: SetDlgItemTextA(hdlg, ID_MODE, szOverwrite); break;
-    case VN_CURSOR: {
-        uint16_t info[4]{};
-        if (!view)
-            return;
-        SendMessageA(view, VWM_GETCURSORINFO, 0, reinterpret_cast<LPARAM>(info));
-        std::snprintf(sText, sizeof sText, "X:%d Y:%d", int(info[0]), int(info[1]));
-        SetDlgItemTextA(hdlg, ID_POSITION, sText);
-        break;
-    }
-    default: break;
-    }
 }
 
 void save_rect(HWND hdlg)
@@ -243,50 +224,16 @@ int ExecuteZqEditor(intptr_t)
 
 // ---- Commands ----
 
-void ShowHelpLine(HWND window, int ctl, UINT id)
-{
-    char text[51] = "";
-    if (id == 0 || LoadStringA(ZqInstance, id, text, sizeof text) <= 0)
-        text[0] = 0;
-    SetDlgItemTextA(window, ctl, text);
-}
-
-void InitContainerMenu(HMENU menu, HWND container)
-{
-    const bool clip = IsClipboardFormatAvailable(wVtxTextFormat) || IsClipboardFormatAvailable(CF_TEXT);
-    const bool block = SendMessageA(container, VWM_HASBLOCK, 0, 0) != 0;
-    const bool marks = SendMessageA(container, TWM_COUNTBOOKMARKS, 0, 0) > 0;
-    auto enable = [&](UINT id, bool on) { EnableMenuItem(menu, id, MF_BYCOMMAND | (on ? MF_ENABLED : MF_GRAYED)); };
-    enable(309, clip);
-    for (UINT id : {307u, 308u, 311u})
-        enable(id, block);
-    enable(342, marks);
-}
-
-int RunContainerCommand(HWND window, HWND container, int id)
+// The editor window's commands beyond those it shares with the embedded editor.
+int window_command(HWND hdlg, HWND container, int id)
 {
     auto send = [&](UINT msg, WPARAM wp = 0, LPARAM lp = 0) { return SendMessageA(container, msg, wp, lp); };
     switch (id) {
-    case 302:
-        if (send(VWM_HASBLOCK))
-            send(VWM_CUTBLOCK);
-        else if (ShowQuestion(window, IDM_DELETETEXT) == IDYES)
-            send(TWM_CLEAR);
+    case 304:
+        SetCodeState(0);
+        send(VWM_INSERTCODE);
         return 1;
-    case 303: send(VWM_INSERTSTYLE); return 1;
-    case 304: send(VWM_INSERTCODE); return 1;
-    case 305: send(VWM_INSERTRULER); return 1;
     case 306: send(TWM_HYPHENATE); return 1;
-    case 307: send(VWM_COPYBLOCK); return 1;
-    case 308: send(VWM_CUTBLOCK); return 1;
-    case 309: send(VWM_PASTE); return 1;
-    case 310: send(VWM_MOVEBLOCK); return 1;
-    case 311: send(VWM_DELETEBLOCK); return 1;
-    case 313: send(VWM_UPPERCASE); return 1;
-    case 314: send(VWM_LOWERCASE); return 1;
-    case 315: send(VWM_PROTECTBLOCK); return 1;
-    case 316: send(VWM_BLOCKSTART); return 1;
-    case 317: send(VWM_BLOCKEND); return 1;
     case 318: {
         _VtxBlock b{};
         if (send(VWM_GETBLOCK, 0, reinterpret_cast<LPARAM>(&b)) && b.VtxSize > 0)
@@ -319,43 +266,14 @@ int RunContainerCommand(HWND window, HWND container, int id)
         BlockDelete(&b);
         return 1;
     }
-    case 324: send(VWM_SEARCH); return 1;
-    case 325: send(VWM_REPLACE); return 1;
-    case 326: send(VWM_REPEATSEARCH); return 1;
-    case 327:
     case 330: send(VWM_GOTOLINE, WPARAM(-2)); return 1;
     case 331:
         if (HWND f = GetFocus())
             SendMessageA(f, WM_KEYDOWN, VK_INSERT, 0);
         return 1;
-    case 334: RunMacroList(window, container); return 1;
-    case 341: send(VWM_SETBOOKMARK); return 1;
-    case 342: send(VWM_GOTOBOOKMARK, 1); return 1;
-    case 343: send(VWM_UNDO); return 1;
-    case 345: {
-        if (SetupDialog(ZqInstance, window))
-            send(TWM_INVALIDATE);
-        if (ZqOptions.eoWrapView)
-            send(VWM_REFORMAT);
-        return 1;
-    }
-    case 346:
-    case 347: {
-        const HFONT f = id == 346 ? SelectFontDialog(window) : SelectCodeFontDialog(window);
-        if (f) {
-            send(TWM_SETFONT, 0, reinterpret_cast<LPARAM>(hZqDefaultFont));
-            if (ZqOptions.eoWrapView)
-                send(VWM_REFORMAT);
-        }
-        return 1;
-    }
-    case 348: SaveSetup(); return 1;
-    case 350: AboutDialog(ZqInstance, window); return 1;
-    case 356: send(VWM_SELECTALL); return 1;
+    case 334: RunMacroList(hdlg, container); return 1;
     case 360:
-    case 361: ExecuteHelp(window, 3); return 1;
-    case 362: send(VWM_REFORMAT); return 1;
-    case 363: ShowStat(ZqInstance, container); return 1;
+    case 361: ExecuteHelp(hdlg, 3); return 1;
     default: return 0;
     }
 }
@@ -396,22 +314,12 @@ INT_PTR CALLBACK GlobalEditProc(HWND hdlg, UINT message, WPARAM wParam, LPARAM l
             SetFocus(view);
         return FALSE;
     }
-    case WM_SETCURSOR: {
-        const HWND w = reinterpret_cast<HWND>(wParam);
-        if (w && w != hdlg && w != hLast) {
-            ShowHelpLine(hdlg, ID_HELPLINE, UINT(GetDlgCtrlID(w)));
-            hLast = w;
-        }
+    case WM_SETCURSOR:
+        if (const HWND w = reinterpret_cast<HWND>(wParam))
+            EditorHelpCursor(hdlg, w, &hLast);
         return FALSE;
-    }
-    case WM_MENUSELECT: {
-        const UINT flags = HIWORD(wParam);
-        ShowHelpLine(hdlg, ID_HELPLINE, flags & (MF_GRAYED | MF_DISABLED | MF_POPUP) ? 0 : LOWORD(wParam));
-        return TRUE;
-    }
-    case WM_INITMENU:
-        InitContainerMenu(reinterpret_cast<HMENU>(wParam), container_of(hdlg));
-        return TRUE;
+    case WM_MENUSELECT: EditorMenuSelect(hdlg, wParam); return TRUE;
+    case WM_INITMENU: EditorInitMenu(container_of(hdlg), reinterpret_cast<HMENU>(wParam)); return TRUE;
     case WM_MOVE: save_rect(hdlg); return TRUE;
     case WM_SIZE:
         layout(hdlg, LOWORD(lParam), HIWORD(lParam));
@@ -443,8 +351,10 @@ INT_PTR CALLBACK GlobalEditProc(HWND hdlg, UINT message, WPARAM wParam, LPARAM l
             return TRUE;
         case IDCANCEL: abort_editor(hdlg); return TRUE;
         case 301: import_text(hdlg); return TRUE;
-        case ID_CONTAINER: container_note(hdlg, HIWORD(wParam), reinterpret_cast<HWND>(lParam)); return TRUE;
-        default: return RunContainerCommand(hdlg, container_of(hdlg), id) ? TRUE : FALSE;
+        default:
+            if (window_command(hdlg, container_of(hdlg), id))
+                return TRUE;
+            return EditorCommand(hdlg, container_of(hdlg), id, HIWORD(wParam), lParam) ? TRUE : FALSE;
         }
     }
     default: return FALSE;

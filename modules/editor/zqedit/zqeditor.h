@@ -23,14 +23,6 @@ int ExitZqEditModule();
 // could not open (reported); -1 when another editor is open and only one may be.
 int ExecuteZqEditor(intptr_t hTxt);
 INT_PTR CALLBACK GlobalEditProc(HWND hdlg, UINT message, WPARAM wParam, LPARAM lParam);
-// The commands an editor window shares with every window that holds a text container (id 337 in
-// the editor, the embedded editor's own): window owns the dialogs, container takes the command.
-// 1 when id is one of them.
-int RunContainerCommand(HWND window, HWND container, int id);
-// The menu state of those commands for the container's active view.
-void InitContainerMenu(HMENU menu, HWND container);
-// The text of string id (empty when there is none) into control ctl of window.
-void ShowHelpLine(HWND window, int ctl, UINT id);
 
 int AddEditor(HWND hwnd);
 int RemoveEditor(HWND hwnd);
