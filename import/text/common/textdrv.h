@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fontrepl.h"
+#include "savefile.h"
 #include "vxk/frames.h"
 #include "vxk/records.h"
 #include "vxk/text.h"
@@ -197,8 +198,6 @@ int32_t td_paste(FRD* frd, int32_t hdst, int32_t insoff, TextSink& out, const Pa
 template <class Write>
 int32_t td_export(FRD* frd, const char* fspec, Write write, int create_alert = -1);
 int32_t td_export_range(FRD* frd, int32_t* phtxt, uint32_t* pstart, uint32_t* pend);
-// *created (when given) tells whether the file beside the target could be made.
-int32_t td_write_file(const char* fspec, const std::string& bytes, bool* created = nullptr);
 
 // The export path of the writers of styled text: their progress text (string text_id, width
 // pixels) around write. create_alert >= 0: the driver's alert shown when the file cannot be made.

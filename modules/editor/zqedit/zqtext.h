@@ -312,8 +312,8 @@ int GotoLineDialog(HINSTANCE instance, HWND window);
 void ShowStat(HINSTANCE instance, HWND container);
 int AboutDialog(HINSTANCE instance, HWND window);
 
-// The calls of the code dialogs and the clipboard that come with them: until then a code dialog
-// answers cancelled and the clipboard is empty.
+// The code dialogs, and the clipboard: a block goes as plain text when it holds no codes, else in
+// the editor's own format.
 int RunSelectCodeDialog(HWND owner);
 _VtxBlock* CreateDefaultControlCode(int code, _VtxBlock* earlier, HWND hText);
 int EditControlCode(HWND owner, _VtxBlock* code, int32_t styleIndex, HWND hText);

@@ -1,0 +1,367 @@
+// The editor's blocks on the clipboard, in a format of its own that keeps control codes or as
+// plain text when they hold none, and plain-text files in and out.
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "savefile.h"
+#include "vxk/fsel.h"
+#include "vxk/params.h"
+#include "vxk/store.h"
+#include "vxk/tree.h"
+#include "zqeditor.h"
+#include "zqres.h"
+
+namespace {
+
+// The kernel text whose style list numbers the references of blocks on the clipboard.
+int32_t hClip = 0;
+
+constexpr int kTextFiles = 4;  // the system path and sort order of text files
+constexpr size_t kMaxUnits = size_t(INT32_MAX / 2);
+
+struct Locked {
+    HGLOBAL h;
+    void* p;
+    explicit Locked(HGLOBAL g) : h(g), p(g ? GlobalLock(g) : nullptr) {}
+    ~Locked()
+    {
+        if (p)
+            GlobalUnlock(h);
+    }
+};
+
+HGLOBAL global_copy(const void* data, size_t size)
+{
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, size);
+    if (!h)
+        return nullptr;
+    Locked l(h);
+    if (!l.p) {
+        GlobalFree(h);
+        return nullptr;
+    }
+    if (size)
+        std::memcpy(l.p, data, size);
+    return h;
+}
+
+bool line_end(uint16_t u) { return u == 10 || u == 13 || u == 23 || u == 29; }
+
+struct Busy {
+    HCURSOR old = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
+    ~Busy() { SetCursor(old); }
+};
+
+int file_selector(char* name, bool save)
+{
+    SPB* spb = set_spb();
+    char path[1][FSEL_PATHLEN]{};
+    std::memcpy(path[0], spb->paths[kTextFiles], FSEL_PATHLEN - 1);
+    char ext[3][FSEL_PATHLEN]{};
+    std::strcpy(ext[0], "TXT");
+    std::strcpy(ext[1], "ASC");
+    std::strcpy(ext[2], "DOC");
+    char fname[FSEL_PATHLEN] = "", title[FSEL_PATHLEN] = "", defext[4] = "TXT";
+    std::strcpy(title, save ? "Save Text File" : "Load Text File");
+    char full[FSEL_PATHLEN] = "";
+    XFSPB pb{};
+    pb.flags = save ? uint16_t(IFS_SAVE | IFS_NOEXIST) : 0;
+    pb.pfname = fname;
+    pb.npaths = 1;
+    pb.ppath = path;
+    pb.sort = spb->sort[kTextFiles];
+    pb.pdefext = defext;
+    pb.phd = title;
+    pb.pfspec = full;
+    pb.next = 3;
+    pb.sext = 0;
+    pb.pext = ext;
+    if (fim_xfsel(&pb) != 0 || !full[0])
+        return 0;
+    std::memcpy(spb->paths[kTextFiles], path[0], FSEL_PATHLEN - 1);
+    spb->paths[kTextFiles][FSEL_PATHLEN - 1] = 0;
+    spb->sort[kTextFiles] = pb.sort;
+    std::strcpy(name, full);
+    return 1;
+}
+
+}  // namespace
+
+int ClipInit()
+{
+    if (!hClip && dsm_ocreate(RK_TXT, 0, &hClip) < 0)
+        hClip = 0;
+    return hClip != 0;
+}
+
+int ClipExit()
+{
+    if (hClip)
+        dsm_odelete(hClip);
+    hClip = 0;
+    return 1;
+}
+
+// ---- Clipboard data ----
+
+int VtxToAnsi(_VtxBlock* block, HGLOBAL* out)
+{
+    *out = nullptr;
+    const auto* p = static_cast<const uint16_t*>(BlockLock(block));
+    if (!p)
+        return 0;
+    std::string s;
+    bool plain = true;
+    for (int32_t pos = 0; plain && pos < block->VtxSize; pos += GetCodeSize(p + pos / 2, 0, block->VtxSize - pos)) {
+        const uint16_t u = p[pos / 2];
+        plain = u >= 32 || u == 9 || u == 13;
+        s.push_back(char(uint8_t(u)));
+    }
+    BlockUnlock(block);
+    if (!plain)
+        return 0;
+    *out = global_copy(s.c_str(), s.size() + 1);
+    return *out != nullptr;
+}
+
+int AnsiToVtx(_VtxBlock* block, const char* data, size_t size)
+{
+    std::vector<uint16_t> u;
+    for (size_t i = 0; i < size && data[i]; ++i) {
+        const auto c = uint8_t(data[i]);
+        if (c == 10)
+            u.push_back(13);
+        else if (c == 9 || c >= 32)
+            u.push_back(c);
+    }
+    BlockDelete(block);
+    return u.empty() || CopyPtrToBlock(block, u.data(), int32_t(u.size() * 2));
+}
+
+int MakeClipBlock(_VtxBlock* block, HWND hText, HGLOBAL* out)
+{
+    *out = nullptr;
+    _VtxBlock copy{};
+    if (!BlockCopy(&copy, block))
+        return 0;
+    if (hClip)
+        ListToLocal(&copy, hClip, hText);
+    const uint32_t n = uint32_t(copy.VtxSize);
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, size_t(n) + 4);
+    if (h) {
+        Locked l(h);
+        const void* src = n ? BlockLock(&copy) : nullptr;
+        if (l.p && (src || !n)) {
+            std::memcpy(l.p, &n, 4);
+            if (n)
+                std::memcpy(static_cast<uint8_t*>(l.p) + 4, src, n);
+            *out = h;
+        }
+        if (src)
+            BlockUnlock(&copy);
+    }
+    BlockDelete(&copy);
+    if (!*out && h)
+        GlobalFree(h);
+    return *out != nullptr;
+}
+
+int ClipBlockToVtxBlock(_VtxBlock* block, HGLOBAL handle, HWND hText)
+{
+    const size_t have = handle ? GlobalSize(handle) : 0;
+    Locked l(handle);
+    if (!l.p || have < 4)
+        return 0;
+    uint32_t n = 0;
+    std::memcpy(&n, l.p, 4);
+    const auto* text = static_cast<const uint8_t*>(l.p) + 4;
+    // The block comes from outside this code: its length and its codes are checked before use.
+    if (n > have - 4 || n % 2 || n > uint32_t(INT32_MAX) || (n && !VtxCheckText(text, int32_t(n))))
+        return 0;
+    _VtxBlock b{};
+    if (n && !CopyPtrToBlock(&b, text, int32_t(n)))
+        return 0;
+    if (hClip && n)
+        LocalToList(&b, hText, hClip);
+    BlockDelete(block);
+    *block = b;
+    return 1;
+}
+
+int CopyToClip(HWND owner, _VtxBlock* block, UINT format, HWND hText)
+{
+    if (!block || block->VtxSize <= 0)
+        return 0;
+    HGLOBAL data = nullptr;
+    UINT fmt = CF_TEXT;
+    if (!VtxToAnsi(block, &data)) {
+        fmt = format;
+        if (!MakeClipBlock(block, hText, &data)) {
+            ShowMessage(owner, IDM_MEMORY);
+            return 0;
+        }
+    }
+    if (!OpenClipboard(owner)) {
+        GlobalFree(data);
+        ShowMessage(owner, IDM_CLIPBOARD);
+        return 0;
+    }
+    EmptyClipboard();
+    if (!SetClipboardData(fmt, data)) {
+        CloseClipboard();
+        GlobalFree(data);
+        ShowMessage(owner, IDM_CLIPBOARD);
+        return 0;
+    }
+    CloseClipboard();
+    return 1;
+}
+
+int FillFromClip(HWND owner, _VtxBlock* block, HWND hText)
+{
+    if (!OpenClipboard(owner))
+        return 0;
+    int found = 0, bad = 0;
+    _VtxBlock b{};
+    if (IsClipboardFormatAvailable(wVtxTextFormat)) {
+        found = ClipBlockToVtxBlock(&b, GetClipboardData(wVtxTextFormat), hText);
+        bad = !found;
+    } else if (IsClipboardFormatAvailable(CF_TEXT)) {
+        HGLOBAL h = GetClipboardData(CF_TEXT);
+        Locked l(h);
+        if (l.p)
+            found = AnsiToVtx(&b, static_cast<const char*>(l.p), GlobalSize(h));
+    }
+    CloseClipboard();
+    if (bad)
+        ShowMessage(owner, IDM_CLIPBOARD);
+    if (found) {
+        BlockDelete(block);
+        *block = b;
+    } else {
+        BlockDelete(&b);
+    }
+    return found;
+}
+
+// ---- Text files ----
+
+int ReadAsciiBytes(_VtxBlock* block, const uint8_t* data, size_t size)
+{
+    std::vector<uint16_t> units;
+    const unsigned mark = size >= 2 ? unsigned(data[0] | data[1] << 8) : 0;
+    if (mark == 0xFEFF || mark == 0xFFFE) {
+        // 16-bit units: the kept ones go to code page 1252 together, so that a character the
+        // code page lacks (a pair of surrogates included) becomes one '?'.
+        std::vector<uint16_t> wide;
+        for (size_t i = 2; i + 1 < size; i += 2) {
+            const uint16_t w = mark == 0xFEFF ? uint16_t(data[i] | data[i + 1] << 8) : uint16_t(data[i] << 8 | data[i + 1]);
+            if (w == 9 || w == 10 || w >= 32)
+                wide.push_back(w);
+        }
+        if (wide.size() > kMaxUnits || wide.size() > size_t(INT32_MAX / 2))
+            return -1;
+        std::string narrow(wide.size() * 2 + 1, '\0');
+        const int n = wide.empty() ? 0
+                                   : WideCharToMultiByte(1252, 0, reinterpret_cast<LPCWSTR>(wide.data()), int(wide.size()),
+                                                         narrow.data(), int(narrow.size()), "?", nullptr);
+        units.reserve(size_t(std::max(n, 0)));
+        for (int i = 0; i < n; ++i)
+            units.push_back(uint8_t(narrow[size_t(i)]));
+    } else {
+        for (size_t i = 0; i < size; ++i)
+            if (data[i] == 9 || data[i] == 10 || data[i] >= 32)
+                units.push_back(data[i]);
+    }
+    if (units.size() > kMaxUnits)
+        return -1;
+    BlockDelete(block);
+    if (units.empty())
+        return 1;
+    return CopyPtrToBlock(block, units.data(), int32_t(units.size() * 2)) ? 1 : -1;
+}
+
+int ImportAscii(_VtxBlock* block, const char* name)
+{
+    HANDLE f = CreateFileA(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (f == INVALID_HANDLE_VALUE) {
+        ShowMessage(hDialogParent, IDM_NOFILE);
+        return 0;
+    }
+    Busy busy;
+    std::vector<uint8_t> bytes;
+    uint8_t buf[65536];
+    DWORD got = 0;
+    bool ok = true;
+    while ((ok = ReadFile(f, buf, sizeof buf, &got, nullptr) != FALSE) && got > 0) {
+        if (bytes.size() + got > kMaxUnits) {
+            ok = false;
+            break;
+        }
+        bytes.insert(bytes.end(), buf, buf + got);
+    }
+    CloseHandle(f);
+    if (!ok) {
+        ShowMessage(hDialogParent, bytes.size() + got > kMaxUnits ? IDM_MEMORY : IDM_NOFILE);
+        return 0;
+    }
+    if (ReadAsciiBytes(block, bytes.data(), bytes.size()) < 0) {
+        ShowMessage(hDialogParent, IDM_MEMORY);
+        return 0;
+    }
+    return 1;
+}
+
+int ExportAscii(_VtxBlock* block, const char* name)
+{
+    Busy busy;
+    std::string bytes;
+    if (block->VtxSize > 0) {
+        const auto* p = static_cast<const uint16_t*>(BlockLock(block));
+        if (!p) {
+            ShowMessage(hDialogParent, IDM_SAVEERROR);
+            return 0;
+        }
+        for (int32_t pos = 0; pos < block->VtxSize; pos += GetCodeSize(p + pos / 2, 0, block->VtxSize - pos)) {
+            const uint16_t u = p[pos / 2];
+            if (line_end(u))
+                bytes += "\r\n";
+            else if (u >= 32)
+                bytes.push_back(char(uint8_t(u)));
+        }
+        BlockUnlock(block);
+    }
+    if (td_write_file(name, bytes) < 0) {
+        ShowMessage(hDialogParent, IDM_SAVEERROR);
+        return 0;
+    }
+    return 1;
+}
+
+int ShowLoadFileselect(char* name) { return file_selector(name, false); }
+
+int ShowSaveFileselect(char* name) { return file_selector(name, true); }
+
+int Import(_VtxBlock* block, const char* name)
+{
+    char chosen[FSEL_PATHLEN] = "";
+    if (!name) {
+        if (!ShowLoadFileselect(chosen))
+            return 0;
+        name = chosen;
+    }
+    return ImportAscii(block, name);
+}
+
+int Export(_VtxBlock* block, const char* name)
+{
+    char chosen[FSEL_PATHLEN] = "";
+    if (!name) {
+        if (!ShowSaveFileselect(chosen))
+            return 0;
+        name = chosen;
+    }
+    return ExportAscii(block, name);
+}
