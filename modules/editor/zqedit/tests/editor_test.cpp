@@ -252,23 +252,27 @@ TEST_F(EditorWindow, KeysReachTheCommandsThroughMainAcc)
         {VK_INSERT, {VK_SHIFT}, 309}, {VK_DELETE, {VK_SHIFT}, 308},   {'C', {VK_CONTROL}, 304},
         {VK_F5, {}, 324},            {VK_F7, {}, 326},               {VK_BACK, {VK_MENU}, 343},
     };
-    HWND target = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    // The command arrives at the window the table is used for.
+    struct Seen {
+        static LRESULT CALLBACK proc(HWND w, UINT m, WPARAM wp, LPARAM lp)
+        {
+            if (m == WM_COMMAND || m == WM_SYSCOMMAND)
+                SetWindowLongA(w, GWLP_USERDATA, LONG_PTR(LOWORD(wp)));
+            return DefWindowProcA(w, m, wp, lp);
+        }
+    };
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = Seen::proc;
+    wc.hInstance = ZqInstance;
+    wc.lpszClassName = "ZqTestKeys";
+    RegisterClassA(&wc);
+    HWND target = CreateWindowExA(0, "ZqTestKeys", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, ZqInstance, nullptr);
     for (const Case& c : cases) {
         BYTE state[256]{};
         for (UINT m : c.mods)
             state[m] = 0x80;
         SetKeyboardState(state);
         MSG msg{target, UINT(c.mods == std::vector<UINT>{VK_MENU} ? WM_SYSKEYDOWN : WM_KEYDOWN), c.vk, 0, 0, {}};
-        // The command arrives at the window the table is used for.
-        struct Seen {
-            static LRESULT CALLBACK proc(HWND w, UINT m, WPARAM wp, LPARAM lp)
-            {
-                if (m == WM_COMMAND || m == WM_SYSCOMMAND)
-                    SetWindowLongA(w, GWLP_USERDATA, LONG_PTR(LOWORD(wp)));
-                return DefWindowProcA(w, m, wp, lp);
-            }
-        };
-        SetWindowLongA(target, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Seen::proc));
         SetWindowLongA(target, GWLP_USERDATA, 0);
         EXPECT_TRUE(TranslateAcceleratorA(target, hAccelerator, &msg)) << c.command;
         EXPECT_EQ(GetWindowLongA(target, GWLP_USERDATA), c.command);
