@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "zqcmd.h"
+#include "zqeditor.h"
 #include "zqres.h"
 #include "zqtext.h"
 
@@ -48,7 +49,40 @@ int EditorCommand(HWND window, HWND container, int id, int code, LPARAM lp)
     case 324: send(VWM_SEARCH); return 1;
     case 325: send(VWM_REPLACE); return 1;
     case 326: send(VWM_REPEATSEARCH); return 1;
-    case 327: send(VWM_GOTOLINE, WPARAM(-2)); return 1;
+    case 327:
+    case 330: send(VWM_GOTOLINE, WPARAM(-2)); return 1;
+    case 318: {
+        _VtxBlock b{};
+        if (send(VWM_GETBLOCK, 0, reinterpret_cast<LPARAM>(&b)) && b.VtxSize > 0)
+            Export(&b, nullptr);
+        BlockDelete(&b);
+        return 1;
+    }
+    case 319: {
+        _VtxBlock b{};
+        if (Import(&b, nullptr))
+            send(VWM_INSERTBLOCK, 0, reinterpret_cast<LPARAM>(&b));
+        BlockDelete(&b);
+        return 1;
+    }
+    case 320: {
+        _VtxBlock b{};
+        if (Import(&b, nullptr)) {
+            send(TWM_CLEAR);
+            send(VWM_INSERTBLOCK, 0, reinterpret_cast<LPARAM>(&b));
+        }
+        BlockDelete(&b);
+        if (ZqOptions.eoWrapImport)
+            send(VWM_REFORMAT);
+        return 1;
+    }
+    case 321: {
+        _VtxBlock b{};
+        if (send(TWM_GETTEXT, 0, reinterpret_cast<LPARAM>(&b)))
+            Export(&b, nullptr);
+        BlockDelete(&b);
+        return 1;
+    }
     case 337:
         if (code == VN_INSERT || code == VN_OVERWRITE) {
             show_string(window, 331, code == VN_INSERT ? 7003 : 7004);

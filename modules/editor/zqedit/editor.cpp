@@ -234,39 +234,6 @@ int window_command(HWND hdlg, HWND container, int id)
         send(VWM_INSERTCODE);
         return 1;
     case 306: send(TWM_HYPHENATE); return 1;
-    case 318: {
-        _VtxBlock b{};
-        if (send(VWM_GETBLOCK, 0, reinterpret_cast<LPARAM>(&b)) && b.VtxSize > 0)
-            Export(&b, nullptr);
-        BlockDelete(&b);
-        return 1;
-    }
-    case 319: {
-        _VtxBlock b{};
-        if (Import(&b, nullptr))
-            send(VWM_INSERTBLOCK, 0, reinterpret_cast<LPARAM>(&b));
-        BlockDelete(&b);
-        return 1;
-    }
-    case 320: {
-        _VtxBlock b{};
-        if (Import(&b, nullptr)) {
-            send(TWM_CLEAR);
-            send(VWM_INSERTBLOCK, 0, reinterpret_cast<LPARAM>(&b));
-        }
-        BlockDelete(&b);
-        if (ZqOptions.eoWrapImport)
-            send(VWM_REFORMAT);
-        return 1;
-    }
-    case 321: {
-        _VtxBlock b{};
-        if (send(TWM_GETTEXT, 0, reinterpret_cast<LPARAM>(&b)))
-            Export(&b, nullptr);
-        BlockDelete(&b);
-        return 1;
-    }
-    case 330: send(VWM_GOTOLINE, WPARAM(-2)); return 1;
     case 331:
         if (HWND f = GetFocus())
             SendMessageA(f, WM_KEYDOWN, VK_INSERT, 0);

@@ -4,7 +4,8 @@
 #include "vxwin.h"
 
 // A command of the editor's menus, tool buttons and keys on the text container; 1 when handled.
-// Leaving, abandoning, text import and export, and inserting a code are each window's own.
+// Leaving, abandoning, taking the text from or to the frame chain, and inserting a code are each
+// window's own.
 int EditorCommand(HWND window, HWND container, int id, int code, LPARAM lp);
 // The help line (333) for the control under the pointer, once per control (*last remembers it).
 void EditorHelpCursor(HWND window, HWND over, HWND* last);
