@@ -27,17 +27,20 @@ struct Text {
     int32_t unit(int32_t pos) const { return at_unit(pos) ? p[pos / 2] : -1; }
     const uint16_t* ptr(int32_t pos) const { return p + pos / 2; }
     int32_t avail(int32_t pos) const { return size - pos; }
+    // A character is one unit; only codes need their sizes read.
     int32_t next(int32_t pos) const
     {
         if (pos < 0)
             return 0;
-        return pos >= size ? size : pos + GetCodeSize(ptr(pos), 0, avail(pos));
+        if (pos >= size)
+            return size;
+        return p[pos / 2] >= 32 ? pos + 2 : pos + GetCodeSize(ptr(pos), 0, avail(pos));
     }
     int32_t prev(int32_t pos) const
     {
         if (pos <= 0)
             return -1;
-        return pos - GetCodeSize(ptr(pos), 1, pos);
+        return p[pos / 2 - 1] >= 32 ? pos - 2 : pos - GetCodeSize(ptr(pos), 1, pos);
     }
 };
 
@@ -76,8 +79,11 @@ int32_t match_at(const Text& t, int32_t pos, const Text& pat, int32_t flags)
 // The first position from pos on (in the direction) where the pattern matches.
 bool find_from(const Text& t, int32_t pos, const Text& pat, int32_t flags, int down, _MatchData* m)
 {
+    // A case-sensitive pattern that starts with a character is tried only where that character is.
+    const int32_t first = pat.unit(skip_hyphenation(pat, 0, flags));
+    const bool quick = (flags & SD_CASE) && first >= 32;
     for (;;) {
-        if (t.at_unit(pos)) {
+        if (t.at_unit(pos) && (!quick || t.unit(pos) == first)) {
             const int32_t last = match_at(t, pos, pat, flags);
             if (last >= 0) {
                 m->lOffset = pos;
