@@ -327,4 +327,59 @@ TEST_F(TextEditor, NestedEditorsCloseInEitherOrder)
     });
 }
 
+// The editor's Text Code button chooses a page number in "InsertCode"; its Text Ruler button
+// puts a ruler in through the ruler dialog; both reach the chain when the editor writes back.
+TEST_F(TextEditor, ACodeChosenAndARulerEditedGoIntoTheChain)
+{
+    if (!program::sample_with_text(dir.path()))
+        GTEST_SKIP() << "the program's font is not installed (scripts/setup installs it)";
+    vxtest::in_own_process([&] {
+        Program p;
+        const int32_t first = program::text_module_on_sample(p, "SAMPLE.VDK");
+        ASSERT_NE(first, 0);
+        MXFP_LE_INFO info{};
+        ASSERT_EQ(txt_einfo(&info), 0);
+        const std::string before = program::text_stream(info.htxt);
+
+        program::Answers answers;
+        answers.then(program::press(500));  // Page Number
+        answers.then(program::press(IDOK));  // the ruler as it comes
+        answers.then(program::press(kReplace));
+        program::click_box(p, 21, 12);
+        Steps steps;
+        HWND editor = nullptr;
+        queue_editor_command();
+        steps.then([&] {
+            const auto e = editors();
+            ASSERT_EQ(e.size(), 1u);
+            editor = e[0];
+            SendMessageA(editor, WM_COMMAND, 304, 0);  // Text Code
+            SendMessageA(editor, WM_COMMAND, 305, 0);  // Text Ruler
+        });
+        vxwin_input_key(VK_ESCAPE, TRUE);
+        vxwin_input_key(VK_ESCAPE, FALSE);
+        steps.then([] { close_leftovers(editors); });
+        p.pump();
+        program::settle(p);
+
+        EXPECT_TRUE(Steps::all_run());
+        const std::vector<std::string> seen = answers.seen();
+        EXPECT_EQ(seen, (std::vector<std::string>{"Insert Control Code", "Text Ruler",
+                                                  "Send Editor Text into Text Frame"}));
+        EXPECT_TRUE(editors().empty());
+        const std::string after = program::text_stream(info.htxt);
+        // Where the cursor stood: the page number (a field with its shown digits), then the ruler.
+        const size_t at = size_t(info.cursor.toff);
+        ASSERT_GT(after.size(), at + 2);
+        std::string head;
+        for (size_t i = at; i < std::min(after.size(), at + 12); ++i)
+            head += std::to_string(uint8_t(after[i])) + " ";
+        EXPECT_EQ(uint8_t(after[at]), CC_PGNUM) << head;
+        const size_t ruler = at + 2 + uint8_t(after[at + 1]);
+        ASSERT_LT(ruler, after.size());
+        EXPECT_EQ(uint8_t(after[ruler]), CC_RULER) << head;
+        EXPECT_EQ(after.substr(0, at), before.substr(0, at));
+    });
+}
+
 }  // namespace
