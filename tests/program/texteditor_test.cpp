@@ -15,6 +15,7 @@
 
 #include "../../modules/editor/zqedit/zqedit.h"
 #include "../../modules/text/tests/picture.h"
+#include "interact/tests/appwin.h"
 #include "textuser.h"
 #include "vxk/text.h"
 
@@ -327,9 +328,10 @@ TEST_F(TextEditor, NestedEditorsCloseInEitherOrder)
     });
 }
 
-// The editor's Text Code button chooses a page number in "InsertCode"; its Text Ruler button
-// puts a ruler in through the ruler dialog; both reach the chain when the editor writes back.
-TEST_F(TextEditor, ACodeChosenAndARulerEditedGoIntoTheChain)
+// The editor's Text Code button chooses a footnote in "InsertCode", whose text the embedded editor
+// takes over; Ctrl+R puts a ruler in through the ruler dialog; both reach the chain where the
+// cursor stood when the editor writes back. The two dialogs as the user sees them.
+TEST_F(TextEditor, AFootnoteChosenAndARulerEditedGoIntoTheChain)
 {
     if (!program::sample_with_text(dir.path()))
         GTEST_SKIP() << "the program's font is not installed (scripts/setup installs it)";
@@ -342,20 +344,28 @@ TEST_F(TextEditor, ACodeChosenAndARulerEditedGoIntoTheChain)
         const std::string before = program::text_stream(info.htxt);
 
         program::Answers answers;
-        answers.then(program::press(500));  // Page Number
-        answers.then(program::press(IDOK));  // the ruler as it comes
+        answers.then([](HWND dlg) {
+            kwin::expect_picture(dlg, "texteditor_insertcode", {});
+            vxwin_dialog_press(dlg, 517);  // Footnote
+        });
+        answers.then(program::press(300));  // the embedded editor: take over
+        answers.then([](HWND dlg) {
+            kwin::expect_picture(dlg, "texteditor_ruler", {});
+            vxwin_dialog_press(dlg, IDOK);
+        });
         answers.then(program::press(kReplace));
         program::click_box(p, 21, 12);
         Steps steps;
-        HWND editor = nullptr;
         queue_editor_command();
         steps.then([&] {
             const auto e = editors();
             ASSERT_EQ(e.size(), 1u);
-            editor = e[0];
-            SendMessageA(editor, WM_COMMAND, 304, 0);  // Text Code
-            SendMessageA(editor, WM_COMMAND, 305, 0);  // Text Ruler
+            SendMessageA(e[0], WM_COMMAND, 304, 0);  // the Text Code button
         });
+        vxwin_input_key(VK_CONTROL, TRUE);
+        vxwin_input_key('R', TRUE);
+        vxwin_input_key('R', FALSE);
+        vxwin_input_key(VK_CONTROL, FALSE);
         vxwin_input_key(VK_ESCAPE, TRUE);
         vxwin_input_key(VK_ESCAPE, FALSE);
         steps.then([] { close_leftovers(editors); });
@@ -363,22 +373,20 @@ TEST_F(TextEditor, ACodeChosenAndARulerEditedGoIntoTheChain)
         program::settle(p);
 
         EXPECT_TRUE(Steps::all_run());
-        const std::vector<std::string> seen = answers.seen();
-        EXPECT_EQ(seen, (std::vector<std::string>{"Insert Control Code", "Text Ruler",
-                                                  "Send Editor Text into Text Frame"}));
+        EXPECT_EQ(answers.seen(), (std::vector<std::string>{"Insert Control Code", "Edit Footnote", "Text Ruler",
+                                                            "Send Editor Text into Text Frame"}));
         EXPECT_TRUE(editors().empty());
         const std::string after = program::text_stream(info.htxt);
-        // Where the cursor stood: the page number (a field with its shown digits), then the ruler.
+        // Where the cursor stood: the footnote, then the ruler.
         const size_t at = size_t(info.cursor.toff);
-        ASSERT_GT(after.size(), at + 2);
-        std::string head;
-        for (size_t i = at; i < std::min(after.size(), at + 12); ++i)
-            head += std::to_string(uint8_t(after[i])) + " ";
-        EXPECT_EQ(uint8_t(after[at]), CC_PGNUM) << head;
-        const size_t ruler = at + 2 + uint8_t(after[at + 1]);
-        ASSERT_LT(ruler, after.size());
-        EXPECT_EQ(uint8_t(after[ruler]), CC_RULER) << head;
+        ASSERT_GT(after.size(), at + 4);
         EXPECT_EQ(after.substr(0, at), before.substr(0, at));
+        EXPECT_EQ(uint8_t(after[at]), CC_FNOTE);
+        std::string rest;
+        for (size_t i = at; i < std::min(after.size(), at + 16); ++i)
+            rest += std::to_string(uint8_t(after[i])) + " ";
+        const size_t ruler = after.find(char(CC_RULER), at + 1);
+        EXPECT_LT(ruler, at + 16) << rest;
     });
 }
 
