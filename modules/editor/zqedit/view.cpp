@@ -974,8 +974,13 @@ int xInsertMem(_EditTextClass* v, _VtxBlock* block, int advance, uint16_t undofl
     if (size <= 0)
         return 0;
     xUpdateScroll(v);
-    if (GetFocus() != v->hcPaint && IsWindowVisible(v->hcPaint))
+    if (GetFocus() != v->hcPaint && IsWindowVisible(v->hcPaint)) {
+        // Taking the focus puts back the caret saved when the view lost it; the block goes where
+        // the caller placed the caret (an undo's place, not where the user last typed).
+        const int32_t at = v->ebCursor.ebCursorPos;
         SetFocus(v->hcPaint);
+        xSetPos(v, at, 0);
+    }
     const int32_t pos = v->ebCursor.ebCursorPos;
     if (_UndoList* u = undo_list(v))
         SaveInsertMemUndo(u, uint32_t(pos), uint32_t(size), undoflags);

@@ -153,6 +153,14 @@ TEST_F(Search, ReplaceSkipAndAbortAsTheUserAnswers)
     EXPECT_EQ(SendMessageA(view(), VWM_REPLACE, 0, 0), 0);
     EXPECT_EQ(str(), "dog cat dog cat");
     check_lines();
+    // Undone while the focus is elsewhere (the dialogs had it): each replacement goes back where
+    // it was, not where the caret stood when the view lost the focus.
+    SetFocus(frame);
+    SendMessageA(view(), VWM_UNDO, 0, 0);
+    EXPECT_EQ(str(), "dog cat cat cat") << "the last replacement undone";
+    SetFocus(frame);
+    SendMessageA(view(), VWM_UNDO, 0, 0);
+    EXPECT_EQ(str(), "cat cat cat cat");
 }
 
 TEST_F(Search, ReplaceAllDownFromTheCursorAndUpToIt)
