@@ -144,6 +144,15 @@ TEST_F(TextEditor, TypedTextGoesBackIntoTheChain)
     if (!program::sample_with_text(dir.path()))
         GTEST_SKIP() << "the program's font is not installed (scripts/setup installs it)";
     vxtest::in_own_process([&] {
+        // Styles and tabs in long form, as the options dialog saves it; the other codes short.
+        HKEY key = nullptr;
+        ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "software\\NRV\\Velmora\\ZQE\\CodeView", 0, nullptr, 0,
+                                  KEY_ALL_ACCESS, nullptr, &key, nullptr),
+                  ERROR_SUCCESS);
+        for (const char* name : {"Text Style", "Tab"})
+            RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>("full"), 5);
+        RegCloseKey(key);
+
         Program p;
         const int32_t first = program::text_module_on_sample(p, "SAMPLE.VDK");
         ASSERT_NE(first, 0);
@@ -169,7 +178,10 @@ TEST_F(TextEditor, TypedTextGoesBackIntoTheChain)
             opened = editor_text(editor);
             locked = program_locked(p);
         });
-        vxwin_input_text("Edited ");
+        vxwin_input_text("Edited");
+        vxwin_input_key(VK_TAB, TRUE);
+        vxwin_input_key(VK_TAB, FALSE);
+        vxwin_input_text(" ");  // a space sets the grown line anew
         steps.then([&] { expect_editor_picture(editor, "texteditor_open"); });
         answers.then(program::press(kReplace));
         vxwin_input_key(VK_ESCAPE, TRUE);
@@ -188,7 +200,7 @@ TEST_F(TextEditor, TypedTextGoesBackIntoTheChain)
         // The words went in where the cursor stood, and nothing else changed but the soft line
         // ends, which the lines are set with anew.
         std::string want = before;
-        want.insert(size_t(at), "Edited ");
+        want.insert(size_t(at), "Edited\t ");
         EXPECT_EQ(without_soft_ends(program::text_stream(info.htxt)), without_soft_ends(want));
 
         InvalidateRect(wh, nullptr, TRUE);

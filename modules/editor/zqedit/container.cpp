@@ -449,6 +449,7 @@ int ReformatTextBuffer(_TextClass* tc, HDC dc, int32_t width)
     if (LockVtxBlock(&tc->tbData, &lb)) {
         LockSetFirst(&lb);
         LockGetNext(&lb);
+        const LabelsOf labels(tc->tbHwnd);
         WordWrapBlock(dc, &lb, 0, &caretLines, &lines, width, ZqOptions.eoWrapLen, 0);
     }
     LockDelete(&lb);

@@ -39,7 +39,11 @@ int32_t vmax(_EditTextClass* v)
     return hi;
 }
 
-int width_of(_EditTextClass* v, const uint16_t* p, int32_t avail) { return GetCodeWidth(v->hcDC, p, avail); }
+int width_of(_EditTextClass* v, const uint16_t* p, int32_t avail)
+{
+    const LabelsOf labels(v->hcParent);
+    return GetCodeWidth(v->hcDC, p, avail);
+}
 
 // Reads the view's text at offsets as the text stands now: from the buffer while it covers them,
 // else, once the buffer is written back, from the container's whole text.
@@ -1322,7 +1326,10 @@ int WordWrapBlock(HDC dc, _LockBuffer* lock, int32_t caret, int32_t* caretLines,
             b = -1;
             continue;
         }
-        if (c == 13) {
+        // A word that ran past the edge goes down with it: the break is the blank before that
+        // word, not the one after it.
+        const bool overran = (c == 13 || c == 32) && w > width && b >= 0 && w - wb <= tolerance;
+        if (c == 13 && !overran) {
             change(pos, 32);
             --*lines;
             b = pos;
@@ -1331,7 +1338,7 @@ int WordWrapBlock(HDC dc, _LockBuffer* lock, int32_t caret, int32_t* caretLines,
                 removed = pos;
             else
                 changed = true;
-        } else if (c == 32) {
+        } else if (c == 32 && !overran) {
             b = pos;
             wb = w;
         }
@@ -1390,6 +1397,7 @@ int xWordWrap(_EditTextClass* v)
     if (xLockEditBuffer(v, &lb)) {
         lb.lPos = std::min(caret - v->ebOffset, lb.lMax);
         BlockLock(&v->ebData);
+        const LabelsOf labels(v->hcParent);
         changed = WordWrapBlock(v->hcDC, &lb, caret, &caretLines, &lines, width, ZqOptions.eoWrapLen, 1);
         BlockUnlock(&v->ebData);
     }
@@ -1511,6 +1519,7 @@ void PaintRectangle(HDC dc, int l, int t, int r, int b, int mode)
 
 void PaintLinesLo(_EditTextClass* v, HDC dc, const RECT* area)
 {
+    const LabelsOf labels(v->hcParent);
     const int lh = std::max(1, v->hcLineHeight);
     const int page = xGetPageHeight(v);
     const int cw = xGetScreenWidth(v), ch = xGetScreenHeight(v);

@@ -185,8 +185,19 @@ int GetCodeWidth(HDC dc, const uint16_t* p, int32_t avail);
 void PaintCommand(HDC dc, const uint16_t* p, int32_t avail, int mode);
 int CompareCodes(const uint16_t* a, int32_t availa, const uint16_t* b, int32_t availb);
 
-// The container the labels of style codes are read through (the active editor's).
+// The container the labels of style codes are read through: the one whose text is being measured
+// or drawn, set for that while by `LabelsOf`.
 extern HWND hZqLabelText;
+class LabelsOf {
+public:
+    explicit LabelsOf(HWND text) : old_(hZqLabelText) { hZqLabelText = text; }
+    ~LabelsOf() { hZqLabelText = old_; }
+    LabelsOf(const LabelsOf&) = delete;
+    LabelsOf& operator=(const LabelsOf&) = delete;
+
+private:
+    HWND old_;
+};
 
 // ---- Undo ----
 

@@ -309,6 +309,40 @@ TEST_F(Views, WordWrap)
     check_lines();
 }
 
+// No line runs past the view's edge, whichever character of a word crosses it: typed, and set anew
+// for the view's width as a loaded text is.
+TEST_F(Views, WrappedLinesStayInsideTheView)
+{
+    open(0, 20 * 14, 200);
+    ZqOptions.eoWrap = 1;
+    ZqOptions.eoWrapLen = 12 * cw;  // wider than every word: each one can go down
+    RECT c{};
+    GetClientRect(view(), &c);
+    std::string words;
+    for (int i = 0; words.size() < 600; ++i)  // words of 1 to 9 letters, in no steady rhythm
+        words += std::string(size_t(i * 5 % 9 + 1), char('a' + i % 26)) + " ";
+    auto expect_inside = [&](const char* how) {
+        const std::string s = str();
+        int lines = 0;
+        for (size_t from = 0; from < s.size(); ++lines) {
+            const size_t end = std::min(s.find('\r', from), s.size());
+            // A line may end in a space at the edge; its characters may not pass it.
+            std::string line = s.substr(from, end - from);
+            while (!line.empty() && line.back() == ' ')
+                line.pop_back();
+            EXPECT_LE(int(line.size()) * cw, int(c.right)) << how << ", line " << lines << ": " << line;
+            from = end + 1;
+        }
+        EXPECT_GT(lines, 5) << how;
+        check_lines();
+    };
+    type(words);
+    expect_inside("typed");
+    set_text(chars(words));
+    SendMessageA(box, TWM_REFORMAT, reinterpret_cast<WPARAM>(ev()->hcDC), c.right);
+    expect_inside("set anew");
+}
+
 TEST_F(Views, CaretMoves)
 {
     open();
