@@ -87,9 +87,9 @@ inline bool usable(HWND dlg, int id)
     return c && IsWindowVisible(c) && IsWindowEnabled(c);
 }
 
-// The "Modules" dialog of the File menu: the module named `name` chosen in its list and
-// executed; the dialog ends once what it started has ended.
-inline Answers::Answer execute_module(std::string name)
+// The "Modules" dialog of the File menu: the module named `name` clicked in its list, and then
+// "Execute".
+inline Answers::Answer choose_module(std::string name)
 {
     return [name](HWND dlg) {
         const HWND list = GetDlgItem(dlg, 3);
@@ -112,6 +112,15 @@ inline Answers::Answer execute_module(std::string name)
         SendMessageA(list, LB_GETITEMRECT, WPARAM(row), LPARAM(&r));
         vxwin_input_click(vxwin_client_point(list, (r.left + r.right) / 2, (r.top + r.bottom) / 2), VK_LBUTTON);
         click(27)(dlg);  // "Execute"
+    };
+}
+
+// The module named `name` executed from the "Modules" dialog; the dialog ends once what it started
+// has ended.
+inline Answers::Answer execute_module(std::string name)
+{
+    return [name](HWND dlg) {
+        choose_module(name)(dlg);
         steps_in(dlg, {[](HWND) {}, [](HWND d) { vxwin_dialog_press(d, 2); }});  // "Exit"
     };
 }

@@ -8,6 +8,7 @@
 // the test that run in the editor's loop when it takes their turn (an F12 key of the test's own).
 
 #include <algorithm>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <string>
@@ -16,7 +17,9 @@
 #include "../../modules/editor/zqedit/zqedit.h"
 #include "../../modules/text/tests/picture.h"
 #include "interact/tests/appwin.h"
+#include "dialogsteps.h"
 #include "textuser.h"
+#include "vxk/pdm.h"
 #include "vxk/text.h"
 
 namespace {
@@ -96,7 +99,7 @@ std::string editor_text(HWND editor)
     if (SendMessageA(box, 1045 /* TWM_GETTEXT */, 0, reinterpret_cast<LPARAM>(&b)) && b.VtxSize > 0) {
         const auto* u = static_cast<const uint16_t*>(GlobalLock(b.VtxSelector));
         for (int32_t i = 0; u && i < b.VtxSize / 2; ++i)
-            s.push_back(u[i] >= 32 ? char(u[i]) : '#');
+            s.push_back(u[i] >= 32 ? char(u[i]) : u[i] == 13 ? '\r' : '#');
         GlobalUnlock(b.VtxSelector);
     }
     if (b.VtxSelector)
@@ -137,12 +140,33 @@ void expect_editor_picture(HWND editor, const std::string& name)
                       program::picture(editor, c));
 }
 
-class TextEditor : public program::UserTest {};
+// Each test on the sample document with its text.
+class TextEditor : public program::UserTest {
+protected:
+    void SetUp() override
+    {
+        program::UserTest::SetUp();
+        if (!HasFatalFailure() && !program::sample_with_text(dir.path()))
+            GTEST_SKIP() << "the program's font is not installed (scripts/setup installs it)";
+    }
+    // Runs test(program, first frame, edit state, text as it was) in a process of its own, on the
+    // program with the text module editing the sample's first text frame.
+    template <class Test>
+    void on_sample(Test test)
+    {
+        vxtest::in_own_process([&] {
+            Program p;
+            const int32_t first = program::text_module_on_sample(p, "SAMPLE.VDK");
+            ASSERT_NE(first, 0);
+            MXFP_LE_INFO info{};
+            ASSERT_EQ(txt_einfo(&info), 0);
+            test(p, first, info, program::text_stream(info.htxt));
+        });
+    }
+};
 
 TEST_F(TextEditor, TypedTextGoesBackIntoTheChain)
 {
-    if (!program::sample_with_text(dir.path()))
-        GTEST_SKIP() << "the program's font is not installed (scripts/setup installs it)";
     vxtest::in_own_process([&] {
         // Styles and tabs in long form, as the options dialog saves it; the other codes short.
         HKEY key = nullptr;
@@ -214,17 +238,9 @@ TEST_F(TextEditor, TypedTextGoesBackIntoTheChain)
 
 TEST_F(TextEditor, ExitAbortAndTheLimitOfOneEditor)
 {
-    if (!program::sample_with_text(dir.path()))
-        GTEST_SKIP() << "the program's font is not installed (scripts/setup installs it)";
-    vxtest::in_own_process([&] {
-        Program p;
-        const int32_t first = program::text_module_on_sample(p, "SAMPLE.VDK");
-        ASSERT_NE(first, 0);
+    on_sample([&](Program& p, int32_t first, const MXFP_LE_INFO& info, const std::string& before) {
         const int32_t id = evn_mfind(vx_fourcc("xTED"), nullptr);
         ASSERT_GT(id, 0);
-        MXFP_LE_INFO info{};
-        ASSERT_EQ(txt_einfo(&info), 0);
-        const std::string before = program::text_stream(info.htxt);
         program::Answers answers;
         Steps steps;
 
@@ -291,10 +307,47 @@ TEST_F(TextEditor, ExitAbortAndTheLimitOfOneEditor)
     });
 }
 
+// File > Modules > "Text Editor": the editor opens on the selected frame's text, and the dialog ends
+// once the editor has written its text back.
+TEST_F(TextEditor, ExecutedFromTheModulesDialog)
+{
+    on_sample([&](Program& p, int32_t, const MXFP_LE_INFO& info, const std::string& before) {
+
+        program::Answers answers;
+        Steps steps;
+        HWND modules = nullptr;
+        size_t open = 0;
+        bool locked = false;
+        answers.then([&](HWND dlg) {
+            modules = dlg;
+            program::choose_module("Text Editor")(dlg);
+            steps.then([&] {
+                open = editors().size();
+                locked = program_locked(p);
+            });
+            vxwin_input_text("By exec ");
+            program::tap(VK_ESCAPE);
+            steps.then([] { close_leftovers(editors); });
+        });
+        answers.then(program::press(kReplace));
+        program::command(p, PDM_MODULES);
+        program::settle(p);
+
+        EXPECT_TRUE(Steps::all_run());
+        EXPECT_EQ(open, 1u);
+        EXPECT_TRUE(locked);
+        const auto seen = answers.seen();
+        EXPECT_EQ(seen, (std::vector<std::string>{"Modules", "Send Editor Text into Text Frame"}));
+        EXPECT_FALSE(IsWindow(modules)) << "the dialog ended with the editor";
+        EXPECT_FALSE(program_locked(p));
+        std::string want = before;
+        want.insert(size_t(info.cursor.toff), "By exec ");
+        EXPECT_EQ(without_soft_ends(program::text_stream(info.htxt)), without_soft_ends(want));
+    });
+}
+
 TEST_F(TextEditor, NestedEditorsCloseInEitherOrder)
 {
-    if (!program::sample_with_text(dir.path()))
-        GTEST_SKIP() << "the program's font is not installed (scripts/setup installs it)";
     vxtest::in_own_process([&] {
         // "Multible Editors" on, as the options dialog saves it.
         HKEY key = nullptr;
@@ -340,20 +393,198 @@ TEST_F(TextEditor, NestedEditorsCloseInEitherOrder)
     });
 }
 
+// The clipboard's text, "" when it holds none.
+std::string clipboard_text()
+{
+    std::string s;
+    if (!OpenClipboard(nullptr))
+        return "<not opened>";
+    if (HANDLE h = GetClipboardData(CF_TEXT)) {
+        if (const char* t = static_cast<const char*>(GlobalLock(h)))
+            s.assign(t, strnlen(t, GlobalSize(h)));
+        GlobalUnlock(h);
+    }
+    CloseClipboard();
+    return s;
+}
+
+void put_on_clipboard(const char* text)
+{
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, strlen(text) + 1);
+    std::memcpy(GlobalLock(h), text, strlen(text) + 1);
+    GlobalUnlock(h);
+    SetClipboardData(CF_TEXT, h);
+    CloseClipboard();
+}
+
+// Pop-up menus opened by a right click: the first one's picture is kept, and each gets the key
+// given for it. An open menu takes every key, and on the test display it closes once no input is
+// left: its key can only be given once it shows.
+class PopupWatch {
+public:
+    PopupWatch() { hook_ = SetWindowsHookExA(WH_GETMESSAGE, proc, nullptr, GetCurrentThreadId()); }
+    ~PopupWatch() { UnhookWindowsHookEx(hook_); }
+    // The key for the next pop-up that opens, and what is queued after it.
+    static void answer(char key, std::function<void()> then)
+    {
+        keys().push_back({UINT(VkKeyScanA(key) & 0xFF), std::move(then)});
+    }
+    static inline std::vector<uint32_t> pixels;
+    static inline int width = 0, height = 0;
+
+private:
+    struct Key {
+        UINT vk;
+        std::function<void()> then;
+    };
+    static std::deque<Key>& keys()
+    {
+        static std::deque<Key> k;
+        return k;
+    }
+    // The click that opens a pop-up leaves a note behind it, which the pop-up's own loop reads
+    // first, its menu open.
+    static constexpr WPARAM kNote = 0x9e7a;
+    static LRESULT CALLBACK proc(int code, WPARAM wp, LPARAM lp)
+    {
+        auto* m = reinterpret_cast<MSG*>(lp);
+        if (code == HC_ACTION && wp == PM_REMOVE && m->message == WM_RBUTTONDOWN && !keys().empty())
+            PostMessageA(m->hwnd, WM_NULL, kNote, 0);
+        const HWND menu = FindWindowA("#32768", nullptr);
+        if (code == HC_ACTION && wp == PM_REMOVE && m->message == WM_NULL && m->wParam == kNote && menu &&
+            !keys().empty()) {
+            UpdateWindow(menu);
+            if (pixels.empty()) {
+                RECT r{};
+                GetClientRect(menu, &r);
+                width = int(r.right);
+                height = int(r.bottom);
+                pixels = program::picture(menu, r);
+                program::shot("texteditor_blockpopup");
+            }
+            const Key k = std::move(keys().front());
+            keys().pop_front();
+            program::tap(k.vk);
+            k.then();
+        }
+        return CallNextHookEx(hook_, code, wp, lp);
+    }
+    static inline HHOOK hook_ = nullptr;
+};
+
+void chord(UINT mod, UINT vk, int times = 1)
+{
+    vxwin_input_key(mod, TRUE);
+    for (int i = 0; i < times; ++i)
+        program::tap(vk);
+    vxwin_input_key(mod, FALSE);
+}
+
+// The block keys and the block pop-up, pressed in the editor on the sample's first word: Ctrl+Insert
+// copies it onto the clipboard, Shift+Delete cuts it, Shift+Insert puts it back; the pop-up that a
+// right click on a block opens cuts with "Cut Block" and, with "Delete Block", takes the block away
+// and leaves the clipboard as it was.
+TEST_F(TextEditor, BlockKeysAndTheBlockPopUpMeetTheClipboard)
+{
+    on_sample([&](Program& p, int32_t, const MXFP_LE_INFO& info, const std::string& before) {
+        const size_t word = before.find("Velmora");
+        ASSERT_NE(word, std::string::npos);
+        put_on_clipboard("earlier");
+
+        program::Answers answers;
+        program::click_box(p, 21, 12);
+        Steps steps;
+        HWND editor = nullptr, view = nullptr;
+        std::string opened;
+        struct Seen {
+            std::string text, clip;
+        };
+        std::vector<Seen> seen;
+        auto look = [&] { steps.then([&] { seen.push_back({editor_text(editor), clipboard_text()}); }); };
+        // The first word as the block: from the text's start past its ruler and style.
+        auto mark_word = [&] {
+            chord(VK_CONTROL, VK_HOME);
+            program::tap(VK_RIGHT);
+            program::tap(VK_RIGHT);
+            chord(VK_SHIFT, VK_RIGHT, 7);
+        };
+        // A right click on the view while a block is marked, and the pop-up's item by its key.
+        // The input after it is queued once the pop-up has taken its key.
+        auto popup = [&](char choice, int y, std::function<void()> then) {
+            RECT r{};
+            GetClientRect(view, &r);
+            vxwin_input_click(vxwin_client_point(view, r.right / 2, y), VK_RBUTTON);
+            PopupWatch::answer(choice, std::move(then));
+        };
+        PopupWatch watch;
+
+        queue_editor_command();
+        // Once the editor is open, the user's input in order.
+        steps.then([&] {
+            const auto e = editors();
+            ASSERT_EQ(e.size(), 1u);
+            editor = e[0];
+            view = GetDlgItem(GetDlgItem(editor, 337), 338);
+            opened = editor_text(editor);
+            mark_word();
+            chord(VK_CONTROL, VK_INSERT);
+            look();
+            chord(VK_SHIFT, VK_DELETE);
+            look();
+            chord(VK_SHIFT, VK_INSERT);
+            look();
+            mark_word();
+            steps.then([] { put_on_clipboard("earlier"); });
+            popup('t', 60, [&] {
+                look();
+                chord(VK_SHIFT, VK_INSERT);
+                mark_word();
+                steps.then([] { put_on_clipboard("earlier"); });
+                popup('d', 90, [&] {  // not where a second click would make a double click
+                    look();
+                    program::tap(VK_ESCAPE);
+                    steps.then([] { close_leftovers(editors); });
+                });
+            });
+        });
+        answers.then(program::press(kReplace));
+        p.pump();
+        program::settle(p);
+
+        EXPECT_TRUE(Steps::all_run());
+        EXPECT_TRUE(editors().empty());
+        EXPECT_FALSE(PopupWatch::pixels.empty()) << "the block pop-up was seen";
+        if (!PopupWatch::pixels.empty())
+            vxpic::expect_png(std::string(VX_TEST_DATA_DIR) + "/texteditor_blockpopup.png", PopupWatch::width,
+                              PopupWatch::height, PopupWatch::pixels);
+        ASSERT_EQ(seen.size(), 5u);
+        const size_t at = opened.find("Velmora");
+        ASSERT_NE(at, std::string::npos) << opened;
+        std::string without = opened;
+        without.erase(at, 7);
+        EXPECT_EQ(without_soft_ends(seen[0].text), without_soft_ends(opened)) << "Ctrl+Insert copies";
+        EXPECT_EQ(seen[0].clip, "Velmora");
+        EXPECT_EQ(without_soft_ends(seen[1].text), without_soft_ends(without)) << "Shift+Delete cuts";
+        EXPECT_EQ(seen[1].clip, "Velmora");
+        EXPECT_EQ(without_soft_ends(seen[2].text), without_soft_ends(opened)) << "Shift+Insert pastes";
+        EXPECT_EQ(without_soft_ends(seen[3].text), without_soft_ends(without)) << "Cut Block";
+        EXPECT_EQ(seen[3].clip, "Velmora");
+        EXPECT_EQ(without_soft_ends(seen[4].text), without_soft_ends(without)) << "Delete Block";
+        EXPECT_EQ(seen[4].clip, "earlier") << "Delete Block leaves the clipboard";
+        std::string want = before;
+        want.erase(word, 7);
+        EXPECT_EQ(without_soft_ends(program::text_stream(info.htxt)), without_soft_ends(want));
+    });
+}
+
 // The editor's Text Code button chooses a footnote in "InsertCode", whose text the embedded editor
 // takes over; Ctrl+R puts a ruler in through the ruler dialog; both reach the chain where the
 // cursor stood when the editor writes back. The two dialogs as the user sees them.
 TEST_F(TextEditor, AFootnoteChosenAndARulerEditedGoIntoTheChain)
 {
-    if (!program::sample_with_text(dir.path()))
-        GTEST_SKIP() << "the program's font is not installed (scripts/setup installs it)";
-    vxtest::in_own_process([&] {
-        Program p;
-        const int32_t first = program::text_module_on_sample(p, "SAMPLE.VDK");
-        ASSERT_NE(first, 0);
-        MXFP_LE_INFO info{};
-        ASSERT_EQ(txt_einfo(&info), 0);
-        const std::string before = program::text_stream(info.htxt);
+    on_sample([&](Program& p, int32_t, const MXFP_LE_INFO& info, const std::string& before) {
 
         program::Answers answers;
         answers.then([](HWND dlg) {
