@@ -467,15 +467,30 @@ int RunReplaceDialog(HWND, _SearchData* data)
 
 // ---- The commands ----
 
-int RunSearch(HWND, HWND view, int withDialog)
+namespace {
+
+// The view's search record `which`, its text written back first so that the search sees it whole;
+// null without a view.
+_SearchData* search_record(HWND view, _SearchData _EditTextClass::*which, _EditTextClass** pv)
 {
-    _EditTextClass* v = GetEditTextClass(view);
+    _EditTextClass* v = *pv = GetEditTextClass(view);
     if (!v)
-        return 0;
+        return nullptr;
     xFlushBuffer(v);
-    _SearchData* sd = &v->ewSearch;
+    _SearchData* sd = &(v->*which);
     if (!sd->hText)
         sd->hText = v->hcParent;
+    return sd;
+}
+
+}  // namespace
+
+int RunSearch(HWND, HWND view, int withDialog)
+{
+    _EditTextClass* v = nullptr;
+    _SearchData* sd = search_record(view, &_EditTextClass::ewSearch, &v);
+    if (!sd)
+        return 0;
     if (withDialog && RunSearchDialog(top_window(view), sd) != 1)
         return 0;
     v->ewSearchMode = 1;
@@ -506,13 +521,10 @@ int RunSearch(HWND, HWND view, int withDialog)
 
 int RunReplace(HWND, HWND view, int withDialog)
 {
-    _EditTextClass* v = GetEditTextClass(view);
-    if (!v)
+    _EditTextClass* v = nullptr;
+    _SearchData* sd = search_record(view, &_EditTextClass::ewReplace, &v);
+    if (!sd)
         return 0;
-    xFlushBuffer(v);
-    _SearchData* sd = &v->ewReplace;
-    if (!sd->hText)
-        sd->hText = v->hcParent;
     int mode = 1;
     if (withDialog && (mode = RunReplaceDialog(top_window(view), sd)) == 0)
         return 0;
