@@ -258,4 +258,39 @@ TEST_F(Container_, GoToLineAndTheAboutBox)
     EXPECT_EQ(date, "Apr 25 1996");
 }
 
+// The kernel's style dialog puts a new list in place of the document's; the styles the container's
+// text refers to follow it, after a style is edited and after one is added.
+TEST_F(Container_, StyleReferencesFollowTheStyleDialog)
+{
+    open();
+    add_style("Body", 10 * 3760);
+    const int32_t head = add_style("Head", 14 * 3760);
+    add_style("Note", 8 * 3760);
+    uint32_t refs[3] = {0, 1, 2};
+    for (uint32_t& r : refs)
+        ASSERT_TRUE(AddRefGlobal(box, &r));
+    auto names = [&] {
+        std::vector<std::string> v;
+        for (uint32_t r : refs) {
+            char name[64] = "";
+            int32_t hl = 0;
+            if (!GetStyleListIndex(box, &r) || dom_stylh(&hl) < 0 || dom_styname(hl, r, name) < 0)
+                std::strcpy(name, "<lost>");
+            v.emplace_back(name);
+        }
+        return v;
+    };
+    using V = std::vector<std::string>;
+
+    steps.push_back([](HWND k) { vxwin_dialog_press(k, IDOK); });
+    EXPECT_EQ(edit_style(head), 90);
+    EXPECT_EQ(names(), (V{"Body", "Head", "Note"})) << "edited";
+
+    int32_t added = 0;
+    steps.push_back([](HWND k) { vxwin_dialog_press(k, IDOK); });
+    EXPECT_EQ(create_style(&added, 0), 90);
+    EXPECT_EQ(names(), (V{"Body", "Head", "Note"})) << "added to";
+
+}
+
 }  // namespace
