@@ -364,6 +364,22 @@ int16_t alert_of(int32_t code)
     case -340: return 114;
     case -341: return 119;
     case -343: return 132;
+    // Failures that would otherwise reach the user without a word. Codes that are conditions
+    // (not found, end of a chain, no further word) or that say the user was told already stay
+    // without an alert.
+    case -192: return 270;
+    case -193: return 271;
+    case -194: return 272;
+    case -201: return 273;
+    case -205: return 274;
+    case -207: return 275;
+    case -208: return 276;
+    case -209: return 277;
+    case -211: return 278;
+    case -212: return 279;
+    case -360: return 280;
+    case -768: return 281;
+    case -2000: return 282;
     default: return 0;
     }
 }

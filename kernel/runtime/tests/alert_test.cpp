@@ -4,9 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -211,6 +217,87 @@ TEST_F(AlertTest, CodesWithoutAnAlert)
         EXPECT_EQ(fom_die(code), 0) << code;
     }
     EXPECT_TRUE(taken().empty());
+}
+
+// Every status code the kernel's headers declare is either told to the user with a message of
+// its own, or kept quiet for a reason: silent by its class, a condition the caller handles, or a
+// failure its own site has told already. A code added without a decision here fails.
+TEST_F(AlertTest, EveryKernelStatusCodeIsToldOrQuietForAReason)
+{
+    enum Way { Told, Silent, Quiet, Success };
+    const std::map<int32_t, Way> codes = {
+        {-1, Silent}, {-2, Silent}, {-3, Silent}, {-4, Told}, {-5, Silent}, {-6, Silent},
+        {-7, Told}, {-8, Told},
+        {-10, Quiet}, {-11, Quiet},  // object memory's own, converted before they leave it
+        {-16, Silent}, {-17, Silent}, {-18, Told}, {-19, Silent}, {-20, Silent}, {-21, Silent},
+        {-22, Silent}, {-23, Told}, {-24, Told}, {-25, Told}, {-32, Told}, {-33, Told},
+        {-34, Told}, {-35, Told}, {-42, Silent}, {-43, Silent}, {-44, Told}, {-45, Told},
+        {-48, Told}, {-49, Silent}, {-50, Silent}, {-64, Told}, {-65, Told}, {-66, Told},
+        {-67, Told}, {-68, Told}, {-69, Told}, {-70, Told}, {-71, Told}, {-72, Told},
+        {-73, Told}, {-74, Told}, {-75, Told}, {-76, Told}, {-77, Silent}, {-78, Told},
+        {-79, Told}, {-80, Silent}, {-81, Told}, {-100, Silent}, {-101, Told}, {-112, Told},
+        {-113, Silent}, {-128, Silent},
+        // frame services: no further frame, several frames, a refused snap, the end of a chain
+        {-160, Quiet}, {-161, Quiet}, {-162, Quiet}, {-176, Quiet},
+        {-192, Told}, {-193, Told}, {-194, Told},
+        // spelling conditions: empty word, not found, ambiguous, no current or further word,
+        // the user decides
+        {-200, Quiet}, {-202, Quiet}, {-203, Quiet}, {-204, Quiet}, {-206, Quiet}, {-210, Quiet},
+        {-201, Told}, {-205, Told}, {-207, Told}, {-208, Told}, {-209, Told}, {-211, Told},
+        {-212, Told},
+        {-300, Quiet},  // told by the font-failure dialog
+        {-341, Told}, {-343, Told}, {-360, Told}, {-380, Success},
+        {-432, Quiet},  // no such recent file: a condition
+        {-768, Told},
+        {-769, Quiet}, {-770, Quiet},                 // status-bar fields the caller asked wrongly
+        {-800, Quiet}, {-801, Quiet}, {-802, Quiet},  // told where they arise, or a normal end
+        {-1000, Quiet},                               // no outline: a space
+        {-2000, Told},
+        {-9999, Quiet},  // a quiet cancel
+    };
+
+    // The table holds every code the headers declare.
+    const std::regex decl(R"(constexpr\s+int32_t\s+\w+\s*=\s*(-\d+)\s*;)");
+    int found = 0;
+    for (const auto& e : std::filesystem::directory_iterator(VX_KERNEL_HEADERS)) {
+        std::ifstream in(e.path());
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        for (std::sregex_iterator m(text.begin(), text.end(), decl), end; m != end; ++m, ++found)
+            EXPECT_TRUE(codes.count(std::stoi((*m)[1].str()))) << (*m)[0].str() << " in " << e.path().filename();
+    }
+    EXPECT_GE(found, 100);
+
+    // Codes of different meaning never share a message; these pairs mean the same to the user.
+    const std::vector<std::vector<int32_t>> same = {{-4, -7}, {-18, -25}, {-23, -76}, {-24, -74}, {-67, -75}};
+    auto alias = [&](int32_t a, int32_t b) {
+        for (const auto& g : same)
+            if (std::count(g.begin(), g.end(), a) && std::count(g.begin(), g.end(), b))
+                return true;
+        return false;
+    };
+    std::map<std::string, int32_t> by_text;
+    for (const auto& [code, way] : codes) {
+        EXPECT_EQ(fom_stat(code), code);
+        const std::vector<vxk_seam::AlertView> seen = shown_.alerts;
+        shown_.alerts.clear();
+        if (way != Told) {
+            EXPECT_TRUE(seen.empty()) << code;
+            continue;
+        }
+        if (seen.size() != 1) {
+            ADD_FAILURE() << code << ": " << seen.size() << " alerts";
+            continue;
+        }
+        const auto& a = seen[0];
+        EXPECT_FALSE(a.caption.empty()) << code;
+        EXPECT_FALSE(a.text.empty()) << code;
+        EXPECT_EQ(a.text.find('%'), std::string::npos) << code << ": told without arguments";
+        EXPECT_EQ(fom_die(code), 0) << code;
+        const auto [at, fresh] = by_text.emplace(a.text, code);
+        if (!fresh) {
+            EXPECT_TRUE(alias(at->second, code)) << code << " and " << at->second << " share \"" << a.text << '"';
+        }
+    }
 }
 
 TEST_F(AlertTest, DamagedFontNamesTheFont)
