@@ -242,8 +242,6 @@ void redraw_caption(Window* w) {
 
 }  // namespace
 
-void forget_lone_alt() { g_alt_alone = false; }
-
 // Part notches the same way add up until they make a whole one; the system says how many lines
 // one scrolls. Away from the user is up (or left).
 bool wheel_scroll(HWND h, WPARAM wp, bool always) {
@@ -417,7 +415,7 @@ LRESULT DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
             return 0;
         case WM_KEYDOWN: g_alt_alone = false; return 0;
         case WM_SYSKEYUP:
-            if ((wParam == VK_MENU && g_alt_alone) || wParam == VK_F10)
+            if ((wParam == VK_MENU && g_alt_alone && alt_released_alone()) || wParam == VK_F10)
                 if (Window* r = root_of(w)) send(r, WM_SYSCOMMAND, SC_KEYMENU, 0);
             g_alt_alone = false;
             return 0;

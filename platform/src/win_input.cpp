@@ -35,6 +35,11 @@ struct InputState {
         bool nc = false;
     } last_click;
     std::deque<MSG> no_char;  // key messages whose character comes as text input
+    // Alt pressed with no key or click since, in the order the input came; the last Alt release
+    // taken ended such a press. Kept here, not where the messages are handled: a program that
+    // looks ahead for keys turns later input into messages before it handles the earlier ones.
+    bool alt_alone = false;
+    bool alt_released_alone = false;
     // The character the display's text input gives for a key is the WM_CHAR TranslateMessage would
     // have made: it comes only when the program translated that key's message, not when it took
     // the key itself (a keyboard hook, or a program's own keyboard translation).
@@ -146,7 +151,7 @@ bool process_mouse(const InputEvent& ev, MSG* out) {
     InputState& s = state();
     const POINT pt{ev.x, ev.y};
     if (ev.kind == InputEvent::MouseButton) set_sync_key(ev.vk, 0, ev.down);
-    if (ev.kind == InputEvent::MouseButton && ev.down) forget_lone_alt();
+    if (ev.kind == InputEvent::MouseButton && ev.down) s.alt_alone = false;
 
     if (s.tracker) {
         if (ev.kind == InputEvent::MouseWheel) return false;  // no button of a tracker's
@@ -236,6 +241,12 @@ bool process_key(const InputEvent& ev, MSG* out) {
     const UINT vk = generic_vk(ev.vk);
     const UINT side = side_vk(vk, ev.scan, ev.extended);
     const bool was_down = (s.sync[vk] & 0x80) != 0;
+    if (vk == VK_MENU && !ev.down) {
+        s.alt_released_alone = s.alt_alone;
+        s.alt_alone = false;
+    } else if (ev.down && !was_down) {
+        s.alt_alone = vk == VK_MENU;
+    }
     if (s.tracker) {
         set_sync_key(vk, side, ev.down);
         if (ev.down && !s.tracker->key(vk)) end_tracking(false);
@@ -396,8 +407,11 @@ void clear_input_state() {
     s.last_click = {};
     s.no_char.clear();
     s.text_key = s.text_translated = false;
+    s.alt_alone = s.alt_released_alone = false;
     s.polled.clear();
 }
+
+bool alt_released_alone() { return state().alt_released_alone; }
 
 Window* active_window() { return state().active; }
 Window* focus_window() { return state().focus; }

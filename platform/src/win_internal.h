@@ -326,8 +326,8 @@ public:
 };
 void start_tracking(std::unique_ptr<Tracker> tracker);
 bool tracking_active();
-// A mouse button pressed while Alt is held: releasing Alt then is no call for the menu bar.
-void forget_lone_alt();
+// The last Alt release taken ended a press with no key or mouse button pressed in between.
+bool alt_released_alone();
 Window* tracking_owner();  // the tracker's window, null when none
 void end_tracking(bool cancel);
 

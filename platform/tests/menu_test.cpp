@@ -323,23 +323,55 @@ TEST_F(Menus, TheOwnerHearsTheMenuLoop) {
     EXPECT_EQ(GetMenuState(edit, 202, MF_BYCOMMAND), static_cast<UINT>(MF_CHECKED)) << "no selection left";
 }
 
-// Alt held around a click (a frame editor's modifier) is no call for the menu bar; a lone Alt is.
-TEST_F(Menus, AltAroundAClickLeavesTheBarAlone) {
+// Alt (or AltGr) held around a click or another key is no call for the menu bar; a lone Alt or
+// F10 is. Whether Alt was alone follows the order of the input, also when a program's look for
+// waiting keys turned the input into messages before the click was taken.
+TEST_F(Menus, OnlyALoneAltOrF10CallsTheBar) {
     const HWND h = make_frame();
+    const POINT at = vxwin_client_point(h, 30, 30);
     auto entered = [&] {
         for (const Logged& l : log())
             if (l.hwnd == h && l.msg == WM_ENTERMENULOOP) return true;
         return false;
     };
-    vxwin_input_key(VK_MENU, TRUE);
-    vxwin_input_click(vxwin_client_point(h, 30, 30), VK_LBUTTON);
-    vxwin_input_key(VK_MENU, FALSE);
-    vxwin_run_until_idle();
-    EXPECT_FALSE(entered());
-    EXPECT_EQ(open_popups(), 0);
-    keys({VK_MENU});
-    EXPECT_TRUE(entered());
-    keys({VK_ESCAPE, VK_ESCAPE});
+    auto looked_ahead = [] {
+        MSG m;
+        PeekMessageA(&m, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_NOREMOVE);
+    };
+    struct Case {
+        const char* what;
+        UINT alt;                    // VK_MENU, VK_RMENU; 0: none
+        std::vector<UINT> between;   // keys pressed while it is held; VK_LBUTTON, VK_RBUTTON: clicks
+        bool look_ahead;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"lone Alt", VK_MENU, {}, false, true},
+        {"lone Alt, input looked at ahead", VK_MENU, {}, true, true},
+        {"F10", 0, {VK_F10}, false, true},
+        {"Alt around a click", VK_MENU, {VK_LBUTTON}, false, false},
+        {"Alt around a click, input looked at ahead", VK_MENU, {VK_LBUTTON}, true, false},
+        {"AltGr around a click, input looked at ahead", VK_RMENU, {VK_LBUTTON}, true, false},
+        {"Alt around a right click, input looked at ahead", VK_MENU, {VK_RBUTTON}, true, false},
+        {"Alt around Shift, input looked at ahead", VK_MENU, {VK_SHIFT}, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        log().clear();
+        if (c.alt) vxwin_input_key(c.alt, TRUE);
+        for (UINT k : c.between) {
+            if (k == VK_LBUTTON || k == VK_RBUTTON)
+                vxwin_input_click(at, k);
+            else
+                key(k);
+        }
+        if (c.alt) vxwin_input_key(c.alt, FALSE);
+        if (c.look_ahead) looked_ahead();
+        vxwin_run_until_idle();
+        EXPECT_EQ(entered(), c.opens);
+        EXPECT_EQ(open_popups(), 0);
+        if (entered()) keys({VK_ESCAPE});
+    }
 }
 
 TEST_F(Menus, TheMouseOpensAndChooses) {

@@ -110,6 +110,39 @@ TEST_F(Keys, BecomeNormalisedKeyEvents)
     });
 }
 
+// Alt held around a click leaves the menu bar alone, even when the click came together with
+// typed keys (the loop then looks ahead for further keys before it takes the click); a lone Alt
+// still calls the bar, whose keyboard mode then takes the next key.
+TEST_F(Keys, AltAroundAClickLeavesTheMenuBarAlone)
+{
+    vxtest::in_own_process([&] {
+        Program p;
+        ASSERT_EQ(p.open((dir / "keys.vsf").string()), 0);
+        RECT r{};
+        GetClientRect(p.frame(), &r);
+        const POINT middle = vxwin_client_point(p.frame(), r.right / 2, r.bottom / 2);
+        for (UINT alt : {VK_MENU, VK_RMENU}) {
+            SCOPED_TRACE(alt == VK_MENU ? "Alt" : "AltGr");
+            vxwin_input_key('A', TRUE);
+            vxwin_input_key('A', FALSE);
+            vxwin_input_key(alt, TRUE);
+            vxwin_input_click(middle, VK_LBUTTON);
+            vxwin_input_key(alt, FALSE);
+            p.pump();
+            p.run_for(1000);
+            sent.clear();
+            p.press('A');
+            EXPECT_EQ(sent, (std::vector<Key>{{-1, 0x61, 0}})) << "the bar took the key";
+        }
+        p.press(VK_MENU);
+        sent.clear();
+        p.press('A');
+        EXPECT_TRUE(sent.empty()) << "a lone Alt left the bar alone";
+        p.press(VK_ESCAPE);
+        p.press(VK_ESCAPE);
+    });
+}
+
 TEST_F(Keys, AltWithKeypadDigitsTypesACharacterCode)
 {
     vxtest::in_own_process([&] {
