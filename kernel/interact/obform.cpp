@@ -243,6 +243,23 @@ bool typed(const ValueField& f, const char* text, long double* out)
     return ok;
 }
 
+// A bound in the field's steps. One the field cannot show is taken to the next step inwards:
+// rounded to the nearest, a least value of 1 shown with too few decimals would let 0 through.
+long long inward(const ValueField& f, int32_t bound, bool up)
+{
+    const long long steps = std::llround(shown(f, bound) * scale(f.d));
+    if (steps < -INT32_MAX || steps > INT32_MAX)
+        return steps;
+    int32_t stored = int32_t(steps);
+    if (f.measure)
+        in_finer_unit(f, [&] { stored = mca_m(int32_t(steps), f.mdst, f.msrc, 0, 0); });
+    if (up && stored < bound)
+        return steps + 1;
+    if (!up && stored > bound)
+        return steps - 1;
+    return steps;
+}
+
 // A bound as the user reads it: its decimals without trailing zeros.
 std::string bound_text(long double v, int d)
 {
@@ -297,13 +314,13 @@ bool vxk_form::check_value(HWND dlg, const void* overlay, const FHRANGE* range)
     }
     const int32_t lo = range ? range->lo : f.nosign ? 0 : -INT32_MAX;
     const int32_t hi = range ? range->hi : INT32_MAX;
-    const long double slo = shown(f, lo), shi = shown(f, hi), k = scale(f.d);
+    const long double k = scale(f.d);
+    const long long lo_steps = inward(f, lo, true), hi_steps = inward(f, hi, false);
     long double v = 0;
     const bool number = typed(f, text, &v);
     if (f.nosign)
         v = std::fabs(v);  // an unsigned field drops the minus sign as it reads the value
-    if (number && std::fabs(v) < kTooLarge &&
-        std::llround(v * k) >= std::llround(slo * k) && std::llround(v * k) <= std::llround(shi * k)) {
+    if (number && std::fabs(v) < kTooLarge && std::llround(v * k) >= lo_steps && std::llround(v * k) <= hi_steps) {
         if (c == refused)
             refused = nullptr;
         return true;
@@ -314,7 +331,8 @@ bool vxk_form::check_value(HWND dlg, const void* overlay, const FHRANGE* range)
         unit = std::string(" ") + std::string(name, strcspn(name, " "));
     }
     alert_up = true;
-    fom_alert(kAlertBadValue, text, bound_text(slo, f.d).c_str(), bound_text(shi, f.d).c_str(), unit.c_str());
+    fom_alert(kAlertBadValue, text, bound_text(lo_steps / k, f.d).c_str(), bound_text(hi_steps / k, f.d).c_str(),
+              unit.c_str());
     alert_up = false;
     refused = c;
     refused_text = text;

@@ -20,6 +20,8 @@ namespace {
 
 int32_t clipboard_owner = 0;
 
+constexpr int32_t kMostSideMm = 5000;
+
 // Fields of unknown alignment.
 template <class T>
 void add_to_field(void* pbuf, uint32_t ssize, uint32_t loff, uint32_t n, T add)
@@ -176,6 +178,10 @@ int16_t usi_coedit(uint16_t mask, int16_t field, int16_t smtype, int16_t dmtype,
     pb.defcancel = IDCANCEL_COEDIT;
     pb.omropen = rules;
     pb.ovrlst = overlays;
+    // A frame of no width or height is no frame; none is larger than the largest page, 5 m.
+    const int32_t most = mca_m(mca_m(kMostSideMm * 1000, MEA_PIXEL, MEA_BASE, 25400000, 0), MEA_BASE, smtype, 0, 0);
+    const FHRANGE ranges[] = {{int16_t(IDC_COEDIT_X + 2), 1, most}, {int16_t(IDC_COEDIT_X + 3), 1, most}, {-1, 0, 0}};
+    pb.rnglst = ranges;
     pb.mslst = labels;
     MMPB* mm = set_mmpb();
     const int16_t saved = mm->formpos;

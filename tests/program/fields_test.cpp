@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "booklet.h"
 #include "dialogsteps.h"
 #include "modbar.h"
 #include "user.h"
@@ -29,6 +30,8 @@ using program::kLine;
 using program::kPage;
 using program::kToolbox;
 constexpr int kPopupField = 8;  // the field of the popup that edits a box's field
+constexpr int kToolWidth = 13, kToolHeight = 14;  // the toolbar's size fields
+constexpr int kCoordinatesWidth = 6;             // Frame Coordinates: dX, then dY
 
 class Fields : public program::UserTest {};
 
@@ -99,6 +102,20 @@ std::vector<Row> rows()
          },
          {}, 100, IDOK, IDCANCEL,
          {{"abc", refused("abc", "1 to 10000")}, {"0", refused("0", "1 to 10000")}}},
+        {"Frame Coordinates width",
+         [](Program& p) {
+             draw_frame(p, 39 + 16, 25 + 16);  // a picture frame
+             program::click_tool(p, kToolWidth);
+         },
+         {}, kCoordinatesWidth, IDOK, IDCANCEL,
+         {{"0", refused("0", "0.00001 to 500 cm")}, {"501", refused("501", "0.00001 to 500 cm")}, {"4", ""}}},
+        {"Frame Coordinates height",
+         [](Program& p) {
+             draw_frame(p, 39 + 16, 25 + 16);
+             program::click_tool(p, kToolHeight);
+         },
+         {}, kCoordinatesWidth + 1, IDOK, IDCANCEL,
+         {{"0", refused("0", "0.00001 to 500 cm")}, {"abc", refused("abc", "0.00001 to 500 cm")}}},
         {"Page Layout Settings margin",
          [](Program& p) {
              program::click_slot(p, kPage);
@@ -158,6 +175,59 @@ TEST_F(Fields, TextAndValuesOutsideTheRangeAreRefused)
             EXPECT_TRUE(answers.all_used());
         });
     }
+}
+
+// The user types 0 as the width of the selected frame in Frame Coordinates and presses OK: the
+// alert names what the width takes, the dialog stays with the 0 in the field, and once cancelled
+// the frame has the width it had.
+TEST_F(Fields, FrameOfNoWidthIsRefused)
+{
+    vxtest::in_own_process([&] {
+        Program p;
+        ASSERT_EQ(p.open(""), 0);
+        program::command(p, 18);
+        const size_t were = program::page_frames().size();
+        draw_frame(p, 39 + 16, 25 + 16);
+        const std::vector<int32_t> frames = program::page_frames();
+        ASSERT_EQ(frames.size(), were + 1);
+        const int32_t drawn = frames.back();
+        FRH before{};
+        ASSERT_EQ(emm_get(drawn, 0, sizeof before, &before), 0);
+        ASSERT_GT(before.width, 0u);
+        std::string alert;
+        bool open_under_alert = false;
+        Answers answers;
+        HWND coordinates = nullptr;
+        answers
+            .then(program::steps({[&](HWND d) {
+                                      coordinates = d;
+                                      program::retype(d, kCoordinatesWidth, "0");
+                                      program::tap(VK_RETURN);
+                                  },
+                                  [&](HWND d) {
+                                      EXPECT_EQ(GetFocus(), GetDlgItem(d, kCoordinatesWidth));
+                                      EXPECT_EQ(program::text_of(d, kCoordinatesWidth), "0");
+                                      program::shot("coordinates_refused_field");
+                                      vxwin_input_click(program::centre(GetDlgItem(d, IDCANCEL)), VK_LBUTTON);
+                                  }}))
+            .then(program::steps({[&](HWND a) {
+                alert = program::text_of(a, 100);
+                open_under_alert = IsWindowVisible(coordinates) != FALSE;
+                program::shot("coordinates_refused");
+                program::tap(VK_RETURN);
+            }}));
+        program::click_tool(p, kToolWidth);
+        p.run_for(500);
+        EXPECT_TRUE(answers.all_used());
+        EXPECT_EQ(answers.seen(), (std::vector<std::string>{"Frame Coordinates", "Value Not Accepted"}));
+        EXPECT_EQ(alert, refused("0", "0.00001 to 500 cm"));
+        EXPECT_TRUE(open_under_alert);
+        FRH after{};
+        ASSERT_EQ(emm_get(drawn, 0, sizeof after, &after), 0);
+        EXPECT_EQ(after.width, before.width);
+        EXPECT_EQ(after.height, before.height);
+        EXPECT_EQ(program::page_frames(), frames);
+    });
 }
 
 }  // namespace

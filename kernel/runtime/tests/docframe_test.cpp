@@ -5,6 +5,8 @@
 
 #include "deskdoc.h"
 
+#include "../../../kernel/resource.h"
+
 #include <cstring>
 #include <vector>
 
@@ -254,8 +256,13 @@ TEST_F(DocFrame, AnErrorRepeatedByConsecutiveEventsShowsOnce)
     m->ftype = 0;
     m->selsty = -1;
     m->sflags = 0;
-    // Typed coordinates with nothing selected make a frame: refused each time.
-    on_dialog = [](HWND dlg) { vxwin_dialog_press(dlg, IDOK); };
+    // Typed coordinates with nothing selected make a frame (of a size: none is refused in the
+    // dialog): refused each time.
+    on_dialog = [](HWND dlg) {
+        SetDlgItemTextA(dlg, IDC_COEDIT_X + 2, "1");
+        SetDlgItemTextA(dlg, IDC_COEDIT_X + 3, "1");
+        vxwin_dialog_press(dlg, IDOK);
+    };
     auto typed = [&] {
         EVD e{};
         e.t.type = EV_FRAME;

@@ -3,11 +3,15 @@
 // ruler origin, hidden fields and proportional sizes.
 
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "../../../kernel/resource.h"
 #include "deskdoc.h"
+#include "../seam.h"
 #include "vxk/kutil.h"
 #include "vxk/measure.h"
 
@@ -209,6 +213,67 @@ TEST_F(Coordinates, HiddenFieldsFocusAndCancel)
     seen = nullptr;
     EXPECT_EQ(run(UCO_PROPORTIONAL, pfr, typed), 160);
     EXPECT_EQ(seen, nullptr);
+}
+
+// A size of no width or height, or one beyond the largest page, is refused with the alert naming
+// what the field takes; the dialog stays with the text typed and the frame keeps its size.
+TEST_F(Coordinates, SizesOutsideTheirRangeAreRefused)
+{
+    static std::vector<std::string> refusals;
+    vxk_seam::set_alert_hook([](const vxk_seam::AlertView& v) -> int16_t {
+        refusals.push_back(v.text);
+        return 1;
+    });
+    const struct {
+        int field;
+        const char* typed;
+        int16_t dmtype;  // the unit shown
+        const char* alert;  // null: taken; %s the unit's name
+    } cases[] = {
+        {2, "0", MEA_PAGE, "'0' cannot be taken here. Enter a number from 0.0001 to 5000 %s."},
+        {3, "0", MEA_PAGE, "'0' cannot be taken here. Enter a number from 0.0001 to 5000 %s."},
+        {2, "-0", MEA_PAGE, "'-0' cannot be taken here. Enter a number from 0.0001 to 5000 %s."},
+        {3, "5000.1", MEA_PAGE, "'5000.1' cannot be taken here. Enter a number from 0.0001 to 5000 %s."},
+        {2, "abc", MEA_PAGE, "'abc' cannot be taken here. Enter a number from 0.0001 to 5000 %s."},
+        // Shown in a unit of which one base unit is less than a step: the least value is the
+        // first step that is more than nothing.
+        {2, "0", MEA_FONT, "'0' cannot be taken here. Enter a number from 0.00001 to 196.85039 %s."},
+        {2, "0.0001", MEA_PAGE, nullptr},
+        {3, "5000", MEA_PAGE, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.typed) + " in field " + std::to_string(c.field));
+        mca_mset(MEA_FONT, 254000, 1);  // inches
+        refusals.clear();
+        int32_t pfr[4] = {mm(10), mm(20), mm(50), mm(100)};
+        bool open_after = false;
+        std::string kept, focus_on;
+        on_dialog = [&](HWND dlg) {
+            SetDlgItemTextA(dlg, IDC_COEDIT_X + c.field, c.typed);
+            vxwin_dialog_press(dlg, IDOK_COEDIT);
+            open_after = IsWindow(dlg) && IsWindowVisible(dlg);
+            kept = text_of(dlg, IDC_COEDIT_X + c.field);
+            if (open_after)
+                vxwin_dialog_press(dlg, IDCANCEL_COEDIT);
+        };
+        const int16_t r = usi_coedit(UCO_X | UCO_Y | UCO_W | UCO_H, 0, MEA_BASE, c.dmtype, pfr);
+        if (c.alert) {
+            const char* name = mca_mname(c.dmtype);
+            char want[200];
+            std::snprintf(want, sizeof want, c.alert, std::string(name, std::strcspn(name, " ")).c_str());
+            EXPECT_EQ(refusals, std::vector<std::string>{want});
+            EXPECT_TRUE(open_after);
+            EXPECT_EQ(kept, c.typed);
+            EXPECT_EQ(r, 160);
+            EXPECT_EQ(pfr[2], mm(50));
+            EXPECT_EQ(pfr[3], mm(100));
+        } else {
+            EXPECT_TRUE(refusals.empty());
+            EXPECT_EQ(r, 0);
+            EXPECT_EQ(pfr[c.field], mm(std::atof(c.typed)));
+        }
+    }
+    vxk_seam::set_alert_hook(record_alert);
 }
 
 }  // namespace
