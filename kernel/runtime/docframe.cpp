@@ -352,42 +352,23 @@ private:
     HDC dc_;
 };
 
-// Draws a new frame at once, clipped to its page inside the work area.
-int32_t draw_new(int32_t hfrh, bool group)
+// Draws a new frame at once. Its area goes through the window's own drawing, so that it looks as a
+// full redraw shows it: a spread's left half included, with the line where the halves meet, the
+// guides and the marks drawn over it.
+int32_t draw_new(int32_t hfrh)
 {
     HWND wh = nullptr;
     ORD o{};
     WID wid{};
     int32_t r = current_window(&wh, &o, &wid);
-    if (r < 0)
+    CLR area{};
+    if (r < 0 || (r = mca_frsize(&o, hfrh, &area.x, &area.y, &area.w, &area.h, 1)) < 0)
         return r;
-    int32_t hmpgh = 0;
-    if ((r = pgm_ghpgh(PGM_OWNMODE, 0, -1, &hmpgh, nullptr)) < 0)
-        return r;
-    CLR page{};
-    if ((r = mca_pgsize(&o, hmpgh, &page, nullptr, nullptr, 0)) < 0)
-        return r;
-    WindowDC dc(wh);
-    o._sys.hdc = dc.get();
-    o._sys.hwnd = wh;
-    const int32_t ox = wid.rxoff + wid.cox;
-    const int32_t oy = wid.ryoff + wid.coy;
-    CLR clip{ox, oy, page.w, page.h};
-    if (!mca_inter(&wid.wsize, &clip))
+    area.x += wid.rxoff + wid.cox;
+    area.y += wid.ryoff + wid.coy;
+    if (!mca_inter(&wid.wsize, &area))
         return 0;
-    const MMPB* m = mm();
-    POPB pb{};
-    pb.pord = &o;
-    pb.pclr = &clip;
-    pb.hdoc = pgm_gchdoc();
-    pb.hpgh = f_pb.parent;
-    pb.rxoff = ox;
-    pb.ryoff = oy;
-    pb.cflags = m->flags;
-    pb.vflags = (m->visible & 0xF00FDF00) | (group ? 0x40u : 0x20FFu);
-    pb.sflags = 0;
-    pb.resvd2 = hfrh;
-    return pgo_frame(hfrh, &pb);
+    return wim_func(wh, reinterpret_cast<WFUNC>(pgo_wind), &area, nullptr);
 }
 
 int32_t f_create(GFEPB* pp)
@@ -439,7 +420,7 @@ int32_t f_create(GFEPB* pp)
     pp->edidx = hfrh;
     dem_markchanged(0, true);
     if (!group || (m->visible & MMPB_VIS_FRAMEOUTLINE))
-        return draw_new(hfrh, group);
+        return draw_new(hfrh);
     return 0;
 }
 

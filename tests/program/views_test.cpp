@@ -1,7 +1,7 @@
 // Pages seen whole as a new user sees them in the program started with its staged setup: the full
 // page view of a facing A5 booklet shows its first page, a right page alone, and its spread whole
 // in the window, the spread with a line where its two pages meet; Page Preview draws that line
-// too.
+// too. A frame drawn across the spine shows at once as a full redraw shows it.
 
 #include <string>
 #include <vector>
@@ -12,6 +12,7 @@
 #include "vxk/measure.h"
 #include "vxk/pages.h"
 #include "vxk/output.h"
+#include "vxk/pageout.h"
 #include "vxk/status.h"
 #include "vxk/window.h"
 
@@ -84,6 +85,40 @@ TEST_F(Views, FullPageViewShowsTheFirstPageAndTheSpreadWhole)
         p.pump();
         program::shot("preview_spread");
         kwin::expect_picture(w, "preview_spread", {});
+    });
+}
+
+}  // namespace
+
+namespace {
+
+// A text frame drawn with the mouse across the spine of the A5 spread shows at once as a full
+// redraw of the window shows it: both its halves, with the line where the pages meet over it.
+TEST_F(Views, AFrameDrawnAcrossTheSpineShowsAsAFullRedrawDoes)
+{
+    vxtest::in_own_process([&] {
+        Program p;
+        ASSERT_EQ(p.open(""), 0);
+        program::command(p, 18);
+        program::a5_facing_pages(p);
+        program::click_tool(p, program::kToolNextPage);
+        program::click_tool(p, program::kToolFullPage);
+        HWND wh = program::doc_window();
+        RECT r{};
+        GetClientRect(wh, &r);
+        program::draw_frame(p, 2 + 16, 25 + 16, r.right / 2 - 30, r.bottom / 3);  // a text frame
+        const kwin::Pixels drawn = kwin::client_pixels(wh);
+        program::shot("view_a5_spine_frame");
+        kwin::expect_picture(wh, "view_a5_spine_frame", {RECT{22, 2, 200, 18}});
+        ASSERT_EQ(pgo_redraw(wh), 0);
+        p.pump();
+        const kwin::Pixels full = kwin::client_pixels(wh);
+        int differ = 0;
+        for (size_t i = 0; i < full.px.size(); ++i)
+            if (full.px[i] != drawn.px[i] && differ++ < 5)
+                ADD_FAILURE() << "pixel (" << i % full.w << ", " << i / full.w << ") " << std::hex << drawn.px[i]
+                              << " not " << full.px[i];
+        EXPECT_EQ(differ, 0);
     });
 }
 

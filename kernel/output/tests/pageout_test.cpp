@@ -631,7 +631,10 @@ TEST(GroupPrograms, TransparencyProgramsByTarget)
 #include "../../runtime/tests/deskdoc.h"
 #include "testfrm.h"
 #include "vxk/chain.h"
+#include "vxk/docframe.h"
 #include "vxk/document.h"
+#include "vxk/events.h"
+#include "vxk/measure.h"
 #include "vxk/modules.h"
 #include "vxtest/support.h"
 
@@ -989,3 +992,60 @@ TEST_F(PageWindow, ModuleFramesAreDrawnByTheirOwnersOnly)
 }
 
 }  // namespace
+
+// A frame drawn with the mouse across the spread's spine is drawn at once as a full redraw of the
+// window shows it: its part on the left page too, and the line where the pages meet over it.
+TEST_F(PageWindow, AFrameDrawnAcrossTheSpineLooksAsAFullRedrawShowsIt)
+{
+    const int32_t hdoc = spread_doc();
+    HWND wh = nullptr;
+    ASSERT_EQ(pgm_wi(0, &wh, nullptr), 0);
+    mm()->visible = 0x20FF | VIS_OUTLINE;
+    mm()->flags &= ~0xFu;  // no snapping
+    ASSERT_EQ(pgo_redraw(wh), 0);
+    vxwin_run_until_idle();
+    ORD o{};
+    WID wid{};
+    ASSERT_EQ(pgm_ord(hdoc, &o, &wid), 0);
+    auto at = [&](int32_t mm_x, int32_t mm_y) {
+        return std::pair{int16_t(wid.cox + wid.rxoff + mca_m(mm_x * kMm, MEA_BASE, MEA_PIXEL, 0, o.dpix)),
+                         int16_t(wid.coy + wid.ryoff + mca_m(mm_y * kMm, MEA_BASE, MEA_PIXEL, 0, o.dpiy))};
+    };
+    auto send = [&](uint8_t type, std::pair<int16_t, int16_t> p) {
+        EVD e{};
+        e.t.type = type;
+        e.mousex = p.first;
+        e.mousey = p.second;
+        e.mbut = type == EV_CLICK ? 1 : 0;
+        e.nclicks = 1;
+        e.hwnd = wh;
+        return ev_frame(&e);
+    };
+    uint32_t before = 0;
+    ASSERT_EQ(dsm_lstnum(spread, &before), 0);
+    const struct {
+        int16_t kind;
+        int32_t y;
+    } cases[] = {{0, 30}, {1, 80}, {3, 130}, {4, 180}};  // text, picture, line, area
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        mm()->ftype = c.kind;
+        mm()->femode = 0;
+        ASSERT_EQ(send(EV_CLICK, at(-40, c.y)), 0);
+        ASSERT_EQ(send(EV_MPOS, at(50, c.y + 30)), 0);
+        ASSERT_EQ(send(EV_CLICK, at(50, c.y + 30)), 0);
+        vxwin_run_until_idle();
+        int w = 0, h = 0;
+        const auto drawn = shot(wh, &w, &h);
+        ASSERT_EQ(pgo_redraw(wh), 0);
+        vxwin_run_until_idle();
+        const auto full = shot(wh, &w, &h);
+        size_t differ = 0;
+        for (size_t i = 0; i < full.size(); ++i)
+            differ += drawn[i] != full[i];
+        EXPECT_EQ(differ, 0u);
+    }
+    uint32_t n = 0;
+    ASSERT_EQ(dsm_lstnum(spread, &n), 0);
+    EXPECT_EQ(n, before + 4) << "a frame of each kind made";
+}
