@@ -2,7 +2,7 @@
 // picture frame, Brush chosen on the module bar, a block brush and the user colour picked in its
 // box, a click on the picture, a stroke dragged over it and a right click; the window is compared
 // with a checked-in picture, and the stroke is still in the picture after saving and opening the
-// document again.
+// document again. A picture the brush cannot write back into is refused with its reason.
 
 #include <string>
 #include <vector>
@@ -14,6 +14,7 @@
 #include "vxk/frames.h"
 #include "vxk/memory.h"
 #include "vxk/pages.h"
+#include "vxk/picture.h"
 #include "vxk/records.h"
 #include "vxk/store.h"
 #include "vxwin/testing.h"
@@ -97,6 +98,64 @@ TEST_F(Brush, AStrokeDraggedOverAnImportedPictureIsWrittenBackAndSaved)
         ASSERT_EQ(dem_loaddoc(file.c_str()), 0);
         p.pump();
         EXPECT_EQ(picture_bytes(), painted) << "the stroke was saved with the picture";
+    });
+}
+
+// A picture made of two parts, as older documents hold them, could be painted but never take the
+// painting back: the click that would start painting tells the user so, and nothing is painted.
+TEST_F(Brush, APictureOfSeveralPartsIsRefusedWithAReason)
+{
+    vxtest::in_own_process([&] {
+        std::filesystem::copy_file(std::string(VX_TEST_DATA_DIR) + "/quarters_im.tif", dir / "quarters.tif");
+        Program p;
+        ASSERT_EQ(p.open(""), 0);
+        HWND doc = rasterui::new_picture_frame(p);
+        rasterui::import_file(p, "TIFF 6.0", (dir / "quarters.tif").string());
+        const std::vector<int32_t> frames = program::page_frames();
+        ASSERT_FALSE(frames.empty());
+        int32_t pic = 0, first = 0;
+        ASSERT_EQ(emm_get(frames.back(), sizeof(FRH), 4, &pic), 0);
+        ASSERT_EQ(emm_get(pic, sizeof(BMH), 4, &first), 0);
+        BMHD whole{};
+        ASSERT_EQ(emm_get(pic, sizeof(BMH) + 4, sizeof whole, &whole), 0);
+        // The lower half of the picture made a second part: the placement tree names both.
+        int32_t second = 0;
+        ASSERT_GE(emm_dup(first, &second), 0);
+        ASSERT_GE(dsm_link(second, pic), 0);
+        const uint32_t top = whole.height / 2;
+        const BMHD tree[3] = {{0, 0, whole.width, whole.height, 2 * int32_t(sizeof(BMHD))},
+                              {0, 0, whole.width, top, 0},
+                              {0, int32_t(top), whole.width, whole.height - top, -1}};
+        const uint32_t at = sizeof(BMH) + 8;
+        ASSERT_GE(emm_resz(pic, at + sizeof tree, nullptr), 0);
+        ASSERT_EQ(emm_put(pic, at, sizeof tree, tree), 0);
+        const std::string before = picture_bytes();
+
+        program::click_slot(p, kBrush);
+        RECT r;
+        GetClientRect(doc, &r);
+        const POINT a = vxwin_client_point(doc, r.right / 3, r.bottom / 3);
+        program::Answers answers;
+        std::vector<std::string> texts;
+        answers.then([&](HWND d) {
+            char s[256] = "";
+            GetDlgItemTextA(d, 100, s, sizeof s);
+            texts.push_back(s);
+            program::shot("brush-several-parts");
+            kwin::expect_picture(d, "brush_several_parts", {});
+            vxwin_dialog_press(d, IDOK);
+        });
+        vxwin_input_click(POINT{a.x + 60, a.y + 40}, VK_LBUTTON);
+        p.run_for(300);
+        EXPECT_EQ(answers.seen(), std::vector<std::string>{"Unknown Image Type"});
+        EXPECT_EQ(texts, std::vector<std::string>{"This type of image cannot be edited by the Brush module."});
+        EXPECT_TRUE(answers.all_used());
+
+        // Not in painting mode: the right click writes nothing back and the picture is as it was.
+        vxwin_input_click(POINT{a.x + 110, a.y + 70}, VK_RBUTTON);
+        p.run_for(300);
+        EXPECT_EQ(picture_bytes(), before);
+        EXPECT_TRUE(answers.seen().empty());
     });
 }
 

@@ -256,6 +256,13 @@ int32_t setup()
         return BR_EKIND;
     if (!ps.wp || !ps.hp)
         return BR_EKIND;
+    // The strokes go back into the picture's single part: a picture made of several parts (as
+    // older documents hold) could be painted but never take the painting back.
+    BMH head{};
+    if ((r = emm_get(ps.hbmh, 0, sizeof head, &head)) < 0)
+        return r;
+    if (head.nparts != 1)
+        return BR_EKIND;
     if ((r = geometry()) < 0)
         return r;
     if (stride(ps.pvis.w, ps.esize) * ps.pvis.h > UINT32_MAX - 2 * sizeof(BMP))
@@ -523,7 +530,8 @@ int32_t error(int32_t r)
 {
     switch (r) {
     case BR_ECMYK:
-    case BR_EKIND: mst_alert(3); break;
+    case BR_EKIND:
+    case PIC_EPART: mst_alert(3); break;  // a picture that cannot take the painting back
     case BR_EVIEW: mst_alert(2); break;
     case BR_ESTYLE: mst_alert(1); break;
     case BR_ESIZE: mst_alert(4); break;
@@ -807,7 +815,7 @@ int32_t b_leave(bool write_back, bool keep_on_failure)
         if ((r = whole_part()) >= 0)
             r = paste_copy(ps.hpice, ps.pvis);
         if (r < 0) {
-            fom_stat(r);
+            error(r);
             if (keep_on_failure) {
                 raw_pixels();
                 return r;
@@ -972,7 +980,7 @@ int32_t b_redraw(EVD* evd, bool internal)
         return 0;
     int32_t r = write_back();
     if (r < 0) {
-        fom_stat(r);
+        error(r);
         return r;
     }
     if (now.rxoff == ps.wid.rxoff && now.ryoff == ps.wid.ryoff && now.cox == ps.wid.cox && now.coy == ps.wid.coy)

@@ -128,6 +128,20 @@ protected:
         vxwin_run_until_idle();
         return f;
     }
+    // A second part of w x h below the first, as older documents hold pictures: the placement
+    // tree describes w x 2h in two leaves.
+    static void add_second_part(int32_t hbmh, uint32_t w, uint32_t h, uint8_t esize)
+    {
+        const int32_t second = vxt::make(RK_BMP, 0);
+        const uint32_t row = esize == 0 ? (w + 31) / 32 * 4 : esize == 1 ? (w + 3) / 4 * 4 : w * 4;
+        ASSERT_GE(emm_resz(second, uint32_t(sizeof(BMP) + row * h), nullptr), 0);
+        vxt::edit<BMP>(second, [&](BMP& b) { b.esize = esize; });
+        ASSERT_GE(dsm_link(second, hbmh), 0);
+        const BMHD tree[3] = {{0, 0, w, 2 * h, 2 * int32_t(sizeof(BMHD))}, {0, 0, w, h, 0}, {0, int32_t(h), w, h, -1}};
+        const uint32_t at = sizeof(BMH) + 8;
+        ASSERT_GE(emm_resz(hbmh, at + sizeof tree, nullptr), 0);
+        ASSERT_EQ(emm_put(hbmh, at, sizeof tree, tree), 0);
+    }
     // The frame's place in the window, its origin kept for at().
     CLR locate(int32_t f)
     {
@@ -234,12 +248,15 @@ TEST_F(Brush, FramesThatCannotBePaintedAreRefusedWithTheirAlert)
         uint16_t angle;
         uint8_t frame_sstat, pic_sstat;
         std::string alert;
+        bool two_parts = false;
     } cases[] = {
         {"rotated", 1, 0, 9000, 0, 0, kStyle},
         {"mirrored", 1, 0, 0, 0x02, 0, kStyle},
         {"CMYK", 3, 0x03, 0, 0, 0, kType},
         {"centred", 1, 0, 0, 0, 0x40, kView},
         {"independent view", 0, 0, 0, 0, 0x80, kView},
+        // its painting could never be written back into one part
+        {"made of two parts", 1, 0, 0, 0, 0, kType, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -249,13 +266,25 @@ TEST_F(Brush, FramesThatCannotBePaintedAreRefusedWithTheirAlert)
             h.hd.sstat = uint8_t(h.hd.sstat | c.frame_sstat);
         });
         vxt::edit<BMH>(vxt::data_of(f), [&](BMH& b) { b.hd.sstat = uint8_t(b.hd.sstat | c.pic_sstat); });
-        const Raster before = imgdesk::raster_of(f);
+        if (c.two_parts)
+            add_second_part(vxt::data_of(f), 16, 16, c.esize);
+        // The first part as stored: a picture of several parts is more than its raster.
+        const auto stored = [&] {
+            int32_t part = 0;
+            uint32_t size = 0;
+            EXPECT_EQ(emm_get(vxt::data_of(f), sizeof(BMH), 4, &part), 0);
+            EXPECT_EQ(emm_size(part, &size), 0);
+            std::vector<uint8_t> b(size);
+            EXPECT_EQ(emm_get(part, 0, size, b.data()), 0);
+            return b;
+        };
+        const std::vector<uint8_t> before = stored();
         click(at(4, 4));
         EXPECT_EQ(alerts_shown(), std::vector<std::string>{c.alert});
         // Painting mode was not entered: the next click asks again and paints nothing.
         click(at(4, 4));
         EXPECT_EQ(alerts_shown(), std::vector<std::string>{c.alert});
-        EXPECT_TRUE(changed(before, imgdesk::raster_of(f)).empty());
+        EXPECT_EQ(stored(), before);
         ASSERT_EQ(dsm_unlink(f, page_sub()), DSM_NOOWNER);
         dsm_odelete(f);
     }
@@ -348,25 +377,58 @@ TEST_F(Brush, TheVariableBrushTakesTheRectangleChosen)
 
 TEST_F(Brush, AFailingWriteBackIsReportedAndPaintingGoesOnWithTheStrokes)
 {
-    const int32_t f = picture(40, 40, 32, 24, 1, grey200);
-    const Raster before = imgdesk::raster_of(f);
-    click(at(20, 20));
-    stroke({at(3, 3), at(4, 3)});
-    // The picture's part cut short: pasting refuses it as damaged.
-    int32_t part = 0;
-    ASSERT_EQ(emm_get(vxt::data_of(f), sizeof(BMH), 4, &part), 0);
-    uint32_t size = 0;
-    ASSERT_EQ(emm_size(part, &size), 0);
-    std::vector<uint8_t> bytes(size);
-    ASSERT_EQ(emm_get(part, 0, size, bytes.data()), 0);
-    ASSERT_GE(emm_resz(part, sizeof(BMP) + 10, nullptr), 0);
-    click(at(20, 20), 2);
-    EXPECT_EQ(alerts_shown(), std::vector<std::string>{"#2"}) << "reported";
-    ASSERT_GE(emm_resz(part, size, nullptr), 0);
-    ASSERT_EQ(emm_put(part, 0, size, bytes.data()), 0);
-    click(at(20, 20), 2);
-    EXPECT_TRUE(alerts_shown().empty());
-    EXPECT_EQ(changed(before, imgdesk::raster_of(f)).size(), 2u) << "the strokes were kept";
+    // What the picture suffers while it is painted, and what the user is told at the right click.
+    const struct {
+        const char* what;
+        bool split;  // else cut short
+        std::string alert;
+    } cases[] = {
+        {"the part cut short: pasting refuses it as damaged", false, "#2"},
+        {"a second part added: the painting cannot go back into one part", true, kType},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int32_t f = picture(40, 40, 32, 24, 1, grey200);
+        const int32_t pic = vxt::data_of(f);
+        const Raster before = imgdesk::raster_of(f);
+        click(at(20, 20));
+        stroke({at(3, 3), at(4, 3)});
+        int32_t part = 0;
+        ASSERT_EQ(emm_get(pic, sizeof(BMH), 4, &part), 0);
+        std::vector<uint8_t> bytes;
+        uint32_t size = 0, header = 0;
+        if (c.split) {
+            ASSERT_EQ(emm_size(pic, &header), 0);
+            bytes.resize(header);
+            ASSERT_EQ(emm_get(pic, 0, header, bytes.data()), 0);
+            add_second_part(pic, 32, 24, 1);
+        } else {
+            ASSERT_EQ(emm_size(part, &size), 0);
+            bytes.resize(size);
+            ASSERT_EQ(emm_get(part, 0, size, bytes.data()), 0);
+            ASSERT_GE(emm_resz(part, sizeof(BMP) + 10, nullptr), 0);
+        }
+        click(at(20, 20), 2);
+        EXPECT_EQ(alerts_shown(), std::vector<std::string>{c.alert}) << "reported";
+        // Put right again, the strokes kept in painting mode go back at the next right click.
+        if (c.split) {
+            int32_t second = 0;
+            ASSERT_EQ(emm_get(pic, sizeof(BMH) + 4, 4, &second), 0);
+            ASSERT_GE(dsm_unlink(second, pic), 0);
+            dsm_odelete(second);
+            ASSERT_GE(emm_resz(pic, header, nullptr), 0);
+            ASSERT_EQ(emm_put(pic, 0, header, bytes.data()), 0);
+        } else {
+            ASSERT_GE(emm_resz(part, size, nullptr), 0);
+            ASSERT_EQ(emm_put(part, 0, size, bytes.data()), 0);
+        }
+        click(at(20, 20), 2);
+        EXPECT_TRUE(alerts_shown().empty());
+        EXPECT_EQ(changed(before, imgdesk::raster_of(f)).size(), 2u) << "the strokes were kept";
+        ASSERT_EQ(dsm_unlink(f, page_sub()), DSM_NOOWNER);
+        dsm_odelete(f);
+        vxwin_run_until_idle();
+    }
 }
 
 TEST_F(Brush, ScrollingWhilePaintingWritesBackAndSetsUpAgain)
