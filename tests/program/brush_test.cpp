@@ -46,11 +46,9 @@ std::string picture_bytes()
 TEST_F(Brush, AStrokeDraggedOverAnImportedPictureIsWrittenBackAndSaved)
 {
     vxtest::in_own_process([&] {
-        std::filesystem::copy_file(std::string(VX_TEST_DATA_DIR) + "/quarters_im.tif", dir / "quarters.tif");
         Program p;
         ASSERT_EQ(p.open(""), 0);
-        HWND doc = rasterui::new_picture_frame(p);
-        rasterui::import_file(p, "TIFF 6.0", (dir / "quarters.tif").string());
+        HWND doc = rasterui::quarters_picture(p, dir.path());
         const std::string imported = picture_bytes();
         ASSERT_FALSE(imported.empty());
 
@@ -106,11 +104,9 @@ TEST_F(Brush, AStrokeDraggedOverAnImportedPictureIsWrittenBackAndSaved)
 TEST_F(Brush, APictureOfSeveralPartsIsRefusedWithAReason)
 {
     vxtest::in_own_process([&] {
-        std::filesystem::copy_file(std::string(VX_TEST_DATA_DIR) + "/quarters_im.tif", dir / "quarters.tif");
         Program p;
         ASSERT_EQ(p.open(""), 0);
-        HWND doc = rasterui::new_picture_frame(p);
-        rasterui::import_file(p, "TIFF 6.0", (dir / "quarters.tif").string());
+        HWND doc = rasterui::quarters_picture(p, dir.path());
         const std::vector<int32_t> frames = program::page_frames();
         ASSERT_FALSE(frames.empty());
         int32_t pic = 0, first = 0;

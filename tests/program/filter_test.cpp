@@ -43,11 +43,9 @@ std::vector<uint8_t> pixels_of(int32_t hfrh)
 TEST_F(Filters, SharpenAppliedFromTheBoxAndTheBitmapInformation)
 {
     vxtest::in_own_process([&] {
-        std::filesystem::copy_file(std::string(VX_TEST_DATA_DIR) + "/quarters_im.tif", dir / "quarters.tif");
         Program p;
         ASSERT_EQ(p.open(""), 0);
-        HWND doc = rasterui::new_picture_frame(p);
-        rasterui::import_file(p, "TIFF 6.0", (dir / "quarters.tif").string());
+        HWND doc = rasterui::quarters_picture(p, dir.path());
         const std::vector<int32_t> frames = program::page_frames();
         ASSERT_FALSE(frames.empty());
         const int32_t picture = frames.back();

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -116,6 +117,16 @@ inline Imported import_file(program::Program& p, const std::string& driver, cons
     EXPECT_TRUE(answers.all_used() || !every_answer);
     out.seen = answers.seen();
     return out;
+}
+
+// The quarters TIFF (made by ImageMagick) imported into a new picture frame of a new document;
+// the document's window.
+inline HWND quarters_picture(program::Program& p, const std::filesystem::path& dir)
+{
+    std::filesystem::copy_file(std::string(VX_TEST_DATA_DIR) + "/quarters_im.tif", dir / "quarters.tif");
+    HWND doc = rasterui::new_picture_frame(p);
+    rasterui::import_file(p, "TIFF 6.0", (dir / "quarters.tif").string());
+    return doc;
 }
 
 }  // namespace rasterui

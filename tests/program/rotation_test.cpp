@@ -26,11 +26,9 @@ class Rotation : public program::UserTest {};
 TEST_F(Rotation, APictureTurnedWithItsMaskAndTheMaskInverted)
 {
     vxtest::in_own_process([&] {
-        std::filesystem::copy_file(std::string(VX_TEST_DATA_DIR) + "/quarters_im.tif", dir / "quarters.tif");
         Program p;
         ASSERT_EQ(p.open(""), 0);
-        HWND doc = rasterui::new_picture_frame(p);
-        rasterui::import_file(p, "TIFF 6.0", (dir / "quarters.tif").string());
+        HWND doc = rasterui::quarters_picture(p, dir.path());
         // The new document's own frame and the picture frame on top.
         const size_t count = program::page_frames().size();
         ASSERT_GE(count, 1u);
