@@ -223,4 +223,34 @@ TEST_F(TextEditing, AKeyBurstIsWrittenInItsOrderOnceTheLastKeyIsTaken)
     });
 }
 
+// Without a setup file the program takes every setting from its built-in defaults, key bindings
+// included: Return typed in the text ends the paragraph.
+TEST_F(TextEditing, ReturnEndsTheParagraphWithTheBuiltInDefaults)
+{
+    if (!program::sample_with_text(dir.path()))
+        GTEST_SKIP() << "the program's font is not installed (scripts/setup installs it)";
+    std::filesystem::remove(dir / "sample.vsf");
+    vxtest::in_own_process([&] {
+        Program p;
+        ASSERT_EQ(p.open("none.vsf SAMPLE.VDK"), 0);
+        ASSERT_FALSE(std::filesystem::exists(dir / "none.vsf")) << "no setup file was read";
+        const int32_t first = program::chain_start();
+        program::select_frame(first);
+        program::Answers answers;
+        program::click_slot(p, program::kTextModule);
+        HWND wh = program::doc_window();
+        const RECT b1 = box(first);
+        vxwin_input_click(vxwin_client_point(wh, b1.left + 1, b1.top + 6), VK_LBUTTON);
+        settle(p);
+        vxwin_input_text("ab");
+        program::tap(VK_RETURN);
+        vxwin_input_text("cd");
+        settle(p);
+        const std::string text = marks().text;
+        const size_t at = text.find("ab");
+        ASSERT_NE(at, std::string::npos);
+        EXPECT_EQ(text.substr(at, 5), "ab\ncd");
+    });
+}
+
 }  // namespace
