@@ -12,6 +12,7 @@
 #include "vxk/expr.h"
 #include "vxk/form.h"
 #include "vxk/measure.h"
+#include "vxk/numfield.h"
 #include "vxk/ted.h"
 #include "vxwin.h"
 
@@ -342,6 +343,17 @@ bool vxk_form::check_value(HWND dlg, const void* overlay, const FHRANGE* range)
 }
 
 bool fom_chkvalue(HWND dlg, const void* overlay, const FHRANGE* range) { return vxk_form::check_value(dlg, overlay, range); }
+
+bool fom_getnum(HWND dlg, int id, int ndig, int32_t lo, int32_t hi, int32_t* out)
+{
+    OVR_NUMBER o{OVT_NUMBER, int16_t(id), 0, int16_t(ndig), 1};
+    const FHRANGE range{o.obidx, lo, hi};
+    if (!vxk_form::check_value(dlg, &o, &range))
+        return false;
+    get_fields(dlg, &o);
+    *out = o.num;
+    return true;
+}
 
 bool vxk_form::check_values(HWND dlg, const FHPB* pp)
 {

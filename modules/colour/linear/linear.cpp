@@ -16,6 +16,7 @@
 #include "vxk/records.h"
 #include "vxk/screen.h"
 #include "vxk/store.h"
+#include "vxk/numfield.h"
 #include "vxk/tree.h"
 #include "vxwin/controls.h"
 #include "vxwin/dialogs.h"
@@ -23,7 +24,8 @@
 #include "vxwin/window.h"
 
 // The tone position of measured field i (5 %, 10 % ... 100 %), and a curve built from the twenty
-// measured values (percent; above 100 counts as 100).
+// measured values (percent; the dialog takes none outside 0 to 100, and a caller's are brought
+// inside).
 uint8_t lin_position(int i);
 void lin_generate(const int* values, uint8_t* absolute);
 
@@ -134,17 +136,14 @@ INT_PTR CALLBACK dlg_absolute(HWND dlg, UINT msg, WPARAM wp, LPARAM lp)
         if (LOWORD(wp) == IDCANCEL) {
             EndDialog(dlg, IDCANCEL);
         } else if (LOWORD(wp) == IDOK) {
+            // A tone is a percentage: anything else is refused with the value alert, the field
+            // keeping the focus and its text.
             int values[kFields];
             for (int i = 0; i < kFields; ++i) {
-                BOOL ok = FALSE;
-                const UINT v = GetDlgItemInt(dlg, kFirstField + i, &ok, FALSE);
-                if (!ok) {
-                    HWND field = GetDlgItem(dlg, kFirstField + i);
-                    SetFocus(field);
-                    SendMessageA(field, EM_SETSEL, 0, -1);
+                int32_t tone = 0;
+                if (!fom_getnum(dlg, kFirstField + i, 0, 0, 100, &tone))
                     return TRUE;
-                }
-                values[i] = int(v);
+                values[i] = int(tone);
             }
             lin_generate(values, rec->Absolute);
             EndDialog(dlg, IDOK);

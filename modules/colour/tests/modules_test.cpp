@@ -781,11 +781,19 @@ protected:
             for (size_t i = 0; i < fields.size(); ++i)
                 SetDlgItemTextA(dlg, int(102 + i), fields[i].c_str());
             vxwin_dialog_press(dlg, IDOK);
-            if (!confirm)
+            if (!confirm) {
+                char t[64] = "";
+                if (IsWindowVisible(dlg))
+                    GetDlgItemTextA(dlg, 105, t, sizeof t);
+                kept.push_back(t);
                 vxwin_dialog_press(dlg, IDCANCEL);
+            }
             vxwin_dialog_press(*editor, ++*next < sets.size() ? 68 : IDOK);
         };
     }
+    // Per Generate Curve not confirmed: the text of its fourth field after OK, while the dialog
+    // stays open ("" once it has closed).
+    static inline std::vector<std::string> kept;
     static std::vector<std::string> steps(int first)
     {
         std::vector<std::string> v;
@@ -814,13 +822,13 @@ TEST_F(Linearity, GeneratedCurvesReachThePlates)
     EXPECT_EQ(std::vector<int>(alerts.begin(), alerts.end()), std::vector<int>{218});
 }
 
-// Above 100 counts as 100; the plates flagged for it follow the curve handed over.
-TEST_F(Linearity, ValuesAboveAHundredAndThePlates)
+// The plates flagged for it follow the curve handed over.
+TEST_F(Linearity, FullTonesAndThePlates)
 {
     const int32_t sep = separation();
     const int32_t lin = load("linear.vxm", "xTLT");
     answer = 1;
-    generate({steps(0), steps(120)});
+    generate({steps(0), steps(100)});
     activate();
     const int32_t list = curves(lin);
     ASSERT_NE(list, 0);
@@ -841,18 +849,27 @@ TEST_F(Linearity, ValuesAboveAHundredAndThePlates)
     EXPECT_EQ(out[0], cyan[242]);  // sepC of 13 of cyan ink
 }
 
-TEST_F(Linearity, NonNumericFieldKeepsTheDialogOpen)
+// A tone that is no percentage is refused with the value alert; the dialog stays with the text
+// typed, and the curve is left as it was.
+TEST_F(Linearity, TonesOutsideAPercentageAreRefused)
 {
     const int32_t lin = load("linear.vxm", "xTLT");
-    answer = 1;
-    auto fields = steps(5);
-    fields[3] = "abc";
-    generate({fields}, false);
-    activate();
-    // The editor was confirmed with the curve as it was: identity.
-    const auto cyan = entries(curve_of(curves(lin), 0));
-    for (int i = 0; i < 256; ++i)
-        ASSERT_EQ(cyan[size_t(i)], i);
+    for (const char* typed : {"abc", "101", "120", "1000"}) {
+        SCOPED_TRACE(typed);
+        alerts.clear();
+        kept.clear();
+        answer = 1;
+        auto fields = steps(5);
+        fields[3] = typed;
+        generate({fields}, false);
+        activate();
+        EXPECT_EQ(std::vector<int>(alerts.begin(), alerts.end()), (std::vector<int>{218, 228}));
+        EXPECT_EQ(kept, std::vector<std::string>{typed});
+        // The editor was confirmed with the curve as it was: identity.
+        const auto cyan = entries(curve_of(curves(lin), 0));
+        for (int i = 0; i < 256; ++i)
+            ASSERT_EQ(cyan[size_t(i)], i);
+    }
 }
 
 TEST_F(Linearity, CurveFileIsLoadedAtStart)
