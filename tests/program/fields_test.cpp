@@ -1,6 +1,7 @@
-// Number fields of the module boxes and module dialogs as a user meets them in the program started
-// with its staged setup: text and values outside a sane range are refused with the kernel's value
-// alert naming the range, the field keeps the focus, and a value in the range is taken.
+// Number fields of the module boxes, the module dialogs and Frame Coordinates as a user meets them
+// in the program started with its staged setup: text and values outside a sane range are refused
+// with the kernel's value alert naming the range, the field keeps the focus, and a value in the
+// range is taken.
 
 #include <deque>
 #include <functional>
@@ -10,6 +11,7 @@
 #include "booklet.h"
 #include "dialogsteps.h"
 #include "modbar.h"
+#include "oleuser.h"
 #include "user.h"
 #include "vxk/document.h"
 #include "vxk/frames.h"
@@ -58,6 +60,18 @@ void draw_frame(Program& p, int kx, int ky)
         vxwin_input_click(at, VK_LBUTTON);
         p.run_for(300);
     }
+}
+
+// Information of the OLE box over a frame holding an object.
+void ole_information(Program& p)
+{
+    const vxtest::TempDir dir;
+    const int32_t f = oleuser::ole_frame(dir.path(), 15 * oleuser::kMm, 15 * oleuser::kMm, 30 * oleuser::kMm,
+                                         30 * oleuser::kMm, oleuser::metafile_object(), "Sketch Pad");
+    oleuser::show_page(p);
+    program::click_slot(p, oleuser::kOle);
+    oleuser::select_only(f);
+    program::click_box(p, 74 + 18, 208 + 18);
 }
 
 std::string refused(const std::string& text, const std::string& range)
@@ -116,6 +130,10 @@ std::vector<Row> rows()
          },
          {}, kCoordinatesWidth + 1, IDOK, IDCANCEL,
          {{"0", refused("0", "0.00001 to 500 cm")}, {"abc", refused("abc", "0.00001 to 500 cm")}}},
+        {"OLE Information resolution", ole_information, {}, 103, IDOK, IDCANCEL,
+         {{"100001", refused("100001", "0 to 100000")}, {"abc", refused("abc", "0 to 100000")}, {"300", ""}}},
+        {"OLE Information buffer", ole_information, {}, 104, IDOK, IDCANCEL,
+         {{"4000", refused("4000", "0 to 3999")}, {"8", ""}}},
         {"Page Layout Settings margin",
          [](Program& p) {
              program::click_slot(p, kPage);

@@ -26,6 +26,7 @@
 #include "vxk/measure.h"
 #include "vxk/memory.h"
 #include "vxk/module.h"
+#include "vxk/numfield.h"
 #include "vxk/output.h"
 #include "vxk/pages.h"
 #include "vxk/pdm.h"
@@ -517,6 +518,20 @@ void edit()
     }
 }
 
+// The resolution and the buffer in megabytes of the information dialog; 0 keeps what there is.
+// The buffer is counted in bytes in 32 bits.
+constexpr int32_t kMostObjectRes = 100000, kMostBufferMb = 3999;
+
+// A field of whole numbers from 0 to most.
+bool whole_number(HWND d, int id, int32_t most, uint32_t* out)
+{
+    int32_t v = 0;
+    if (!fom_getnum(d, id, 0, 0, most, &v))
+        return false;
+    *out = uint32_t(v);
+    return true;
+}
+
 INT_PTR CALLBACK dlg_getinfo(HWND d, UINT msg, WPARAM wp, LPARAM)
 {
     switch (msg) {
@@ -537,9 +552,12 @@ INT_PTR CALLBACK dlg_getinfo(HWND d, UINT msg, WPARAM wp, LPARAM)
             use_auto_opt = IsDlgButtonChecked(d, IDC_AUTOSIZE) == BST_CHECKED;
             return TRUE;
         case IDC_SETDEFAULT: {
+            uint32_t res = 0;
+            if (!whole_number(d, IDC_RES, kMostObjectRes, &res))
+                return TRUE;
             Settings s = load_registry();
             s.outputType = IsDlgButtonChecked(d, IDC_TRUECOLOR) == BST_CHECKED ? 3 : 0;
-            s.objResolution = GetDlgItemInt(d, IDC_RES, nullptr, FALSE);
+            s.objResolution = res;
             s.maxImageSize = msize;
             s.autoOptimize = use_auto_opt ? 1 : 0;
             save_registry(s);
@@ -547,9 +565,10 @@ INT_PTR CALLBACK dlg_getinfo(HWND d, UINT msg, WPARAM wp, LPARAM)
         }
         case IDOK: {
             const int32_t itype = IsDlgButtonChecked(d, IDC_TRUECOLOR) == BST_CHECKED ? 3 : 0;
-            const UINT res = GetDlgItemInt(d, IDC_RES, nullptr, FALSE);
-            const UINT buf = GetDlgItemInt(d, IDC_BUFFER, nullptr, FALSE);
-            if (buf && buf < 4000)
+            uint32_t res = 0, buf = 0;
+            if (!whole_number(d, IDC_RES, kMostObjectRes, &res) || !whole_number(d, IDC_BUFFER, kMostBufferMb, &buf))
+                return TRUE;
+            if (buf)
                 msize = buf * 1000000;
             const int32_t hpgh = current_page();
             FRD f{};
@@ -560,7 +579,7 @@ INT_PTR CALLBACK dlg_getinfo(HWND d, UINT msg, WPARAM wp, LPARAM)
                     continue;
                 oi.itype = itype;
                 if (res)
-                    oi.ures = int32_t(std::min<UINT>(res, 100000));
+                    oi.ures = int32_t(res);
                 item_put(f.hdat, oi);
                 dom_mark(f.hfrh);
                 if (f.hdat == work.hDat)
