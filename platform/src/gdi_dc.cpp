@@ -149,7 +149,7 @@ void Dc::update_xform() {
     page.m22 = double(st.viewport_ext.cy) / st.window_ext.cy;
     page.dx = st.viewport_org.x - st.window_org.x * page.m11;
     page.dy = st.viewport_org.y - st.window_org.y * page.m22;
-    lp2dp = st.graphics_mode == GM_ADVANCED ? st.world.then(page) : page;
+    lp2dp = (st.graphics_mode == GM_ADVANCED ? st.world.then(page) : page).then(st.outer);
     dp2lp = lp2dp.inverse();
 }
 
@@ -561,6 +561,20 @@ int SetMapMode(HDC hdc, int mode) {
         dc.update_xform();
         return old;
     }, 0);
+}
+
+bool vxwin::gdi::begin_picture_frame(HDC hdc, const RECT& r) {
+    return with_dc(hdc, [&](Dc& dc) {
+        dc.st.outer = dc.lp2dp;
+        dc.st.world = Affine{};
+        dc.st.map_mode = MM_ANISOTROPIC;
+        dc.st.window_org = {0, 0};
+        dc.st.window_ext = {1, 1};
+        dc.st.viewport_org = {r.left, r.top};
+        dc.st.viewport_ext = {r.right - r.left ? r.right - r.left : 1, r.bottom - r.top ? r.bottom - r.top : 1};
+        dc.update_xform();
+        return true;
+    }, false);
 }
 
 namespace {

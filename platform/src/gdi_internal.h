@@ -382,6 +382,9 @@ struct DcState {
     POINT window_org{0, 0}, viewport_org{0, 0};
     SIZE window_ext{1, 1}, viewport_ext{1, 1};
     Affine world;            // GM_ADVANCED world transform
+    // After the mapping: the transform the DC had when a picture began to play into a rectangle
+    // of its logical space, so that the picture's own window and viewport apply before it.
+    Affine outer;
     POINT brush_org{0, 0};   // device space
     POINT cur_pos{0, 0};     // logical
     bool has_clip = false;
@@ -607,6 +610,11 @@ bool dib_decode_rle(DibDesc& d, const uint8_t* bits, std::vector<uint8_t>& out);
 // Pixels of a whole packed DIB (header, table, bits) top-down; false when malformed.
 bool packed_dib_pixels(const void* packed, size_t avail, UINT usage, const Dc* dc, int& w, int& h,
                        std::vector<uint32_t>& pixels, DibDesc* desc = nullptr);
+
+// Maps logical space onto the rectangle r of the DC's present logical space, for a picture played
+// into it: the DC's own world transform and mapping then apply after whatever the picture sets
+// its window and viewport to. MM_ANISOTROPIC, window at (0, 0) of extent 1 x 1. SaveDC first.
+bool begin_picture_frame(HDC hdc, const RECT& r);
 
 // ---------------------------------------------------------------- enhanced metafile recording
 // A recording DC (DcKind::metafile, made by CreateEnhMetaFileA) has no surface: the calls keep its

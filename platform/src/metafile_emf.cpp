@@ -792,11 +792,15 @@ BOOL PlayEnhMetaFile(HDC hdc, HENHMETAFILE hemf, const RECT* rect)
     GetWinMetaFileBits(hemf, n, wmf.data(), MM_ANISOTROPIC, hdc);
     HMETAFILE mf = SetMetaFileBitsEx(n, wmf.data());
     if (!mf) return FALSE;
-    // The picture's bounds onto the rectangle: the conversion starts with them as its window.
+    // The picture's bounds onto the rectangle: the conversion starts with them as its window. The
+    // rectangle is in the DC's logical units, so its world transform and mapping come after the
+    // picture's. A recording keeps the viewport as records, having no later stage to record.
     const int saved = SaveDC(hdc);
-    SetMapMode(hdc, MM_ANISOTROPIC);
-    SetViewportOrgEx(hdc, rect->left, rect->top, nullptr);
-    SetViewportExtEx(hdc, rect->right - rect->left, rect->bottom - rect->top, nullptr);
+    if (emf_recording(hdc) || !begin_picture_frame(hdc, *rect)) {
+        SetMapMode(hdc, MM_ANISOTROPIC);
+        SetViewportOrgEx(hdc, rect->left, rect->top, nullptr);
+        SetViewportExtEx(hdc, rect->right - rect->left, rect->bottom - rect->top, nullptr);
+    }
     const BOOL ok = PlayMetaFile(hdc, mf);
     RestoreDC(hdc, saved);
     DeleteMetaFile(mf);

@@ -781,6 +781,81 @@ TEST(EnhMetafile, RecordedClipsClipThePlaybackAsTheCalls)
     }
 }
 
+// Played into a rectangle of a DC that has a world transform or a mapping of its own, the picture
+// lands where that rectangle lies after them: just where the same calls drawn directly land.
+TEST(EnhMetafile, PlayingFollowsTheDcsTransform)
+{
+    HDC rec = CreateEnhMetaFileA(nullptr, nullptr, nullptr, nullptr);
+    ground(rec);
+    shapes(rec, RGB(0, 0, 200));
+    HENHMETAFILE h = CloseEnhMetaFile(rec);
+    ASSERT_NE(h, nullptr);
+    auto world = [](XFORM xf) {
+        return [xf](HDC dc) {
+            SetGraphicsMode(dc, GM_ADVANCED);
+            SetWorldTransform(dc, &xf);
+        };
+    };
+    struct Case {
+        const char* name;
+        std::function<void(HDC)> transform;
+        POINT at;  // where the rectangle starts; drawn directly, the calls move there
+        int size;  // times the picture's size
+        bool picture;
+    };
+    const Case cases[] = {
+        {"upright", [](HDC) {}, {0, 0}, 1, false},
+        {"upright, moved and twice the size", [](HDC) {}, {-30, -20}, 2, false},
+        {"moved by the world transform", world({1, 0, 0, 1, 25, 15}), {0, 0}, 1, false},
+        {"scaled", world({0.5f, 0, 0, 0.75f, 40, 10}), {20, 10}, 1, false},
+        {"turned", [](HDC dc) { turn(dc, 30); }, {0, 0}, 1, false},
+        {"turned, moved", [](HDC dc) { turn(dc, 30); }, {60, 40}, 1, true},
+        {"turned and scaled", world({0.6f, 0.35f, -0.35f, 0.6f, 60, -10}), {10, 10}, 1, false},
+        {"a mapping mode of its own",
+         [](HDC dc) {
+             SetMapMode(dc, MM_ANISOTROPIC);
+             SetWindowExtEx(dc, 400, 300, nullptr);
+             SetViewportExtEx(dc, 200, 100, nullptr);
+             SetViewportOrgEx(dc, 10, 5, nullptr);
+         },
+         {40, 30}, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Canvas direct(300, 200), played(300, 200);
+        c.transform(direct.dc);
+        if (GetGraphicsMode(direct.dc) == GM_ADVANCED) {
+            const XFORM move{float(c.size), 0, 0, float(c.size), float(c.at.x), float(c.at.y)};
+            ModifyWorldTransform(direct.dc, &move, MWT_LEFTMULTIPLY);
+        } else if (GetMapMode(direct.dc) == MM_TEXT) {
+            SetMapMode(direct.dc, MM_ANISOTROPIC);
+            SetViewportExtEx(direct.dc, c.size, c.size, nullptr);
+            SetViewportOrgEx(direct.dc, c.at.x, c.at.y, nullptr);
+        } else {
+            SetWindowOrgEx(direct.dc, -c.at.x, -c.at.y, nullptr);  // the size stays
+        }
+        ground(direct.dc);
+        shapes(direct.dc, RGB(0, 0, 200));
+        c.transform(played.dc);
+        const RECT onto{c.at.x, c.at.y, c.at.x + 201 * c.size, c.at.y + 101 * c.size};
+        EXPECT_TRUE(PlayEnhMetaFile(played.dc, h, &onto));
+        const auto [differ, inked] = compare(played, direct);
+        EXPECT_GT(inked, 2000);
+        EXPECT_LE(differ, inked / 200);
+        if (std::getenv("VX_DEBUG_EMF")) {
+            save_png(played, std::string("/tmp/transform_played_") + c.name + ".png");
+            save_png(direct, std::string("/tmp/transform_direct_") + c.name + ".png");
+        }
+        if (c.picture) {
+            const std::string shot = (std::filesystem::temp_directory_path() / "vx_emf_turned.png").string();
+            save_png(played, shot);
+            wintest::expect_same_picture(shot, std::string(VX_TEST_DATA_DIR) + "/emf_played_turned.png");
+            std::filesystem::remove(shot);
+        }
+    }
+    DeleteEnhMetaFile(h);
+}
+
 }  // namespace
 
 namespace {
