@@ -19,6 +19,7 @@
 #include "interact/tests/appwin.h"
 #include "dialogsteps.h"
 #include "textuser.h"
+#include "vxk/docman.h"
 #include "vxk/pdm.h"
 #include "vxk/text.h"
 
@@ -188,6 +189,7 @@ TEST_F(TextEditor, TypedTextGoesBackIntoTheChain)
         const std::string before = program::text_stream(info.htxt);
         const int32_t at = info.cursor.toff;
 
+        dem_markchanged(0, false);  // as after a save: the write-back must mark it again
         program::Answers answers;
         program::click_box(p, 21, 12);
         Steps steps;
@@ -220,6 +222,7 @@ TEST_F(TextEditor, TypedTextGoesBackIntoTheChain)
         EXPECT_TRUE(editors().empty()) << "Esc writes back and closes";
         EXPECT_EQ(answers.seen(), std::vector<std::string>{"Send Editor Text into Text Frame"});
         EXPECT_FALSE(program_locked(p)) << "unlocked when the last editor closed";
+        EXPECT_TRUE(dem_ischanged(pgm_gchdoc())) << "the written-back text leaves the document to be saved";
 
         // The words went in where the cursor stood, and nothing else changed but the soft line
         // ends, which the lines are set with anew.
