@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "vxtest/support.h"
 #include "../src/png_io.h"
 #include "gdi_canvas.h"
 #include "picture.h"
@@ -230,7 +231,7 @@ TEST(Metafile, PlayingDrawsWhatTheCallsDraw)
         EXPECT_EQ(differ, 0);
         EXPECT_GT(inked, 5000);
         if (!text) {
-            const std::string shot = (std::filesystem::temp_directory_path() / "vx_metafile_played.png").string();
+            const std::string shot = (vxtest::scratch_root() / "vx_metafile_played.png").string();
             save_png(played, shot);
             wintest::expect_same_picture(shot, std::string(VX_TEST_DATA_DIR) + "/metafile_played.png");
             std::filesystem::remove(shot);
@@ -394,14 +395,16 @@ TEST(EnhMetafile, ItsConversionDrawsWhatTheCallsDraw)
             // Points rounded to whole units after the rotation and flattened Beziers move a few
             // edge pixels; shapes that went missing or moved would change many more.
             const auto [differ, inked] = compare(played, direct);
-            if (std::getenv("VX_DEBUG_EMF")) {
-                save_png(played, "/tmp/emf_played_" + std::to_string(int(angle)) + std::to_string(text) + ".png");
-                save_png(direct, "/tmp/emf_direct_" + std::to_string(int(angle)) + std::to_string(text) + ".png");
+            // VX_DEBUG_EMF names a folder that keeps both pictures for a look.
+            if (const char* keep = std::getenv("VX_DEBUG_EMF")) {
+                const std::string at = std::string(keep) + "/emf_" + std::to_string(int(angle)) + std::to_string(text);
+                save_png(played, at + "_played.png");
+                save_png(direct, at + "_direct.png");
             }
             EXPECT_GT(inked, 3000);
             EXPECT_LT(differ, angle == 0 && !text ? inked / 100 : inked / 12);
             if (!text && angle == 30) {
-                const std::string shot = (std::filesystem::temp_directory_path() / "vx_emf_played.png").string();
+                const std::string shot = (vxtest::scratch_root() / "vx_emf_played.png").string();
                 save_png(played, shot);
                 wintest::expect_same_picture(shot, std::string(VX_TEST_DATA_DIR) + "/emf_rotated_played.png");
                 std::filesystem::remove(shot);
@@ -439,7 +442,7 @@ TEST(EnhMetafile, ARecordingPlaysWhatTheCallsDraw)
             EXPECT_GT(inked, 3000);
             EXPECT_LT(differ, angle == 0 && !text ? inked / 100 : inked / 12);
             if (!text) {
-                const std::string shot = (std::filesystem::temp_directory_path() / "vx_emf_recorded.png").string();
+                const std::string shot = (vxtest::scratch_root() / "vx_emf_recorded.png").string();
                 save_png(played, shot);
                 wintest::expect_same_picture(shot, std::string(VX_TEST_DATA_DIR) + "/emf_recorded_" + std::to_string(int(angle)) + ".png");
                 std::filesystem::remove(shot);
@@ -450,7 +453,7 @@ TEST(EnhMetafile, ARecordingPlaysWhatTheCallsDraw)
 
 TEST(EnhMetafile, ARecordingToAFileKeepsItsFrameAndDescription)
 {
-    const auto file = std::filesystem::temp_directory_path() / ("vx_recorded_" + std::to_string(getpid()) + ".emf");
+    const auto file = vxtest::scratch_root() / ("vx_recorded_" + std::to_string(getpid()) + ".emf");
     const RECT frame{0, 0, 5292, 2646};
     HDC rec = CreateEnhMetaFileA(nullptr, file.c_str(), &frame, "Velmora for Windows NT");
     ASSERT_NE(rec, nullptr);
@@ -558,7 +561,7 @@ TEST(EnhMetafile, AnotherReaderFindsTheConvertedShapes)
         GTEST_SKIP() << "wmf2svg (libwmf-bin) is not installed";
     Canvas scratch(200, 100);
     const std::vector<uint8_t> wmf = wmf_of(emf_and_direct(scratch.dc, 0, true));
-    const auto dir = std::filesystem::temp_directory_path() / ("vx_wmf2svg_" + std::to_string(getpid()));
+    const auto dir = vxtest::scratch_root() / ("vx_wmf2svg_" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     {
         std::ofstream out(dir / "in.wmf", std::ios::binary);
@@ -769,11 +772,11 @@ TEST(EnhMetafile, RecordedClipsClipThePlaybackAsTheCalls)
         EXPECT_EQ(GetClipRgn(played.dc, r), 0);
         DeleteObject(r);
         if (std::getenv("VX_DEBUG_EMF")) {
-            save_png(played, std::string("/tmp/clip_played_") + c.name + ".png");
-            save_png(direct, std::string("/tmp/clip_direct_") + c.name + ".png");
+            save_png(played, (vxtest::scratch_root() / "clip_played_").string() + c.name + ".png");
+            save_png(direct, (vxtest::scratch_root() / "clip_direct_").string() + c.name + ".png");
         }
         if (c.name == clip_cases()[1].name) {
-            const std::string shot = (std::filesystem::temp_directory_path() / "vx_emf_clipped.png").string();
+            const std::string shot = (vxtest::scratch_root() / "vx_emf_clipped.png").string();
             save_png(played, shot);
             wintest::expect_same_picture(shot, std::string(VX_TEST_DATA_DIR) + "/emf_clipped.png");
             std::filesystem::remove(shot);
@@ -843,11 +846,11 @@ TEST(EnhMetafile, PlayingFollowsTheDcsTransform)
         EXPECT_GT(inked, 2000);
         EXPECT_LE(differ, inked / 200);
         if (std::getenv("VX_DEBUG_EMF")) {
-            save_png(played, std::string("/tmp/transform_played_") + c.name + ".png");
-            save_png(direct, std::string("/tmp/transform_direct_") + c.name + ".png");
+            save_png(played, (vxtest::scratch_root() / "transform_played_").string() + c.name + ".png");
+            save_png(direct, (vxtest::scratch_root() / "transform_direct_").string() + c.name + ".png");
         }
         if (c.picture) {
-            const std::string shot = (std::filesystem::temp_directory_path() / "vx_emf_turned.png").string();
+            const std::string shot = (vxtest::scratch_root() / "vx_emf_turned.png").string();
             save_png(played, shot);
             wintest::expect_same_picture(shot, std::string(VX_TEST_DATA_DIR) + "/emf_played_turned.png");
             std::filesystem::remove(shot);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "vxtest/support.h"
 #include "gdi_canvas.h"
 #include "vxwin.h"
 #include "vxwin/ole.h"
@@ -200,7 +201,7 @@ TEST_F(Store, PresentationsAreDrawnIntoTheBoundsAsked)
 // A picture made by another program: a BMP written by ImageMagick, its DIB as the presentation.
 TEST_F(Store, ADibMadeElsewhereIsDrawn)
 {
-    const std::filesystem::path bmp = std::filesystem::temp_directory_path() / "olecli_red_blue.bmp";
+    const std::filesystem::path bmp = vxtest::scratch_root() / "olecli_red_blue.bmp";
     const std::string cmd = "convert -size 2x2 xc:red -fill blue -draw 'point 1,1' -type TrueColor BMP3:'" +
                             bmp.string() + "' 2>/dev/null";
     ASSERT_EQ(std::system(cmd.c_str()), 0);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "vxtest/support.h"
 #include "metafile.h"
 #include "output/tests/bitpicture.h"
 #include "output/tests/memraster.h"
@@ -160,7 +161,7 @@ protected:
         EXPECT_GE(emm_resz(data, size, nullptr), 0);
         EXPECT_EQ(emm_put(data, sizeof(GSH), size - uint32_t(sizeof(GSH)), group.data() + sizeof(GSH)), 0);
         FRD fd{frame, RK_OGR, 1, data, 0, 0};
-        const auto file = std::filesystem::temp_directory_path() / ("vx_export_" + std::to_string(getpid()) + ".emf");
+        const auto file = vxtest::scratch_root() / ("vx_export_" + std::to_string(getpid()) + ".emf");
         std::string name = file.string();
         std::vector<uint8_t> scratch;
         ofx::use_scratch(scratch, 1 << 20);

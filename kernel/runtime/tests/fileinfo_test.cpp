@@ -7,10 +7,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "vxtest/support.h"
 #include "../seam.h"
 #include "vxk/files.h"
 #include "vxk/params.h"
@@ -26,9 +28,7 @@ class InfoBoxTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char tmpl[] = "/tmp/vxinfoXXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
+        dir_ = tmp_.emplace().str();
         vxk_seam::reset_info_box();
     }
     void TearDown() override
@@ -54,6 +54,7 @@ protected:
         fim_fclose(fh);
         return r;
     }
+    std::optional<vxtest::TempDir> tmp_;
     std::string dir_;
 };
 

@@ -6,10 +6,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <fstream>
 #include <string>
 
+#include "vxtest/support.h"
 #include "vxk/files.h"
 #include "vxk/memory.h"
 #include "vxk/params.h"
@@ -26,9 +28,7 @@ class FilesTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char tmpl[] = "/tmp/vxfilesXXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
+        dir_ = tmp_.emplace().str();
         set_mmpb()->xflags = 0;
         fim_rmtree();
     }
@@ -49,6 +49,7 @@ protected:
         std::ifstream f(path, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(f), {});
     }
+    std::optional<vxtest::TempDir> tmp_;
     std::string dir_;
 };
 

@@ -7,11 +7,13 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <fstream>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "vxtest/support.h"
 #include "../../runtime/seam.h"
 #include "doc_fixture.h"
 #include "treecmp.h"
@@ -42,9 +44,7 @@ protected:
     void SetUp() override
     {
         DocTest::SetUp();
-        char tmpl[] = "/tmp/vxcontXXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
+        dir_ = tmp_.emplace().str();
         set_mmpb()->flags = 0;
     }
     void TearDown() override
@@ -62,6 +62,7 @@ protected:
         std::sort(v.begin(), v.end());
         return v;
     }
+    std::optional<vxtest::TempDir> tmp_;
     std::string dir_;
 };
 

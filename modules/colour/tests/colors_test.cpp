@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "vxtest/support.h"
 #include "../colors/colres.h"
 #include "../palette/palette.h"
 #include "colourlib.h"
@@ -91,7 +92,7 @@ protected:
         DocWindowTest::SetUp();
         SPB* spb = set_spb();
         saved_ = *spb;
-        folder_ = std::filesystem::temp_directory_path() / ("vxcolors" + std::to_string(::getpid()));
+        folder_ = vxtest::scratch_root() / ("vxcolors" + std::to_string(::getpid()));
         // A killed earlier run under the same process id may have left its folder behind.
         std::filesystem::remove_all(folder_);
         std::filesystem::create_directories(folder_);

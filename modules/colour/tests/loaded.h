@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "vxtest/support.h"
 #include "runtime/modload.h"
 #include "runtime/tests/deskdoc.h"
 #include "vxk/curve.h"
@@ -25,7 +26,7 @@ protected:
         ASSERT_TRUE(deskdoc::kernel_controls());
         SPB* spb = set_spb();
         saved_ = *spb;
-        folder_ = std::filesystem::temp_directory_path() / ("vxcolour" + std::to_string(::getpid()));
+        folder_ = vxtest::scratch_root() / ("vxcolour" + std::to_string(::getpid()));
         std::filesystem::create_directories(folder_);
         for (int p : {9, 15, 17, 18})
             std::snprintf(spb->paths[p], sizeof spb->paths[p], "%s", folder_.c_str());

@@ -7,6 +7,9 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
+
+#include <unistd.h>
 
 #include "loaded.h"
 #include "vxk/files.h"
@@ -34,9 +37,16 @@ protected:
         LoadedModules::SetUp();
         ASSERT_NE(load("typeloader.vxm", "xFNT"), 0);
     }
+    static std::string stem()
+    {
+        return std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+               std::to_string(::getpid());
+    }
+    // The source is named after the test, so that what the loader makes of it in the kernel's
+    // folder (which tests running beside this one share) is told apart by its name.
     int32_t load_font(const std::string& bytes, std::string* pname, int32_t* ph)
     {
-        const std::string path = (folder_ / "fixture.vfn").string();
+        const std::string path = (folder_ / (stem() + ".vfn")).string();
         vxtest::write_file(path, bytes);
         char buf[FIM_PATHLEN];
         std::snprintf(buf, sizeof buf, "%s", path.c_str());
@@ -81,11 +91,16 @@ TEST_F(FontLoader, ADamagedFontFailsAndLeavesNoFile)
     src.first = 33;
     std::string name;
     int32_t h = 0;
-    const auto before = std::filesystem::exists(std::string(VX_STAGE_DIR) + "/TMP")
-                            ? std::distance(std::filesystem::directory_iterator(std::string(VX_STAGE_DIR) + "/TMP"), {})
-                            : 0;
     EXPECT_EQ(load_font(vf::write(src), &name, &h), FNT_ECONVERT);
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(std::string(VX_STAGE_DIR) + "/TMP"), {}), before);
+    // Neither the reserved name nor the converter's part file of this source is left behind.
+    std::vector<std::string> left;
+    std::error_code ec;
+    char kernel[FIM_PATHLEN] = "";
+    fim_velpath(kernel, sizeof kernel);
+    for (const auto& e : std::filesystem::directory_iterator(linux_path(kernel) + "/TMP", ec))
+        if (e.path().filename().string().rfind(stem(), 0) == 0)
+            left.push_back(e.path().filename().string());
+    EXPECT_TRUE(left.empty()) << left.front();
 }
 
 }  // namespace

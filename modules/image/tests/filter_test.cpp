@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "vxtest/support.h"
 #include "bardesk.h"
 #include "fltlist.h"
 #include "imagedesk.h"
@@ -63,7 +64,7 @@ protected:
     FilterHost() : BarModules({"filter.vxm"}) {}
     void SetUp() override
     {
-        dir_ = fs::temp_directory_path() / ("vxfilter" + std::to_string(::getpid()));
+        dir_ = vxtest::scratch_root() / ("vxfilter" + std::to_string(::getpid()));
         fs::remove_all(dir_);
         fs::create_directories(dir_);
         log_ = (dir_ / "calls.log").string();

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "vxtest/support.h"
 #include "editing.h"
 #include "formatspy.h"
 #include "picture.h"
@@ -27,7 +28,7 @@ protected:
         Editing::SetUp();
         static const bool registered = registerHyphEdit(GetModuleHandleA("VXKERNEL.DLL"));
         ASSERT_TRUE(registered);
-        dir = fs::temp_directory_path() / ("vxdict" + std::to_string(getpid()));
+        dir = vxtest::scratch_root() / ("vxdict" + std::to_string(getpid()));
         fs::create_directories(dir);
         std::strncpy(set_spb()->paths[11], dir.c_str(), 259);
         alerts_text.clear();

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "vxtest/support.h"
 #include "rascodec.h"
 #include "tiffcore.h"
 
@@ -22,7 +23,7 @@ inline std::filesystem::path scratch()
     // libtiff's warnings about what it reads (extra samples, unknown tags) are no failures.
     TIFFSetWarningHandler(nullptr);
     static const std::filesystem::path dir = [] {
-        auto d = std::filesystem::temp_directory_path() / ("vxtiff" + std::to_string(::getpid()));
+        auto d = vxtest::scratch_root() / ("vxtiff" + std::to_string(::getpid()));
         std::filesystem::create_directories(d);
         return d;
     }();

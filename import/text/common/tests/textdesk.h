@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "vxtest/support.h"
 #include "../../../../kernel/resource.h"
 #include "../../../../kernel/runtime/tests/deskdoc.h"
 #include "../../../../kernel/text/tests/textfix.h"
@@ -122,7 +123,7 @@ protected:
         td_choose_hook = nullptr;
         doc = open_doc();
         set_fonts(doc, {"Arial"});
-        folder = std::filesystem::temp_directory_path() / ("vxtext" + std::to_string(::getpid()));
+        folder = vxtest::scratch_root() / ("vxtext" + std::to_string(::getpid()));
         std::filesystem::create_directories(folder);
     }
     void TearDown() override

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "vxtest/support.h"
 #include "epsread.h"
 #include "store/tests/fixture.h"
 #include "vvgbuild.h"
@@ -232,8 +233,8 @@ TEST(EpsRead, GhostscriptDrawsWhatTheReaderReads)
 {
     if (std::system("gs --version >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "Ghostscript is not installed (scripts/setup installs it)";
-    char dir[] = "/tmp/vxepsgsXXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
+    const vxtest::TempDir tmp;
+    const std::string dir = tmp.str();
     const struct {
         int bits, mode, pad;
         const char* device;
@@ -282,9 +283,6 @@ TEST(EpsRead, GhostscriptDrawsWhatTheReaderReads)
                 EXPECT_EQ(off, 0u) << "samples differing by more than one level";
             }
         }
-    std::remove((std::string(dir) + "/in.eps").c_str());
-    std::remove((std::string(dir) + "/out.raw").c_str());
-    rmdir(dir);
 }
 
 class EpsPath : public vxt::StoreTest {};

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "vxtest/support.h"
 #include "framedesk.h"
 #include "picdesk.h"
 #include "vxk/container.h"
@@ -31,7 +32,7 @@ protected:
         FrameModule::SetUp();
         SPB* spb = set_spb();
         saved_ = *spb;
-        folder_ = std::filesystem::temp_directory_path() / ("vxcurves" + std::to_string(::getpid()));
+        folder_ = vxtest::scratch_root() / ("vxcurves" + std::to_string(::getpid()));
         std::filesystem::create_directories(folder_);
         std::snprintf(spb->paths[15], sizeof spb->paths[15], "%s", folder_.c_str());
         vxk_seam::set_alert_hook(on_alert);
