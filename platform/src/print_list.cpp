@@ -2,6 +2,7 @@
 // properties. The list is the CUPS destinations (the default first), then "Print to PDF" and
 // "Print to PostScript"; a test may list printers of its own instead.
 
+#include <atomic>
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -22,6 +23,7 @@ using Clock = std::chrono::steady_clock;
 
 // How long the program waits for CUPS, and how long an answer is taken as current.
 constexpr int kLookupMs = 1000;
+std::atomic<int> g_lookup_ms{kLookupMs};
 constexpr auto kFreshFor = std::chrono::seconds(1);
 constexpr auto kKeepFor = std::chrono::seconds(30);
 
@@ -137,7 +139,7 @@ std::vector<Printer> listed_printers(bool fresh) {
     const auto age = Clock::now() - st.when;
     if (!st.have_cups || age > kKeepFor || (fresh && age > kFreshFor)) {
         lk.unlock();
-        auto found = cups_destinations(kLookupMs);
+        auto found = cups_destinations(g_lookup_ms.load());
         lk.lock();
         if (found && !st.testing) {
             st.cups = std::move(*found);
@@ -161,7 +163,7 @@ std::optional<Printer> find_printer(std::string_view name, bool fresh_status) {
     std::optional<Printer> p = look(false);
     if (!p) p = look(true);  // a destination added since the list was made
     if (p && p->kind == PrinterKind::cups && fresh_status) {
-        if (const auto s = cups_status(p->name, kLookupMs)) {
+        if (const auto s = cups_status(p->name, g_lookup_ms.load())) {
             p->status = *s;
             ListState& st = state();
             std::lock_guard g(st.m);
@@ -343,6 +345,8 @@ void vxwin_set_printers(const VxFakePrinter* fakes, int count, BOOL with_file_pr
     st.testing = true;
     st.test_list = std::move(list);
 }
+
+void vxwin_set_cups_wait(int ms) { g_lookup_ms = ms > 0 ? ms : kLookupMs; }
 
 void vxwin_use_system_printers() {
     vxwin::print::clear_printed_pages();

@@ -158,9 +158,13 @@ protected:
             cupsFreeDests(n, dests);
             return known;
         })) << "the private scheduler never listed its queue";
+        // The layer's usual bound would go on without the answer of a scheduler slowed by the
+        // tests beside it; this one's answers are what the test checks.
+        vxwin_set_cups_wait(30000);
         vxwin_use_system_printers();
     }
     void TearDown() override {
+        vxwin_set_cups_wait(0);
         vxwin_set_printers(nullptr, 0, FALSE);
         cupsSetServer(nullptr);
         env.reset();

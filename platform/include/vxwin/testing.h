@@ -144,6 +144,9 @@ struct VxFakePrinter {
 void vxwin_set_printers(const VxFakePrinter* fakes, int count, BOOL file_printers);
 // Back to the CUPS destinations and the file printers; forgets the kept pages.
 void vxwin_use_system_printers();
+// How long the layer waits for CUPS before it goes on without its answer; 0 restores the usual
+// second. A test's private scheduler on a busy machine may need longer.
+void vxwin_set_cups_wait(int ms);
 
 struct VxPrintedPage {
     const char* printer;
