@@ -18,6 +18,7 @@ namespace {
 struct Pair {
     std::string name, reference;
     double goal;
+    double reference_times;
 };
 
 std::vector<Pair>& pairs()
@@ -56,9 +57,9 @@ public:
 
 }  // namespace
 
-bool vxbench::ratio(const char* name, const char* reference, double goal)
+bool vxbench::ratio(const char* name, const char* reference, double goal, double reference_times)
 {
-    pairs().push_back({name, reference, goal});
+    pairs().push_back({name, reference, goal, reference_times});
     return true;
 }
 
@@ -99,12 +100,18 @@ int main(int argc, char** argv)
             std::printf("\n%-52s %-36s %8s %8s\n", "benchmark", "reference", "ratio", "goal");
             header = true;
         }
-        const double r = a->second / b->second;
+        const double r = a->second / (b->second * p.reference_times);
+        std::string reference = p.reference;
+        if (p.reference_times != 1) {
+            char times[32];
+            std::snprintf(times, sizeof times, " x%g", p.reference_times);
+            reference += times;
+        }
         if (p.goal > 0)
-            std::printf("%-52s %-36s %8.2f %8.2f%s\n", p.name.c_str(), p.reference.c_str(), r, p.goal,
-                        r <= p.goal ? "" : "  (not met)");
+            std::printf("%-52s %-36s %8.2f %8.2f  %s\n", p.name.c_str(), reference.c_str(), r, p.goal,
+                        r <= p.goal ? "met" : "not met");
         else
-            std::printf("%-52s %-36s %8.2f %8s\n", p.name.c_str(), p.reference.c_str(), r, "-");
+            std::printf("%-52s %-36s %8.2f %8s\n", p.name.c_str(), reference.c_str(), r, "-");
     }
     return check && broken ? 1 : 0;
 }
