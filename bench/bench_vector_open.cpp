@@ -1,5 +1,6 @@
-// The vector editor taking up a frame's objects: 1,000 and 5,000 path objects of arcs checked,
-// their arcs made into Bezier curves and their records padded, beside a memcpy of the same bytes;
+// The vector editor taking up a frame's objects: 1,000, 10,000 and 100,000 path objects of arcs
+// checked, their arcs made into Bezier curves and their records padded, beside a memcpy of the same
+// bytes, with the time per object at each size (the same at every size when the cost is linear);
 // and a full repaint of the 1,000 objects so taken up into a 32-bit window raster, beside cairo
 // filling and stroking the same curves without antialiasing.
 
@@ -40,6 +41,13 @@ std::vector<uint8_t> arc_objects(int n)
     return b;
 }
 
+// The time per object, printed beside the time per run.
+void per_object(benchmark::State& state)
+{
+    state.counters["per_object"] = benchmark::Counter(
+        double(state.range(0)), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
 void BM_OpenArcs(benchmark::State& state)
 {
     const std::vector<uint8_t> src = arc_objects(int(state.range(0)));
@@ -49,8 +57,9 @@ void BM_OpenArcs(benchmark::State& state)
             state.SkipWithError("refused");
         benchmark::DoNotOptimize(b.data());
     }
+    per_object(state);
 }
-BENCHMARK(BM_OpenArcs)->Arg(1000)->Arg(5000);
+BENCHMARK(BM_OpenArcs)->Arg(1000)->Arg(10000)->Arg(100000);
 
 void BM_CopyArcBytes(benchmark::State& state)
 {
@@ -61,8 +70,9 @@ void BM_CopyArcBytes(benchmark::State& state)
         benchmark::DoNotOptimize(dst.data());
         benchmark::ClobberMemory();
     }
+    per_object(state);
 }
-BENCHMARK(BM_CopyArcBytes)->Arg(1000)->Arg(5000);
+BENCHMARK(BM_CopyArcBytes)->Arg(1000)->Arg(10000)->Arg(100000);
 
 // ---- a full repaint ----
 
@@ -152,7 +162,11 @@ void BM_CairoRepaint(benchmark::State& state)
 BENCHMARK(BM_CairoRepaint);
 
 VX_BENCH_RATIO("BM_Repaint", "BM_CairoRepaint", 0);
-VX_BENCH_RATIO("BM_OpenArcs/1000", "BM_CopyArcBytes/1000", 0);
-VX_BENCH_RATIO("BM_OpenArcs/5000", "BM_CopyArcBytes/5000", 0);
+VX_BENCH_RATIO("BM_OpenArcs/1000", "BM_CopyArcBytes/1000", 10);
+VX_BENCH_RATIO("BM_OpenArcs/10000", "BM_CopyArcBytes/10000", 10);
+VX_BENCH_RATIO("BM_OpenArcs/100000", "BM_CopyArcBytes/100000", 10);
+// Linear cost: the time per object at 10 and 100 times the objects within 1.5 of that at 1,000.
+VX_BENCH_SCALED_RATIO("BM_OpenArcs/10000", "BM_OpenArcs/1000", 1.5, 10);
+VX_BENCH_SCALED_RATIO("BM_OpenArcs/100000", "BM_OpenArcs/1000", 1.5, 100);
 
 }  // namespace

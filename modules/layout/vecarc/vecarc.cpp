@@ -144,42 +144,125 @@ int32_t group_lists(Bytes& b, uint32_t g, int64_t* grown, int32_t (*fn)(void*, u
     return 0;
 }
 
-int32_t arcs_list(Bytes& b, uint32_t off, uint32_t& end, uint32_t nsub, NoPiece none, int depth)
-{
-    return walk_list(b, off, end, nsub, depth, [&](uint32_t at, Obj& o) -> int32_t {
-        if (o.kind > VO_SUBOBJECT)
-            return into_group(b, at, o, [&](uint32_t s, uint32_t& e) { return arcs_list(b, s, e, nsub, none, depth + 1); });
-        if (o.kind == VO_SUBOBJECT)
-            return 0;
+namespace {
+
+// The arcs of a list made into Bezier pieces on a copy: each byte is written once, where
+// replacing them in place would move the rest of the objects at every arc.
+struct ArcCopy {
+    const Bytes& src;
+    Bytes& out;
+    uint32_t nsub;
+    NoPiece none;
+
+    // List [off, end) of src appended to out with its arcs replaced, and whatever follows its end
+    // mark up to end as it stands.
+    int32_t list(uint32_t off, uint32_t end, int depth)
+    {
+        if (depth > kMaxDepth)
+            return OGR_EDAMAGED;
+        while (off < end) {
+            Obj o;
+            int32_t r = read_obj(src, off, end, nsub, &o);
+            if (r < 0)
+                return r;
+            if (o.kind == VO_END)
+                break;
+            if (o.kind > VO_SUBOBJECT)
+                r = group(off, o, depth);
+            else if (o.kind == VO_SUBOBJECT)
+                r = copy(off, o.size);
+            else
+                r = path(off, o);
+            if (r < 0)
+                return r;
+            off += o.size;
+        }
+        return copy(off, end - off);
+    }
+
+    int32_t copy(uint32_t off, uint32_t n)
+    {
+        out.insert(out.end(), src.begin() + off, src.begin() + off + n);
+        return 0;
+    }
+
+    // The object started at out[from]: its size is what it holds now.
+    int32_t close(size_t from)
+    {
+        const size_t size = out.size() - from;
+        if (size > UINT32_MAX)
+            return OGR_EDAMAGED;
+        st(out, from + offsetof(VOH, nxtoff), uint32_t(size));
+        return 0;
+    }
+
+    // The invisible list lies before the visible one; the bytes before the first list are kept.
+    int32_t group(uint32_t at, const Obj& o, int depth)
+    {
+        const uint32_t vis = ld<uint32_t>(src, at + offsetof(GVOH, visoff));
+        const uint32_t inv = uint32_t(ld<int32_t>(src, at + offsetof(GVOH, invoff)));
+        const size_t g = out.size();
+        copy(at, inv ? inv : vis ? vis : o.size);
+        int32_t r = 0;
+        if (inv && (r = list(at + inv, at + (vis ? vis : o.size), depth + 1)) < 0)
+            return r;
+        const size_t new_vis = vis ? out.size() - g : 0;
+        if (vis && (r = list(at + vis, at + o.size, depth + 1)) < 0)
+            return r;
+        if (new_vis > UINT32_MAX)
+            return OGR_EDAMAGED;
+        st(out, g + offsetof(GVOH, visoff), uint32_t(new_vis));
+        return close(g);
+    }
+
+    int32_t path(uint32_t at, const Obj& o)
+    {
+        const size_t from = out.size();
+        copy(at, sizeof(VOH));
         for (uint32_t p = at + sizeof(VOH);;) {
-            const int16_t code = ld<int16_t>(b, p);
-            if (code < 0 || code > 4)
-                return 0;
+            const int16_t code = ld<int16_t>(src, p);
+            if (code < 0 || code > 4) {
+                copy(p, at + o.size - p);
+                return close(from);
+            }
             if (code < 3) {
-                p += code < 2 ? 6 : kElement;
+                const uint32_t n = code < 2 ? 6 : kElement;
+                copy(p, n);
+                p += n;
                 continue;
             }
             int16_t el[7], pieces[7 * kMaxArcPieces];
-            std::memcpy(el, b.data() + p, sizeof el);
+            std::memcpy(el, src.data() + p, sizeof el);
             const int16_t n = code == 3 ? arc_countclock(pieces, el) : arc_clock(pieces, el);
-            if (n == 0) {
-                if (none == NoPiece::refuse)
-                    return -1;
-                b.erase(b.begin() + p, b.begin() + p + kElement);
-                o.size -= kElement;
-                st(b, at + offsetof(VOH, nxtoff), o.size);
-                continue;
-            }
-            const uint32_t add = (uint32_t(n) - 1) * kElement;
-            if (uint64_t{o.size} + add > UINT32_MAX)
-                return OGR_EDAMAGED;
-            b.insert(b.begin() + p + kElement, add, 0);
-            std::memcpy(b.data() + p, pieces, size_t(n) * kElement);
-            o.size += add;
-            st(b, at + offsetof(VOH, nxtoff), o.size);
-            p += uint32_t(n) * kElement;
+            if (n == 0 && none == NoPiece::refuse)
+                return -1;
+            const uint8_t* q = reinterpret_cast<const uint8_t*>(pieces);
+            out.insert(out.end(), q, q + size_t(n) * kElement);
+            p += kElement;
         }
-    });
+    }
+};
+
+}  // namespace
+
+int32_t arcs_list(Bytes& b, uint32_t off, uint32_t& end, uint32_t nsub, NoPiece none, int depth)
+{
+    if (end > b.size() || off > end)
+        return OGR_EDAMAGED;
+    Bytes out;
+    out.reserve(b.size() + b.size() / 2);
+    out.assign(b.begin(), b.begin() + off);
+    ArcCopy c{b, out, nsub, none};
+    const int32_t r = c.list(off, end, depth);
+    if (r < 0)
+        return r;
+    if (out.size() > UINT32_MAX)
+        return OGR_EDAMAGED;
+    const uint32_t new_end = uint32_t(out.size());
+    out.insert(out.end(), b.begin() + end, b.end());
+    b.swap(out);
+    end = new_end;
+    return 0;
 }
 
 int32_t get_range(int32_t h, uint32_t off, uint32_t size, Bytes& b)

@@ -187,6 +187,36 @@ TEST(ArcWalk, DamageRefused)
     }
 }
 
+// The walk writes a new list: the bytes before the list and after its end mark stay, groups in
+// groups get their pieces and sizes, and a list of thousands of arcs comes out as each object alone
+// would.
+TEST(ArcWalk, NestedGroupsAndTheBytesAroundTheList)
+{
+    const Words arc_a{3, 8192, 8192, 8192, 8192, 0, 360}, arc_b{4, 1000, 1000, 900, 500, 200, 45};
+    auto path = [](const Words& arc, bool converted) {
+        Words p{0, 16384, 8192};
+        const Words body = converted ? pieces(arc) : arc;
+        p.insert(p.end(), body.begin(), body.end());
+        p.push_back(15);
+        return p;
+    };
+    auto doc = [&](bool converted) {
+        const std::string inner = group("", object(path(arc_b, converted)));
+        std::string many;
+        for (int i = 0; i < 3000; ++i)
+            many += object(path(i % 2 ? arc_a : arc_b, converted));
+        return group(object(path(arc_a, converted)), inner) + many + kEnd;
+    };
+    const std::string before("\x11\x22\x33\x44", 4), after("\x55\x66", 2), behind("\x77\x88\x99", 3);
+    const std::string src = before + doc(false) + after, want = before + doc(true) + after;
+    Bytes b(src.begin(), src.end());
+    b.insert(b.end(), behind.begin(), behind.end());
+    uint32_t end = uint32_t(src.size());
+    ASSERT_EQ(vecobj::arcs_list(b, uint32_t(before.size()), end, vecobj::kAnySub, vecobj::NoPiece::refuse), 0);
+    EXPECT_EQ(end, want.size());
+    EXPECT_EQ(std::string(b.begin(), b.end()), want + behind);
+}
+
 }  // namespace
 
 namespace {
