@@ -6,6 +6,7 @@
 #include "turn.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "vxk/types.h"
 
 uint8_t fill_byte = 0xFF;
+bool turn_exact_copies = true;
 
 namespace {
 
@@ -183,10 +185,16 @@ inline bool blend(const Pic& s, int64_t nx, int64_t ny, uint16_t xr, uint16_t yr
     return true;
 }
 
-// Every destination pixel of the row extents, row by row with the abort test and the meter:
-// px(column, row, X, Y) with the 16.16 source position.
+// Destination columns [j0, j1) of rows [i0, i1), already copied whole.
+struct Block {
+    uint32_t j0 = 0, j1 = 0, i0 = 0, i1 = 0;
+    bool empty() const { return j0 >= j1 || i0 >= i1; }
+};
+
+// Every destination pixel of the row extents outside done, row by row with the abort test and
+// the meter: px(column, row, X, Y) with the 16.16 source position.
 template <class Px>
-int32_t walk(const CLR& nbmp, const LINEDEF* ld, const int32_t* rtm, Px px)
+int32_t walk(const CLR& nbmp, const LINEDEF* ld, const int32_t* rtm, const Block& done, Px px)
 {
     int32_t shown = -1;
     if (nbmp.w == 0)
@@ -198,11 +206,22 @@ int32_t walk(const CLR& nbmp, const LINEDEF* ld, const int32_t* rtm, Px px)
         const LINEDEF& l = ld[i];
         if (l.xa != LINEDEF_NOSTART && l.xa <= l.xe) {
             const int64_t y = int64_t{nbmp.y} + i;
-            int64_t X = int64_t{rtm[0]} * (int64_t{nbmp.x} + l.xa) + int64_t{rtm[1]} * y;
-            int64_t Y = int64_t{rtm[2]} * (int64_t{nbmp.x} + l.xa) + int64_t{rtm[3]} * y;
+            // Columns [from, to] of the row.
+            auto span = [&](uint32_t from, uint32_t to) {
+                int64_t X = int64_t{rtm[0]} * (int64_t{nbmp.x} + from) + int64_t{rtm[1]} * y;
+                int64_t Y = int64_t{rtm[2]} * (int64_t{nbmp.x} + from) + int64_t{rtm[3]} * y;
+                for (uint32_t j = from; j <= to; ++j, X += rtm[0], Y += rtm[2])
+                    px(j, i, X, Y);
+            };
             const uint32_t last = std::min<uint32_t>(l.xe, nbmp.w - 1);
-            for (uint32_t j = l.xa; j <= last; ++j, X += rtm[0], Y += rtm[2])
-                px(j, i, X, Y);
+            if (done.empty() || i < done.i0 || i >= done.i1) {
+                span(l.xa, last);
+            } else {
+                if (l.xa < done.j0)
+                    span(l.xa, std::min(last, done.j0 - 1));
+                if (done.j1 <= last)
+                    span(std::max(l.xa, done.j1), last);
+            }
         }
         const int32_t pct = mca_qmul(int32_t(i), 100, int32_t(nbmp.h));
         if (status && pct != shown) {
@@ -216,6 +235,116 @@ int32_t walk(const CLR& nbmp, const LINEDEF* ld, const int32_t* rtm, Px px)
 
 inline int64_t whole(int64_t v) { return v >> 16; }  // floor, also below 0
 inline uint16_t frac(int64_t v) { return uint16_t(v & 0xFFFF); }
+
+// Destination t in [0, n) whose source coordinate base + step t lies in [0, limit): [*lo, *hi).
+void inside_range(int64_t base, int64_t step, uint32_t limit, uint32_t n, uint32_t* lo, uint32_t* hi)
+{
+    if (step == 0) {
+        const bool in = base >= 0 && base < int64_t{limit};
+        *lo = 0;
+        *hi = in ? n : 0;
+        return;
+    }
+    // base + step t >= 0 and < limit, step +1 or -1.
+    int64_t a = step > 0 ? -base : base - int64_t{limit} + 1;
+    int64_t b = step > 0 ? int64_t{limit} - base : base + 1;
+    a = std::clamp<int64_t>(a, 0, n);
+    b = std::clamp<int64_t>(b, 0, n);
+    *lo = uint32_t(a);
+    *hi = uint32_t(std::max(a, b));
+}
+
+// A right-angle turn or mirror: a matrix of 0 and +-1 moves each destination pixel inside the
+// source onto exactly one source pixel, with no fraction to blend, so those pixels are copied in
+// cache-sized tiles instead of mapped one by one. Source (x, y) of destination (j, i) is
+// (x0 + xj j + xi i, y0 + yj j + yi i).
+struct Exact {
+    int64_t x0 = 0, y0 = 0;
+    int32_t xj = 0, xi = 0, yj = 0, yi = 0;
+    Block block;
+};
+
+// The block of destination pixels inside both the row extents and the source, for a matrix that
+// only turns by right angles and mirrors; false for any other matrix or extents that do not
+// cover the block.
+bool exact_block(const CLR& nbmp, const LINEDEF* ld, const int32_t* rtm, uint32_t sw, uint32_t sh, Exact* e)
+{
+    constexpr int32_t kOne = 0x10000;
+    for (int k = 0; k < 4; ++k)
+        if (rtm[k] != 0 && rtm[k] != kOne && rtm[k] != -kOne)
+            return false;
+    // One source axis along each destination axis.
+    if ((rtm[0] != 0) == (rtm[1] != 0) || (rtm[0] != 0) == (rtm[2] != 0) || (rtm[3] != 0) != (rtm[0] != 0))
+        return false;
+    e->xj = rtm[0] / kOne;
+    e->xi = rtm[1] / kOne;
+    e->yj = rtm[2] / kOne;
+    e->yi = rtm[3] / kOne;
+    e->x0 = int64_t{e->xj} * nbmp.x + int64_t{e->xi} * nbmp.y;
+    e->y0 = int64_t{e->yj} * nbmp.x + int64_t{e->yi} * nbmp.y;
+    Block& b = e->block;
+    // x depends on j alone or on i alone, and y on the other.
+    uint32_t xl = 0, xh = 0, yl = 0, yh = 0;
+    if (e->xj) {
+        inside_range(e->x0, e->xj, sw, nbmp.w, &b.j0, &b.j1);
+        inside_range(e->y0, e->yi, sh, nbmp.h, &b.i0, &b.i1);
+    } else {
+        inside_range(e->x0, e->xi, sw, nbmp.h, &xl, &xh);
+        inside_range(e->y0, e->yj, sh, nbmp.w, &yl, &yh);
+        b = Block{yl, yh, xl, xh};
+    }
+    if (b.empty())
+        return false;
+    for (uint32_t i = b.i0; i < b.i1; ++i)
+        if (ld[i].xa == LINEDEF_NOSTART || ld[i].xa > b.j0 || ld[i].xe < b.j1 - 1)
+            return false;
+    return true;
+}
+
+// The block copied, T one element, each value through f. Tiles of 64 x 64 elements keep the
+// source rows a turn walks down within the cache.
+template <class T, class F>
+void copy_block(const Exact& e, const uint8_t* src, uint32_t ssw, uint8_t* dst, uint32_t dsw, F f)
+{
+    const Block& b = e.block;
+    const int64_t step_j = int64_t{e.yj} * ssw + int64_t{e.xj} * int64_t(sizeof(T));
+    const int64_t step_i = int64_t{e.yi} * ssw + int64_t{e.xi} * int64_t(sizeof(T));
+    const int64_t origin = e.y0 * int64_t{ssw} + e.x0 * int64_t(sizeof(T));
+    auto row = [&](uint32_t i, uint32_t from, uint32_t to) {
+        T* o = reinterpret_cast<T*>(dst + size_t{i} * dsw) + from;
+        const uint8_t* p = src + (origin + step_i * i + step_j * from);
+        if (step_j == int64_t(sizeof(T))) {
+            for (uint32_t j = from; j < to; ++j, p += sizeof(T)) {
+                T v;
+                std::memcpy(&v, p, sizeof v);
+                *o++ = f(v);
+            }
+        } else if (step_j == -int64_t(sizeof(T))) {
+            for (uint32_t j = from; j < to; ++j, p -= sizeof(T)) {
+                T v;
+                std::memcpy(&v, p, sizeof v);
+                *o++ = f(v);
+            }
+        } else {
+            for (uint32_t j = from; j < to; ++j, p += step_j) {
+                T v;
+                std::memcpy(&v, p, sizeof v);
+                *o++ = f(v);
+            }
+        }
+    };
+    // Rows the source runs along are copied whole; columns it runs down go by tiles.
+    if (step_j == int64_t(sizeof(T)) || step_j == -int64_t(sizeof(T))) {
+        for (uint32_t i = b.i0; i < b.i1; ++i)
+            row(i, b.j0, b.j1);
+        return;
+    }
+    constexpr uint32_t kTile = 64;
+    for (uint32_t ti = b.i0; ti < b.i1; ti += kTile)
+        for (uint32_t tj = b.j0; tj < b.j1; tj += kTile)
+            for (uint32_t i = ti; i < std::min(b.i1, ti + kTile); ++i)
+                row(i, tj, std::min(b.j1, tj + kTile));
+}
 
 enum class Kernel { Mono, Grey, Rgb, Cmyk };
 
@@ -256,10 +385,28 @@ int32_t run_kernel(Kernel k, int32_t hsfrh, int32_t hdfrh, const CLR* nbmp, cons
         const uint8_t* src = sl.rows();
         uint8_t* dst = dl.rows();
         const uint32_t ssw = s.sw, dsw = d.sw;
+        // Pixels that a right-angle turn moves whole are copied first; the walk does the rest.
+        Block done;
+        Exact e;
+        const bool bytes = k == Kernel::Grey && s.esize == 1;
+        const bool words = k == Kernel::Cmyk || (k == Kernel::Rgb && s.esize == 3);
+        if (turn_exact_copies && (bytes || words) && exact_block(*nbmp, ld, rtm, s.w, s.h, &e)) {
+            done = e.block;
+            if (bytes)
+                copy_block<uint8_t>(e, src, ssw, dst, dsw, [](uint8_t v) { return v; });
+            else if (k == Kernel::Rgb && anti)
+                // A blended RGB pixel's reserved byte (its first) is 0.
+                copy_block<uint32_t>(e, src, ssw, dst, dsw, [](uint32_t v) {
+                    constexpr uint32_t kFirst = std::endian::native == std::endian::little ? 0xFFu : 0xFF000000u;
+                    return v & ~kFirst;
+                });
+            else
+                copy_block<uint32_t>(e, src, ssw, dst, dsw, [](uint32_t v) { return v; });
+        }
         auto inside = [&](int64_t x, int64_t y) { return x >= 0 && y >= 0 && x < int64_t{s.w} && y < int64_t{s.h}; };
         switch (k) {
         case Kernel::Mono:
-            r = walk(*nbmp, ld, rtm, [&](uint32_t j, uint32_t i, int64_t X, int64_t Y) {
+            r = walk(*nbmp, ld, rtm, done, [&](uint32_t j, uint32_t i, int64_t X, int64_t Y) {
                 const int64_t x = whole(X), y = whole(Y);
                 if (inside(x, y) && !bit_at(src, ssw, uint32_t(x), uint32_t(y)))
                     dst[size_t{i} * dsw + (j >> 3)] &= uint8_t(~(0x80u >> (j & 7)));
@@ -268,7 +415,7 @@ int32_t run_kernel(Kernel k, int32_t hsfrh, int32_t hdfrh, const CLR* nbmp, cons
         case Kernel::Grey:
             if (s.esize == 0) {
                 auto ink = [&](uint32_t x, uint32_t y, uint8_t* v) { v[0] = bit_at(src, ssw, x, y) ? 0 : 255; };
-                r = walk(*nbmp, ld, rtm, [&](uint32_t j, uint32_t i, int64_t X, int64_t Y) {
+                r = walk(*nbmp, ld, rtm, done, [&](uint32_t j, uint32_t i, int64_t X, int64_t Y) {
                     uint8_t* o = dst + size_t{i} * dsw + j;
                     if (anti)
                         blend<1>(s, whole(X), whole(Y), frac(X), frac(Y), ink, o);
@@ -277,7 +424,7 @@ int32_t run_kernel(Kernel k, int32_t hsfrh, int32_t hdfrh, const CLR* nbmp, cons
                 });
             } else {
                 auto ink = [&](uint32_t x, uint32_t y, uint8_t* v) { v[0] = uint8_t(255 - src[size_t{y} * ssw + x]); };
-                r = walk(*nbmp, ld, rtm, [&](uint32_t j, uint32_t i, int64_t X, int64_t Y) {
+                r = walk(*nbmp, ld, rtm, done, [&](uint32_t j, uint32_t i, int64_t X, int64_t Y) {
                     uint8_t* o = dst + size_t{i} * dsw + j;
                     if (anti)
                         blend<1>(s, whole(X), whole(Y), frac(X), frac(Y), ink, o);
@@ -292,7 +439,7 @@ int32_t run_kernel(Kernel k, int32_t hsfrh, int32_t hdfrh, const CLR* nbmp, cons
                     return s.esize == 0 ? (bit_at(src, ssw, x, y) ? 1 : 0) : src[size_t{y} * ssw + x];
                 };
                 auto ink = [&](uint32_t x, uint32_t y, uint8_t* v) { std::memcpy(v, inks[value(x, y)] + 1, 3); };
-                r = walk(*nbmp, ld, rtm, [&](uint32_t j, uint32_t i, int64_t X, int64_t Y) {
+                r = walk(*nbmp, ld, rtm, done, [&](uint32_t j, uint32_t i, int64_t X, int64_t Y) {
                     uint8_t* o = dst + size_t{i} * dsw + size_t{j} * 4;
                     if (anti) {
                         if (blend<3>(s, whole(X), whole(Y), frac(X), frac(Y), ink, o + 1))
@@ -320,7 +467,7 @@ int32_t run_kernel(Kernel k, int32_t hsfrh, int32_t hdfrh, const CLR* nbmp, cons
                 for (int n = 0; n < 3; ++n)
                     v[n] = uint8_t(255 - p[n]);
             };
-            r = walk(*nbmp, ld, rtm, [&](uint32_t j, uint32_t i, int64_t X, int64_t Y) {
+            r = walk(*nbmp, ld, rtm, done, [&](uint32_t j, uint32_t i, int64_t X, int64_t Y) {
                 uint8_t* o = dst + size_t{i} * dsw + size_t{j} * 4;
                 if (anti && cmyk) {
                     blend<4>(s, whole(X), whole(Y), frac(X), frac(Y), ink, o);

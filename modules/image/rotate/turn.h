@@ -25,6 +25,10 @@ constexpr int32_t TURN_ABORTED = -380;
 
 // The value every byte of a new raster starts with.
 extern uint8_t fill_byte;
+// Right-angle turns and mirrors of 8- and 32-bit pictures copy the pixels they move whole in
+// blocks; false maps every pixel through the matrix as other angles do (the same pixels: the
+// tests compare the two).
+extern bool turn_exact_copies;
 
 // Fills the new picture of hdfrh with the picture of hsfrh turned by angle (1/100 degree); coord
 // the source raster's four corners turned about the origin (changed in place), nbmp their box.

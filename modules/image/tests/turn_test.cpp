@@ -8,6 +8,7 @@
 
 #include "imagedesk.h"
 #include "module_stubs.h"
+#include "picparts.h"
 #include "runtime/tests/deskdoc.h"
 #include "turn.h"
 #include "vxk/measure.h"
@@ -116,6 +117,62 @@ TEST_F(Turn, QuarterTurnsAndTheIdentityMoveEveryPixelExactly)
         }
     }
     imgdesk::expect_golden("quarter_turns", sheet);
+}
+
+// Right-angle turns and mirrors copy whole pixels in blocks: the same pixels as the mapping of
+// every pixel through the matrix, for every such matrix, odd sizes, 8-bit, RGB and CMYK pictures,
+// nearest and blended, and destinations larger than the turned picture, whose border the mapping
+// still draws around the copied block.
+TEST_F(Turn, RightAngleCopiesEqualTheGeneralMapping)
+{
+    // The eight matrices of 0 and +-1 (16.16), inverse = transpose.
+    constexpr int32_t O = 0x10000;
+    const int32_t matrices[8][4] = {{O, 0, 0, O},  {0, O, -O, 0}, {-O, 0, 0, -O}, {0, -O, O, 0},
+                                    {-O, 0, 0, O}, {O, 0, 0, -O}, {0, O, O, 0},   {0, -O, -O, 0}};
+    const struct {
+        const char* what;
+        uint8_t esize, sstat;
+    } kinds[] = {{"grey", 1, 0}, {"rgb", 3, 0}, {"cmyk", 3, picparts::kCmykBits}};
+    const std::pair<uint32_t, uint32_t> sizes[] = {{1, 1}, {7, 5}, {67, 130}, {131, 3}};
+    auto value = [](uint32_t x, uint32_t y) { return (x * 2654435761u) ^ (y * 40503u + 0x5A17C3E1u); };
+    for (const auto& k : kinds)
+        for (const auto& [w, h] : sizes) {
+            const int32_t f = picture(w, h, k.esize, value, k.sstat);
+            for (const auto& tm : matrices)
+                for (int32_t margin : {0, 1})
+                    for (bool anti : {false, true}) {
+                        SCOPED_TRACE(std::string(k.what) + " " + std::to_string(w) + "x" + std::to_string(h) +
+                                     " matrix " + std::to_string(tm[0] / O) + "," + std::to_string(tm[1] / O) +
+                                     "," + std::to_string(tm[2] / O) + "," + std::to_string(tm[3] / O) +
+                                     " margin " + std::to_string(margin) + (anti ? " blended" : " nearest"));
+                        const int32_t rtm[4] = {tm[0], tm[2], tm[1], tm[3]};
+                        int32_t coord[8] = {0, 0, int32_t(w) - 1, 0, int32_t(w) - 1, int32_t(h) - 1, 0, int32_t(h) - 1};
+                        CLR nbmp{};
+                        mca_tmcalc(coord, 4, tm, 0, 0, &nbmp);
+                        nbmp = CLR{nbmp.x - margin, nbmp.y - margin, nbmp.w + 2 * uint32_t(margin),
+                                   nbmp.h + 2 * uint32_t(margin)};
+                        const std::vector<LINEDEF> ld(nbmp.h, LINEDEF{0, nbmp.w - 1});
+                        Raster got[2];
+                        for (bool exact : {true, false}) {
+                            ORD o{};
+                            const CLR nsize{0, 0, nbmp.w, nbmp.h}, frame{0, 0, 10 * nbmp.w, 10 * nbmp.h};
+                            set_ord(&o, &frame, &nsize, k.esize);
+                            int32_t d = 0;
+                            ASSERT_EQ(create_bitmap_frame(&o, &frame, &d, o.width, k.sstat), 0);
+                            turn_exact_copies = exact;
+                            const int32_t r = k.esize == 1 ? to_8bit(f, d, &nbmp, ld.data(), rtm, anti)
+                                              : k.sstat    ? to_32bit(f, d, &nbmp, ld.data(), rtm, anti)
+                                                           : to_24bit(f, d, &nbmp, ld.data(), rtm, anti);
+                            turn_exact_copies = true;
+                            ASSERT_EQ(r, 0);
+                            got[exact] = imgdesk::raster_of(d);
+                        }
+                        ASSERT_EQ(got[1].rows.size(), got[0].rows.size());
+                        for (uint32_t i = 0; i < got[0].h; ++i)
+                            for (uint32_t j = 0; j < got[0].w; ++j)
+                                ASSERT_EQ(got[1].at(j, i), got[0].at(j, i)) << j << "," << i;
+                    }
+        }
 }
 
 // For a turn by angle, each destination pixel's source position as the engine computes it.
