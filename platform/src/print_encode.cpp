@@ -1,8 +1,9 @@
 // Printed layers as image data: the kind is taken from the pixels, then strips of rows are
 // converted and deflated side by side on worker threads (by a deflater that only looks for runs: a
-// page is mostly paper, and the time to print a page should be near the time to draw it) and joined
-// into one zlib stream, each strip ending on a byte boundary with no history from the one before.
-// The checksum of the strips is libdeflate's, several times zlib's speed.
+// page is mostly paper, and the time to print a page should be near the time to draw it; a strip
+// the runs leave large, as text is, goes through zlib's fastest setting too, and the smaller is
+// kept) and joined into one zlib stream, each strip ending on a byte boundary with no history from
+// the one before. The checksum of the strips is libdeflate's, several times zlib's speed.
 
 #include "print_encode.h"
 
@@ -264,7 +265,7 @@ struct Bytes {
 using Runs = std::vector<std::pair<size_t, size_t>>;
 
 struct Strip {
-    Bytes raw, packed;
+    Bytes raw, packed, general;
     std::vector<uint32_t> scratch;
     Runs runs;
     uLong adler = 1;
@@ -400,6 +401,45 @@ const RunDeflater& run_deflater() {
     return d;
 }
 
+// zlib's fastest setting, one per worker thread for the thread's life: text repeats glyphs and the
+// rows above, which runs of the pixel before do not find (a page of text came out at more than
+// twice its size by runs alone).
+struct GeneralDeflater {
+    z_stream z{};
+    bool ready = false;
+    GeneralDeflater() { ready = deflateInit2(&z, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) == Z_OK; }
+    ~GeneralDeflater() {
+        if (ready) deflateEnd(&z);
+    }
+    GeneralDeflater(const GeneralDeflater&) = delete;
+    GeneralDeflater& operator=(const GeneralDeflater&) = delete;
+    // Raw deflate of data, ending on a byte boundary and not the last block; false when zlib failed.
+    bool run(Bytes& data, Bytes& out) {
+        if (!ready || deflateReset(&z) != Z_OK) return false;
+        out.resize(deflateBound(&z, uLong(data.size)) + 16);
+        z.next_in = data.data();
+        z.avail_in = uInt(data.size);
+        z.next_out = out.data();
+        z.avail_out = uInt(out.size);
+        const int r = deflate(&z, Z_SYNC_FLUSH);
+        if ((r != Z_OK && r != Z_BUF_ERROR) || z.avail_in != 0 || z.avail_out == 0) return false;
+        out.size -= z.avail_out;
+        return true;
+    }
+};
+
+// A strip whose runs come to more than this share of its bytes is deflated by zlib as well: paper
+// and flat colour pack far smaller and keep the runs' speed.
+constexpr size_t kRunsShare = 16;
+
+void deflate_strip(Strip& st, unsigned dist) {
+    st.packed.resize(st.raw.size + st.raw.size / 8 + 16);
+    st.packed.size = run_deflater().run(st.raw.data(), st.raw.size, dist, st.runs, st.packed.data());
+    if (st.packed.size * kRunsShare <= st.raw.size) return;
+    thread_local GeneralDeflater general;
+    if (general.run(st.raw, st.general) && st.general.size < st.packed.size) std::swap(st.packed, st.general);
+}
+
 // The distance from a byte to the same byte of the pixel before.
 unsigned pixel_bytes(ImageKind kind, MaskForm mask) {
     if (mask == MaskForm::alone || kind == ImageKind::bilevel) return 1;
@@ -488,8 +528,7 @@ bool encode_layer(const LayerRows& l, bool color, ImageKind kind, MaskForm mask,
             }
         }
         st.adler = libdeflate_adler32(1, st.raw.data(), st.raw.size);
-        st.packed.resize(st.raw.size + st.raw.size / 8 + 16);
-        st.packed.size = run_deflater().run(st.raw.data(), st.raw.size, dist, st.runs, st.packed.data());
+        deflate_strip(st, dist);
         return true;
     };
     // A zlib header for the fastest setting, then the strips, an empty last block and the checksum

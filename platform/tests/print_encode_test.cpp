@@ -6,6 +6,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -84,6 +85,65 @@ TEST(PrintEncode, BandsReadWhereTheyLieGiveTheBytesOfRowsReadOneByOne) {
         const std::vector<uint8_t> want = inflated(band.rows(false), c.kind, c.row_bytes * h);
         ASSERT_EQ(want.size(), c.row_bytes * h);
         EXPECT_EQ(inflated(band.rows(true), c.kind, c.row_bytes * h), want);
+    }
+}
+
+// Lines of text at 300 dpi: glyphs of a small font, antialiased, set in words across the page. Runs
+// of the pixel before find only the paper between them; the strips must come out no larger than
+// zlib's fastest setting makes the whole (a page of text must not grow for the runs' speed).
+TEST(PrintEncode, APageOfTextIsNoLargerThanZlibsFastestSettingMakesIt) {
+    constexpr int kGlyphs = 40, gw = 22, gh = 32, w = 2480, h = 1200;
+    std::vector<uint8_t> glyph(size_t(kGlyphs) * gw * gh);
+    uint32_t seed = 7;
+    auto next = [&seed](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % n;
+    };
+    // Each glyph a few strokes, grey at their edges.
+    for (int g = 0; g < kGlyphs; ++g)
+        for (int k = 0; k < 3; ++k) {
+            const int x0 = int(next(gw - 4)), y0 = int(next(gh / 2)), len = 8 + int(next(gh / 2)), thick = 3;
+            const bool across = next(2) != 0;
+            for (int t = 0; t < len; ++t)
+                for (int u = -1; u <= thick; ++u) {
+                    const int x = across ? x0 + t % (gw - x0) : x0 + u, y = across ? y0 + u : y0 + t;
+                    if (x < 0 || y < 0 || x >= gw || y >= gh) continue;
+                    uint8_t& v = glyph[(size_t(g) * gh + size_t(y)) * gw + size_t(x)];
+                    v = std::max<uint8_t>(v, u < 0 || u == thick ? 120 : 255);
+                }
+        }
+    Band page(w, h, 0xFFFFFF);
+    for (int line = 0; line * 50 + gh + 40 < h; ++line) {
+        int x = 60;
+        while (x + gw < w - 60) {
+            for (int letters = 3 + int(next(6)); letters > 0 && x + gw < w - 60; --letters) {
+                const int g = int(next(kGlyphs));
+                for (int y = 0; y < gh; ++y)
+                    for (int gx = 0; gx < gw; ++gx) {
+                        const uint8_t ink = glyph[(size_t(g) * gh + size_t(y)) * gw + size_t(gx)];
+                        uint8_t* p = page.bytes.data() + ((size_t(line) * 50 + 40 + size_t(y)) * w + size_t(x + gx)) * 4;
+                        p[1] = p[2] = p[3] = uint8_t(std::min<int>(p[1], 255 - ink));
+                    }
+                x += 16 + int(next(6));
+            }
+            x += 18;
+        }
+    }
+    for (ImageKind kind : {ImageKind::grey, ImageKind::bilevel}) {
+        SCOPED_TRACE(int(kind));
+        const size_t bpr = kind == ImageKind::grey ? w : (w + 7) / 8;
+        std::vector<uint8_t> z;
+        ASSERT_TRUE(vxwin::print::encode_layer(page.rows(true), true, kind, MaskForm::none, [&](const uint8_t* p, size_t n) {
+            z.insert(z.end(), p, p + n);
+            return true;
+        }));
+        const std::vector<uint8_t> raw = inflated(page.rows(true), kind, bpr * h);
+        ASSERT_EQ(raw.size(), bpr * h);
+        std::vector<uint8_t> ref(compressBound(uLong(raw.size())));
+        uLongf n = uLongf(ref.size());
+        ASSERT_EQ(compress2(ref.data(), &n, raw.data(), uLong(raw.size()), 1), Z_OK);
+        // Strips start without the history before them: a few per cent may go to that.
+        EXPECT_LE(z.size(), size_t(n) * 21 / 20) << "runs alone: see the strip deflater";
     }
 }
 
