@@ -26,6 +26,9 @@ namespace {
 
 constexpr uint8_t kNoPar = 0xFF;
 constexpr uint8_t kOwnPlane = 0xFF;
+// Stage operand of a separation of all three RGB planes into the bytes 1..3 of 32-bit pixels
+// (the kernel's own separation only).
+constexpr uint8_t kPixelPlanes = 6;
 constexpr int32_t kBadMode = -44;
 // Palettes and image tone tables keep their data behind a 16-byte head.
 constexpr uint32_t kTableHead = 16;
@@ -171,6 +174,27 @@ int32_t separate(const IMOPB* pi, uint8_t plane, uint8_t system, uint8_t* const 
     b.resvd = dwidth;
     const int32_t r = xmd_xfunc(pi->id_sep, 1, &b);
     return r < 0 ? r : 0;
+}
+
+// The separation of the three RGB planes at once, each channel through its table (null: the
+// identity), into bytes 1..3 of the 32-bit pixels at dst, byte 0 kept, as the planes merged would.
+int32_t pixel_planes(uint8_t* const tables[4], const uint32_t* src, uint32_t swidth, uint8_t* dst, uint32_t w,
+                     uint32_t h, uint32_t dwidth)
+{
+    const uint8_t* ident = static_cast<const uint8_t*>(ras_lintt()->pbase);
+    const uint8_t* r = tables[0] ? tables[0] : ident;
+    const uint8_t* g = tables[1] ? tables[1] : ident;
+    const uint8_t* b = tables[2] ? tables[2] : ident;
+    for (uint32_t y = 0; y < h; ++y) {
+        const uint8_t* s = reinterpret_cast<const uint8_t*>(src) + uint64_t{y} * swidth;
+        uint8_t* d = dst + uint64_t{y} * dwidth;
+        for (uint32_t x = 0; x < w; ++x, s += 4, d += 4) {
+            d[1] = r[s[1]];
+            d[2] = g[s[2]];
+            d[3] = b[s[3]];
+        }
+    }
+    return 0;
 }
 
 uint8_t* entries(void* p) { return p ? static_cast<uint8_t*>(static_cast<RTTB*>(p)->pbase) : nullptr; }
@@ -404,7 +428,14 @@ void compose(const PICDPB* pi, const PICPART& k, bool pic, IMOPROG* pp)
     }
 
     if (!L || n > 1) {
-        if (s == 3 && t == 3) {
+        if (s == 3 && t == 3 && !plate && !pi->id_sep && K == 0) {
+            // Without a separation module the kernel's separation of each RGB plane is its table
+            // on its own channel: the three go in one pass from pixel to pixel, no planes between.
+            const uint8_t b32 = c.buffer(3, 1);
+            c.stage({IMO_SEP, src, b32, pt[0], pt[1], pt[2], pt[3], kPixelPlanes, K});
+            src = b32;
+            cur = kNoPar;
+        } else if (s == 3 && t == 3) {
             const uint8_t b8 = c.buffer(1, 3);
             // A plate shows in grey: its value on all three channels.
             for (int p = 0; p < 3; ++p)
@@ -676,6 +707,10 @@ int32_t c_sep(OFPB* pp)
     const int64_t sx = int64_t{pp->sarea.x} + cl.x - pp->darea.x;
     const int64_t sy = int64_t{pp->sarea.y} + cl.y - pp->darea.y;
     const auto* from = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pbase) + sy * s->swidth + sx * 4);
+    if (pp->itab[0] == kPixelPlanes) {
+        uint8_t* to = static_cast<uint8_t*>(d->pbase) + int64_t{cl.y} * d->swidth + int64_t{cl.x} * 4;
+        return pixel_planes(tables, from, s->swidth, to, cl.w, cl.h, d->swidth);
+    }
     uint8_t* to = static_cast<uint8_t*>(d->pbase) + int64_t{cl.y} * d->swidth + cl.x;
     return separate(imopb(pp), pp->itab[0], pp->itab[1], tables, from, s->swidth, to, cl.w, cl.h, d->swidth);
 }

@@ -635,6 +635,50 @@ std::vector<uint32_t> drawn(int32_t hp, uint32_t w, uint32_t h, int32_t* pstatus
     return drawn_into(hp, w, h, pro, {mirror_x, 0, 0, mirror_y}, pstatus);
 }
 
+// An RGB picture into a 32-bit raster without a separation module takes each channel through its
+// own tone table in one pass: red, green and blue tables of their own, at its size and reduced.
+TEST_F(Pictures, RgbIntoLongsTakesEachChannelsToneTable)
+{
+    constexpr uint32_t w = 16, h = 8;
+    auto f = [](uint32_t x, uint32_t y) { return (x * 15) << 8 | (y * 30) << 16 | (x * 7 + y * 9) << 24 | 0x11u; };
+    const int32_t hp = picture(part(3, rows_of(3, w, h, f)), w, h);
+    int32_t list = 0;
+    ASSERT_EQ(dsm_ocreate(RK_GSL, RK_TLT, &list), 0);
+    uint8_t (*const tone[3])(uint8_t) = {[](uint8_t v) { return uint8_t(v / 2); },
+                                          [](uint8_t v) { return uint8_t(255 - v); },
+                                          [](uint8_t v) { return uint8_t(v < 128 ? 0 : 255); }};
+    for (auto* t : tone) {
+        int32_t ht = 0;
+        ASSERT_EQ(dsm_ocreate(RK_TLT, 0, &ht), 0);
+        ASSERT_GE(emm_resz(ht, sizeof(TLT) + 256, nullptr), 0);
+        uint8_t tab[256];
+        for (int v = 0; v < 256; ++v)
+            tab[v] = t(uint8_t(v));
+        ASSERT_EQ(emm_put(ht, sizeof(TLT), 256, tab), 0);
+        ASSERT_GE(dsm_link(ht, list), 0);
+    }
+    ASSERT_GE(dsm_link(list, hp), 0);
+    BMH b;
+    ASSERT_EQ(emm_get(hp, 0, sizeof b, &b), 0);
+    ASSERT_EQ(b.hltlt, list);
+    for (const uint32_t scale : {1u, 2u}) {
+        SCOPED_TRACE(scale);
+        const CLR pro{0, 0, w / scale, h / scale};
+        int32_t r = -1;
+        const std::vector<uint32_t> px = drawn(hp, w, h, &r, 0x10000, 0x10000, &pro);
+        ASSERT_EQ(r, 0);
+        for (uint32_t y = 0; y < h / scale; ++y)
+            for (uint32_t x = 0; x < w / scale; ++x) {
+                // A reduction takes the middle pixel of each square.
+                const uint32_t v = f(x * scale + scale / 2, y * scale + scale / 2);
+                uint8_t got[4];
+                std::memcpy(got, &px[size_t(y) * w + x], 4);
+                for (int c = 0; c < 3; ++c)
+                    ASSERT_EQ(got[c + 1], tone[c](uint8_t(v >> (8 * (c + 1))))) << x << "," << y << " channel " << c;
+            }
+    }
+}
+
 // A compressed picture draws as its expansion does, also when memory takes it strip by strip and
 // when the strips run from the bottom up.
 TEST_F(Pictures, CompressedPartsDrawAsExpanded)
