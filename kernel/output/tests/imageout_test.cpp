@@ -85,7 +85,8 @@ ORD target(uint8_t esize, uint8_t planes, uint32_t flags, uint32_t w = 100, uint
     return o;
 }
 
-std::string compose(uint16_t esize, bool palette, int tables, ORD o, uint32_t dw = 100, uint32_t dh = 100)
+std::string compose(uint16_t esize, bool palette, int tables, ORD o, uint32_t dw = 100, uint32_t dh = 100,
+                    int32_t id_sep = 0)
 {
     IMD im{};
     im.esize = esize;
@@ -97,6 +98,7 @@ std::string compose(uint16_t esize, bool palette, int tables, ORD o, uint32_t dw
     for (int i = 0; i < tables; ++i)
         pi.hdtlt[i] = 2 + i;
     pi.max_esize = static_cast<int16_t>(esize);
+    pi.id_sep = id_sep;
     pi.darea = {0, 0, dw, dh};
     pi.clip = {0, 0, 100, 100};
     pi.c_sarea = {0, 0, 100, 100};
@@ -145,12 +147,10 @@ TEST(ImageProgram, StagesByImageAndTarget)
          "[8:1 d1:3] trans(t0,6) tlut(-,t0,t0,t0,t2,0) tadj(t2) tlut(-,t0,t0,t0,t3,1) tadj(t3) "
          "tlut(-,t0,t0,t0,t4,2) tadj(t4) | blit(S,b0,t1) raster(b0,b1,t2,0) raster(b0,b1.1,t3,1) "
          "raster(b0,b1.2,t4,2) blit(b1,D,-)"},
-        {"RGB on 32 bit", 3, false, 0, t32,
-         "[8:3 32:1] trans(t0,6) | sep(S,b0,t0,t0,t0,-,0,0) sep(S,b0.1,t0,t0,t0,-,1,0) sep(S,b0.2,t0,t0,t0,-,2,0) "
-         "blit(b0,b1,-) blit(b1,D,-)"},
+        // Without a separation module the three channels go in one pass (plane code 6).
+        {"RGB on 32 bit", 3, false, 0, t32, "[32:1] trans(t0,6) | sep(S,b0,t0,t0,t0,-,6,0) blit(b0,D,-)"},
         {"RGB with three tone tables on 32 bit", 3, false, 3, t32,
-         "[8:3 32:1] trans(t0,0) trans(t1,1) trans(t2,2) | sep(S,b0,t0,t1,t2,-,0,0) sep(S,b0.1,t0,t1,t2,-,1,0) "
-         "sep(S,b0.2,t0,t1,t2,-,2,0) blit(b0,b1,-) blit(b1,D,-)"},
+         "[32:1] trans(t0,0) trans(t1,1) trans(t2,2) | sep(S,b0,t0,t1,t2,-,6,0) blit(b0,D,-)"},
         {"RGB on 8 bit", 3, false, 0, t8, "[8:1] trans(t0,6) trans(t1,5) | sep(S,b0,t0,t0,t0,-,255,0) blit(b0,D,t1)"},
         {"RGB on 1 bit", 3, false, 0, t1,
          "[8:1 d1:1] trans(t0,6) trans(t1,5) | sep(S,b0,t0,t0,t0,-,255,0) raster(b0,b1,t1,255) blit(b1,D,-)"},
@@ -160,6 +160,10 @@ TEST(ImageProgram, StagesByImageAndTarget)
     };
     for (const auto& c : cases)
         EXPECT_EQ(compose(c.esize, c.palette, c.tables, c.o), c.program) << c.what;
+    // A separation module separates each plane itself, and the planes are merged after.
+    EXPECT_EQ(compose(3, false, 3, t32, 100, 100, 7),
+              "[8:3 32:1] trans(t0,0) trans(t1,1) trans(t2,2) | sep(S,b0,t0,t1,t2,-,0,0) sep(S,b0.1,t0,t1,t2,-,1,0) "
+              "sep(S,b0.2,t0,t1,t2,-,2,0) blit(b0,b1,-) blit(b1,D,-)");
 }
 
 // Reductions below 0.9 of the visible image's pixels are scaled down before anything else.
@@ -169,8 +173,7 @@ TEST(ImageProgram, EarlyReductionBoundary)
     EXPECT_EQ(compose(1, false, 0, t1, 90, 100), "[] trans(t0,5) | raster(S,D,t0,255)");
     EXPECT_EQ(compose(1, false, 0, t1, 89, 100), "[d8:1] trans(t0,5) | blit(S,b0,-) raster(b0,D,t0,255)");
     EXPECT_EQ(compose(3, false, 0, target(3, 1, 0), 50, 50),
-              "[d32:1 d8:3 d32:1] trans(t0,6) | blit(S,b0,-) sep(b0,b1,t0,t0,t0,-,0,0) sep(b0,b1.1,t0,t0,t0,-,1,0) "
-              "sep(b0,b1.2,t0,t0,t0,-,2,0) blit(b1,b2,-) blit(b2,D,-)");
+              "[d32:1 d32:1] trans(t0,6) | blit(S,b0,-) sep(b0,b1,t0,t0,t0,-,6,0) blit(b1,D,-)");
 }
 
 // The program for a picture part: kinds by element size, colour table and colour kind.
@@ -239,13 +242,13 @@ TEST(PictureProgram, StagesByPartAndTarget)
         },
         // RGB
         {
-            "[8:3 32:1] trans(t0,6) | sep(S,b0,t0,t0,t0,-,0,0) sep(S,b0.1,t0,t0,t0,-,1,0) sep(S,b0.2,t0,t0,t0,-,2,0) blit(b0,b1,-) blit(b1,D,-)",
-            "[8:3 32:1 32:1] trans(t0,6) trans(t1,5) | sep(S,b0,t0,t0,t0,-,0,0) sep(S,b0.1,t0,t0,t0,-,1,0) sep(S,b0.2,t0,t0,t0,-,2,0) blit(b0,b1,-) blit(b1,b2,-) blit(b2,D,t1)",
+            "[32:1] trans(t0,6) | sep(S,b0,t0,t0,t0,-,6,0) blit(b0,D,-)",
+            "[32:1 32:1] trans(t0,6) trans(t1,5) | sep(S,b0,t0,t0,t0,-,6,0) blit(b0,b1,-) blit(b1,D,t1)",
             "[8:1] trans(t0,6) trans(t1,5) | sep(S,b0,t0,t0,t0,-,5,0) blit(b0,D,t1)",
             "[8:1 d1:1] trans(t0,6) trans(t1,5) | sep(S,b0,t0,t0,t0,-,5,0) raster(b0,b1,t1,255) blit(b1,D,-)",
             "[8:1 d1:1] trans(t0,6) trans(t1,5) | sep(S,b0,t0,t0,t0,-,5,0) raster(b0,b1,t1,255) blit(b1,D,-)",
             "[8:1 d1:3] trans(t0,6) trans(t1,5) | sep(S,b0,t0,t0,t0,-,0,0) raster(b0,b1,t1,0) sep(S,b0,t0,t0,t0,-,1,0) raster(b0,b1.1,t1,1) sep(S,b0,t0,t0,t0,-,2,0) raster(b0,b1.2,t1,2) blit(b1,D,-)",
-            "[8:3 32:1] trans(t0,6) | sep(S,b0,t0,t0,t0,-,0,0) sep(S,b0.1,t0,t0,t0,-,1,0) sep(S,b0.2,t0,t0,t0,-,2,0) blit(b0,b1,-) blit(b1,D,-)",
+            "[32:1] trans(t0,6) | sep(S,b0,t0,t0,t0,-,6,0) blit(b0,D,-)",
         },
         // CMYK
         {
@@ -269,8 +272,7 @@ TEST(PictureProgram, ScalingExpansionAndPassThrough)
     const ORD t32 = target(3, 1, 0);
     // 4000 x 4000 into 100 x 100 is scaled down before anything else; into 3900 x 3900 it is not.
     EXPECT_EQ(compose_part(3, false, 0, t32, 4000, 100),
-              "[d32:1 d8:3 d32:1] trans(t0,6) | blit(S,b0,-) sep(b0,b1,t0,t0,t0,-,0,0) sep(b0,b1.1,t0,t0,t0,-,1,0) "
-              "sep(b0,b1.2,t0,t0,t0,-,2,0) blit(b1,b2,-) blit(b2,D,-)");
+              "[d32:1 d32:1] trans(t0,6) | blit(S,b0,-) sep(b0,b1,t0,t0,t0,-,6,0) blit(b1,D,-)");
     EXPECT_EQ(compose_part(1, false, 0, t32, 4000, 3900), "[] trans(t0,5) | blit(S,D,t0)");
     // A compressed part is expanded first.
     EXPECT_EQ(compose_part(0, false, 0, target(0, 1, 0), 100, 100, true),
