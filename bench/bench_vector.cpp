@@ -162,6 +162,10 @@ void run_cairo(benchmark::State& state, cairo_format_t format)
     cairo_t* cr = cairo_create(s);
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
     cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+    // The surface's memory touched before the runs, as our raster's is when it is made: neither
+    // side's time holds the first faults of a new page.
+    cairo_paint(cr);
+    cairo_surface_flush(s);
     const std::vector<Shape> shapes = page();
     for (auto _ : state) {
         for (const Shape& sh : shapes) {
@@ -193,4 +197,4 @@ BENCHMARK(BM_PageOfVectors32Bit)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CairoPage32Bit)->Unit(benchmark::kMillisecond);
 
 VX_BENCH_RATIO("BM_PageOfVectors1Bit", "BM_CairoPage1Bit", 0);
-VX_BENCH_RATIO("BM_PageOfVectors32Bit", "BM_CairoPage32Bit", 1.5);
+VX_BENCH_RATIO("BM_PageOfVectors32Bit", "BM_CairoPage32Bit", 1.0);

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <type_traits>
 #include <vector>
+#include <cwchar>
 
 #include "output/blitkern.h"
 #include "output/rasterint.h"
@@ -166,6 +167,16 @@ void mask_runs(const uint8_t* s, int64_t b, uint32_t w, Op op)
 template <class T>
 inline void fill(T* q, uint32_t n, T v)
 {
+    // Long spans of 32-bit pixels go to the C library's wide fill, which uses the widest stores
+    // the processor has.
+    if constexpr (sizeof(T) == sizeof(wchar_t)) {
+        if (n >= 32) {
+            wchar_t w;
+            std::memcpy(&w, &v, sizeof w);
+            std::wmemset(reinterpret_cast<wchar_t*>(q), w, n);
+            return;
+        }
+    }
     for (; n && (reinterpret_cast<uintptr_t>(q) & 15); --n)
         *q++ = v;
     // A row too short to reach the boundary is done: nothing may be assumed of where it ended.
@@ -216,6 +227,54 @@ inline void mask_word_row(const uint8_t* s, int64_t b, uint32_t w, T* d, const T
 // An unscaled row of a 1-bit source: each run of bits filled, skipped or written element by element.
 // A row of a glyph is a few short runs: there the set bits (or the clear ones) are visited one by
 // one, which costs less than finding runs.
+// A row of w pixels from bit b of s where the bits of value `on` set their element to value and
+// the others keep theirs (ink onto what is there, the most common copy): byte by byte, runs of
+// whole bytes of the setting value filled with wide stores, runs of the keeping value skipped a
+// word at a time, only bytes of both values bit by bit; reads only the bytes the row covers.
+template <class T>
+void mask_fill_row(const uint8_t* s, int64_t b, uint32_t w, T* d, bool on, T value)
+{
+    const uint8_t* p = s + (b >> 3);
+    const uint8_t full = on ? 0xFF : 0x00, none = on ? 0x00 : 0xFF;
+    const uint64_t none8 = none ? ~uint64_t{0} : 0, full8 = ~none8;
+    auto bits = [&](uint8_t byte, uint32_t from, uint32_t n, T* q) {
+        for (uint32_t m = 0; m < n; ++m)
+            if (((byte >> (7 - from - m)) & 1) == on)
+                q[m] = value;
+    };
+    uint32_t k = 0;
+    if (const uint32_t sh = static_cast<uint32_t>(b & 7)) {
+        const uint32_t n = std::min(8 - sh, w);
+        bits(*p++, sh, n, d);
+        k = n;
+    }
+    while (k + 8 <= w) {
+        const uint8_t byte = *p;
+        if (byte == none) {
+            // Skipped a word at a time while whole words lie within the row.
+            ++p, k += 8;
+            for (uint64_t x; k + 64 <= w && (std::memcpy(&x, p, 8), x == none8); p += 8, k += 64) {
+            }
+            continue;
+        }
+        if (byte == full) {
+            uint32_t n = 8;
+            ++p;
+            for (uint64_t x; k + n + 64 <= w && (std::memcpy(&x, p, 8), x == full8); p += 8, n += 64) {
+            }
+            for (; k + n + 8 <= w && *p == full; ++p, n += 8) {
+            }
+            fill(d + k, n, value);
+            k += n;
+            continue;
+        }
+        bits(byte, 0, 8, d + k);
+        ++p, k += 8;
+    }
+    if (k < w)
+        bits(*p, 0, w - k, d + k);
+}
+
 template <class W, class T>
 void mask_row(const uint8_t* s, int64_t b, uint32_t w, T* d, const T v[2])
 {
@@ -226,6 +285,11 @@ void mask_row(const uint8_t* s, int64_t b, uint32_t w, T* d, const T v[2])
         mask_word_row<W>(s, b, w, d, v, e);
         return;
     }
+    for (int on = 0; on < 2; ++on)
+        if (e[on].act == Act::Set && e[1 - on].act == Act::Keep) {
+            mask_fill_row(s, b, w, d, on != 0, e[on].value);
+            return;
+        }
     mask_runs(s, b, w, [&](uint32_t at, uint32_t n, bool bit) {
         const Effect<T>& f = e[bit];
         T* q = d + at;

@@ -587,6 +587,9 @@ TEST(FastPaths, MasksAsTheGeneralPath)
         b = static_cast<uint8_t>(v.next());
     mask.line(1)[3] = 0x00;  // whole bytes of each value
     mask.line(1)[4] = 0xFF;
+    // Whole words of each value, which the copies of ink onto paper pass over or fill at once.
+    std::memset(mask.line(2), 0x00, 9);
+    std::memset(mask.line(2) + 9, 0xFF, 10);
     for (uint8_t de : {1, 3})
         for (uint32_t dflags : {0u, ORD_INVERTED})
             for (size_t t = 0; t < 5; ++t)
