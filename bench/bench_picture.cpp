@@ -122,5 +122,5 @@ BENCHMARK(BM_PictureRgbScreenedInto1Bit)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CairoScaleFast)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CairoScaleGood)->Unit(benchmark::kMillisecond);
 
-VX_BENCH_RATIO("BM_PictureRgbInto32Bit", "BM_CairoScaleFast", 0);
+VX_BENCH_RATIO("BM_PictureRgbInto32Bit", "BM_CairoScaleFast", 3.0);
 VX_BENCH_RATIO("BM_PictureRgbScreenedInto1Bit", "BM_CairoScaleFast", 0);

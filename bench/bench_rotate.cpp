@@ -27,6 +27,17 @@
 namespace {
 
 constexpr uint32_t kW = vxbench::kPictureW, kH = vxbench::kPictureH;
+
+// The memory manager started before any run, ours or cairo's: its policy for freed memory (kept
+// in the process, so that a new picture does not pay the system's page faults each time) holds for
+// both sides.
+[[maybe_unused]] const bool started = [] {
+    void* scratch = nullptr;
+    emm_init(0, 0, 0, &scratch);
+    std::free(scratch);
+    pmmpb = set_mmpb();
+    return true;
+}();
 constexpr int32_t kAngle = 3000;
 
 // The source pixels {0, red, green, blue}.
@@ -37,14 +48,6 @@ const CLR kBox{0, 0, kW * 10, kH * 10};
 // A picture frame holding w x h pixels px.
 int32_t make_source(const std::vector<uint8_t>& px, uint32_t w, uint32_t h)
 {
-    static const bool started = [] {
-        void* scratch = nullptr;
-        emm_init(0, 0, 0, &scratch);
-        std::free(scratch);
-        pmmpb = set_mmpb();
-        return true;
-    }();
-    (void)started;
     const CLR box{0, 0, w * 10, h * 10};
     int32_t hfrh = 0, hbmh = 0, hpart = 0;
     if (frame_create(&hfrh, &box, 1, -1, nullptr) < 0 || dom_frdata(hfrh, &hbmh) < 0)

@@ -11,6 +11,10 @@
 #include <new>
 #include <vector>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "access.h"
 #include "seam.h"
 #include "vxk/debug.h"
@@ -876,8 +880,29 @@ int32_t om_tabort(int32_t) { return -4; }
 
 // ---- memory manager ----
 
+namespace {
+
+// Big blocks freed stay in the process: rasters and pictures made and dropped in turn (a picture
+// drawn through work buffers, a turned picture, a page's layers) then reuse memory that is already
+// mapped, where memory fresh from the system is faulted in page by page, which can cost more than
+// drawing into it. Blocks up to 128 MB come from the heap, and up to 256 MB of free heap is kept.
+void keep_freed_memory()
+{
+#if defined(__GLIBC__)
+    static const bool set = [] {
+        mallopt(M_MMAP_THRESHOLD, 128 << 20);
+        mallopt(M_TRIM_THRESHOLD, 256 << 20);
+        return true;
+    }();
+    (void)set;
+#endif
+}
+
+}  // namespace
+
 int32_t emm_init(uint32_t scrsz, uint32_t, uint32_t, void** pres)
 {
+    keep_freed_memory();
     if (om_init(32, 0, nullptr, nullptr) < 0) {
         emm_exit();
         return EMM_ENOMEM;
