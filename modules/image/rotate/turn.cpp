@@ -11,6 +11,10 @@
 #include <new>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "mstart.h"
 #include "picparts.h"
 #include "rasdrv.h"
@@ -341,9 +345,47 @@ void copy_block(const Exact& e, const uint8_t* src, uint32_t ssw, uint8_t* dst, 
     }
     constexpr uint32_t kTile = 64;
     for (uint32_t ti = b.i0; ti < b.i1; ti += kTile)
-        for (uint32_t tj = b.j0; tj < b.j1; tj += kTile)
-            for (uint32_t i = ti; i < std::min(b.i1, ti + kTile); ++i)
-                row(i, tj, std::min(b.j1, tj + kTile));
+        for (uint32_t tj = b.j0; tj < b.j1; tj += kTile) {
+            const uint32_t i1 = std::min(b.i1, ti + kTile), j1 = std::min(b.j1, tj + kTile);
+            uint32_t i = ti;
+#if defined(__SSE2__)
+            // 32-bit pixels whose source runs along a row as the destination goes down: four by
+            // four, each four a row of the source, turned in registers.
+            if constexpr (sizeof(T) == 4) {
+                if (step_i == 4 || step_i == -4) {
+                    for (; i + 4 <= i1; i += 4) {
+                        uint32_t j = tj;
+                        for (; j + 4 <= j1; j += 4) {
+                            // Source rows of destination columns j..j+3, from the pixel of row i
+                            // (or row i + 3 when the source runs backward).
+                            const int64_t at = origin + step_i * (step_i > 0 ? i : i + 3) + step_j * j;
+                            __m128i r[4];
+                            for (int k = 0; k < 4; ++k)
+                                r[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + (at + step_j * k)));
+                            if (step_i < 0)
+                                for (__m128i& v : r)
+                                    v = _mm_shuffle_epi32(v, _MM_SHUFFLE(0, 1, 2, 3));
+                            const __m128i t0 = _mm_unpacklo_epi32(r[0], r[1]), t1 = _mm_unpackhi_epi32(r[0], r[1]);
+                            const __m128i t2 = _mm_unpacklo_epi32(r[2], r[3]), t3 = _mm_unpackhi_epi32(r[2], r[3]);
+                            const __m128i out[4] = {_mm_unpacklo_epi64(t0, t2), _mm_unpackhi_epi64(t0, t2),
+                                                    _mm_unpacklo_epi64(t1, t3), _mm_unpackhi_epi64(t1, t3)};
+                            for (int k = 0; k < 4; ++k) {
+                                T* o = reinterpret_cast<T*>(dst + size_t{i + uint32_t(k)} * dsw) + j;
+                                alignas(16) T v[4];
+                                _mm_store_si128(reinterpret_cast<__m128i*>(v), out[k]);
+                                for (int m = 0; m < 4; ++m)
+                                    o[m] = f(v[m]);
+                            }
+                        }
+                        for (uint32_t k = 0; k < 4; ++k)
+                            row(i + k, j, j1);
+                    }
+                }
+            }
+#endif
+            for (; i < i1; ++i)
+                row(i, tj, j1);
+        }
 }
 
 enum class Kernel { Mono, Grey, Rgb, Cmyk };
