@@ -25,6 +25,9 @@ bool native_target(LPCSTR name, std::string& native);
 int create_fault();
 int write_fault();
 
+// The Linux path of a program by its name or path as CreateProcessA finds it; empty when none.
+std::string program_path(const std::string& name);
+
 // Windows attributes of a file found at `native` with status `st`.
 DWORD attributes_of(std::string_view native, const struct stat& st);
 

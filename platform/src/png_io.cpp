@@ -53,7 +53,10 @@ bool write_surface(const std::string& path, gdi::Surface& surface, const RECT* a
     return write_pixels(path, px.data(), r.right - r.left, r.bottom - r.top, r.right - r.left);
 }
 
-bool read_pixels(const std::string& path, int& width, int& height, std::vector<uint32_t>& pixels) {
+namespace {
+
+// Reads into 0xAARRGGBB pixels, or 0x00RRGGBB with transparent parts over black.
+bool read_into(const std::string& path, int& width, int& height, std::vector<uint32_t>& pixels, bool alpha) {
     png_image image;
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
@@ -62,21 +65,34 @@ bool read_pixels(const std::string& path, int& width, int& height, std::vector<u
         png_image_free(&image);
         return false;
     }
-    // Transparent parts are composited on black.
-    image.format = PNG_FORMAT_BGR;
-    std::vector<uint8_t> bgr(PNG_IMAGE_SIZE(image));
+    image.format = alpha ? PNG_FORMAT_BGRA : PNG_FORMAT_BGR;
+    std::vector<uint8_t> bytes(PNG_IMAGE_SIZE(image));
     png_color black{0, 0, 0};
-    if (!png_image_finish_read(&image, &black, bgr.data(), 0, nullptr)) {
+    if (!png_image_finish_read(&image, &black, bytes.data(), 0, nullptr)) {
         png_image_free(&image);
         return false;
     }
     width = static_cast<int>(image.width);
     height = static_cast<int>(image.height);
     pixels.resize(static_cast<size_t>(width) * height);
-    for (size_t i = 0; i < pixels.size(); ++i)
-        pixels[i] = bgr[3 * i] | (uint32_t(bgr[3 * i + 1]) << 8) | (uint32_t(bgr[3 * i + 2]) << 16);
+    const size_t n = alpha ? 4 : 3;
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        const uint8_t* b = bytes.data() + n * i;
+        pixels[i] = b[0] | (uint32_t(b[1]) << 8) | (uint32_t(b[2]) << 16) | (alpha ? uint32_t(b[3]) << 24 : 0);
+    }
     png_image_free(&image);
     return true;
+}
+
+}  // namespace
+
+// Transparent parts are composited on black.
+bool read_pixels(const std::string& path, int& width, int& height, std::vector<uint32_t>& pixels) {
+    return read_into(path, width, height, pixels, false);
+}
+
+bool read_alpha_pixels(const std::string& path, int& width, int& height, std::vector<uint32_t>& pixels) {
+    return read_into(path, width, height, pixels, true);
 }
 
 }  // namespace vxwin::png

@@ -20,5 +20,7 @@ bool write_surface(const std::string& path, gdi::Surface& surface, const RECT* a
 // Reads a PNG of any format into 0x00RRGGBB pixels, top-down, transparent parts over black.
 // False for a missing, damaged or oversized file.
 bool read_pixels(const std::string& path, int& width, int& height, std::vector<uint32_t>& pixels);
+// The same with the alpha kept: 0xAARRGGBB.
+bool read_alpha_pixels(const std::string& path, int& width, int& height, std::vector<uint32_t>& pixels);
 
 }  // namespace vxwin::png

@@ -455,8 +455,15 @@ int AbortDoc(HDC hdc) {
     return 1;
 }
 
+namespace {
+
+// EPS files printed as Ghostscript renders them: printers of ours that take no PostScript.
+bool renders_eps(const Printer& p) { return !p.postscript && p.kind != PrinterKind::fake && ghostscript_installed(); }
+
+}  // namespace
+
 int Escape(HDC hdc, int escape, int in_size, LPCSTR in, LPVOID) {
-    GdiLock lock;
+    std::unique_lock<std::recursive_mutex> lock(gdi::gdi_mutex());
     auto dc = std::dynamic_pointer_cast<PrinterDc>(gdi::obj_get(hdc));
     if (!dc) {
         if (!gdi::dc_from_handle(hdc)) return SP_ERROR;
@@ -475,17 +482,20 @@ int Escape(HDC hdc, int escape, int in_size, LPCSTR in, LPVOID) {
             std::memcpy(&v, in, 2);
             asked = v;
         }
-        return asked == QUERYESCSUPPORT || (ps && (asked == PASSTHROUGH || asked == ENCAPSULATED_POSTSCRIPT)) ? 1 : 0;
+        return asked == QUERYESCSUPPORT || (ps && asked == PASSTHROUGH) ||
+                       (asked == ENCAPSULATED_POSTSCRIPT && (ps || renders_eps(dc->printer)))
+                   ? 1
+                   : 0;
     }
     if (escape != PASSTHROUGH && escape != ENCAPSULATED_POSTSCRIPT) return 0;
-    if (!ps) return 0;
+    if (!ps && (escape != ENCAPSULATED_POSTSCRIPT || !renders_eps(dc->printer))) return 0;
     Job* job = dc->kind == gdi::DcKind::printer ? dc->job.get() : nullptr;
     if (!job || !job->in_page || !in || in_size < 0) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return SP_ERROR;
     }
-    return guarded(SP_ERROR, [&]() -> int {
-        if (escape == PASSTHROUGH) {
+    if (escape == PASSTHROUGH) {
+        return guarded(SP_ERROR, [&]() -> int {
             if (in_size < 2) return SP_ERROR;
             uint16_t count;
             std::memcpy(&count, in, 2);
@@ -493,15 +503,33 @@ int Escape(HDC hdc, int escape, int in_size, LPCSTR in, LPVOID) {
             if (!flush_layer(*dc, *job) || !job->sink->passthrough(in + 2, n)) return fail(*job);
             job->page_has_output = true;
             return static_cast<int>(std::max<size_t>(n, 1));
-        }
-        EPSDATA head;
-        if (size_t(in_size) < sizeof head) return SP_ERROR;
-        std::memcpy(&head, in, sizeof head);
-        if (head.cbData < sizeof head) return SP_ERROR;
-        const size_t total = std::min<size_t>(head.cbData, size_t(in_size));
-        if (!flush_layer(*dc, *job)) return fail(*job);
-        if (!job->sink->eps(in + sizeof head, total - sizeof head, head.aptl)) return SP_ERROR;
-        job->page_has_output = true;
+        });
+    }
+    EPSDATA head;
+    if (size_t(in_size) < sizeof head) return SP_ERROR;
+    std::memcpy(&head, in, sizeof head);
+    if (head.cbData < sizeof head) return SP_ERROR;
+    const size_t total = std::min<size_t>(head.cbData, size_t(in_size));
+    if (ps) {
+        return guarded(SP_ERROR, [&]() -> int {
+            if (!flush_layer(*dc, *job)) return fail(*job);
+            if (!job->sink->eps(in + sizeof head, total - sizeof head, head.aptl)) return SP_ERROR;
+            job->page_has_output = true;
+            return 1;
+        });
+    }
+    // Ghostscript may take a while: other threads draw meanwhile, and the page is looked at again.
+    lock.unlock();
+    EpsPicture pic;
+    const bool rendered = guarded(false, [&] { return render_eps(in + sizeof head, total - sizeof head, head.aptl, pic); });
+    lock.lock();
+    if (!rendered) return SP_ERROR;
+    if (dc->job.get() != job || !job->in_page || !dc->page || dc->surface != dc->page) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return SP_ERROR;
+    }
+    return guarded(SP_ERROR, [&]() -> int {
+        lay_eps(*dc->page, dc->clip(), pic, head.aptl);
         return 1;
     });
 }

@@ -181,4 +181,17 @@ bool eps_bounding_box(const char* data, size_t size, EpsBox& out);
 // or VXWIN_EPS_DAMAGED.
 int eps_locate_box(const char* data, size_t size, EpsBox& out);
 
+// ---- EPS files on printers without PostScript (print_eps.cpp) ----
+bool ghostscript_installed();
+struct EpsPicture {
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels;  // 0xAARRGGBB, top-down
+};
+// Ghostscript's rendering of an EPS file at the size in device pixels of the parallelogram pts
+// (top-left, top-right, bottom-left corners in 28.4 fixed point); false without a box, without
+// the program, or when it failed.
+bool render_eps(const char* data, size_t size, const POINTL pts[3], EpsPicture& out);
+// Lays the picture onto the page over what is there, inside clip.
+void lay_eps(gdi::Surface& page, const gdi::Region& clip, const EpsPicture& pic, const POINTL pts[3]);
+
 }  // namespace vxwin::print

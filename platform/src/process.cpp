@@ -195,6 +195,10 @@ std::vector<std::string> command_args(LPCSTR app, LPCSTR cmd, std::string& progr
 
 }  // namespace
 
+namespace vxwin {
+std::string program_path(const std::string& name) { return find_program(name); }
+}  // namespace vxwin
+
 BOOL CreateProcessA(LPCSTR lpApplicationName, LPSTR lpCommandLine, LPSECURITY_ATTRIBUTES, LPSECURITY_ATTRIBUTES,
                     BOOL, DWORD, LPVOID, LPCSTR lpCurrentDirectory, LPSTARTUPINFOA lpStartupInfo,
                     LPPROCESS_INFORMATION lpProcessInformation)

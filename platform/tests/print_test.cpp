@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -444,6 +445,10 @@ TEST_F(Printing, FakePrintersKeepFinishedPagesOnly) {
     EXPECT_EQ(vxwin_printed_page_count(), 2);
 }
 
+bool have(const char* tool) {
+    return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
+
 TEST_F(Printing, EscapesOnlyWherePostScriptIsTaken) {
     VxFakePrinter ps = laser();
     ps.name = "PS Laser";
@@ -459,12 +464,22 @@ TEST_F(Printing, EscapesOnlyWherePostScriptIsTaken) {
         {"Print to PostScript", PASSTHROUGH, 1}, {"Print to PostScript", ENCAPSULATED_POSTSCRIPT, 1},
         {"Print to PDF", PASSTHROUGH, 0}, {"Print to PDF", ENCAPSULATED_POSTSCRIPT, 0},
     };
+    std::optional<vxtest::ScopedEnv> no_gs(std::in_place, "VELMORA_GHOSTSCRIPT", "/nowhere/gs");
     for (const Case& c : cases) {
         const HDC ic = CreateICA(nullptr, c.printer, nullptr, nullptr);
         ASSERT_NE(ic, nullptr);
         const int32_t q = c.query;
         EXPECT_EQ(Escape(ic, QUERYESCSUPPORT, sizeof q, reinterpret_cast<LPCSTR>(&q), nullptr), c.answer)
             << c.printer << " " << c.query;
+        DeleteDC(ic);
+    }
+    // With Ghostscript the PDF printer takes EPS files and renders them; still no pass-through.
+    no_gs.reset();
+    if (have("gs")) {
+        const HDC ic = CreateICA(nullptr, "Print to PDF", nullptr, nullptr);
+        for (const int32_t q : {ENCAPSULATED_POSTSCRIPT, PASSTHROUGH})
+            EXPECT_EQ(Escape(ic, QUERYESCSUPPORT, sizeof q, reinterpret_cast<LPCSTR>(&q), nullptr),
+                      q == ENCAPSULATED_POSTSCRIPT ? 1 : 0);
         DeleteDC(ic);
     }
     const HDC screen = GetDC(nullptr);
@@ -529,10 +544,6 @@ TEST_F(Printing, FakePostScriptPrintersKeepInsertsInDrawingOrder) {
 }
 
 // ---------------------------------------------------------------- files rendered back
-
-bool have(const char* tool) {
-    return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
-}
 
 struct Raster {
     int w = 0, h = 0;
@@ -933,50 +944,64 @@ TEST_F(PrintFiles, DrawingOnAPrinterEqualsDrawingInMemory) {
     EXPECT_EQ(differences(got[0], want, W, H), 0);
 }
 
+// The PostScript printer carries the file into its output; the PDF printer lays Ghostscript's
+// rendering of it into the page. Both in drawing order, over what was drawn before and under what
+// is drawn after.
 TEST_F(PrintFiles, PostScriptCarriesPassThroughAndPlacesEpsInDrawingOrder) {
     if (!have("gs")) GTEST_SKIP() << "Ghostscript is not installed";
-    const HDC dc = file_dc("Print to PostScript", 150);
-    const std::string file = out("eps.ps");
-    const DOCINFOA d = doc("EPS", file.c_str());
-    ASSERT_GT(StartDocA(dc, &d), 0);
-    ASSERT_GT(StartPage(dc), 0);
-    const std::string marker = passthrough("% passed through as it is\n");
-    EXPECT_GT(Escape(dc, PASSTHROUGH, int(marker.size()), marker.data(), nullptr), 0);
-    fill(dc, 50, 50, 400, 400, RGB(255, 0, 0));
-    // A sheared frame: the box's top-left, top-right and bottom-left corners.
-    const POINT tl{200, 200}, tr{500, 260}, bl{230, 500};
-    const POINT corners[3] = {tl, tr, bl};
-    const std::string eps = eps_data(corners, kEps);
-    EXPECT_GT(Escape(dc, ENCAPSULATED_POSTSCRIPT, int(eps.size()), eps.data(), nullptr), 0);
-    const std::string no_box = eps_data(corners, "%!PS\n0 0 moveto\n");
-    EXPECT_EQ(Escape(dc, ENCAPSULATED_POSTSCRIPT, int(no_box.size()), no_box.data(), nullptr), SP_ERROR);
-    // Drawn after the insert: a bar over part of it, and a speck far off, so that the layer's box
-    // spans paper it leaves untouched.
-    fill(dc, 350, 350, 600, 420, RGB(0, 160, 0));
-    fill(dc, 100, 600, 120, 620, RGB(0, 160, 0));
-    ASSERT_GT(EndPage(dc), 0);
-    ASSERT_GT(EndDoc(dc), 0);
-    DeleteDC(dc);
+    for (const char* printer : {"Print to PostScript", "Print to PDF"}) {
+        SCOPED_TRACE(printer);
+        const bool pdf = std::string(printer) == "Print to PDF";
+        if (pdf && !have("pdftoppm")) GTEST_SKIP() << "pdftoppm is not installed";
+        const char* name = pdf ? "eps.pdf" : "eps.ps";
+        const HDC dc = file_dc(printer, 150);
+        const std::string file = out(name);
+        const DOCINFOA d = doc("EPS", file.c_str());
+        ASSERT_GT(StartDocA(dc, &d), 0);
+        ASSERT_GT(StartPage(dc), 0);
+        const std::string marker = passthrough("% passed through as it is\n");
+        EXPECT_EQ(Escape(dc, PASSTHROUGH, int(marker.size()), marker.data(), nullptr) > 0, !pdf);
+        fill(dc, 50, 50, 400, 400, RGB(255, 0, 0));
+        // A sheared frame: the box's top-left, top-right and bottom-left corners.
+        const POINT tl{200, 200}, tr{500, 260}, bl{230, 500};
+        const POINT corners[3] = {tl, tr, bl};
+        const std::string eps = eps_data(corners, kEps);
+        EXPECT_GT(Escape(dc, ENCAPSULATED_POSTSCRIPT, int(eps.size()), eps.data(), nullptr), 0);
+        const std::string no_box = eps_data(corners, "%!PS\n0 0 moveto\n");
+        EXPECT_EQ(Escape(dc, ENCAPSULATED_POSTSCRIPT, int(no_box.size()), no_box.data(), nullptr), SP_ERROR);
+        // Drawn after the insert: a bar over part of it, and a speck far off, so that the layer's
+        // box spans paper it leaves untouched.
+        fill(dc, 350, 350, 600, 420, RGB(0, 160, 0));
+        fill(dc, 100, 600, 120, 620, RGB(0, 160, 0));
+        ASSERT_GT(EndPage(dc), 0);
+        ASSERT_GT(EndDoc(dc), 0);
+        // The PDF page is the paper, its printable area inset by the margins.
+        const int ox = pdf ? GetDeviceCaps(dc, PHYSICALOFFSETX) : 0, oy = pdf ? GetDeviceCaps(dc, PHYSICALOFFSETY) : 0;
+        DeleteDC(dc);
 
-    const std::string text = vxtest::read_file(tmp / "eps.ps");
-    EXPECT_EQ(text.rfind("%!PS-Adobe-3.0\n", 0), 0u);
-    EXPECT_NE(text.find("\n% passed through as it is\n"), std::string::npos);
-    EXPECT_NE(text.find("%%Pages: 1\n"), std::string::npos);
+        if (!pdf) {
+            const std::string text = vxtest::read_file(tmp / name);
+            EXPECT_EQ(text.rfind("%!PS-Adobe-3.0\n", 0), 0u);
+            EXPECT_NE(text.find("\n% passed through as it is\n"), std::string::npos);
+            EXPECT_NE(text.find("%%Pages: 1\n"), std::string::npos);
+        }
 
-    const std::vector<Raster> got = render(tmp / "eps.ps", 150);
-    ASSERT_EQ(got.size(), 1u);
-    auto at = [&](double u, double v) {
-        return got[0].at(int(tl.x + u * (tr.x - tl.x) + v * (bl.x - tl.x)), int(tl.y + u * (tr.y - tl.y) + v * (bl.y - tl.y)));
-    };
-    EXPECT_EQ(at(0.2, 0.2), 0x0000FFu) << "over the red drawn before";
-    EXPECT_EQ(at(0.8, 0.8), 0x0000FFu) << "not covered by paper the later layer left untouched";
-    EXPECT_EQ(at(0.05, 0.95), 0x0000FFu);
-    EXPECT_EQ(at(0.6, 0.6), 0x00A000u) << "under the green drawn after";
-    EXPECT_EQ(at(-0.1, 0.5), 0xFF0000u) << "beside it the red stays";
-    EXPECT_EQ(at(1.1, 0.8), 0xFFFFFFu);
-    EXPECT_EQ(got[0].at(60, 60), 0xFF0000u);
-    EXPECT_EQ(got[0].at(110, 610), 0x00A000u);
-    EXPECT_EQ(got[0].at(1000, 1000), 0xFFFFFFu);
+        const std::vector<Raster> got = render(tmp / name, 150);
+        ASSERT_EQ(got.size(), 1u);
+        auto page = [&](int x, int y) { return got[0].at(x + ox, y + oy); };
+        auto at = [&](double u, double v) {
+            return page(int(tl.x + u * (tr.x - tl.x) + v * (bl.x - tl.x)), int(tl.y + u * (tr.y - tl.y) + v * (bl.y - tl.y)));
+        };
+        EXPECT_EQ(at(0.2, 0.2), 0x0000FFu) << "over the red drawn before";
+        EXPECT_EQ(at(0.8, 0.8), 0x0000FFu) << "not covered by paper the later layer left untouched";
+        EXPECT_EQ(at(0.05, 0.95), 0x0000FFu);
+        EXPECT_EQ(at(0.6, 0.6), 0x00A000u) << "under the green drawn after";
+        EXPECT_EQ(at(-0.1, 0.5), 0xFF0000u) << "beside it the red stays";
+        EXPECT_EQ(at(1.1, 0.8), 0xFFFFFFu);
+        EXPECT_EQ(page(60, 60), 0xFF0000u);
+        EXPECT_EQ(page(110, 610), 0x00A000u);
+        EXPECT_EQ(page(1000, 1000), 0xFFFFFFu);
+    }
 }
 
 std::vector<std::string> files_in(const fs::path& dir) {

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,7 +34,7 @@ using program::click_box;
 using program::click_slot;
 
 constexpr uint32_t kEps = uint32_t(eps::kHandler);
-constexpr int kPostScriptBox = 71;
+constexpr int kGenericBox = 64, kPostScriptBox = 71;
 constexpr int kInfoPreview = 109;  // the information dialog's "Use Preview"
 
 class EpsFrames : public program::UserTest {};
@@ -45,6 +46,17 @@ std::string file_text(const std::filesystem::path& p)
 }
 
 bool run(const std::string& cmd) { return std::system((cmd + " >/dev/null 2>&1").c_str()) == 0; }
+
+// A picture of two halves, red and blue, 100 x 50 points, as Ghostscript's EPS writer makes it.
+bool halves(const std::filesystem::path& dir, const std::filesystem::path& eps)
+{
+    const std::filesystem::path drawing = dir / "drawing.ps";
+    std::ofstream(drawing) << "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 100 50\n%%EndComments\n"
+                              "1 0 0 setrgbcolor 0 0 50 50 rectfill 0 0 1 setrgbcolor 50 0 50 50 rectfill\n"
+                              "showpage\n";
+    return run("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=eps2write -sOutputFile='" + eps.string() + "' '" +
+               drawing.string() + "'");
+}
 
 // Red, green, blue of the pixel at (fx, fy) of the frame's box (fractions), in a page rendered
 // at dpi.
@@ -107,18 +119,39 @@ int32_t insert(Program& p, int32_t f, const std::filesystem::path& file)
     return huif;
 }
 
+// Print Document to a printer, with the Advanced page's "Generic" or "PostScript" box (or
+// neither) marked; the dialogs after it answered in turn.
+void print_document(Program& p, const char* printer, int box, program::Answers::Answer then)
+{
+    program::Answers after;
+    if (then)
+        after.then(then);
+    program::command_with_steps(p, 28, {
+        program::choose_printer(printer),
+        [](HWND dlg) { program::choose_tab(dlg, 0); },
+        [](HWND dlg) {
+            vxwin_input_click(program::centre(GetDlgItem(program::tab_page(dlg), program::kAllPages)), VK_LBUTTON);
+        },
+        [](HWND dlg) { program::choose_tab(dlg, program::kAdvanced); },
+        [box](HWND dlg) {
+            const HWND page = program::tab_page(dlg);
+            for (int id : {kGenericBox, kPostScriptBox})
+                if ((IsDlgButtonChecked(page, id) == BST_CHECKED) != (id == box))
+                    vxwin_input_click(program::centre(GetDlgItem(page, id)), VK_LBUTTON);
+        },
+        [](HWND dlg) { vxwin_input_click(program::centre(GetDlgItem(dlg, program::kPrintButton)), VK_LBUTTON); },
+    });
+    EXPECT_TRUE(after.all_used());
+}
+
 TEST_F(EpsFrames, AFilePlacedInARirorozoShowsItsPreviewAndPrints)
 {
     if (!printjob::have("gs") || !printjob::have("pdftoppm"))
         GTEST_SKIP() << "Ghostscript or pdftoppm is not installed";
     // A picture of two halves, red and blue, 100 x 50 points: its EPS from Ghostscript's EPS writer,
     // its preview a TIFF Ghostscript rendered of it, behind the header of a DOS EPS file.
-    const std::filesystem::path drawing = dir / "drawing.ps", eps = dir / "made.eps", tif = dir / "preview.tif";
-    std::ofstream(drawing) << "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 100 50\n%%EndComments\n"
-                              "1 0 0 setrgbcolor 0 0 50 50 rectfill 0 0 1 setrgbcolor 50 0 50 50 rectfill\n"
-                              "showpage\n";
-    ASSERT_TRUE(run("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=eps2write -sOutputFile='" + eps.string() + "' '" +
-                    drawing.string() + "'"));
+    const std::filesystem::path eps = dir / "made.eps", tif = dir / "preview.tif";
+    ASSERT_TRUE(halves(dir.path(), eps));
     ASSERT_TRUE(run("gs -q -dSAFER -dBATCH -dNOPAUSE -dEPSCrop -r72 -sDEVICE=tiff24nc -sOutputFile='" + tif.string() +
                     "' '" + eps.string() + "'"));
     const std::string ps = file_text(eps), tiff = file_text(tif);
@@ -154,30 +187,8 @@ TEST_F(EpsFrames, AFilePlacedInARirorozoShowsItsPreviewAndPrints)
         FRH fh{};
         ASSERT_EQ(emm_get(f, 0, sizeof fh, &fh), 0);
 
-        // Print Document to a printer, with the Advanced page's "PostScript" as asked; the
-        // dialogs after it answered in turn.
         auto print = [&](const char* printer, bool postscript, program::Answers::Answer then) {
-            program::Answers after;
-            if (then)
-                after.then(then);
-            program::command_with_steps(p, 28, {
-                program::choose_printer(printer),
-                [](HWND dlg) { program::choose_tab(dlg, 0); },
-                [](HWND dlg) {
-                    vxwin_input_click(program::centre(GetDlgItem(program::tab_page(dlg), program::kAllPages)),
-                                      VK_LBUTTON);
-                },
-                [](HWND dlg) { program::choose_tab(dlg, program::kAdvanced); },
-                [postscript](HWND dlg) {
-                    const HWND page = program::tab_page(dlg);
-                    if ((IsDlgButtonChecked(page, kPostScriptBox) == BST_CHECKED) != postscript)
-                        vxwin_input_click(program::centre(GetDlgItem(page, kPostScriptBox)), VK_LBUTTON);
-                },
-                [](HWND dlg) {
-                    vxwin_input_click(program::centre(GetDlgItem(dlg, program::kPrintButton)), VK_LBUTTON);
-                },
-            });
-            EXPECT_TRUE(after.all_used());
+            print_document(p, printer, postscript ? kPostScriptBox : 0, then);
         };
 
         // The PostScript printer takes the file through the escape at the frame's corners.
@@ -241,6 +252,59 @@ TEST_F(EpsFrames, AFilePlacedInARirorozoShowsItsPreviewAndPrints)
         EXPECT_TRUE(reddish(at(px, w, kDpi, fh, 0.25, 0.5))) << std::hex << at(px, w, kDpi, fh, 0.25, 0.5);
         EXPECT_TRUE(bluish(at(px, w, kDpi, fh, 0.75, 0.5))) << std::hex << at(px, w, kDpi, fh, 0.75, 0.5);
         vxwin_use_system_printers();
+    });
+}
+
+// An EPS file Ghostscript's EPS writer made, with no preview, printed to the PDF printer with the
+// device context drawn on ("Generic" or "PostScript" marked): Ghostscript renders the artwork into
+// the page at the printer's resolution. Without Ghostscript the printer offers no EPS escape and
+// the frame prints as its cross.
+TEST_F(EpsFrames, ThePdfPrinterPrintsTheArtworkThroughGhostscript)
+{
+    if (!printjob::have("gs") || !printjob::have("pdftoppm"))
+        GTEST_SKIP() << "Ghostscript or pdftoppm is not installed";
+    const std::filesystem::path placed = dir / "halves.eps";
+    ASSERT_TRUE(halves(dir.path(), placed));
+    vxtest::in_own_process([&] {
+        Program p;
+        ASSERT_EQ(p.open(""), 0);
+        program::command(p, 18);  // New Document
+        const int32_t f = draw_rirorozo(p);
+        const int32_t huif = insert(p, f, placed);
+        eps::EPSFRAME ef{};
+        ASSERT_EQ(emm_get(huif, 0, sizeof ef, &ef), 0);
+        ASSERT_EQ(ef.uif.handler, eps::kHandler);
+        EXPECT_EQ(ef.flags, eps::EF_CROSS | eps::EF_SHOW) << "the cross where the printer takes no EPS";
+        FRH fh{};
+        ASSERT_EQ(emm_get(f, 0, sizeof fh, &fh), 0);
+        constexpr int kDpi = 50;
+        const struct {
+            const char* name;
+            int box;
+            bool ghostscript;
+        } cases[] = {
+            {"postscript", kPostScriptBox, true},
+            {"generic", kGenericBox, true},
+            {"nogs", kPostScriptBox, false},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            vxtest::ScopedEnv gs("VELMORA_GHOSTSCRIPT", c.ghostscript ? std::optional<std::string>() : "/nowhere/gs");
+            const std::filesystem::path pdf = dir / (std::string(c.name) + ".pdf");
+            print_document(p, "Print to PDF", c.box, program::type_name(vxwin::path_from_native(pdf.string())));
+            int w = 0, h = 0;
+            const std::vector<uint32_t> px = printjob::rendered(pdf, kDpi, &w, &h);
+            ASSERT_FALSE(px.empty());
+            const uint32_t left = at(px, w, kDpi, fh, 0.25, 0.3), right = at(px, w, kDpi, fh, 0.75, 0.3);
+            if (c.ghostscript) {
+                EXPECT_TRUE(reddish(left)) << std::hex << left;
+                EXPECT_TRUE(bluish(right)) << std::hex << right;
+            } else {
+                EXPECT_TRUE(paper(left)) << std::hex << left;
+                EXPECT_TRUE(paper(right)) << std::hex << right;
+                EXPECT_TRUE(ink_near(px, w, kDpi, fh, 0.5, 0.5)) << "the diagonals cross in the middle";
+            }
+        }
     });
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "epscore.h"
+#include "vxwin/epsfile.h"
 #include "vxwin/files.h"
 #include "vxwin/kernelobj.h"
 #include "vxwin/path.h"
@@ -46,31 +47,7 @@ struct TempFile {
     TempFile& operator=(const TempFile&) = delete;
 };
 
-bool run(std::string cmd)
-{
-    STARTUPINFOA si{};
-    si.cb = sizeof si;
-    // What the program says of a damaged file is of no use to the user: no preview says it.
-    si.dwFlags = STARTF_USESTDHANDLES;
-    PROCESS_INFORMATION pi{};
-    if (!CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
-        return false;
-    DWORD code = 1;
-    if (WaitForSingleObject(pi.hProcess, kTimeout) != WAIT_OBJECT_0)
-        TerminateProcess(pi.hProcess, 1);
-    else
-        GetExitCodeProcess(pi.hProcess, &code);
-    CloseHandle(pi.hProcess);
-    return code == 0;
-}
-
 }  // namespace
-
-const char* ghostscript_program()
-{
-    const char* p = std::getenv("VELMORA_GHOSTSCRIPT");
-    return p && *p ? p : "gs";
-}
 
 bool render_preview(std::span<const char> ps, std::vector<uint8_t>& dib)
 {
@@ -89,10 +66,9 @@ bool render_preview(std::span<const char> ps, std::vector<uint8_t>& dib)
             return false;
     }
     // Our own temporary names, quoted: nothing of the file reaches the command line.
-    const std::string cmd = std::string("\"") + ghostscript_program() +
-                            "\" -q -dSAFER -dBATCH -dNOPAUSE -dEPSCrop -sDEVICE=bmp16m -r" + std::to_string(dpi) +
-                            " \"-sOutputFile=" + out.path + "\" \"" + in.path + "\"";
-    if (!run(cmd))
+    const std::string args = "-q -dSAFER -dBATCH -dNOPAUSE -dEPSCrop -sDEVICE=bmp16m -r" + std::to_string(dpi) +
+                             " \"-sOutputFile=" + out.path + "\" \"" + in.path + "\"";
+    if (!vxwin_run_ghostscript(args.c_str(), kTimeout))
         return false;
     std::ifstream f(out.path, std::ios::binary);
     const std::vector<uint8_t> bmp((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
