@@ -109,4 +109,47 @@ TEST_F(Filters, SharpenAppliedFromTheBoxAndTheBitmapInformation)
     });
 }
 
+// Apply Filter on a picture frame that holds no picture yet: the kernel's "Frame Empty" alert, and
+// no filter dialog after it.
+TEST_F(Filters, AnEmptyPictureFrameIsRefusedBeforeTheDialog)
+{
+    vxtest::in_own_process([&] {
+        Program p;
+        ASSERT_EQ(p.open(""), 0);
+        rasterui::new_picture_frame(p);
+        const std::vector<int32_t> frames = program::page_frames();
+        ASSERT_FALSE(frames.empty());
+        EXPECT_EQ(dom_echeck(frames.back()), 1) << "drawn, nothing imported";
+
+        program::click_slot(p, kFlt);
+        {
+            program::Answers answers;
+            answers.then([&](HWND d) {
+                SetDlgItemTextA(d, kSelectorName, VX_STAGE_DIR "/MODULES");
+                vxwin_dialog_press(d, IDOK);
+                vxwin_run_until_idle();
+                SetDlgItemTextA(d, kSelectorName, "sharpen.vpf");
+                vxwin_dialog_press(d, IDOK);
+            });
+            program::click_box(p, 18, 208 + 18);  // Add Filter
+            EXPECT_TRUE(answers.all_used());
+        }
+        // The filter just added comes selected.
+        program::Answers answers;
+        std::string text;
+        answers.then([&](HWND d) {
+            char s[256] = "";
+            GetDlgItemTextA(d, 100, s, sizeof s);
+            text = s;
+            program::shot("filter-frame-empty");
+            vxwin_dialog_press(d, IDOK);
+        });
+        program::click_box(p, 74 + 18, 208 + 18);  // Apply Filter
+        p.run_for(300);
+        EXPECT_EQ(answers.seen(), std::vector<std::string>{"Frame Empty"}) << "no filter dialog after it";
+        EXPECT_EQ(text, "The selected frame contains no data. Unable to proceed.");
+        EXPECT_EQ(dom_echeck(frames.back()), 1);
+    });
+}
+
 }  // namespace

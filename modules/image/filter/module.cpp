@@ -536,7 +536,8 @@ int32_t execute_filter()
         return 0;
     }
     FRD frd{};
-    if (xmd_fframe(kAnyFrame, 0, &frd) == 1)
+    // An empty picture has nothing to filter: the kernel says so before any dialog opens.
+    if (xmd_fframe(kAnyFrame, 1, &frd) == 1)
         return 0;
     int32_t hspgh = 0;
     int32_t r = pgm_ghpgh(PGM_OWNMODE, 0, -1, nullptr, &hspgh);
