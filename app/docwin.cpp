@@ -251,10 +251,16 @@ bool down(int vk) { return (GetKeyState(vk) & 0x8000) != 0; }
 void dwMouseBtn(HWND h)
 {
     EVD e{};
-    if (down(VK_LSHIFT))
-        e.shift |= 0x0200;
-    if (down(VK_RSHIFT))
-        e.shift |= 0x0100;
+    // Shift counts as it was at the press: released before the click is told, it still makes a
+    // Shift click.
+    if (mpar.keyFlags & MK_SHIFT) {
+        if (down(VK_LSHIFT))
+            e.shift |= 0x0200;
+        if (down(VK_RSHIFT))
+            e.shift |= 0x0100;
+        if (!(e.shift & 0x0300))
+            e.shift |= 0x0200;
+    }
     if (down(VK_MENU))
         e.shift |= 0x0800;
     if (mpar.keyFlags & MK_CONTROL)

@@ -414,7 +414,9 @@ int32_t dispatch(int32_t id, const EVD* evd, bool direct)
     }
     if (!direct) {
         cur.curbut = int16_t(buttons());
-        cur.shift = nkc_kstate();
+        // A click keeps the keys held at its press: they may be let go before it is told.
+        if (cur.t.type != EV_CLICK && cur.t.type != EV_MCLICK)
+            cur.shift = nkc_kstate();
     }
     const int32_t r = do_event(&cur, direct);
     saved.actmod = cur.actmod;

@@ -155,4 +155,56 @@ TEST_F(Brush, APictureOfSeveralPartsIsRefusedWithAReason)
     });
 }
 
+// Shift+click in painting mode picks the colour under the pointer and paints nothing, also when
+// Shift is let go before the click is told; the next plain click paints a dab of the picked
+// colour.
+TEST_F(Brush, AShiftClickOnlyPicksTheColour)
+{
+    vxtest::in_own_process([&] {
+        Program p;
+        ASSERT_EQ(p.open(""), 0);
+        HWND doc = rasterui::quarters_picture(p, dir.path());
+        const std::string imported = picture_bytes();
+        ASSERT_FALSE(imported.empty());
+        program::click_slot(p, kBrush);
+        program::click_box(p, 18, 134 + 18);  // Block brush 10, 6 x 6
+        // The picture frame stands at a third of the window, 120 x 80 pixels: red, green above,
+        // blue, yellow below.
+        RECT r;
+        GetClientRect(doc, &r);
+        const POINT a = vxwin_client_point(doc, r.right / 3, r.bottom / 3);
+        vxwin_input_click(POINT{a.x + 60, a.y + 40}, VK_LBUTTON);  // painting mode
+        p.run_for(300);
+
+        const POINT blue{a.x + 15, a.y + 65}, red{a.x + 30, a.y + 12};
+        vxwin_input_mouse_move(blue.x, blue.y);
+        p.run_for(100);
+        vxwin_input_key(VK_SHIFT, TRUE);
+        vxwin_input_mouse_button(VK_LBUTTON, TRUE);
+        vxwin_input_mouse_button(VK_LBUTTON, FALSE);
+        vxwin_input_key(VK_SHIFT, FALSE);
+        p.run_for(300);
+        vxwin_input_click(POINT{a.x + 110, a.y + 70}, VK_RBUTTON);  // written back
+        p.run_for(300);
+        EXPECT_EQ(picture_bytes(), imported) << "the Shift click painted nothing";
+
+        vxwin_input_click(POINT{a.x + 60, a.y + 40}, VK_LBUTTON);  // painting mode again
+        p.run_for(300);
+        vxwin_input_click(red, VK_LBUTTON);
+        p.run_for(300);
+        vxwin_input_click(POINT{a.x + 110, a.y + 70}, VK_RBUTTON);
+        p.run_for(300);
+        EXPECT_NE(picture_bytes(), imported) << "the plain click painted";
+        POINT at = red;
+        ScreenToClient(doc, &at);
+        HDC dc = GetDC(doc);
+        const COLORREF dab = GetPixel(dc, at.x, at.y);
+        ReleaseDC(doc, dc);
+        EXPECT_LT(GetRValue(dab), 100) << std::hex << dab << ": the blue picked, not the red under it";
+        EXPECT_GT(GetBValue(dab), 150) << std::hex << dab;
+        program::shot("brush-picked");
+        kwin::expect_picture(doc, "brush_picked", {RECT{20, 3, 300, 20}});
+    });
+}
+
 }  // namespace

@@ -74,6 +74,10 @@ extern Painting ps;
 // Turns a status into the alert it calls for; answers it.
 int32_t error(int32_t r);
 
+// Shift alone in an event's key state: the key that picks colours (either Shift on Windows NT,
+// both bits on Windows 95).
+bool shift_alone(uint16_t state);
+
 int32_t b_paint(EVD* evd);
 int32_t b_mpos(EVD* evd);
 int32_t b_undo();

@@ -179,10 +179,8 @@ int32_t mod_event(XM_EDIS*, EVD* evd)
     case EV_MPOS: return b_mpos(evd);
     case EV_CLICK: return b_paint(evd);
     case EV_MCLICK: {
-        // Shift alone is swallowed, so that no other module takes the click.
-        const uint16_t s = evd->shift;
-        const bool shift = pmmpb && pmmpb->osvi.dwPlatformId == 2 ? (s == 0x200 || s == 0x100) : s == 0x300;
-        return shift ? 0 : EV_NOTCONSUMED;
+        // Shift alone picks a colour and is swallowed, so that no other module takes the click.
+        return shift_alone(evd->shift) ? b_paint(evd) : EV_NOTCONSUMED;
     }
     case EV_WINDOW: return ev_window(evd);
     case EV_CLIP: return evn_cldefault(evd);

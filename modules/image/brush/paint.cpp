@@ -757,6 +757,16 @@ void drop_mouse_messages(UINT first, UINT last)
 }
 
 // Shift held over the painted area: a left click takes the colour under the mouse.
+// The pixel under (x, y) of the painted area becomes the painting colour.
+void pick_at(int32_t x, int32_t y)
+{
+    if (!inside(ps.vis, x, y))
+        return;
+    ps.rast = get_pixel(x, y);
+    pmo_rtom(ps.rast, &mbox_colour.col);
+    DRAW_SM(&mbox_colour.hd);
+}
+
 void get_color()
 {
     usi_mset(USI_DRAW);
@@ -764,11 +774,7 @@ void get_color()
     for (;;) {
         if (GetAsyncKeyState(VK_LBUTTON) & 0x8000) {
             const POINT p = cursor();
-            if (inside(ps.vis, p.x, p.y)) {
-                ps.rast = get_pixel(p.x, p.y);
-                pmo_rtom(ps.rast, &mbox_colour.col);
-                DRAW_SM(&mbox_colour.hd);
-            }
+            pick_at(p.x, p.y);
             drop_mouse_messages(WM_LBUTTONDOWN, WM_LBUTTONDBLCLK);
             break;
         }
@@ -845,6 +851,11 @@ void b_sbrush(int n)
     pmo_rbut(&mbox_brush.hd, int16_t(n), 0xFFFFF, 1);
 }
 
+bool shift_alone(uint16_t s)
+{
+    return pmmpb && pmmpb->osvi.dwPlatformId == 2 ? (s == 0x200 || s == 0x100) : s == 0x300;
+}
+
 int32_t b_mpos(EVD* evd)
 {
     if (!ps.action || evd->hwnd != ps.wh)
@@ -879,6 +890,15 @@ int32_t b_mpos(EVD* evd)
 int32_t b_paint(EVD* evd)
 {
     const bool right = evd->mbut == 2;
+    // A Shift click picks a colour while painting, whether or not the pointer's move started
+    // picking; it paints nothing and starts nothing.
+    if (shift_alone(evd->shift)) {
+        if (ps.action && ps.action != kChoosing && evd->mbut == 1 && evd->hwnd == ps.wh) {
+            preview_off();
+            pick_at(evd->mousex, evd->mousey);
+        }
+        return 0;
+    }
     if (!ps.action) {
         if (!right && evd->mbut == 1)
             error(b_mdraw(evd->mousex, evd->mousey));
