@@ -78,14 +78,61 @@ HWND open_editor(Program& p, program::Answers& answers)
 }
 
 // The black raster-area shape in the editor: its box in client pixels, found in a screenshot.
-RECT black_box(HWND editor)
+// The editor window as it looks now.
+struct Shot {
+    int w = 0, h = 0;
+    std::vector<uint32_t> px;
+};
+Shot editor_shot(HWND editor)
 {
     vxtest::TempDir tmp;
     const std::string file = (tmp / "e.png").string();
     EXPECT_TRUE(vxwin_screenshot(editor, file.c_str()));
-    int w = 0, h = 0;
+    Shot s;
+    EXPECT_TRUE(kwin::read_png(file, s.w, s.h, s.px));
+    return s;
+}
+// Its client area: the caption changes with the activation, which is not the drawing's.
+std::vector<uint32_t> editor_pixels(HWND editor)
+{
+    const Shot s = editor_shot(editor);
+    const POINT wo = vxwin_window_point(editor, 0, 0), co = vxwin_client_point(editor, 0, 0);
+    RECT c;
+    GetClientRect(editor, &c);
     std::vector<uint32_t> px;
-    EXPECT_TRUE(kwin::read_png(file, w, h, px));
+    for (int y = co.y - wo.y; y < std::min<int>(s.h, co.y - wo.y + c.bottom); ++y)
+        for (int x = co.x - wo.x; x < std::min<int>(s.w, co.x - wo.x + c.right); ++x)
+            px.push_back(s.px[size_t(y) * size_t(s.w) + size_t(x)]);
+    return px;
+}
+
+// Where two shots of the editor differ, client pixels, for the failure's message.
+std::string changed(HWND editor, const std::vector<uint32_t>& before)
+{
+    const std::vector<uint32_t> now = editor_pixels(editor);
+    RECT c;
+    GetClientRect(editor, &c);
+    const int w = c.right;
+    RECT r{w, c.bottom, -1, -1};
+    for (int y = 0; y < c.bottom; ++y)
+        for (int x = 0; x < w; ++x) {
+            const size_t i = size_t(y) * size_t(w) + size_t(x);
+            if (i < before.size() && i < now.size() && now[i] != before[i]) {
+                r.left = std::min<LONG>(r.left, x), r.top = std::min<LONG>(r.top, y);
+                r.right = std::max<LONG>(r.right, x + 1), r.bottom = std::max<LONG>(r.bottom, y + 1);
+            }
+        }
+    if (r.right < 0)
+        return "nothing changed";
+    return "changed: " + std::to_string(r.left) + "," + std::to_string(r.top) + " - " + std::to_string(r.right) + "," +
+           std::to_string(r.bottom);
+}
+
+RECT black_box(HWND editor)
+{
+    const Shot taken = editor_shot(editor);
+    const int w = taken.w, h = taken.h;
+    const std::vector<uint32_t>& px = taken.px;
     RECT b{w, h, -1, -1};
     // Inside the client area only: the window's border has black lines of its own.
     const POINT wo = vxwin_window_point(editor, 0, 0), co = vxwin_client_point(editor, 0, 0);
@@ -361,6 +408,102 @@ TEST_F(VectorEditor, AnOutlineEditedPointByPoint)
         p.pump();
         program::shot("vector_page_path");
         kwin::expect_picture(program::doc_window(), "vector_page_path", {});
+    });
+}
+
+// Escape ends what the mouse began, as the right button does: a rectangle of the shapes box with
+// its first corner set leaves the window as it was, and the next two clicks draw a new rectangle
+// from scratch; the magnifier's band goes the same way.
+TEST_F(VectorEditor, EscapeCancelsAHalfDrawnShapeAndABand)
+{
+    in_editor([&](Program& p, program::Answers&, HWND editor) {
+        RECT c;
+        GetClientRect(editor, &c);
+        auto at = [&](double fx, double fy) { return vxwin_client_point(editor, int(c.right * fx), int(c.bottom * fy)); };
+        auto click = [&](POINT pt, UINT b = VK_LBUTTON) {
+            vxwin_input_click(pt, b);
+            p.run_for(150);
+        };
+        auto move = [&](POINT pt) {
+            vxwin_input_mouse_move(pt.x, pt.y);
+            p.run_for(100);
+        };
+        // Keys reach the modules through the program's own loop.
+        auto escape = [&] {
+            program::tap(VK_ESCAPE);
+            p.pump();
+            p.run_for(100);
+        };
+        // The shapes box's rectangle: its first corner set, the band following.
+        click_box(p, 29 + 12, 12);
+        click_box(p, 18, 23 + 18);
+        const std::vector<uint32_t> before = editor_pixels(editor);
+        click(at(0.25, 0.3));
+        move(at(0.45, 0.6));
+        EXPECT_FALSE(editor_pixels(editor) == before) << "the band is shown";
+        escape();
+        EXPECT_TRUE(editor_pixels(editor) == before) << "the half-drawn rectangle is gone; " << changed(editor, before);
+        // Two clicks now draw a whole rectangle where they are.
+        click(at(0.55, 0.25));
+        move(at(0.8, 0.7));
+        click(at(0.8, 0.7));
+        click(at(0.9, 0.9), VK_RBUTTON);  // let go of it
+
+        // The magnifier's band over the picture: Escape takes it away, the view stays.
+        click_box(p, 2 + 12, 12);
+        click_box(p, 74 + 18, 23 + 18);  // Magnify View
+        const std::vector<uint32_t> still = editor_pixels(editor);
+        click(at(0.1, 0.15));
+        move(at(0.3, 0.35));
+        EXPECT_FALSE(editor_pixels(editor) == still) << "the band is shown";
+        escape();
+        EXPECT_TRUE(editor_pixels(editor) == still) << "the band is gone; " << changed(editor, still);
+        move(at(0.35, 0.4));
+        EXPECT_TRUE(editor_pixels(editor) == still) << "and no longer follows the mouse";
+        program::shot("vector_escape");
+        kwin::expect_picture(editor, "vector_escape", {RECT{0, 0, 2000, GetSystemMetrics(SM_CYCAPTION) + 4}});
+    });
+}
+
+// A click on a segment, away from every point, with the path tools that work on points: nothing
+// is picked, so nothing is drawn.
+TEST_F(VectorEditor, PointToolsDrawNothingForAClickOnASegment)
+{
+    in_editor([&](Program& p, program::Answers& answers, HWND editor) {
+        const RECT b = black_box(editor);
+        ASSERT_GT(b.right - b.left, 200);
+        vxwin_input_click(vxwin_client_point(editor, (b.left + b.right) / 2, (b.top + b.bottom) / 2), VK_LBUTTON);
+        p.run_for(150);
+        click_box(p, 56 + 12, 12);  // the path box
+        const struct {
+            const char* name;
+            int x, y;
+            const char* alert;  // what the tool says of a click off every end point
+        } tools[] = {
+            {"reverse", 0, 134, nullptr},
+            {"linebez", 74, 134, nullptr},
+            {"join", 0, 171, "Join Paths"},
+            {"separate", 37, 171, nullptr},
+        };
+        // The middle of the upper edge, and of the left one.
+        const POINT on[] = {{(b.left + b.right) / 2, b.top + 1}, {b.left + 1, (b.top + b.bottom) / 2}};
+        for (const auto& t : tools) {
+            SCOPED_TRACE(t.name);
+            click_box(p, t.x + 18, t.y + 18);
+            const std::vector<uint32_t> before = editor_pixels(editor);
+            for (POINT q : on) {
+                if (t.alert)
+                    answers.then(program::press(IDOK));
+                vxwin_input_click(vxwin_client_point(editor, q.x, q.y), VK_LBUTTON);
+                p.run_for(150);
+            }
+            EXPECT_TRUE(answers.all_used()) << "the alert was shown";
+            EXPECT_TRUE(editor_pixels(editor) == before) << "nothing drawn where nothing was picked; "
+                                                         << changed(editor, before);
+            // The right button steps back to Select/Move Point.
+            vxwin_input_click(vxwin_client_point(editor, b.right + 40, b.bottom + 20), VK_RBUTTON);
+            p.run_for(150);
+        }
     });
 }
 

@@ -12,6 +12,7 @@
 #include "vxk/colour.h"
 #include "vxk/elements.h"
 #include "vxk/events.h"
+#include "vxk/keycode.h"
 #include "vxk/form.h"
 #include "vxk/keycode.h"
 #include "vxk/mbox.h"
@@ -533,6 +534,8 @@ int32_t ev_keyb(EVD* evd)
     if (noWindow)
         return EV_NOTCONSUMED;
     if (evd->t.spec1 != 0)
+        return 0;
+    if ((uint16_t(evd->kcode) & (NKC_FUNC | 0xFF)) == (NKC_FUNC | NK_ESC) && cancel_operation(ord._sys.hwnd))
         return 0;
     if (nkc_cmp(pmmpb->fkey[22], evd->kcode) && mod_mbh.actsub < SM_FILL) {
         // Delete Object (of the tools box also in the shapes box), or Delete Path.

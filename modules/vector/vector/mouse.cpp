@@ -456,6 +456,35 @@ void wpRButtonDown(HWND hwnd, int, int32_t x, int32_t y, UINT keys)
     }
 }
 
+bool cancel_operation(HWND hwnd)
+{
+    if (!hwnd)
+        return false;
+    const UINT held = GetKeyState(VK_LBUTTON) < 0 ? MK_LBUTTON : 0;
+    switch (ob.man) {
+    case MAN_BAND:
+    case MAN_MAGNIFY:
+    case MAN_CREATE:
+        // Only while the band follows the mouse: later steps have taken it away already.
+        if (ob.numkey != 1)
+            return false;
+        break;
+    case MAN_MOVE: break;
+    case MAN_PATH:
+        // The magnifier's and the selection's bands of the path tools.
+        if (ob.numkey != 1 || (insPath.manipulation != 5 && insPath.manipulation != 10))
+            return false;
+        PathRButtonDown(0, 0);
+        return true;
+    default:
+        if (ob.man < 21 || ob.man > 28)
+            return false;
+        break;
+    }
+    wpRButtonDown(hwnd, 0, 0, 0, held);
+    return true;
+}
+
 void wpTimer(HWND hwnd, UINT id)
 {
     if (id != kDragTimer)

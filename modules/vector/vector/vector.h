@@ -313,6 +313,9 @@ void wpMouseMove(HWND hwnd, int32_t x, int32_t y, UINT keys);
 void wpLButtonDown(HWND hwnd, int dblclk, int32_t x, int32_t y, UINT keys);
 void wpLButtonUp(HWND hwnd, int32_t x, int32_t y, UINT keys);
 void wpRButtonDown(HWND hwnd, int dblclk, int32_t x, int32_t y, UINT keys);
+// Escape: a band, a half-drawn object, a move or a resize in progress ends as the right button
+// ends it; false when nothing was in progress.
+bool cancel_operation(HWND hwnd);
 void wpTimer(HWND hwnd, UINT id);
 
 // The handle code 21..28 under (x, y), 0 none, -1 the one-entry selection could not be made.
