@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../../modules/text/tests/picture.h"
+#include "importuser.h"
 #include "textuser.h"
 #include "vxk/boxitems.h"
 #include "vxk/chain.h"
@@ -62,22 +63,7 @@ Marks marks()
     return m;
 }
 
-// Only the readable characters: the formatter's line ends as spaces, other codes left out.
-std::string words(const std::string& s)
-{
-    std::string w;
-    const auto* p = reinterpret_cast<const uint8_t*>(s.data());
-    for (size_t at = 0; at < s.size();) {
-        if (p[at] >= 32) {
-            w += char(p[at++]);
-            continue;
-        }
-        if (p[at] == CC_SEOL)
-            w += ' ';
-        at += size_t(std::max(txt_fskip(p + at), 1));
-    }
-    return w;
-}
+using program::words;
 
 // A command of the clipboard box, which goes to the module editing the top document window.
 void clipboard(Program& p, uint8_t command)
@@ -251,6 +237,81 @@ TEST_F(TextEditing, ReturnEndsTheParagraphWithTheBuiltInDefaults)
         ASSERT_NE(at, std::string::npos);
         EXPECT_EQ(text.substr(at, 5), "ab\ncd");
     });
+}
+
+// A new text frame of the sample's page, alone and selected, with no frame after it: x, y, w, h in
+// millimetres.
+int32_t lone_text_frame(int32_t x, int32_t y, int32_t w, int32_t h)
+{
+    const int32_t f = program::selected_text_frame(x, y);
+    FRH fh{};
+    EXPECT_EQ(emm_get(f, 0, sizeof fh, &fh), 0);
+    fh.width = w * 10000;
+    fh.height = h * 10000;
+    EXPECT_EQ(emm_put(f, 0, sizeof fh, &fh), 0);
+    return f;
+}
+
+// The end of the text that a frame shows.
+int32_t shown_end(int32_t hfrh)
+{
+    int32_t hftx = 0;
+    FTX x{};
+    LDS l{};
+    EXPECT_EQ(dom_frdata(hfrh, &hftx), 0);
+    EXPECT_EQ(emm_get(hftx, 0, sizeof x, &x), 0);
+    EXPECT_EQ(emm_get(x.lds, 0, sizeof l, &l), 0);
+    return l.txtstart + l.txtsize;
+}
+
+// A frame with room for three lines and no frame after it takes every key typed into it, at a
+// slow and at a fast typist's pace: what does not fit stays in the story as overflow. Ctrl+End
+// then puts the cursor at the frame's end, and what is typed next goes on at the story's end.
+TEST_F(TextEditing, KeysPastAFullFrameAllGoIntoTheStory)
+{
+    if (!program::sample_with_text(dir.path()))
+        GTEST_SKIP() << "the program's font is not installed (scripts/setup installs it)";
+    std::string typed;
+    for (const char* w : {"one", "two", "three", "four", "five", "six", "seven", "eight", "nine", "ten", "eleven",
+                          "twelve", "thirteen", "fourteen", "fifteen", "sixteen", "seventeen", "eighteen",
+                          "nineteen", "twenty", "twenty one", "twenty two", "twenty three"})
+        typed += std::string(typed.empty() ? "" : " ") + w;
+    for (const DWORD ms : {60u, 5u}) {
+        SCOPED_TRACE(std::to_string(ms) + " ms a key");
+        vxtest::in_own_process([&] {
+            Program p;
+            ASSERT_EQ(p.open("sample.vsf SAMPLE.VDK"), 0);
+            const int32_t f = lone_text_frame(20, 240, 40, 14);
+            program::click_slot(p, program::kTextModule);
+            show_chain(p, program::doc_window());
+            const HWND wh = program::doc_window();
+            const RECT b = box(f);
+            vxwin_input_click(vxwin_client_point(wh, b.left + 2, b.top + 4), VK_LBUTTON);
+            settle(p);
+            const std::string empty = words(program::frame_stream(f));
+            auto type = [&](const std::string& keys) {
+                for (char c : keys) {
+                    const char one[2] = {c, 0};
+                    vxwin_input_text(one);
+                    p.pump();
+                    p.run_for(ms);
+                }
+                settle(p);
+            };
+            type(typed);
+            const std::string story = program::frame_stream(f);
+            EXPECT_EQ(words(story), empty + typed);
+            EXPECT_LT(shown_end(f), int32_t(story.size())) << "the frame is full and the text overflows";
+
+            p.key(VK_CONTROL, true);
+            p.press(VK_END);
+            p.key(VK_CONTROL, false);
+            settle(p);
+            type(" END");
+            EXPECT_EQ(words(program::frame_stream(f)), empty + typed + " END");
+            program::shot("text_overflow_typed_" + std::to_string(ms));
+        });
+    }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -200,6 +201,24 @@ inline int32_t text_module_on_sample(Program& p, const std::string& cmdline = "s
     click_slot(p, kTextModule);
     show_chain(p, doc_window());
     return ::testing::Test::HasFailure() ? 0 : first;
+}
+
+// Only the readable characters of a stream: the formatter's line ends as spaces, other codes left
+// out.
+inline std::string words(const std::string& s)
+{
+    std::string w;
+    const auto* p = reinterpret_cast<const uint8_t*>(s.data());
+    for (size_t at = 0; at < s.size();) {
+        if (p[at] >= 32) {
+            w += char(p[at++]);
+            continue;
+        }
+        if (p[at] == CC_SEOL)
+            w += ' ';
+        at += size_t(std::max(txt_fskip(p + at), 1));
+    }
+    return w;
 }
 
 }  // namespace program

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include "mstart.h"
 #include "canvas.h"
@@ -34,6 +35,7 @@ void take(D_CURSOR* pc, D_POS* pnew)
         llp_delpos(&pc->pos);
     pc->pos = *pnew;
     *pnew = D_POS{};
+    pc->over = 0;
     pc->valid = 1;
     pc->blink = -1;
     pc->prvpos = -1;
@@ -75,6 +77,7 @@ int32_t llc_setpos(D_TED* pdt, D_CURSOR* pc, D_POS* pnew, int32_t xoff, int32_t 
 {
     if (!pc)
         pc = &pdt->c;
+    pc->over = 0;  // a move leaves the overflow for the cell it reaches
     int32_t r = 0;
     if (pnew) {
         D_POS np{};
@@ -211,18 +214,62 @@ int32_t llc_update(int32_t cstat, D_TED* pdt, const TMD* pm)
     E_CELL c{};
     int32_t r = llp_cell(pc->pos.l.hcoff, pc->pos.c.num, &c);
     const int16_t valid = pc->valid;
+    const int32_t over = pc->over;
     llp_delpos(&pc->pos);
     pc->valid = 0;
     if (r < 0)
         return r;
-    int32_t toff = c.toff;
+    int32_t toff = over ? over - 1 : c.toff;
     lt_tadjust(&toff, pm);
     D_POS np{};
-    if ((r = llp_crpos(pdt->f.hfrh, &toff, pdt, &np, 0)) < 0)
-        return r == LT_EOUTSIDE ? cstat : r;
+    if ((r = llp_crpos(pdt->f.hfrh, &toff, pdt, &np, 0)) < 0) {
+        // Text pushed beyond the chain's last frame keeps the cursor, at that frame's end.
+        if (r != LT_EOUTSIDE)
+            return r;
+        if ((r = llc_overflow(pdt, toff, 0)) < 0)
+            return r == LT_EOUTSIDE ? cstat : r;
+        pc->valid = valid;
+        return cstat;
+    }
     take(pc, &np);
     pc->valid = valid;
     return cstat;
+}
+
+int32_t llc_chainend(D_TED* pdt, int32_t* pend)
+{
+    std::vector<E_PIPE> pipes;
+    int32_t r = ltx::all(pdt->hpiplst, &pipes);
+    if (r < 0)
+        return r;
+    if (pipes.empty())
+        return LT_EOUTSIDE;
+    return llf_txtse(pipes.back().hfrh, nullptr, nullptr, pend);
+}
+
+int32_t llc_overflow(D_TED* pdt, int32_t toff, int16_t enter)
+{
+    int32_t end = 0;
+    int32_t r = llc_chainend(pdt, &end);
+    if (r < 0)
+        return r;
+    if (toff < end)
+        return LT_EOUTSIDE;
+    D_POS np{};
+    if ((r = llp_crpos(pdt->f.hfrh, &end, pdt, &np, 0)) < 0)
+        return r;
+    D_CURSOR* pc = &pdt->c;
+    if (pc->valid > 0)
+        llc_draw(nullptr, nullptr, pc);
+    take(pc, &np);
+    pc->snap_valid = 0;
+    pc->over = toff + 1;
+    if (!enter)
+        return 0;
+    const bool stays = same(pc->pos.f.hfrh, pdt->f.hfrh);
+    if (!stays && pc->pos.f.hfrh > 0 && (r = llf_new(pc->pos.f.hmpgh, pc->pos.f.hfrh, pdt, 1, 1)) < 0)
+        return r;
+    return llc_vcheck(pdt, stays ? 1 : 0);
 }
 
 void llc_draw(ORD* pord, CLR* pclip, D_CURSOR* pc)

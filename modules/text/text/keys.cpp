@@ -68,8 +68,8 @@ int32_t cursor_toff(const D_TED* pdt, int32_t* ptoff) { return llp_toff(&pdt->c.
 
 int32_t insert_text(D_TED* pdt, TMD* pm, int32_t* pnew)
 {
-    int32_t at = 0;
-    int32_t r = cursor_toff(pdt, &at);
+    int32_t at = pdt->c.over - 1;
+    int32_t r = pdt->c.over ? 0 : cursor_toff(pdt, &at);
     if (r >= 0 && (r = lt_ins(pdt->f.htxt, at, h_key, pm, 0)) >= 0)
         *pnew = pm->toff + int32_t(pm->snew);
     return r;
@@ -81,6 +81,44 @@ int32_t nudge(D_TED* pdt, D_CURSOR* pc, int32_t xoff, int16_t xmode)
     return llc_setpos(pdt, pc, nullptr, xoff, 0, xmode, 1, 0);
 }
 
+// Deletions typed beyond the chain's last frame, counted in elements from the typing offset and
+// kept within the overflowing text. A line deletion there has no line to take.
+int32_t delete_over(D_TED* pdt, const std::vector<uint8_t>& bytes, TMD* pm, int32_t* pnew)
+{
+    int32_t end = 0;
+    int32_t r = llc_chainend(pdt, &end);
+    if (r < 0)
+        return r;
+    std::vector<int32_t> bounds;  // element starts from the chain's end, and the text's end
+    size_t at = 0;
+    {
+        const ltx::TextLock t(pdt->f.htxt);
+        if (t.status() < 0)
+            return t.status();
+        for (uint32_t off = uint32_t(std::max(end, 0)); off < t.size();) {
+            bounds.push_back(int32_t(off));
+            off += uint32_t(std::max(txt_fskip(t.data() + off), 1));
+        }
+        bounds.push_back(int32_t(t.size()));
+    }
+    const int32_t cur = pdt->c.over - 1;
+    while (at + 1 < bounds.size() && bounds[at] < cur)
+        ++at;
+    size_t from = at, to = at;
+    for (uint8_t b : bytes) {
+        if (b == DEL_LEFT && from > 0)
+            --from;
+        else if (b == DEL_RIGHT && to + 1 < bounds.size())
+            ++to;
+    }
+    *pm = TMD{-1, 0, 0, 0};
+    if (from == to)
+        return 0;
+    if ((r = lt_del(pdt->f.htxt, bounds[from], bounds[to], pm, TXE_KEEPFMT)) >= 0)
+        *pnew = bounds[from];
+    return r;
+}
+
 int32_t delete_text(D_TED* pdt, TMD* pm, int32_t* pnew)
 {
     std::vector<uint8_t> bytes;
@@ -90,6 +128,8 @@ int32_t delete_text(D_TED* pdt, TMD* pm, int32_t* pnew)
             return b.status();
         bytes.assign(b.data(), b.data() + b.size());
     }
+    if (pdt->c.over)
+        return delete_over(pdt, bytes, pm, pnew);
     D_CURSOR s1 = pdt->c, s2 = pdt->c;
     llp_copypos(&s1.pos, &pdt->c.pos);
     llp_copypos(&s2.pos, &pdt->c.pos);
@@ -126,7 +166,7 @@ int32_t delete_text(D_TED* pdt, TMD* pm, int32_t* pnew)
 int32_t kern_text(D_TED* pdt, TMD* pm, int32_t*)
 {
     *pm = TMD{-1, 0, 0, 0};
-    if (kern_xoff == 0 && kern_yoff == 0)
+    if ((kern_xoff == 0 && kern_yoff == 0) || pdt->c.over)
         return 0;
     int32_t h = 0, v = 0, at = -1;
     uint32_t base = 0;
@@ -206,8 +246,12 @@ int32_t m_wnext(D_TED* pdt) { return m_word(pdt, 1); }
 int32_t m_tstart(D_TED* pdt) { return llc_move(pdt, 0); }
 int32_t m_tend(D_TED* pdt)
 {
-    const int32_t r = llc_move(pdt, int32_t(pdt->tsize));
-    return r == LT_EOUTSIDE ? last_frame(pdt) : r;
+    // Beyond the visible chain the cursor stands at the end of its last frame, and keys go on at
+    // the end of the text.
+    int32_t r = llc_move(pdt, int32_t(pdt->tsize));
+    if (r == LT_EOUTSIDE && (r = llc_overflow(pdt, int32_t(pdt->tsize), 1)) == LT_EOUTSIDE)
+        r = last_frame(pdt);
+    return r;
 }
 
 // A plain move removes the block; its Shift twin extends it to the cursor instead.
@@ -411,13 +455,10 @@ int32_t kf_kerning(D_TED* pdt, int32_t dx, int32_t dy)
 
 int32_t last_frame(D_TED* pdt)
 {
-    std::vector<E_PIPE> pipes;
-    int32_t r = ltx::all(pdt->hpiplst, &pipes);
-    if (r < 0 || pipes.empty())
-        return r;
     int32_t end = 0;
-    if ((r = llf_txtse(pipes.back().hfrh, nullptr, nullptr, &end)) < 0)
-        return r;
+    const int32_t r = llc_chainend(pdt, &end);
+    if (r < 0)
+        return r == LT_EOUTSIDE ? 0 : r;
     return llc_move(pdt, end);
 }
 
@@ -434,8 +475,13 @@ int32_t llk_flush(D_TED* pdt, int16_t cflag)
     release_buffer();
     if (r >= 0)
         r = lf_update(pdt, &m, 0);
-    if (r >= 0 && cflag && to >= 0)
-        r = llc_move(pdt, to);
+    if (r >= 0 && cflag && to >= 0) {
+        int32_t at = 0;
+        if ((r = llc_move(pdt, to)) == LT_EOUTSIDE)
+            r = llc_overflow(pdt, to, 1);  // the keys went beyond the chain's last frame
+        else if (r >= 0 && cursor_toff(pdt, &at) >= 0 && at != to)
+            pdt->c.over = to + 1;  // no cell stands behind a space that ends the line: keys go on there
+    }
     return r;
 }
 

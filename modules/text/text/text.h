@@ -97,6 +97,10 @@ struct D_CURSOR {
     int32_t vkern;
     int32_t xoff;
     int32_t yoff;
+    // Where keys go in when no cell stands there, as offset + 1 (0: at the cursor's cell): beyond
+    // the chain's last frame (the cursor stands at that frame's end), or behind a space that ends
+    // a line (the cursor stands on the space).
+    int32_t over;
 };
 struct D_BLOCK {
     int16_t valid;
@@ -264,6 +268,8 @@ int32_t llc_txtpos(D_TED* pdt, int32_t toff);
 int32_t llc_mclick(D_TED* pdt, int32_t mx, int32_t my);
 int32_t llc_move(D_TED* pdt, int32_t toff);
 int32_t llc_update(int32_t cstat, D_TED* pdt, const TMD* pm);
+int32_t llc_overflow(D_TED* pdt, int32_t toff, int16_t enter);
+int32_t llc_chainend(D_TED* pdt, int32_t* pend);
 void llc_draw(ORD* pord, CLR* pclip, D_CURSOR* pc);
 int32_t llc_delete(ORD* pord, CLR* pclip, D_CURSOR* pc, int16_t rflag);
 void llc_blink(D_CURSOR* pc, int16_t mode);
