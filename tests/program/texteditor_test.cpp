@@ -636,4 +636,198 @@ TEST_F(TextEditor, AFootnoteChosenAndARulerEditedGoIntoTheChain)
     });
 }
 
+// ---- what the editor writes back ----
+
+// Whether a stream begins with its style and ruler codes, as every text must.
+bool starts_with_codes(const std::string& s)
+{
+    bool style = false, ruler = false;
+    const auto* p = reinterpret_cast<const uint8_t*>(s.data());
+    for (size_t at = 0; at < s.size() && (p[at] == CC_STYLE || p[at] == CC_RULER);) {
+        (p[at] == CC_STYLE ? style : ruler) = true;
+        at += size_t(std::max(1, txt_fskip(p + at)));
+    }
+    return style && ruler;
+}
+
+// A file chosen in the kernel's file selector: its name typed into the field, then OK.
+program::Answers::Answer choose_file(std::string name)
+{
+    return [name](HWND dlg) {
+        SetWindowTextA(program::child_of_class(dlg, "EDIT"), name.c_str());
+        vxwin_dialog_press(dlg, IDOK);
+    };
+}
+
+// Whatever the user did to the editor's text (typed before its leading codes, emptied it, loaded
+// a file over it, replaced it all), Replace writes back a text that begins with its style and ruler
+// codes: the chain shows it and takes typing afterwards.
+TEST_F(TextEditor, WhatIsWrittenBackIsAValidTextTheChainTakes)
+{
+    vxtest::write_file(dir / "loaded.txt", "Loaded from a file\n");
+    const std::string file = (dir / "loaded.txt").string();
+    struct Case {
+        const char* name;
+        std::function<void(HWND editor, program::Answers&)> edit;
+        std::function<bool(const std::string& words)> written;
+    };
+    const Case cases[] = {
+        {"Ctrl+Home and typing",
+         [](HWND, program::Answers&) {
+             chord(VK_CONTROL, VK_HOME);
+             vxwin_input_text("Start ");
+         },
+         [](const std::string& w) { return w.rfind("Start ", 0) == 0 && w.find("Velmora") != std::string::npos; }},
+        {"Delete Text",
+         [](HWND editor, program::Answers& a) {
+             a.then(program::press(IDYES));
+             SendMessageA(editor, WM_COMMAND, 302, 0);
+         },
+         [](const std::string& w) { return w.empty(); }},
+        {"Select All and typing",
+         [](HWND editor, program::Answers&) {
+             SendMessageA(editor, WM_COMMAND, 356, 0);
+             vxwin_input_text("All new");
+         },
+         [](const std::string& w) { return w == "All new"; }},
+        {"Load Text",
+         [file](HWND editor, program::Answers& a) {
+             a.then(choose_file(file));
+             a.then(program::press(IDOK));  // Undo cannot bring the old text back
+             SendMessageA(editor, WM_COMMAND, 320, 0);
+         },
+         [](const std::string& w) { return w.rfind("Loaded from a file", 0) == 0; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        on_sample([&](Program& p, int32_t first, const MXFP_LE_INFO& info, const std::string&) {
+            program::Answers answers;
+            program::click_box(p, 21, 12);
+            Steps steps;
+            queue_editor_command();
+            steps.then([&] {
+                const auto e = editors();
+                ASSERT_EQ(e.size(), 1u);
+                c.edit(e[0], answers);
+                answers.then(program::press(kReplace));
+                program::tap(VK_ESCAPE);
+                steps.then([] { close_leftovers(editors); });
+            });
+            p.pump();
+            program::settle(p);
+            EXPECT_TRUE(Steps::all_run());
+            EXPECT_TRUE(editors().empty());
+
+            const std::string after = program::text_stream(info.htxt);
+            EXPECT_TRUE(starts_with_codes(after)) << "the text keeps its initial style and ruler";
+            EXPECT_GE(txt_tcheck(info.htxt), 0);
+            EXPECT_TRUE(c.written(program::words(after))) << program::words(after);
+
+            // The chain takes typing again.
+            const HWND wh = program::doc_window();
+            const RECT b = program::box(first);
+            vxwin_input_click(vxwin_client_point(wh, b.left + 2, b.top + 6), VK_LBUTTON);
+            program::settle(p);
+            vxwin_input_text("typed");
+            program::settle(p);
+            EXPECT_NE(program::words(program::text_stream(info.htxt)).find("typed"), std::string::npos);
+            EXPECT_TRUE(starts_with_codes(program::text_stream(info.htxt)));
+        });
+    }
+}
+
+// ---- Load Text and Undo ----
+
+// Load Text replaces the editor's text without a question; the first Undo takes the loaded text
+// away and the second brings the previous one back. With an undo budget too small for the
+// previous text, the user is told that Undo cannot bring it back.
+TEST_F(TextEditor, UndoAfterLoadTextBringsThePreviousTextBack)
+{
+    vxtest::write_file(dir / "loaded.txt", "Loaded words\n");
+    const std::string file = (dir / "loaded.txt").string();
+    for (const DWORD budget : {100000u, 0u}) {
+        SCOPED_TRACE(budget ? "a budget that holds the text" : "the default budget of 10 bytes");
+        vxtest::in_own_process([&] {
+            if (budget) {
+                HKEY key = nullptr;
+                ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "software\\NRV\\Velmora\\ZQE\\Options", 0, nullptr, 0,
+                                          KEY_ALL_ACCESS, nullptr, &key, nullptr),
+                          ERROR_SUCCESS);
+                RegSetValueExA(key, "UndoLevels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&budget), sizeof budget);
+                RegCloseKey(key);
+            }
+            Program p;
+            ASSERT_NE(program::text_module_on_sample(p, "SAMPLE.VDK"), 0);
+            program::Answers answers;
+            program::click_box(p, 21, 12);
+            Steps steps;
+            std::vector<std::string> seen;
+            queue_editor_command();
+            steps.then([&] {
+                const auto e = editors();
+                ASSERT_EQ(e.size(), 1u);
+                seen.push_back(editor_text(e[0]));
+                answers.then(choose_file(file));
+                if (!budget)
+                    answers.then(program::press(IDOK));
+                SendMessageA(e[0], WM_COMMAND, 320, 0);  // Load Text
+                seen.push_back(editor_text(e[0]));
+                for (int i = 0; i < 2; ++i) {
+                    SendMessageA(e[0], WM_COMMAND, 343, 0);  // Undo
+                    seen.push_back(editor_text(e[0]));
+                }
+                DestroyWindow(e[0]);
+            });
+            p.pump();
+            program::settle(p);
+            EXPECT_TRUE(Steps::all_run());
+            EXPECT_TRUE(editors().empty());
+            ASSERT_EQ(seen.size(), 4u);
+            EXPECT_NE(seen[0].find("Velmora"), std::string::npos);
+            EXPECT_EQ(seen[1].substr(0, 12), "Loaded words");
+            EXPECT_EQ(seen[2], "") << "the first Undo takes the loaded text away";
+            if (budget) {
+                EXPECT_EQ(without_soft_ends(seen[3]), without_soft_ends(seen[0]))
+                    << "the second brings the previous text back";
+                EXPECT_EQ(answers.seen(), std::vector<std::string>{"Load Text File"});
+            } else {
+                EXPECT_EQ(answers.seen(), (std::vector<std::string>{"Load Text File", " Editor Message "}));
+            }
+        });
+    }
+}
+
+// Ctrl+Insert on a block holding control codes keeps them in the editor's own format and gives
+// other programs the block's plain text beside it.
+TEST_F(TextEditor, CopiedCodesLeaveThePlainTextForOtherPrograms)
+{
+    on_sample([&](Program& p, int32_t, const MXFP_LE_INFO&, const std::string&) {
+        put_on_clipboard("earlier");
+        program::Answers answers;
+        program::click_box(p, 21, 12);
+        Steps steps;
+        std::string block, clip;
+        bool own = false;
+        queue_editor_command();
+        steps.then([&] {
+            const auto e = editors();
+            ASSERT_EQ(e.size(), 1u);
+            // From the text's start over its ruler and style codes and the first word.
+            chord(VK_CONTROL, VK_HOME);
+            chord(VK_SHIFT, VK_RIGHT, 9);
+            chord(VK_CONTROL, VK_INSERT);
+            steps.then([&, editor = e[0]] {
+                clip = clipboard_text();
+                own = IsClipboardFormatAvailable(RegisterClipboardFormatA("Velmora Editor Text"));
+                DestroyWindow(editor);
+            });
+        });
+        p.pump();
+        program::settle(p);
+        EXPECT_TRUE(Steps::all_run());
+        EXPECT_EQ(clip, "Velmora") << "the block's plain text, its codes left out";
+        EXPECT_TRUE(own) << "the codes go in the editor's own format";
+    });
+}
+
 }  // namespace

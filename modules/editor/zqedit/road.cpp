@@ -42,6 +42,58 @@ int32_t edited_text(int32_t* cpos)
     return info.htxt;
 }
 
+// The leading run of style (8) and ruler (12) codes of a text: its length in bytes, and whether it
+// holds both kinds, as every text must begin.
+struct Leading {
+    uint32_t size = 0;
+    bool whole = false;
+};
+Leading leading_codes(int32_t htxt)
+{
+    Leading l;
+    uint32_t size = 0, off = 0, bsize = 0;
+    void* p = nullptr;
+    if (txt_info(htxt, &size, &off) < 0 || emm_read(htxt, &p, &bsize) < 0)
+        return l;
+    if (uint64_t(off) + size <= bsize) {
+        const auto* t = static_cast<const uint8_t*>(p) + off;
+        bool style = false, ruler = false;
+        while (l.size < size && (t[l.size] == CC_STYLE || t[l.size] == CC_RULER)) {
+            const int32_t n = txt_fskip(t + l.size);
+            if (n <= 0 || l.size + uint32_t(n) > size)
+                break;
+            (t[l.size] == CC_STYLE ? style : ruler) = true;
+            l.size += uint32_t(n);
+        }
+        l.whole = style && ruler;
+    }
+    emm_eread(htxt);
+    return l;
+}
+
+// What goes in at the very start of the frame's text hDest: the editor's text hTxt when it begins
+// with its own style and ruler codes, else a new text of hDest's leading codes followed by hTxt (in
+// *made, to be deleted by the caller). Whatever the user did to the start of the editor's text
+// (typed before the codes, deleted or replaced the whole text), the chain keeps a valid text.
+int32_t with_leading_codes(int32_t hDest, int32_t hTxt, int32_t* made)
+{
+    *made = 0;
+    if (leading_codes(hTxt).whole)
+        return hTxt;
+    const Leading old = leading_codes(hDest);
+    if (!old.whole)
+        return hTxt;
+    int32_t h = 0;
+    int32_t r = txt_copy(hDest, &h, 0, int32_t(old.size), 0);
+    if (r >= 0 && (r = txt_paste(h, hTxt, -1, 0, -1, 0)) >= 0) {
+        *made = h;
+        return h;
+    }
+    if (h)
+        dsm_odelete(h);
+    return r < 0 ? r : -1;
+}
+
 }  // namespace
 
 int32_t InitImportHeader(_VtxBlock* block)
@@ -177,12 +229,20 @@ int32_t text_to_frame(int32_t hfrh, int32_t hTxt)
     const int16_t asked = xmd_timport(hfrh, &hDest, &off, 1);
     if (asked != 0)
         return asked;
+    int32_t made = 0;
+    const int32_t source = off == 0 ? with_leading_codes(hDest, hTxt, &made) : hTxt;
+    if (source < 0) {
+        xmd_tforget();
+        return source;
+    }
     uint32_t before = 0, added = 0, after = 0;
     txt_info(hDest, &before, nullptr);
-    txt_info(hTxt, &added, nullptr);
+    txt_info(source, &added, nullptr);
     // Marks the chain from its first frame, then moves the text in over what the user chose to
     // replace.
-    const int32_t r = xmd_tpaste(hfrh, hDest, hTxt, off);
+    const int32_t r = xmd_tpaste(hfrh, hDest, source, off);
+    if (made)
+        dsm_odelete(made);
     if (r < 0)
         return r;
     if (edited && txt_info(hDest, &after, nullptr) >= 0) {
