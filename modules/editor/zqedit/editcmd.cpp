@@ -22,6 +22,38 @@ void reformat_on_change(HWND container)
         SendMessageA(container, VWM_REFORMAT, 0, 0);
 }
 
+// Whether the undo list still holds the record of a cleared text of `size` bytes among its newest
+// records: the budget drops it, oldest first, as soon as a later record does not fit beside it.
+bool clear_kept(HWND container, uint32_t size)
+{
+    const auto* list = reinterpret_cast<const _UndoList*>(SendMessageA(container, TWM_GETUNDOLIST, 0, 0));
+    int seen = 0;
+    for (auto* n = list ? list->l.dlLast : nullptr; n && seen < 3; n = n->Prev, ++seen) {
+        const auto* u = reinterpret_cast<const _UndoNode*>(n);
+        if (u->type == 4 && u->ns == size && !(u->flags & UNDO_GROUP))
+            return true;
+    }
+    return false;
+}
+
+// Load Text: the loaded file replaces the text without a question; the old text stays one Undo
+// behind the loaded one, and when the undo budget cannot keep it the user hears so.
+void load_text(HWND window, HWND container)
+{
+    _VtxBlock b{};
+    if (Import(&b, nullptr)) {
+        _TextData before{};
+        SendMessageA(container, TWM_GETTEXTDATA, 0, reinterpret_cast<LPARAM>(&before));
+        SendMessageA(container, TWM_CLEAR, 0, 0);
+        SendMessageA(container, VWM_INSERTBLOCK, 0, reinterpret_cast<LPARAM>(&b));
+        if (before.lSize > 0 && !clear_kept(container, uint32_t(before.lSize)))
+            ShowMessage(window, IDM_UNDOLOST);
+    }
+    BlockDelete(&b);
+    if (ZqOptions.eoWrapImport)
+        SendMessageA(container, VWM_REFORMAT, 0, 0);
+}
+
 }  // namespace
 
 int EditorCommand(HWND window, HWND container, int id, int code, LPARAM lp)
@@ -65,17 +97,7 @@ int EditorCommand(HWND window, HWND container, int id, int code, LPARAM lp)
         BlockDelete(&b);
         return 1;
     }
-    case 320: {
-        _VtxBlock b{};
-        if (Import(&b, nullptr)) {
-            send(TWM_CLEAR);
-            send(VWM_INSERTBLOCK, 0, reinterpret_cast<LPARAM>(&b));
-        }
-        BlockDelete(&b);
-        if (ZqOptions.eoWrapImport)
-            send(VWM_REFORMAT);
-        return 1;
-    }
+    case 320: load_text(window, container); return 1;
     case 321: {
         _VtxBlock b{};
         if (send(TWM_GETTEXT, 0, reinterpret_cast<LPARAM>(&b)))

@@ -26,6 +26,7 @@
 #define IDM_IMPORT 32015
 #define IDM_REPLACE 32016
 #define IDM_NEEDSTYLE 32017
+#define IDM_UNDOLOST 32040
 #define IDC_MSGTEXT 100
 
 // "EditorOptions".
