@@ -217,13 +217,20 @@ public:
 
     void warp_pointer(int x, int y) override { SDL_WarpMouseInWindow(win_, x, y); }
 
-    bool get_clipboard_text(std::string& utf8) override {
-        if (!SDL_HasClipboardText()) return false;
+    DesktopText get_clipboard_text(std::string& utf8) override {
+        // SDL's own X clipboard takes no incremental transfer (a large text reads as none) and
+        // cannot tell an owner that left from one that offers nothing: on X we read it ourselves.
+        if (!selection_tried_) {
+            selection_tried_ = true;
+            selection_ = X11Selection::open(win_);
+        }
+        if (selection_) return selection_->read(utf8);
+        if (!SDL_HasClipboardText()) return DesktopText::Unchanged;
         char* t = SDL_GetClipboardText();
-        if (!t) return false;
+        if (!t) return DesktopText::Unchanged;
         utf8 = t;
         SDL_free(t);
-        return true;
+        return DesktopText::Text;
     }
 
     void set_clipboard_text(const std::string& utf8) override { SDL_SetClipboardText(utf8.c_str()); }
@@ -326,6 +333,8 @@ private:
 
     Desktop& d_;
     SDL_Window* win_ = nullptr;
+    std::unique_ptr<X11Selection> selection_;
+    bool selection_tried_ = false;
     Uint32 wake_event_ = 0;
     Uint16 key_mods_ = 0;
     bool started_ = false;

@@ -20,6 +20,7 @@ struct Clipboard {
     std::vector<std::pair<UINT, HANDLE>> data;  // in the order set
     bool text_set = false;       // CF_TEXT set while open: the desktop hears of it at closing
     std::string desktop_text;    // what the desktop clipboard held when we last looked or wrote
+    bool from_desktop = false;   // the data is what another program put on the desktop's clipboard
 };
 
 Clipboard& clip() {
@@ -81,28 +82,54 @@ std::string global_string(HANDLE h) {
     return s;
 }
 
-// Text another program put on the desktop's clipboard replaces ours.
+// What another program did to the desktop's clipboard since we last looked replaces ours: its
+// text; nothing once it emptied the clipboard or its owner left (of what came from the desktop);
+// and a text that could not be read leaves CF_TEXT offered without data, so that a paste fails
+// and says so rather than pasting what was there before.
 void take_desktop_text() {
     if (!desktop_exists()) return;
+    Clipboard& c = clip();
     std::string utf8;
-    if (!desktop().backend->get_clipboard_text(utf8) || utf8 == clip().desktop_text) return;
-    clip().desktop_text = utf8;
+    switch (desktop().backend->get_clipboard_text(utf8)) {
+        case DesktopText::Unchanged: return;
+        case DesktopText::Empty:
+            if (!c.from_desktop) return;  // our own data stays
+            free_all();
+            c.from_desktop = false;
+            c.desktop_text.clear();
+            return;
+        case DesktopText::Unreadable:
+            free_all();
+            c.owner = nullptr;
+            c.from_desktop = true;
+            c.desktop_text.clear();
+            c.data.emplace_back(CF_TEXT, nullptr);
+            return;
+        case DesktopText::Text: break;
+    }
+    if (utf8 == c.desktop_text) return;
+    c.desktop_text = utf8;
     std::string text;
-    for (char c : utf8_to_cp1252(utf8)) {
-        if (c == '\n' && (text.empty() || text.back() != '\r')) text += '\r';
-        text += c;
+    for (char ch : utf8_to_cp1252(utf8)) {
+        if (ch == '\n' && (text.empty() || text.back() != '\r')) text += '\r';
+        text += ch;
     }
     free_all();
-    clip().owner = nullptr;
-    clip().data.emplace_back(CF_TEXT, global_copy(text.c_str(), text.size() + 1));
+    c.owner = nullptr;
+    c.from_desktop = true;
+    c.data.emplace_back(CF_TEXT, global_copy(text.c_str(), text.size() + 1));
 }
 
 void give_desktop_text() {
     const HANDLE h = find(CF_TEXT);
     if (!h || !desktop_exists()) return;
+    // CR LF and a CR alone (a line end of its own) both become LF.
     std::string lf;
-    for (char c : global_string(h))
-        if (c != '\r') lf += c;
+    const std::string s = global_string(h);
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] != '\r') lf += s[i];
+        else if (i + 1 >= s.size() || s[i + 1] != '\n') lf += '\n';
+    }
     const std::string utf8 = cp1252_to_utf8(lf);
     clip().desktop_text = utf8;
     desktop().backend->set_clipboard_text(utf8);
@@ -180,6 +207,7 @@ void clipboard_reset() {
     c.open = false;
     c.opener = c.owner = nullptr;
     c.text_set = false;
+    c.from_desktop = false;
 }
 
 HDROP make_drop(const std::vector<std::string>& files, POINT pt, bool nc) {
@@ -234,6 +262,7 @@ BOOL EmptyClipboard() {
     if (c.owner && c.owner != c.opener) SendMessageA(c.owner, WM_DESTROYCLIPBOARD, 0, 0);
     free_all();
     c.owner = c.opener;
+    c.from_desktop = false;
     return TRUE;
 }
 

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "gdi_internal.h"
+#include "x11_selection.h"
 #include "vxwin/input.h"
 #include "vxwin/testing.h"
 #include "vxwin/window.h"
@@ -461,10 +462,10 @@ public:
     virtual DWORD frame_interval() const { return 0; }
     virtual void cursor_changed() {}
     virtual void warp_pointer(int x, int y) { (void)x, (void)y; }
-    // The desktop clipboard's text (UTF-8); false when it has none or cannot be read.
-    virtual bool get_clipboard_text(std::string& utf8) {
+    // A look at the desktop clipboard's text (UTF-8 in utf8 when Text).
+    virtual DesktopText get_clipboard_text(std::string& utf8) {
         (void)utf8;
-        return false;
+        return DesktopText::Unchanged;
     }
     virtual void set_clipboard_text(const std::string& utf8) { (void)utf8; }
 };

@@ -27,6 +27,13 @@
 #include "vxtest/xvfb.h"
 
 #include <SDL2/SDL.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
 
 namespace {
 
@@ -827,6 +834,124 @@ TEST_F(Clipboard, TextMeetsTheDesktopsClipboard)
         const int32_t g = selected_frame(0, 20, 80);
         program::command(p, CM_PASTE);
         EXPECT_EQ(characters(g), "na\xEFve \ttab");
+    });
+}
+
+// xclip, a client of the desktop, offering a file's text on its clipboard until it is ended or
+// another client takes the clipboard.
+class Xclip {
+public:
+    explicit Xclip(const std::filesystem::path& file)
+    {
+        const std::string program = vxtest::find_program("xclip"), name = file.string();
+        const char* argv[] = {program.c_str(), "-quiet", "-selection", "clipboard", "-i", name.c_str(), nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, const_cast<char**>(argv), environ) != 0)
+            pid_ = 0;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~Xclip() { end(); }
+    // Stops it where it stands: it owns the clipboard and answers nobody.
+    void stop()
+    {
+        if (pid_ > 0)
+            kill(pid_, SIGSTOP);
+    }
+    void end()
+    {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        pid_ = 0;
+    }
+
+private:
+    pid_t pid_ = 0;
+};
+
+// Whether the desktop's clipboard offers text, as another client finds it.
+bool desktop_offers_text()
+{
+    const std::string cmd = vxtest::find_program("xclip") + " -selection clipboard -o -t TARGETS 2>/dev/null";
+    FILE* f = popen(cmd.c_str(), "r");
+    if (!f)
+        return false;
+    std::string out;
+    char buf[256];
+    while (size_t n = fread(buf, 1, sizeof buf, f))
+        out.append(buf, n);
+    pclose(f);
+    return out.find("UTF8_STRING") != std::string::npos;
+}
+
+bool wait_until(bool want, const std::function<bool()>& f)
+{
+    for (int i = 0; i < 100; ++i) {
+        if (f() == want)
+            return true;
+        usleep(50000);
+    }
+    return false;
+}
+
+// Under the SDL display on an X server of its own: 5 MB of text that xclip offers (so large that it
+// comes in the incremental transfer) is what Paste puts into a frame; once xclip has ended, the
+// clipboard holds nothing and Paste adds nothing; an owner that stopped answering makes Paste say
+// that the clipboard could not be read, and paste nothing.
+TEST_F(Clipboard, TheDesktopsLargeTextAndItsOwnersComingAndGoing)
+{
+    if (vxtest::find_program("Xvfb").empty() || vxtest::find_program("xclip").empty())
+        GTEST_SKIP() << "Xvfb or xclip is not installed";
+    vxtest::Xvfb server("1024x768x24");
+    ASSERT_FALSE(server.display().empty());
+    vxtest::ScopedEnv display("DISPLAY", server.display());
+    vxtest::ScopedEnv sdl("VELMORA_DISPLAY", "sdl");
+    vxtest::ScopedEnv screen("VELMORA_SCREEN", "640x480");
+    std::string utf8, want;
+    for (int i = 0; utf8.size() < 5u << 20; ++i) {
+        const std::string line = "Line " + std::to_string(i) + " of a large text, caf\xC3\xA9 au lait";
+        utf8 += line + "\n";
+        want += std::string(line).replace(line.find("\xC3\xA9"), 2, "\xE9") + "\r\n";
+    }
+    vxtest::write_file(dir / "large.txt", utf8);
+    vxtest::in_own_process([&] {
+        Program p;
+        open(p);
+        Xclip xclip(dir / "large.txt");
+        ASSERT_TRUE(wait_until(true, desktop_offers_text)) << "xclip offers the text";
+        EXPECT_EQ(clip_text(), want);
+        const int32_t f = selected_frame(0, 20, 20);
+        program::command(p, CM_PASTE);
+        // Every line, its line end a hard one.
+        std::string lines = want;
+        for (size_t at = 0; (at = lines.find("\r\n", at)) != std::string::npos;)
+            lines.replace(at, 2, "\x17");
+        const std::string pasted = characters(f);
+        EXPECT_EQ(pasted.size(), lines.size());
+        EXPECT_TRUE(pasted == lines) << pasted.substr(0, 200);
+
+        xclip.end();
+        ASSERT_TRUE(wait_until(false, desktop_offers_text)) << "xclip has left";
+        EXPECT_FALSE(offered(CF_TEXT)) << "its text left with it";
+        const int32_t g = selected_frame(0, 20, 80);
+        const std::string before = characters(g);
+        program::command(p, CM_PASTE);
+        EXPECT_EQ(characters(g), before);
+
+        // An owner that has stopped answering.
+        Xclip stalled(dir / "large.txt");
+        ASSERT_TRUE(wait_until(true, desktop_offers_text));
+        stalled.stop();
+        Answers answers;
+        answers.then(program::press(IDOK));
+        select_only(g);
+        program::command(p, CM_PASTE);
+        EXPECT_EQ(answers.seen(), std::vector<std::string>{"Error Retrieving Clipboard Data"});
+        EXPECT_EQ(characters(g), before) << "nothing pasted";
     });
 }
 

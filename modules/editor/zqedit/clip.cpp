@@ -126,6 +126,29 @@ int VtxToAnsi(_VtxBlock* block, HGLOBAL* out)
     return *out != nullptr;
 }
 
+// The readable text of a block that holds control codes, for programs that know no codes: its
+// characters and tabs, every line end as CR LF, the codes left out.
+HGLOBAL plain_text(_VtxBlock* block)
+{
+    const auto* p = static_cast<const uint16_t*>(BlockLock(block));
+    if (!p)
+        return nullptr;
+    std::string s;
+    for (int32_t pos = 0; pos < block->VtxSize;) {
+        const uint16_t u = p[pos / 2];
+        const int32_t n = u >= 32 ? 2 : GetCodeSize(p + pos / 2, 0, block->VtxSize - pos);
+        if (n <= 0)
+            break;
+        if (u >= 32 || u == 9)
+            s.push_back(char(uint8_t(u)));
+        else if (line_end(u))
+            s += "\r\n";
+        pos += n;
+    }
+    BlockUnlock(block);
+    return global_copy(s.c_str(), s.size() + 1);
+}
+
 int AnsiToVtx(_VtxBlock* block, const char* data, size_t size)
 {
     std::vector<uint16_t> u;
@@ -194,17 +217,22 @@ int CopyToClip(HWND owner, _VtxBlock* block, UINT format, HWND hText)
 {
     if (!block || block->VtxSize <= 0)
         return 0;
-    HGLOBAL data = nullptr;
+    HGLOBAL data = nullptr, plain = nullptr;
     UINT fmt = CF_TEXT;
     if (!VtxToAnsi(block, &data)) {
+        // Codes go in the own format; other programs get the plain text beside it.
         fmt = format;
-        if (!MakeClipBlock(block, hText, &data)) {
+        if (!MakeClipBlock(block, hText, &data) || !(plain = plain_text(block))) {
+            if (data)
+                GlobalFree(data);
             ShowMessage(owner, IDM_MEMORY);
             return 0;
         }
     }
     if (!OpenClipboard(owner)) {
         GlobalFree(data);
+        if (plain)
+            GlobalFree(plain);
         ShowMessage(owner, IDM_CLIPBOARD);
         return 0;
     }
@@ -212,8 +240,14 @@ int CopyToClip(HWND owner, _VtxBlock* block, UINT format, HWND hText)
     if (!SetClipboardData(fmt, data)) {
         CloseClipboard();
         GlobalFree(data);
+        if (plain)
+            GlobalFree(plain);
         ShowMessage(owner, IDM_CLIPBOARD);
         return 0;
+    }
+    if (plain && !SetClipboardData(CF_TEXT, plain)) {
+        // The own format is there for the editor; other programs go without.
+        GlobalFree(plain);
     }
     CloseClipboard();
     return 1;
@@ -229,10 +263,12 @@ int FillFromClip(HWND owner, _VtxBlock* block, HWND hText)
         found = ClipBlockToVtxBlock(&b, GetClipboardData(wVtxTextFormat), hText);
         bad = !found;
     } else if (IsClipboardFormatAvailable(CF_TEXT)) {
+        // Offered text that cannot be had (the desktop's could not be read) is said so.
         HGLOBAL h = GetClipboardData(CF_TEXT);
         Locked l(h);
         if (l.p)
             found = AnsiToVtx(&b, static_cast<const char*>(l.p), GlobalSize(h));
+        bad = !l.p;
     }
     CloseClipboard();
     if (bad)

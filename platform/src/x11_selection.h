@@ -1,0 +1,28 @@
+#pragma once
+// The X clipboard read over a connection of our own, so that a transfer of any size (the
+// incremental protocol included) and every change of owner are seen, whichever program owns it.
+
+#include <memory>
+#include <string>
+
+namespace vxwin::win {
+
+// What a look at the desktop's clipboard found.
+enum class DesktopText {
+    Unchanged,   // nothing new since the last look, or the text is the one we gave
+    Text,        // another program's text
+    Empty,       // no text: no owner, or an owner offering none
+    Unreadable,  // an owner offering text that could not be read
+};
+
+class X11Selection {
+public:
+    // A reader for the SDL window (an SDL_Window*) when SDL shows it on X, else none. Text
+    // offered through that window is our own and never read back.
+    static std::unique_ptr<X11Selection> open(void* sdl_window);
+    virtual ~X11Selection() = default;
+    // The clipboard's text as UTF-8 when it is Text.
+    virtual DesktopText read(std::string& utf8) = 0;
+};
+
+}  // namespace vxwin::win
