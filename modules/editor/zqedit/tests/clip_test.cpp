@@ -100,7 +100,7 @@ TEST_F(Clip, PlainTextOrTheOwnFormat)
     select(0, int32_t(s.size()) + 1);
     EXPECT_EQ(SendMessageA(view(), VWM_COPYBLOCK, 0, 0), 1);
     EXPECT_TRUE(IsClipboardFormatAvailable(wVtxTextFormat));
-    EXPECT_FALSE(IsClipboardFormatAvailable(CF_TEXT)) << "codes go in the own format only";
+    EXPECT_EQ(clip_bytes(CF_TEXT), std::string("xy\0", 3)) << "codes go in the own format, its plain text beside";
 }
 
 TEST_F(Clip, PastedPlainText)
