@@ -30,6 +30,9 @@ constexpr uint32_t kXPRL = vx_fourcc("xPRL");
 constexpr uint32_t kXFGE = vx_fourcc("xFGE");
 // The owner sends no WM_ENTERIDLE.
 constexpr LONG kNoIdleMsg = 0x0100;
+// Posted by the printer list as it loses the focus: the printer shown there is taken once the
+// control that took the focus (perhaps one of the page that the choice builds anew) is done.
+constexpr UINT kTakePrinter = WM_APP + 0x124;
 
 struct SHTINIT {
     HINSTANCE hinstance;
@@ -289,6 +292,8 @@ void fill_printers(HWND hdlg)
 
 void close_dialog(HWND hdlg, int action)
 {
+    // The printer the list shows is the one closed with, whatever notice of it is still on its way.
+    sel_new_printer(hdlg);
     g_state.sht_sel = int(SendMessageA(g_state.wnd.hwndTab, TCM_GETCURSEL, 0, 0));
     drop_page();
     free_table(hdlg);
@@ -333,11 +338,18 @@ INT_PTR CALLBACK dlg_mainprinter(HWND hdlg, UINT msg, WPARAM wp, LPARAM lp)
     case WM_CLOSE:
         close_dialog(hdlg, ID_OK);
         return TRUE;
+    case kTakePrinter:
+        sel_new_printer(hdlg);
+        return TRUE;
     case WM_COMMAND:
         switch (LOWORD(wp)) {
         case ID_PRINTER:
-            if (HIWORD(wp) == CBN_SELENDOK || HIWORD(wp) == CBN_KILLFOCUS)
+            // A choice by the keys in the closed list counts at once, as one from the dropped list.
+            if (HIWORD(wp) == CBN_SELENDOK ||
+                (HIWORD(wp) == CBN_SELCHANGE && !SendMessageA(HWND(lp), CB_GETDROPPEDSTATE, 0, 0)))
                 sel_new_printer(hdlg);
+            else if (HIWORD(wp) == CBN_KILLFOCUS)
+                PostMessageA(hdlg, kTakePrinter, 0, 0);
             return TRUE;
         case ID_PROPS:
             call_properties(hdlg);

@@ -113,9 +113,18 @@ void update_scroll(HWND h, List& l) {
     }
 }
 
+// The greatest top index: the one from which the last items fill the window (one item at least
+// when none fits).
+int last_top(HWND h, const List& l) {
+    RECT c;
+    GetClientRect(h, &c);
+    int top = count(l), y = 0;
+    while (top > 0 && y + height_of(h, l, top - 1) <= c.bottom) y += height_of(h, l, --top);
+    return std::min(top, std::max(0, count(l) - 1));
+}
+
 void set_top(HWND h, List& l, int top) {
-    const int last = std::max(0, count(l) - visible_count(h, l));
-    top = std::clamp(top, 0, std::max(last, 0));
+    top = std::clamp(top, 0, last_top(h, l));
     if (top == l.top) return;
     l.top = top;
     update_scroll(h, l);
@@ -401,7 +410,12 @@ LRESULT CALLBACK list_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
             break;
         case WM_ERASEBKGND: return 1;
         case WM_PAINT: paint_window(h, [&](HDC hdc) { paint(h, hdc, *l); }); return 0;
-        case WM_SIZE: update_scroll(h, *l); return 0;
+        case WM_SIZE:
+            // A list scrolled while it was small (a combo box's list before it drops) shows no
+            // blank rows below its last item once it is larger.
+            set_top(h, *l, l->top);
+            update_scroll(h, *l);
+            return 0;
         case WM_SETFONT: {
             l->font = reinterpret_cast<HFONT>(wp);
             if (!owner_drawn(h)) l->item_height = font_height(l->font);

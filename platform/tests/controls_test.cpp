@@ -141,6 +141,23 @@ TEST_F(Controls, DropDownComboOpensAndSelectsWithTheKeyboard) {
     EXPECT_EQ(g.notes, (std::vector<UINT>{2})) << "Blue is chosen";
 }
 
+// A list scrolled to its last item while small (a combo box's list before it first drops) shows
+// its items from the first once it is large enough for all: no blank rows below the last.
+TEST_F(Controls, AListMadeLargerScrollsBackToShowEveryItem) {
+    const HWND list = CreateWindowExA(0, "LISTBOX", "", WS_CHILD | WS_VISIBLE | WS_VSCROLL, 0, 0, 100, 10, owner,
+                                      nullptr, nullptr, nullptr);
+    ASSERT_NE(list, nullptr);
+    for (const char* t : {"Print to PDF", "Print to PostScript"})
+        SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(t));
+    SendMessageA(list, LB_SETCURSEL, 1, 0);
+    EXPECT_EQ(SendMessageA(list, LB_GETTOPINDEX, 0, 0), 1) << "one row in view";
+    MoveWindow(list, 0, 0, 100, 200, TRUE);
+    EXPECT_EQ(SendMessageA(list, LB_GETTOPINDEX, 0, 0), 0);
+    SendMessageA(list, LB_SETTOPINDEX, 1, 0);
+    EXPECT_EQ(SendMessageA(list, LB_GETTOPINDEX, 0, 0), 0) << "both rows fit";
+    DestroyWindow(list);
+}
+
 TEST_F(Controls, ComboByMouseAndItsEditField) {
     const HWND d = lists();
     const HWND combo = GetDlgItem(d, 203);

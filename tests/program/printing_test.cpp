@@ -166,6 +166,96 @@ TEST_F(Printing, ThePrinterListAfterSwitchingTwice)
     });
 }
 
+// The visible list of a dropped combo box.
+HWND dropped_list()
+{
+    for (HWND h = GetWindow(GetDesktopWindow(), GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT)) {
+        char cls[32] = "";
+        if (IsWindowVisible(h) && GetClassNameA(h, cls, sizeof cls) && std::string(cls) == "ComboLBox")
+            return h;
+    }
+    return nullptr;
+}
+
+// Printed to PDF, then to PostScript with pages 2 to 3, the dialog opens a third time on a list of
+// the printers alone; the last row clicked, Up and the page range "All" set by hand, Print prints
+// on the printer the list shows, whose Type and Comment the dialog showed, and nothing crashes.
+TEST_F(Printing, APrinterChosenByKeyboardAfterTwoPrintsIsThePrinterUsed)
+{
+    if (!printjob::have("pdfinfo"))
+        GTEST_SKIP() << "pdfinfo is not installed";
+    vxtest::in_own_process([&] {
+        vxwin_set_printers(nullptr, 0, TRUE);
+        Program p;
+        ASSERT_EQ(p.open(""), 0);
+        program::command(p, 18);
+        program::a5_booklet(p);
+        EXPECT_EQ(pdf_pages(program::print_pdf(p, dir / "first.pdf", false, false)), 4);
+        const auto ps = dir / "range.ps";
+        {
+            Answers answers;
+            answers.then(program::type_name(vxwin::path_from_native(ps.string())));
+            program::command_with_steps(p, 28, {
+                program::choose_printer("Print to PostScript"),
+                [](HWND dlg) { program::choose_tab(dlg, 0); },
+                [](HWND dlg) {
+                    vxwin_input_click(program::centre(GetDlgItem(program::tab_page(dlg), 23)), VK_LBUTTON);
+                },
+                [](HWND dlg) { program::retype(program::tab_page(dlg), 24, "2"); },
+                [](HWND dlg) { program::retype(program::tab_page(dlg), 25, "3"); },
+                [](HWND dlg) { vxwin_input_click(program::centre(GetDlgItem(dlg, program::kPrintButton)), VK_LBUTTON); },
+            });
+            EXPECT_EQ(answers.seen(), std::vector<std::string>{"Print to PostScript"});
+        }
+        ASSERT_TRUE(std::filesystem::exists(ps));
+        std::vector<std::string> rows;
+        std::string shown, type, comment;
+        const auto pdf = dir / "again.pdf";
+        Answers answers;
+        answers.then(program::type_name(vxwin::path_from_native(pdf.string())));
+        program::command_with_steps(p, 28, {
+            [&](HWND dlg) {
+                const HWND combo = GetDlgItem(dlg, 10);
+                for (LRESULT i = 0, n = SendMessageA(combo, CB_GETCOUNT, 0, 0); i < n; ++i) {
+                    char s[256] = "";
+                    SendMessageA(combo, CB_GETLBTEXT, WPARAM(i), LPARAM(s));
+                    rows.push_back(s);
+                }
+                vxwin_input_click(program::centre(combo), VK_LBUTTON);
+            },
+            [](HWND) {
+                const HWND list = dropped_list();
+                ASSERT_NE(list, nullptr);
+                RECT r{};
+                EXPECT_EQ(SendMessageA(list, LB_GETTOPINDEX, 0, 0), 0) << "every row in view, none blank";
+                const LRESULT last = SendMessageA(list, LB_GETCOUNT, 0, 0) - 1;
+                SendMessageA(list, LB_GETITEMRECT, WPARAM(last), LPARAM(&r));
+                vxwin_input_click(vxwin_client_point(list, (r.left + r.right) / 2, (r.top + r.bottom) / 2), VK_LBUTTON);
+            },
+            [](HWND) { program::tap(VK_UP); },
+            [&](HWND dlg) {
+                shown = program::text_of(dlg, 10);
+                type = program::text_of(dlg, 19);
+                comment = program::text_of(dlg, 22);
+                // The Document page, the one printed from last, is shown: "All" is clicked with
+                // the list still holding the focus.
+                ASSERT_EQ(SendMessageA(GetDlgItem(dlg, 17), TCM_GETCURSEL, 0, 0), 0);
+                ASSERT_EQ(GetFocus(), GetDlgItem(dlg, 10));
+                vxwin_input_click(program::centre(GetDlgItem(program::tab_page(dlg), program::kAllPages)), VK_LBUTTON);
+            },
+            [](HWND dlg) { vxwin_input_click(program::centre(GetDlgItem(dlg, program::kPrintButton)), VK_LBUTTON); },
+        });
+        EXPECT_EQ(std::count(rows.begin(), rows.end(), "Print to PDF"), 1);
+        EXPECT_EQ(std::count(rows.begin(), rows.end(), "Print to PostScript"), 1);
+        EXPECT_EQ(std::count(rows.begin(), rows.end(), ""), 0);
+        ASSERT_EQ(shown, "Print to PDF") << "Up from the last row";
+        EXPECT_EQ(type.rfind("PDF File Writer", 0), 0u) << type;
+        EXPECT_EQ(comment, "Writes the document to a PDF file");
+        EXPECT_EQ(answers.seen(), std::vector<std::string>{"Print to PDF"});
+        EXPECT_EQ(pdf_pages(pdf), 4);
+    });
+}
+
 // The width and height pdfinfo gives for the first page of a PDF file, in points; {0, 0} when it
 // cannot read it.
 std::pair<double, double> pdf_page_size(const std::filesystem::path& pdf)
