@@ -993,9 +993,30 @@ int32_t rm_inv_sbl(int32_t httab)
     });
 }
 
-int32_t vxk_store::check_converted(int32_t hroot)
+int32_t vxk_store::check_converted(int32_t hroot, int32_t httab)
 {
     std::vector<int32_t> order;
+    // The records the file brought that the tree does not reach are nobody's: they go whatever
+    // the check finds.
+    const auto drop_unreached_loaded = [&]() -> int32_t {
+        if (!httab)
+            return 0;
+        return guarded([&]() -> int32_t {
+            int32_t r = 0;
+            const std::vector<Pair> pairs = read_pairs(httab, &r);
+            if (r < 0)
+                return r;
+            const std::unordered_set<int32_t> reached_set(order.begin(), order.end());
+            for (size_t i = 0; r >= 0 && i < pairs.size(); ++i) {
+                if (!pairs[i].fresh || reached_set.count(pairs[i].fresh))
+                    continue;
+                const int32_t none = 0;
+                if ((r = emm_rel(pairs[i].fresh)) >= 0)
+                    r = emm_put(httab, static_cast<uint32_t>(i * sizeof(Pair) + offsetof(Pair, fresh)), 4, &none);
+            }
+            return r < 0 ? r : 0;
+        });
+    };
     const int32_t r = guarded([&]() -> int32_t {
         std::unordered_map<int32_t, size_t> index;  // handle -> place in order
         std::vector<std::vector<int32_t>> namers;   // per record, the records whose fields name it
@@ -1060,10 +1081,11 @@ int32_t vxk_store::check_converted(int32_t hroot)
         }
         return 0;
     });
+    const int32_t d = drop_unreached_loaded();
     if (r < 0)
         for (int32_t h : order)
             emm_rel(h);
-    return r;
+    return r < 0 ? r : d;
 }
 
 const uint16_t* const DSM_DSD[RK_LAST + 1] = {

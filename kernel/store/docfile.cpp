@@ -231,14 +231,17 @@ private:
         }
         if (r < 0)
             return r;
+        kept_fnt_ = c.hfntlst;
+        kept_fna_ = c.hfna;
+        // The converter trusts what it reads: its result is checked as a current file is, and
+        // what the file held but the converted tree does not reach is dropped, as a native load
+        // drops it.
+        const int32_t rc = vxk_store::check_converted(c.hbase, c.httb);
         if (c.httb) {
             emm_rel(c.httb);
             httab_ = 0;
+            head_ = 0;
         }
-        kept_fnt_ = c.hfntlst;
-        kept_fna_ = c.hfna;
-        // The converter trusts what it reads: its result is checked as a current file is.
-        const int32_t rc = vxk_store::check_converted(c.hbase);
         if (rc < 0)
             return rc;
         translated_ = true;

@@ -13,8 +13,9 @@ int32_t drop_unreached(int32_t httab);
 // After a file of another version has been converted and translated: every record that hroot
 // reaches checked as a file of this version is on loading (kind, size, texts, styles, geometry),
 // and the tree checked to be deletable. On failure (-25 or a memory-manager code) every record it
-// reached has been released and hroot is gone.
-int32_t check_converted(int32_t hroot);
+// reached has been released and hroot is gone. With the conversion's pair table httab, the loaded
+// records the tree does not reach are released as well (on success too) and taken out of it.
+int32_t check_converted(int32_t hroot, int32_t httab = 0);
 // After translation: every text-flow chain of the tree below hroot made to agree. A link that the
 // frame it names does not hold back (its object was not in the file, or names another frame) is
 // cut on both sides, and a chain that comes back on itself is opened; each part is a chain of its

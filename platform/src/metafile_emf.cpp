@@ -133,7 +133,8 @@ public:
         const RECT b{i32(&emf_[8]), i32(&emf_[12]), i32(&emf_[16]), i32(&emf_[20])};
         // Where the picture lies, for players that map it into a rectangle.
         out_.rec(0x020B, {clamp16(b.top), clamp16(b.left)});
-        out_.rec(0x020C, {clamp16(b.bottom - b.top + 1), clamp16(b.right - b.left + 1)});
+        // Damaged bounds may span more than an int holds: the extent is reckoned wide, then clamped.
+        out_.rec(0x020C, {clamp16(double(b.bottom) - b.top + 1), clamp16(double(b.right) - b.left + 1)});
         for (size_t at = 0; at + 8 <= emf_.size();) {
             const uint32_t type = u32(&emf_[at]), size = u32(&emf_[at + 4]);
             if (size < 8 || size % 4 || size > emf_.size() - at) return false;

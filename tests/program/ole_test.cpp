@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "dialogsteps.h"
 #include "oleuser.h"
 
 namespace {
@@ -154,7 +155,8 @@ TEST_F(OleFrames, TheBoxSizesConvertsAndSaysThatNoServerIsThere)
     });
 }
 
-// An object the library cannot read is reported, kept as stored and saved back as it came.
+// An object the library cannot read is reported as damaged, kept as stored and saved back as it
+// came; closed, its document leaves no registration behind.
 TEST_F(OleFrames, AnObjectThatCannotBeReadIsKeptAsStored)
 {
     vxtest::in_own_process([&] {
@@ -164,9 +166,14 @@ TEST_F(OleFrames, AnObjectThatCannotBeReadIsKeptAsStored)
         std::vector<uint8_t> bad = metafile_object();
         bad[4] = 9;  // no format of objects
         program::Answers answers;
-        answers.then(program::press(1));
+        std::string said;
+        answers.then([&said](HWND d) {
+            said = program::text_of(d, 100);
+            vxwin_dialog_press(d, 1);
+        });
         const int32_t f = ole_frame(dir.path(), 15 * kMm, 15 * kMm, 60 * kMm, 30 * kMm, bad, "Sketch Pad");
         EXPECT_EQ(answers.seen(), std::vector<std::string>{"Load OLE Object"});
+        EXPECT_EQ(said, "The OLE object cannot be loaded because its data is damaged. It is kept as stored.");
         std::vector<uint8_t> before(sizeof(ole::OLEFRAME)), after(sizeof(ole::OLEFRAME));
         ASSERT_EQ(emm_get(data_of(f), 0, uint32_t(before.size()), before.data()), 0);
         const std::filesystem::path first = dir / "kept.vdk", second = dir / "kept2.vdk";
@@ -186,6 +193,14 @@ TEST_F(OleFrames, AnObjectThatCannotBeReadIsKeptAsStored)
         EXPECT_TRUE(std::equal(before.begin() + 8, before.end(), after.begin() + 8)) << "the frame's data as stored";
         ASSERT_EQ(dem_save(const_cast<char*>(second.c_str()), FT_DOCUMENT, pgm_gchdoc(), nullptr), 0);
         EXPECT_TRUE(holds_stream(file_bytes(second), bad)) << "saved back as it came";
+        answers.then(program::or_else(2));
+        program::command(p, 22);  // Close
+        answers.seen();
+        const auto saved = reinterpret_cast<decltype(&OleSavedClientDoc)>(
+            GetProcAddress(LoadLibraryA("OLECLI32.DLL"), "OleSavedClientDoc"));
+        ASSERT_NE(saved, nullptr);
+        for (LHCLIENTDOC h = 1; h < 64; ++h)
+            EXPECT_NE(saved(h), OLE_OK) << "document " << h << " is still registered";
     });
 }
 

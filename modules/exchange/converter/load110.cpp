@@ -728,7 +728,6 @@ int32_t dcnv_load110(MXFP_DC_CONV* p)
         const int32_t c2 = c.abandon();
         return c2 < 0 ? c2 : r;
     }
-    emm_rel(p->httb);
-    p->httb = 0;
+    // The table stays for the loader, which frees what the file held but the tree does not reach.
     return 0;
 }

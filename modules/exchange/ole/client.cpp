@@ -668,9 +668,13 @@ int32_t storage(int32_t hhead, int32_t huif, int hfile, bool save, bool little)
         d->strm->hFile = -1;
     }
     if (s != OLE_OK || !obj) {
-        // Kept as stored: the bytes go back into the document when it is saved.
+        // Kept as stored: the bytes go back into the document when it is saved. The document's
+        // registration, made for this object, goes when no object of the document holds it.
         work.rt->kept = std::move(raw);
-        alert(kAlertCantLoad);
+        work.rt->lhcDoc = 0;
+        doc_release(hdoc);
+        // Bytes the library could not read are damaged; anything else wants the object's server.
+        alert(s == OLE_ERROR_STREAM ? kAlertDamaged : kAlertCantLoad);
         return 0;
     }
     PostItemCreate(obj, OT_EMBEDDED);

@@ -50,4 +50,5 @@ constexpr int kAlertCantLoad = 6;
 constexpr int kAlertBuffer = 7;
 constexpr int kAlertConvert = 8;
 constexpr int kAlertNoServer = 9;
+constexpr int kAlertDamaged = 10;
 #endif
