@@ -109,6 +109,12 @@ void delete_frames()
     }
     if (r != FRE_NOFRAME)
         fom_stat(r);
+    // Protected frames were passed over: a frame still selected tells the user why it stayed.
+    int32_t sub = 0, idx = -1;
+    FRD left{};
+    if ((r >= 0 || r == FRE_NOFRAME) && pgm_ghpgh(PGM_OWNMODE, 0, -1, nullptr, &sub) >= 0 &&
+        fre_next(sub, FRM_ALL, FRS_SELECTED, &idx, &left) == 0)
+        fom_alert(25);
 }
 
 void redraw_page(int16_t mode)

@@ -10,7 +10,6 @@
 #include "modbar.h"
 #include "../../app/resource.h"
 #include "user.h"
-#include "vxk/frmed.h"
 #include "vxk/measure.h"
 #include "vxk/memory.h"
 #include "vxk/pages.h"
@@ -37,6 +36,17 @@ void draw_raster_area(Program& p, HWND doc, const RECT& r)
         vxwin_input_click(vxwin_client_point(doc, at.x, at.y), VK_LBUTTON);
         p.run_for(300);
     }
+}
+
+// A new document with a raster area drawn on it, selected; the document window, its client
+// rectangle in *r.
+HWND document_with_area(Program& p, RECT* r)
+{
+    program::command(p, CM_NEW);
+    const HWND doc = program::doc_window();
+    GetClientRect(doc, r);
+    draw_raster_area(p, doc, *r);
+    return doc;
 }
 
 CLR frame_box(int32_t hfrh)
@@ -88,11 +98,8 @@ TEST_F(Handles, AnEdgeDraggedPastTheOppositeStopsOnePixelShortAndUndoes)
         vxtest::in_own_process([&] {
             Program p;
             ASSERT_EQ(p.open(""), 0);
-            program::command(p, CM_NEW);
-            const HWND doc = program::doc_window();
             RECT r{};
-            GetClientRect(doc, &r);
-            draw_raster_area(p, doc, r);
+            const HWND doc = document_with_area(p, &r);
             const std::vector<int32_t> frames = program::page_frames();
             ASSERT_FALSE(frames.empty());
             const int32_t hfrh = frames.back();
@@ -163,11 +170,8 @@ TEST_F(Handles, TheDeleteKeyDeletesTheSelectedFrame)
     vxtest::in_own_process([&] {
         Program p;
         ASSERT_EQ(p.open(""), 0);
-        program::command(p, CM_NEW);
-        const HWND doc = program::doc_window();
         RECT r{};
-        GetClientRect(doc, &r);
-        draw_raster_area(p, doc, r);
+        document_with_area(p, &r);
         const size_t drawn = program::page_frames().size();
         ASSERT_GT(drawn, 0u);
         program::Answers answers;
@@ -179,6 +183,53 @@ TEST_F(Handles, TheDeleteKeyDeletesTheSelectedFrame)
         }
         EXPECT_EQ(answers.seen(), (std::vector<std::string>{"Delete Frame", "Delete Frame"}));
     });
+}
+
+// Delete passes protected frames over: the others go, and when any was passed over the user hears
+// why it stayed.
+TEST_F(Handles, DeleteSaysWhenItPassedOverProtectedFrames)
+{
+    const struct {
+        const char* name;
+        std::vector<bool> fixed;  // each frame drawn, protected or not
+        size_t left;
+        std::vector<std::string> seen;
+    } cases[] = {
+        {"one protected", {true}, 1, {"Delete Frame", "Frame Protected"}},
+        {"one of two protected", {false, true}, 1, {"Delete Frame", "Frame Protected"}},
+        {"none protected", {false, false}, 0, {"Delete Frame"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        vxtest::in_own_process([&] {
+            Program p;
+            ASSERT_EQ(p.open(""), 0);
+            program::command(p, CM_NEW);
+            const HWND doc = program::doc_window();
+            RECT r{};
+            GetClientRect(doc, &r);
+            const size_t before = program::page_frames().size();
+            int k = 0;
+            for (const bool fixed : c.fixed) {
+                draw_raster_area(p, doc, RECT{0, 0, r.right + k * 600, r.bottom});  // side by side
+                ++k;
+                // Protected as the Tools box's Protect leaves a frame.
+                FRH f{};
+                const int32_t h = program::page_frames().back();
+                ASSERT_EQ(emm_get(h, 0, sizeof f, &f), 0);
+                f.hd.gstat = uint8_t(fixed ? f.hd.gstat | 0x40 : f.hd.gstat & ~0x40);
+                ASSERT_EQ(emm_put(h, 0, sizeof f, &f), 0);
+            }
+            ASSERT_EQ(program::page_frames().size(), before + c.fixed.size());
+            program::command(p, CM_SELECTALL);
+            program::Answers answers;
+            answers.then(program::press(1)).then(program::press(1));
+            program::tap(VK_DELETE);
+            p.run_for(300);
+            EXPECT_EQ(program::page_frames().size(), before + c.left);
+            EXPECT_EQ(answers.seen(), c.seen);
+        });
+    }
 }
 
 }  // namespace

@@ -558,6 +558,13 @@ int16_t modf_fdel(int16_t query, int16_t master)
         dem_markchanged(0, true);
     }
     modf_report(r);
+    // Protected frames were passed over: a frame still selected tells the user why it stayed.
+    if (r >= 0 && !master) {
+        int32_t idx = -1;
+        FRD left{};
+        if (fre_next(pg.hspgh, FRM_ALL, FRS_SELECTED, &idx, &left) == 0)
+            fom_alert(25);
+    }
     return r >= 0 ? 1 : 0;
 }
 
