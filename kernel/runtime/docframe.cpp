@@ -840,6 +840,17 @@ int32_t ev_frintern(EVD* evd)
     return run_editor(evd, evd->hwnd);
 }
 
+void dem_endband()
+{
+    if (f_pb.action == FED_IDLE)
+        return;
+    EVD e{};
+    e.t.type = EV_CLICK;
+    e.mbut = 2;
+    e.hwnd = f_pb.f.hwind;
+    report(run_editor(&e, f_pb.f.hwind));
+}
+
 int32_t resize_frame(HWND wh, int32_t hfrh, const CLR* pnew, CLR* pold)
 {
     CLR old{};

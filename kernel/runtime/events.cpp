@@ -13,6 +13,7 @@
 #include "runtime/managers.h"
 #include "store/access.h"
 #include "vxk/alert.h"
+#include "vxk/docframe.h"
 #include "vxk/events.h"
 #include "vxk/form.h"
 #include "vxk/keycode.h"
@@ -354,6 +355,10 @@ int32_t do_event(EVD* ev, bool direct)
     if (!direct && !default_target(ev, &def))
         return 0;
     ev->defmod = uint8_t(def);
+    // A command from a menu or a box ends the frame editor's band waiting for its second click
+    // first; the band's lock would swallow it.
+    if (!direct && (type == EV_MENU || type == EV_MBOX) && fre_stat())
+        dem_endband();
     int32_t r = EV_NOTCONSUMED;
     if (!direct && ev->t.type != EV_INTERN)
         r = offer_redirects(ev);

@@ -10,6 +10,7 @@
 #include "modbar.h"
 #include "../../app/resource.h"
 #include "user.h"
+#include "vxk/frmed.h"
 #include "vxk/measure.h"
 #include "vxk/memory.h"
 #include "vxk/pages.h"
@@ -228,6 +229,63 @@ TEST_F(Handles, DeleteSaysWhenItPassedOverProtectedFrames)
             p.run_for(300);
             EXPECT_EQ(program::page_frames().size(), before + c.left);
             EXPECT_EQ(answers.seen(), c.seen);
+        });
+    }
+}
+
+// A menu command given while a band waits for its second click (a new frame's first corner, or a
+// selection band begun on nothing) ends the band first and then runs.
+TEST_F(Handles, AMenuCommandEndsAWaitingBandAndRuns)
+{
+    const struct {
+        const char* name;
+        bool selecting;  // a selection band, else a new raster area's first corner
+        int command;
+    } cases[] = {
+        {"new frame, Close Document", false, CM_CLOSE},
+        {"selection band, Close Document", true, CM_CLOSE},
+        {"selection band, Select All", true, CM_SELECTALL},
+        {"new frame, Abandon Changes", false, CM_ABANDON},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        vxtest::in_own_process([&] {
+            Program p;
+            ASSERT_EQ(p.open(""), 0);
+            RECT r{};
+            const HWND doc = document_with_area(p, &r);
+            const int32_t frame = program::page_frames().back();
+            if (c.selecting) {
+                const POINT nothing = vxwin_client_point(doc, r.right / 3 - 60, r.bottom / 3 - 60);
+                vxwin_input_click(nothing, VK_RBUTTON);  // deselects
+                p.run_for(300);
+                FRH f{};
+                ASSERT_EQ(emm_get(frame, 0, sizeof f, &f), 0);
+                ASSERT_EQ(f.hd.gstat & 0x20, 0);
+                set_mmpb()->femode = 1;  // Modify Frame mode
+                vxwin_input_click(nothing, VK_LBUTTON);
+                p.run_for(300);
+            } else {
+                program::click_box(p, 39 + 16, 62 + 16);
+                vxwin_input_click(vxwin_client_point(doc, r.right / 3 + 200, r.bottom / 3), VK_LBUTTON);
+                p.run_for(300);
+            }
+            ASSERT_EQ(fre_stat(), 1) << "the band waits";
+            program::Answers answers;
+            if (c.command != CM_SELECTALL)
+                answers.then(program::press(c.command == CM_CLOSE ? 2 : 1));  // Abandon; Yes
+            program::command(p, c.command);
+            p.run_for(1500);
+            EXPECT_EQ(fre_stat(), 0) << "the band ended";
+            if (c.command == CM_ABANDON) {
+                EXPECT_EQ(answers.seen(), std::vector<std::string>{"Abandon Changes"});
+            } else if (c.command == CM_SELECTALL) {
+                FRH f{};
+                ASSERT_EQ(emm_get(frame, 0, sizeof f, &f), 0);
+                EXPECT_NE(f.hd.gstat & 0x20, 0) << "Select All ran";
+            } else {
+                EXPECT_EQ(pgm_gchdoc(), 0) << "the document went";
+            }
         });
     }
 }

@@ -27,6 +27,9 @@ int32_t ev_frame(EVD* evd);
 // dragged, 5 (scrolled or sized) lets it describe the window anew. 0 when the editor is idle for
 // 1 and 2.
 int32_t ev_frintern(EVD* evd);
+// Ends a selection band or a new frame's band that waits for its second click, as the right
+// button does, so that a menu or box command can run; nothing when the frame editor is idle.
+void dem_endband();
 // Takes the ruler zero point of the current page into the coordinate display's origin.
 void rul_update();
 // Switches the magnifier on (non-zero) or off: the toolbar button, and the snapping bits kept
