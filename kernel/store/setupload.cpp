@@ -57,9 +57,9 @@ constexpr int16_t kAlertSetupDamaged = 241;
 std::string damaged_setup;
 
 // A setup file that is there but cannot be read: not a setup file at all (empty, or bytes of
-// another kind), or cut short inside its module list, whose closing bracket never comes (the
-// list would then load no module). Such a file gives the built-in defaults whole, modules
-// included, rather than what its pieces say.
+// another kind), or one that names no module (cut short before or inside its module list, or
+// with an empty one): the program would start with nothing to work with. Such a file gives the
+// built-in defaults whole, modules included, rather than what its pieces say.
 bool setup_damaged(const std::string& path, int32_t loaded)
 {
     char spec[FIM_PATHLEN];
@@ -80,7 +80,8 @@ bool setup_damaged(const std::string& path, int32_t loaded)
         return true;
     const size_t section = text.find("#ExternModules");
     const size_t open = section == std::string::npos ? section : text.find('[', section);
-    return open != std::string::npos && text.find(']', open) == std::string::npos;
+    const size_t close = open == std::string::npos ? open : text.find(']', open);
+    return close == std::string::npos || text.find('"', open) > close;
 }
 
 // A field of fixed room as a string, whether or not it holds its terminator.
