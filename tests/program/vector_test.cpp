@@ -10,6 +10,7 @@
 #include "interact/tests/appwin.h"
 #include "modbar.h"
 #include "user.h"
+#include "vectoruser.h"
 #include "vxk/document.h"
 #include "vxk/records.h"
 
@@ -19,23 +20,10 @@ using program::Program;
 using program::click_box;
 using program::click_slot;
 using program::shot;
-
-constexpr uint32_t kVector = 0x17047000;
-
-// A raster area drawn with the mouse in the document window: two clicks a corner each.
-void draw_area(Program& p)
-{
-    click_slot(p, program::kFrames);
-    click_box(p, 39 + 16, 62 + 16);
-    HWND doc = program::doc_window();
-    RECT r;
-    GetClientRect(doc, &r);
-    const POINT a = vxwin_client_point(doc, r.right / 3, r.bottom / 3);
-    for (POINT at : {a, POINT{a.x + 160, a.y + 90}}) {
-        vxwin_input_click(at, VK_LBUTTON);
-        p.run_for(300);
-    }
-}
+using vectoruser::draw_area;
+using vectoruser::frame_objects;
+using vectoruser::kVector;
+using vectoruser::open_editor;
 
 uint8_t kind_of(int32_t f)
 {
@@ -47,8 +35,6 @@ uint8_t kind_of(int32_t f)
 bool grey(HMENU m, int pos) { return (GetMenuState(m, UINT(pos), MF_BYPOSITION) & MF_GRAYED) != 0; }
 
 class VectorEditor : public program::UserTest {};
-
-HWND open_editor(Program& p, program::Answers& answers);
 
 // The body run in a program of its own, on a new document's raster area drawn and opened in the
 // editor.
@@ -65,16 +51,6 @@ void in_editor(F body)
         ASSERT_NE(editor, nullptr);
         body(p, answers, editor);
     });
-}
-
-// The editor opened on the raster area just drawn, its conversion accepted.
-HWND open_editor(Program& p, program::Answers& answers)
-{
-    click_slot(p, kVector);
-    answers.then(program::press(1));  // convert: Yes
-    click_box(p, 16, 23 + 16);        // Open Vector Editor
-    p.pump();
-    return FindWindowA("Vector", nullptr);
 }
 
 // The black raster-area shape in the editor: its box in client pixels, found in a screenshot.
@@ -504,6 +480,63 @@ TEST_F(VectorEditor, PointToolsDrawNothingForAClickOnASegment)
             vxwin_input_click(vxwin_client_point(editor, b.right + 40, b.bottom + 20), VK_RBUTTON);
             p.run_for(150);
         }
+    });
+}
+
+// A rectangle's first corner clicked, then the close box: Cancel keeps the editor as it was, Yes
+// closes it with no trace of the rectangle begun; opened again, a rectangle of two corners is made.
+TEST_F(VectorEditor, ClosedMidDrawingLeavesNothingBehind)
+{
+    in_editor([&](Program& p, program::Answers& answers, HWND editor) {
+        const int32_t f = program::page_frames().back();
+        RECT c;
+        GetClientRect(editor, &c);
+        auto at = [&](HWND e, double fx, double fy) {
+            return vxwin_client_point(e, int(c.right * fx), int(c.bottom * fy));
+        };
+        auto click = [&](POINT pt) {
+            vxwin_input_click(pt, VK_LBUTTON);
+            p.run_for(150);
+        };
+        auto rectangle_tool = [&] {
+            click_box(p, 29 + 12, 12);
+            click_box(p, 18, 23 + 18);
+        };
+        rectangle_tool();
+        click(at(editor, 0.25, 0.3));
+        const POINT moved = at(editor, 0.45, 0.6);
+        vxwin_input_mouse_move(moved.x, moved.y);
+        p.run_for(100);
+        answers.then(program::press(3)).then(program::press(1));  // Cancel, then Yes
+        vxwin_input_click(program::close_box(editor), VK_LBUTTON);
+        p.pump();
+        ASSERT_TRUE(IsWindow(editor)) << "Cancel";
+        vxwin_input_click(program::close_box(editor), VK_LBUTTON);
+        p.pump();
+        EXPECT_EQ(answers.seen(), (std::vector<std::string>{"Convert Raster Area Frame", "Close Vector Editor",
+                                                            "Close Vector Editor"}));
+        ASSERT_FALSE(IsWindow(editor));
+        const auto kept = frame_objects(f);
+        EXPECT_EQ(kept.size(), 1u) << "the converted area alone";
+        for (const auto& [w, h] : kept)
+            EXPECT_TRUE(w > 1 && h > 1) << w << " x " << h;
+
+        // Opened again: the first rectangle drawn is made.
+        click_slot(p, kVector);
+        click_box(p, 16, 23 + 16);
+        editor = FindWindowA("Vector", nullptr);
+        ASSERT_NE(editor, nullptr);
+        rectangle_tool();
+        click(at(editor, 0.25, 0.3));
+        vxwin_input_mouse_move(moved.x, moved.y);
+        p.run_for(100);
+        click(at(editor, 0.45, 0.6));
+        answers.then(program::press(1));
+        vxwin_input_click(program::close_box(editor), VK_LBUTTON);
+        p.pump();
+        ASSERT_FALSE(IsWindow(editor));
+        EXPECT_EQ(frame_objects(f).size(), 2u) << "the area and the rectangle";
+        EXPECT_TRUE(answers.all_used());
     });
 }
 

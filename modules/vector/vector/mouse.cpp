@@ -497,4 +497,17 @@ void wpTimer(HWND hwnd, UINT id)
     move_frames(hwnd, 0, 0);
 }
 
+void end_pending(HWND hwnd)
+{
+    kill_drag_timer(hwnd);
+    cancel_operation(hwnd);
+    if (GetCapture() == hwnd)
+        ReleaseCapture();
+    if (ob.man == MAN_HANDLEDONE)
+        ob.man = MAN_SELECT;
+    // Nothing waits for a second corner in the next opening either.
+    if (ob.man != MAN_PATH)
+        ob.numkey = 0;
+}
+
 }  // namespace vec

@@ -164,6 +164,8 @@ void win_init()
     insPath.manipulation = 0;
     selsize = maxpoint = 0;
     ob.man = MAN_SELECT;
+    ob.numkey = 0;
+    pdef.create = 0;
     zoom = CLR{0, 0, kFull, kFull};
     firsttime = 1;
 }
@@ -325,6 +327,8 @@ void PathClose()
 
 int32_t wpClose(HWND hwnd)
 {
+    // Closing, or asking about it, ends what the mouse had begun: no half-made shape is kept.
+    end_pending(hwnd);
     const int16_t a = vec_alert(1);
     ob.man = MAN_PATH;
     PathClose();

@@ -317,6 +317,9 @@ void wpRButtonDown(HWND hwnd, int dblclk, int32_t x, int32_t y, UINT keys);
 // ends it; false when nothing was in progress.
 bool cancel_operation(HWND hwnd);
 void wpTimer(HWND hwnd, UINT id);
+// Ends a half-made mouse operation (a band or first corner waiting, a move or resize under way),
+// leaving nothing of it on the screen or in the drawing.
+void end_pending(HWND hwnd);
 
 // The handle code 21..28 under (x, y), 0 none, -1 the one-entry selection could not be made.
 int16_t CheckResize(int32_t x, int32_t y);
