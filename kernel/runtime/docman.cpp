@@ -564,6 +564,9 @@ int32_t close_doc(HWND wh, bool query)
             force_stat(r);
         return 0;
     }
+    // An editor or mode holding work in the document ends it first, with its own question.
+    if (!dem_endwork(hdoc))
+        return 0;
     // A document without changes since it was saved has nothing to lose: it closes at once.
     if (query && dem_ischanged(hdoc)) {
         switch (fom_alert(35)) {
@@ -1133,8 +1136,35 @@ int32_t dem_svall()
     return ok;
 }
 
+namespace {
+std::vector<DEM_ENDWORK> work_holders;
+}
+
+void dem_holdwork(DEM_ENDWORK fn, int16_t on)
+{
+    if (!fn)
+        return;
+    auto at = std::find(work_holders.begin(), work_holders.end(), fn);
+    if (on && at == work_holders.end())
+        work_holders.push_back(fn);
+    else if (!on && at != work_holders.end())
+        work_holders.erase(at);
+}
+
+int32_t dem_endwork(int32_t hdoc)
+{
+    // A holder unregisters as it ends: the list is walked on a copy, the newest first.
+    const std::vector<DEM_ENDWORK> holders(work_holders.rbegin(), work_holders.rend());
+    for (DEM_ENDWORK fn : holders)
+        if (std::find(work_holders.begin(), work_holders.end(), fn) != work_holders.end() && !fn(hdoc))
+            return 0;
+    return 1;
+}
+
 int32_t dem_queryend()
 {
+    if (!dem_endwork(0))
+        return 0;
     if (!pgm_gchdoc() || !dem_unsaved())
         return 1;
     switch (fom_alert(38)) {

@@ -177,6 +177,9 @@ int32_t mn_export()
 
 int32_t mn_quit()
 {
+    // Work held in an editor or a mode is asked about before the documents are.
+    if (!dem_endwork(0))
+        return 0;
     if (pgm_gchdoc() && dem_unsaved())
         return dem_queryend();
     return fom_alert(37) == 1 ? 1 : 0;

@@ -18,6 +18,7 @@
 #include "../../modules/text/tests/picture.h"
 #include "interact/tests/appwin.h"
 #include "dialogsteps.h"
+#include "inputsteps.h"
 #include "textuser.h"
 #include "vxk/docman.h"
 #include "vxk/pdm.h"
@@ -26,48 +27,10 @@
 namespace {
 
 using program::Program;
+using Steps = program::InputSteps;
 
 constexpr const char* kCaption = "Velmora\xAE Text Editor";
 constexpr int kReplace = 6;  // "Replace" of the kernel's question where the text goes
-
-// Test steps run in whichever loop takes their turn in the input queue.
-class Steps {
-public:
-    Steps() { hook_ = SetWindowsHookExA(WH_GETMESSAGE, proc, nullptr, GetCurrentThreadId()); }
-    ~Steps()
-    {
-        UnhookWindowsHookEx(hook_);
-        queue().clear();
-    }
-    void then(std::function<void()> f)
-    {
-        queue().push_back(std::move(f));
-        vxwin_input_key(VK_F12, TRUE);
-        vxwin_input_key(VK_F12, FALSE);
-    }
-    static bool all_run() { return queue().empty(); }
-
-private:
-    static std::deque<std::function<void()>>& queue()
-    {
-        static std::deque<std::function<void()>> q;
-        return q;
-    }
-    static LRESULT CALLBACK proc(int code, WPARAM wp, LPARAM lp)
-    {
-        auto* m = reinterpret_cast<MSG*>(lp);
-        if (code == HC_ACTION && wp == PM_REMOVE && m->message == WM_KEYDOWN && m->wParam == VK_F12) {
-            m->message = WM_NULL;
-            if (!queue().empty()) {
-                auto f = std::move(queue().front());
-                queue().pop_front();
-                f();
-            }
-        }
-        return CallNextHookEx(nullptr, code, wp, lp);
-    }
-    HHOOK hook_ = nullptr;
-};
 
 // Editors that a failing step left open are closed, so that the test ends.
 void close_leftovers(std::vector<HWND> (*open)())

@@ -34,6 +34,16 @@ int32_t dem_svall();
 // Whether the program may end: 1 without a changed document, else as alert 38 ("Exit") is
 // answered.
 int32_t dem_queryend();
+// A module window or mode that holds unsaved work (an editor open on a frame, a painting mode)
+// registers (on non-zero) how its work is ended, and unregisters as it ends. Before the program
+// ends or a document closes each holder is asked: it asks its own question and writes its work
+// back or gives it up, answering 1, or keeps it at the user's Cancel, answering 0. hdoc is the
+// document that closes, 0 when the program ends.
+using DEM_ENDWORK = int32_t (*)(int32_t hdoc);
+void dem_holdwork(DEM_ENDWORK fn, int16_t on);
+// Asks every holder of work in document hdoc (0: in any); 1 when all have ended it, 0 when one
+// was cancelled.
+int32_t dem_endwork(int32_t hdoc);
 // Opens the documents named on the command line; those that opened leave the command-line block.
 // The last status.
 int32_t dem_autodoc();

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "vxk/alert.h"
+#include "vxk/docman.h"
 #include "vxk/mdiwin.h"
 #include "vxk/output.h"
 #include "vxk/pages.h"
@@ -94,6 +95,24 @@ void save_rect(HWND hdlg)
         ZqGlobalRect = r;
 }
 
+// Asked before the program ends or a document closes: each open editor asks about its text as
+// its Cancel does and writes it back or gives it up. An embedded editor's text is not the main
+// text's yet: it is closed by the user first.
+int32_t end_work(int32_t)
+{
+    if (const HWND local = LocalEditor()) {
+        ShowMessage(local, IDM_LOCALOPEN);
+        return 0;
+    }
+    for (HWND w : WinList)
+        if (w && IsWindow(w)) {
+            abort_editor(w);
+            if (IsWindow(w))
+                return 0;
+        }
+    return 1;
+}
+
 }  // namespace
 
 // ---- The list of open editors ----
@@ -106,6 +125,7 @@ int AddEditor(HWND hwnd)
     *slot = hwnd;
     ++WindowsCount;
     enable_velmora(0);
+    dem_holdwork(end_work, 1);
     return 1;
 }
 
@@ -115,8 +135,10 @@ int RemoveEditor(HWND hwnd)
     if (!hwnd || slot == std::end(WinList))
         return 0;
     *slot = nullptr;
-    if (WindowsCount && --WindowsCount == 0)
+    if (WindowsCount && --WindowsCount == 0) {
         enable_velmora(1);
+        dem_holdwork(end_work, 0);
+    }
     return 1;
 }
 

@@ -133,6 +133,8 @@ INT_PTR CALLBACK LocalEditProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp)
 
 }  // namespace
 
+HWND LocalEditor() { return hLocalEditor; }
+
 int RunLocalEdit(HWND, HWND container, const char* title, _VtxBlock* block)
 {
     _LocalEditData data{title, block, container};

@@ -47,3 +47,5 @@ void BuildTabString(char* text, int32_t tab, int absolute);
 int EditFootNoteDialog(HWND window, _VtxBlock* code, HWND hText);
 int EditIndexDialog(HWND window, _VtxBlock* code, HWND hText);
 int RunLocalEdit(HWND parent, HWND container, const char* title, _VtxBlock* block);
+// The innermost open embedded editor, null without one.
+HWND LocalEditor();

@@ -27,6 +27,7 @@
 #define IDM_REPLACE 32016
 #define IDM_NEEDSTYLE 32017
 #define IDM_UNDOLOST 32040
+#define IDM_LOCALOPEN 32018
 #define IDC_MSGTEXT 100
 
 // "EditorOptions".

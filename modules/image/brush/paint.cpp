@@ -245,6 +245,8 @@ void brushes()
 }
 
 // Steps 5 to 7 of entering painting mode, for the frame and picture in ps.
+int32_t end_work(int32_t hdoc);
+
 int32_t setup()
 {
     int32_t r = pic_info(ps.hbmh, &ps.esize, &ps.kind, &ps.wp, &ps.hp);
@@ -317,6 +319,7 @@ int32_t setup()
     ps.changed = false;
     brushes();
     ps.action = ps.brush == 0 ? 1 : ps.brush;
+    dem_holdwork(end_work, 1);
     evn_asc(1);
     if (ps.brush == kVariable) {
         usi_mset(USI_DRAW);
@@ -790,8 +793,18 @@ void get_color()
     hide_pointer();
 }
 
+// Asked before the program ends or the painted picture's document closes: the painting so far
+// goes into the picture, as when the module is left.
+int32_t end_work(int32_t hdoc)
+{
+    if (!ps.action || (hdoc && hdoc != ps.hdoc))
+        return 1;
+    return b_leave(true, true) >= 0 ? 1 : 0;
+}
+
 void reset()
 {
+    dem_holdwork(end_work, 0);
     release_copy();
     ps.action = 0;
     ps.changed = false;

@@ -13,6 +13,7 @@
 #include "mstart.h"
 #include "vxk/alert.h"
 #include "vxk/container.h"
+#include "vxk/docman.h"
 #include "vxk/events.h"
 #include "vxk/files.h"
 #include "vxk/fsel.h"
@@ -551,10 +552,41 @@ INT_PTR CALLBACK dlg_editcurve(HWND hdlg, UINT message, WPARAM wparam, LPARAM lp
     }
 }
 
+namespace {
+
+HWND open_editor = nullptr;
+
+// Asked before the program ends or a document closes while the dialog is open: its curves are
+// applied or dropped by the user in the dialog itself, so the end waits and says why.
+int32_t end_work(int32_t)
+{
+    if (!open_editor)
+        return 1;
+    char text[200] = "", caption[80] = "";
+    LoadStringA(reinterpret_cast<HINSTANCE>(_hModule), IDS_CE_OPEN, text, sizeof text);
+    GetWindowTextA(open_editor, caption, sizeof caption);
+    MessageBoxA(open_editor, text, caption, MB_OK | MB_ICONEXCLAMATION);
+    return 0;
+}
+
+INT_PTR CALLBACK dlg_held(HWND hdlg, UINT message, WPARAM wparam, LPARAM lparam)
+{
+    if (message == WM_INITDIALOG)
+        open_editor = hdlg;
+    return dlg_editcurve(hdlg, message, wparam, lparam);
+}
+
+}  // namespace
+
 int32_t pic_ttformWin(TTFPB* pp)
 {
+    const HWND outer = open_editor;
+    dem_holdwork(end_work, 1);
     const INT_PTR r = DialogBoxParamA(reinterpret_cast<HINSTANCE>(_hModule), MAKEINTRESOURCEA(IDD_CURVEDIT),
-                                      usi_gthwnd(), dlg_editcurve, reinterpret_cast<LPARAM>(pp));
+                                      usi_gthwnd(), dlg_held, reinterpret_cast<LPARAM>(pp));
+    open_editor = outer;
+    if (!outer)
+        dem_holdwork(end_work, 0);
     return r == 1 || r == 2 ? int32_t(r) : -1;
 }
 

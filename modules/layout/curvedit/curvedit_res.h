@@ -12,3 +12,4 @@
 #define IDS_CE_RED 7122
 #define IDS_CE_GREEN 7123
 #define IDS_CE_BLUE 7124
+#define IDS_CE_OPEN 7125

@@ -555,8 +555,9 @@ int32_t ev_pdmenu(EVD* evd)
     if (noWindow)
         return EV_NOTCONSUMED;
     const int cmd = evd->t.spec2;
-    // Exit, the clipboard viewer and help stay the program's; the rest waits for the editor.
-    if (cmd == 36 || cmd == 86 || (cmd >= 94 && cmd <= 149))
+    // Exit, Close Document (which ask the editor's own question first), the clipboard viewer and
+    // help stay the program's; the rest waits for the editor.
+    if (cmd == 36 || cmd == 22 || cmd == 86 || (cmd >= 94 && cmd <= 149))
         return EV_NOTCONSUMED;
     if (cmd >= 83 && cmd <= 85) {
         if (cmd == 85)

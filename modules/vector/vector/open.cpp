@@ -11,6 +11,7 @@
 #include "mstart.h"
 #include "vector.h"
 #include "vxk/alert.h"
+#include "vxk/docman.h"
 #include "vxk/document.h"
 #include "vxk/events.h"
 #include "vxk/frames.h"
@@ -170,6 +171,28 @@ void win_init()
     firsttime = 1;
 }
 
+namespace {
+
+int32_t editor_doc = 0;  // the document of the frame being edited
+
+// Asked before the program ends or the editor's document closes: the close box's question.
+int32_t end_work(int32_t hdoc)
+{
+    const HWND w = ord._sys.hwnd;
+    if (!w || (hdoc && hdoc != editor_doc))
+        return 1;
+    wpClose(w);
+    return ord._sys.hwnd ? 0 : 1;
+}
+
+void editor_gone()
+{
+    ord._sys.hwnd = nullptr;
+    dem_holdwork(end_work, 0);
+}
+
+}  // namespace
+
 int32_t create_editor(uint32_t width, uint32_t height)
 {
     win_init();
@@ -187,6 +210,8 @@ int32_t create_editor(uint32_t width, uint32_t height)
         return -1;
     }
     ord._sys.hwnd = w;
+    editor_doc = pgm_gchdoc();
+    dem_holdwork(end_work, 1);
     ShowWindow(w, SW_SHOWNORMAL);
     UpdateWindow(w);
     enable_velmora(0);
@@ -289,7 +314,7 @@ int32_t CloseVectWindow()
         pgo_rdmark(reinterpret_cast<HWND>(-1));
     usi_sthwnd(whprev);
     DestroyWindow(w);
-    ord._sys.hwnd = nullptr;
+    editor_gone();
     evn_redirect(VEC_ID, EV_MENU, 0);
     wcb_redirect(VEC_ID, 0);
     if (HWND app = wind_getapp())
@@ -348,7 +373,7 @@ int32_t wpClose(HWND hwnd)
         usi_sthwnd(whprev);
         noWindow = 1;
         DestroyWindow(hwnd);
-        ord._sys.hwnd = nullptr;
+        editor_gone();
         free_objects();
         free_frames();
         undo_conversion();
