@@ -1,8 +1,8 @@
 // Plain text in and out: the import walk by settings and bytes, the initial ruler and style, and
 // the export's line breaking, codes and code pages.
 
-#include "../../common/tests/textdesk.h"
-#include "../../../../modules/colour/tests/module_stubs.h"
+#include "../../text/tests/textdesk.h"
+#include "../../../modules/colour/tests/module_stubs.h"
 #include "asciitext.h"
 
 #include <iconv.h>

@@ -3,7 +3,7 @@
 // in turn; the frame named after the file; plain-text export into a file.
 
 #include "textdesk.h"
-#include "../../../../modules/colour/tests/module_stubs.h"
+#include "../../../modules/colour/tests/module_stubs.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "../../../../kernel/text/tests/textfix.h"
+#include "../../../kernel/text/tests/textfix.h"
 #include "textdesk.h"
 #include "textdrv.h"
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "../../../../modules/colour/tests/module_stubs.h"
+#include "../../../modules/colour/tests/module_stubs.h"
 #include "textdrv.h"
 
 namespace {

@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "vxtest/support.h"
-#include "../../../../kernel/resource.h"
-#include "../../../../kernel/runtime/tests/deskdoc.h"
-#include "../../../../kernel/text/tests/textfix.h"
+#include "../../../kernel/resource.h"
+#include "../../../kernel/runtime/tests/deskdoc.h"
+#include "../../../kernel/text/tests/textfix.h"
 #include "runtime/modload.h"
 #include "textdrv.h"
 #include "vxk/document.h"

@@ -2,7 +2,7 @@
 // for, case conversion, refused files and input longer than the reader's buffers.
 
 #include "../../../../modules/colour/tests/module_stubs.h"
-#include "../../common/tests/streamview.h"
+#include "../../../../formats/text/tests/streamview.h"
 #include "amifix.h"
 #include "amiread.h"
 

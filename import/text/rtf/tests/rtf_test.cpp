@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "../../common/tests/textdesk.h"
+#include "../../../../formats/text/tests/textdesk.h"
 #include "../../../../modules/colour/tests/module_stubs.h"
 #include "rtfread.h"
 #include "rtfwrite.h"

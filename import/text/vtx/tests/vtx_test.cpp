@@ -1,7 +1,7 @@
 // The VTX reader: old elements converted byte for byte, the head and chunks, damaged files refused,
 // and the staged driver keeping a frame's name. Files are written here to the format's layout.
 
-#include "../../common/tests/textdesk.h"
+#include "../../../../formats/text/tests/textdesk.h"
 #include "../../../../modules/colour/tests/module_stubs.h"
 #include "vtxfix.h"
 #include "vtxread.h"

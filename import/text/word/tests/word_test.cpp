@@ -2,7 +2,7 @@
 // property pages as styles and rulers, font names and faces, refused and damaged files.
 
 #include "../../../../modules/colour/tests/module_stubs.h"
-#include "../../common/tests/streamview.h"
+#include "../../../../formats/text/tests/streamview.h"
 #include "wordfix.h"
 #include "wordread.h"
 

@@ -2,7 +2,7 @@
 // justification as styles and rulers, the font question, and refused or damaged files.
 
 #include "../../../../modules/colour/tests/module_stubs.h"
-#include "../../common/tests/streamview.h"
+#include "../../../../formats/text/tests/streamview.h"
 #include "wpfix.h"
 #include "wpread.h"
 

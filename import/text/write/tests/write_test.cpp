@@ -1,7 +1,7 @@
 // Windows Write documents: files written here to the format's page layout and read, the writer's
 // pages checked byte for byte, export read back, and damaged files refused.
 
-#include "../../common/tests/textdesk.h"
+#include "../../../../formats/text/tests/textdesk.h"
 #include "../../../../modules/colour/tests/module_stubs.h"
 #include "writefile.h"
 #include "writefix.h"
