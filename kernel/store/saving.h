@@ -6,8 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "vxk/beside.h"
+
 // Puts the complete file tmp in place of pfspec, whose old file becomes the backup when asked.
 int32_t replace_file(const std::string& tmp, const char* pfspec, bool backup);
-// Writes a new file in pfspec's folder through write (0 or a negative code; it does not close
-// fh) and puts it in place of pfspec. On failure the new file is gone and the old one stays.
-int32_t save_beside(const char* pfspec, bool backup, const std::function<int32_t(int fh)>& write);
