@@ -135,22 +135,8 @@ int32_t export_metafile(FRD* fd, char* filename)
             fom_alert(7);
             return -1;
         }
-        ORD o = *ord_std();
-        o.dpix = o.dpiy = kDpi;
-        o.width = uint32_t(std::max(1, px(int32_t(f.width))));
-        o.height = uint32_t(std::max(1, px(int32_t(f.height))));
-        o.flags |= ORD_DEVICE;
-        o._sys.hdc = dc;
-        CLR clip{0, 0, o.width, o.height};
-        POPB pb{};
-        pb.pord = &o;
-        pb.pclr = &clip;
-        pb.hdoc = pgm_gchdoc();
-        pgm_ghpgh(PGM_OWNMODE, 0, -1, &pb.hpgh, nullptr);
-        pb.rxoff = -px(f.xpos);
-        pb.ryoff = -px(f.ypos);
-        pb.vflags = 0x20FF;
-        pgo_frame(fd->hfrh, &pb);
+        draw_frame_meta(dc, fd->hfrh, kDpi, px(f.xpos), px(f.ypos), uint32_t(std::max(1, px(int32_t(f.width)))),
+                        uint32_t(std::max(1, px(int32_t(f.height)))), 0);
         HENHMETAFILE h = CloseEnhMetaFile(dc);
         ReleaseDC(app, ref);
         std::error_code ec;
@@ -168,6 +154,28 @@ int32_t export_metafile(FRD* fd, char* filename)
         fom_alert(7);
         return -1;
     }
+}
+
+int32_t draw_frame_meta(HDC dc, int32_t hfrh, uint32_t dpi, int32_t x, int32_t y, uint32_t w, uint32_t h,
+                        uint16_t sflags)
+{
+    ORD o = *ord_std();
+    o.dpix = o.dpiy = dpi;
+    o.width = std::max<uint32_t>(w, 1);
+    o.height = std::max<uint32_t>(h, 1);
+    o.flags |= ORD_DEVICE;
+    o._sys.hdc = dc;
+    CLR clip{0, 0, o.width, o.height};
+    POPB pb{};
+    pb.pord = &o;
+    pb.pclr = &clip;
+    pb.hdoc = pgm_gchdoc();
+    pgm_ghpgh(PGM_OWNMODE, 0, -1, &pb.hpgh, nullptr);
+    pb.rxoff = -x;
+    pb.ryoff = -y;
+    pb.vflags = 0x20FF;  // every kind and decoration shown
+    pb.sflags = sflags;
+    return pgo_frame(hfrh, &pb);
 }
 
 extern "C" __attribute__((visibility("default"))) BOOL DllMain(HINSTANCE instance, DWORD reason, LPVOID)

@@ -27,4 +27,9 @@ __attribute__((visibility("default"))) int32_t parse_wmf(uint8_t* pdat, uint32_t
 __attribute__((visibility("default"))) int32_t parse_metafile(HANDLE hmeta, int32_t* hogr);
 // Frame fd drawn alone into the enhanced metafile file filename: 0, or -1 after kernel alert 7.
 __attribute__((visibility("default"))) int32_t export_metafile(FRD* fd, char* filename);
+// Frame hfrh drawn into the enhanced metafile dc at dpi (thousandths of a dot per inch), the point
+// x, y of the page (in those dots) at the picture's origin and w by h dots kept, with the output
+// control bits sflags: what the frame's output answers.
+__attribute__((visibility("default"))) int32_t draw_frame_meta(HDC dc, int32_t hfrh, uint32_t dpi, int32_t x, int32_t y,
+                                                               uint32_t w, uint32_t h, uint16_t sflags);
 }

@@ -31,7 +31,6 @@ namespace {
 constexpr uint32_t kMetaDpi = 1270000;      // 1270 dpi
 constexpr uint32_t kVvgLists = 0x80001883;  // colours, patterns, layout pages, master pages, planes
 constexpr uint32_t kVvgSubLists = 0x135B;   // and what sub-objects refer to
-constexpr uint32_t kVisible = 0x20FF;
 constexpr uint16_t kOutput = 4;
 
 }  // namespace
@@ -48,21 +47,7 @@ int32_t exportWMF(const FRD& frd)
     HDC dc = CreateEnhMetaFileA(nullptr, nullptr, nullptr, nullptr);
     if (!dc)
         return EMM_ENOMEM;
-    o.width = std::max<uint32_t>(w, 1);
-    o.height = std::max<uint32_t>(h, 1);
-    o.flags |= ORD_DEVICE;
-    o._sys.hdc = dc;
-    CLR clip{0, 0, o.width, o.height};
-    POPB pb{};
-    pb.pord = &o;
-    pb.pclr = &clip;
-    pb.hdoc = pgm_gchdoc();
-    pgm_ghpgh(PGM_OWNMODE, 0, -1, &pb.hpgh, nullptr);
-    pb.rxoff = -x;
-    pb.ryoff = -y;
-    pb.vflags = kVisible;
-    pb.sflags = kOutput;
-    r = pgo_frame(frd.hfrh, &pb);
+    r = draw_frame_meta(dc, frd.hfrh, kMetaDpi, x, y, w, h, kOutput);
     const HENHMETAFILE meta = CloseEnhMetaFile(dc);
     if (!meta)
         return r < 0 ? r : EMM_ENOMEM;
