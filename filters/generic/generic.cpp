@@ -147,27 +147,11 @@ int32_t gen_image(const fltcore::Raster& r)
 // The file selector over the plane folder for matrix files; 0 when path was chosen.
 int32_t choose(bool save, char* path)
 {
-    SPB* spb = set_spb();
-    char title[80] = "", dir[FSEL_PATHLEN], ext[FSEL_PATHLEN] = "GEN", defext[4] = "GEN";
+    char title[80] = "", ext[1][FSEL_PATHLEN] = {"GEN"};
     LoadStringA(flt::instance(), save ? IDS_SAVETITLE : IDS_LOADTITLE, title, sizeof title);
-    std::snprintf(dir, sizeof dir, "%s", spb->paths[kPlanePath]);
     char name[FSEL_PATHLEN];
     std::snprintf(name, sizeof name, "%s", std::string(vxwin::path_filename(fname)).c_str());
-    XFSPB x{};
-    x.flags = save ? IFS_SAVE : 0;
-    x.pfname = name;
-    x.npaths = 1;
-    x.ppath = &dir;
-    x.sort = spb->sort[kPlanePath];
-    x.pdefext = defext;
-    x.phd = title;
-    x.pfspec = path;
-    x.next = 1;
-    x.sext = 0;
-    x.pext = &ext;
-    const int32_t r = fim_xfsel(&x);
-    if (r >= 0)
-        spb->sort[kPlanePath] = x.sort;
+    const int32_t r = fsel_choose(save ? IFS_SAVE : 0, kPlanePath, title, ext, 1, name, path);
     return r < 0 ? r : r == 0 ? 0 : 1;
 }
 

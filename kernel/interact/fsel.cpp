@@ -1561,6 +1561,35 @@ int32_t fim_ifsel(IFSPB* pp)
     return r;
 }
 
+int32_t fsel_choose(uint16_t flags, int slot, char* title, char (*exts)[FSEL_PATHLEN], int16_t next, char* name,
+                    void* pfspec, bool keep_folder)
+{
+    SPB* spb = set_spb();
+    char dir[1][FSEL_PATHLEN];
+    std::snprintf(dir[0], sizeof dir[0], "%s", spb->paths[slot]);
+    char defext[4] = "";
+    if (next > 0)
+        std::snprintf(defext, sizeof defext, "%s", exts[0]);
+    XFSPB x{};
+    x.flags = flags;
+    x.pfname = name;
+    x.npaths = 1;
+    x.ppath = dir;
+    x.sort = spb->sort[slot];
+    x.pdefext = defext;
+    x.phd = title;
+    x.pfspec = pfspec;
+    x.next = next;
+    x.sext = 0;
+    x.pext = exts;
+    const int32_t r = fim_xfsel(&x);
+    if (r >= 0)
+        spb->sort[slot] = x.sort;
+    if (r == 0 && keep_folder && name[0])
+        std::snprintf(spb->paths[slot], sizeof spb->paths[slot], "%s", dir[0]);
+    return r;
+}
+
 int32_t fim_func(int32_t hfnlst, FIM_FUNC pf, void* par)
 {
     void* p = nullptr;

@@ -87,6 +87,12 @@ int32_t fim_xfsel(XFSPB* pp);
 // has no title for the direction asked. The chosen folder becomes the type's system path, and the
 // sort mode its sort mode.
 int32_t fim_ifsel(IFSPB* pp);
+// fim_xfsel over the setup's folder slot (SPB.paths, SPB.sort) for one kind of file: flags as
+// XFSPB's, title the heading, the next extensions at exts (the first the default for a name typed
+// without one), name the proposed name and pfspec the choice, as XFSPB's. The sort mode in force at
+// the end is kept for the slot, and with keep_folder the chosen folder when a file was chosen.
+int32_t fsel_choose(uint16_t flags, int slot, char* title, char (*exts)[FSEL_PATHLEN], int16_t next, char* name,
+                    void* pfspec, bool keep_folder = false);
 // Calls pf for each name of the FNLST in hfnlst, in order, with the folder and the name joined.
 // A 0 answer stores the name part of the (possibly changed) path back into the list; a positive
 // answer counts as 0 without a store; a negative one ends the walk and is answered. 0 when every

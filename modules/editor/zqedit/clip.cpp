@@ -56,33 +56,13 @@ struct Busy {
 
 int file_selector(char* name, bool save)
 {
-    SPB* spb = set_spb();
-    char path[1][FSEL_PATHLEN]{};
-    std::memcpy(path[0], spb->paths[kTextFiles], FSEL_PATHLEN - 1);
-    char ext[3][FSEL_PATHLEN]{};
-    std::strcpy(ext[0], "TXT");
-    std::strcpy(ext[1], "ASC");
-    std::strcpy(ext[2], "DOC");
-    char fname[FSEL_PATHLEN] = "", title[FSEL_PATHLEN] = "", defext[4] = "TXT";
+    char ext[3][FSEL_PATHLEN] = {"TXT", "ASC", "DOC"};
+    char fname[FSEL_PATHLEN] = "", title[FSEL_PATHLEN] = "";
     std::strcpy(title, save ? "Save Text File" : "Load Text File");
     char full[FSEL_PATHLEN] = "";
-    XFSPB pb{};
-    pb.flags = save ? uint16_t(IFS_SAVE | IFS_NOEXIST) : 0;
-    pb.pfname = fname;
-    pb.npaths = 1;
-    pb.ppath = path;
-    pb.sort = spb->sort[kTextFiles];
-    pb.pdefext = defext;
-    pb.phd = title;
-    pb.pfspec = full;
-    pb.next = 3;
-    pb.sext = 0;
-    pb.pext = ext;
-    if (fim_xfsel(&pb) != 0 || !full[0])
+    if (fsel_choose(save ? uint16_t(IFS_SAVE | IFS_NOEXIST) : 0, kTextFiles, title, ext, 3, fname, full, true) != 0 ||
+        !full[0])
         return 0;
-    std::memcpy(spb->paths[kTextFiles], path[0], FSEL_PATHLEN - 1);
-    spb->paths[kTextFiles][FSEL_PATHLEN - 1] = 0;
-    spb->sort[kTextFiles] = pb.sort;
     std::strcpy(name, full);
     return 1;
 }

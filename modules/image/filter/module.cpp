@@ -226,28 +226,10 @@ int32_t load_filter(const char* path)
 // The file selector over the plane folder; 0 chosen, 1 cancelled, negative on failure.
 int32_t choose(int title, uint16_t flags, const char* ext, void* out)
 {
-    SPB* spb = set_spb();
-    char head[80] = "", dir[FSEL_PATHLEN], exts[1][FSEL_PATHLEN] = {}, defext[4] = "", name[FSEL_PATHLEN] = "";
+    char head[80] = "", exts[1][FSEL_PATHLEN] = {}, name[FSEL_PATHLEN] = "";
     LoadStringA(_hModule, UINT(title), head, sizeof head);
-    std::snprintf(dir, sizeof dir, "%s", spb->paths[kPlanePath]);
     std::snprintf(exts[0], sizeof exts[0], "%s", ext);
-    std::snprintf(defext, sizeof defext, "%s", ext);
-    XFSPB x{};
-    x.flags = flags;
-    x.pfname = name;
-    x.npaths = 1;
-    x.ppath = &dir;
-    x.sort = spb->sort[kPlanePath];
-    x.pdefext = defext;
-    x.phd = head;
-    x.pfspec = out;
-    x.next = 1;
-    x.sext = 0;
-    x.pext = exts;
-    const int32_t r = fim_xfsel(&x);
-    if (r >= 0)
-        spb->sort[kPlanePath] = x.sort;
-    return r;
+    return fsel_choose(flags, kPlanePath, head, exts, 1, name, out);
 }
 
 int32_t get_filter()

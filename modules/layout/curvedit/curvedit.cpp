@@ -357,29 +357,11 @@ void copy_curve(const CEPB& from, CEPB* to)
 
 bool select_file(bool save, char* fspec)
 {
-    SPB* spb = set_spb();
-    char path[FSEL_PATHLEN] = {};
-    char ext[FSEL_PATHLEN] = {};
+    char ext[1][FSEL_PATHLEN] = {};
     char title[80] = {};
-    std::snprintf(path, sizeof path, "%s", spb->paths[kCurvePath]);
-    std::snprintf(ext, sizeof ext, "%s", ed.pp->pext);
+    std::snprintf(ext[0], sizeof ext[0], "%s", ed.pp->pext);
     LoadStringA(_hModule, save ? IDS_CE_SAVE : IDS_CE_LOAD, title, sizeof title);
-    XFSPB x{};
-    x.flags = save ? 3 : 0;
-    x.pfname = ed.filename;
-    x.npaths = 1;
-    x.ppath = &path;
-    x.sort = spb->sort[kCurvePath];
-    x.pdefext = ext;
-    x.phd = title;
-    x.pfspec = fspec;
-    x.next = 1;
-    x.sext = 0;
-    x.pext = &ext;
-    if (fim_xfsel(&x) != 0)
-        return false;
-    spb->sort[kCurvePath] = x.sort;
-    return true;
+    return fsel_choose(save ? 3 : 0, kCurvePath, title, ext, 1, ed.filename, fspec) == 0;
 }
 
 void load_curves(HWND dlg)

@@ -345,25 +345,9 @@ int32_t get_settings(HWND dlg)
 // The file selector for layout files; 1 when a file was chosen into path.
 int32_t choose_file(bool save, char* path)
 {
-    SPB* spb = set_spb();
-    char title[80] = "", dir[FSEL_PATHLEN], ext[FSEL_PATHLEN] = "VPL", defext[4] = "VPL";
+    char title[80] = "", ext[1][FSEL_PATHLEN] = {"VPL"};
     LoadStringA(_hModule, save ? IDS_SAVELAYOUT : IDS_LOADLAYOUT, title, sizeof title);
-    std::snprintf(dir, sizeof dir, "%s", spb->paths[FT_LAYOUT]);
-    XFSPB x{};
-    x.flags = save ? IFS_SAVE : 0;
-    x.pfname = lay_fname;
-    x.npaths = 1;
-    x.ppath = &dir;
-    x.sort = spb->sort[FT_LAYOUT];
-    x.pdefext = defext;
-    x.phd = title;
-    x.pfspec = path;
-    x.next = 1;
-    x.sext = 0;
-    x.pext = &ext;
-    const int32_t r = fim_xfsel(&x);
-    if (r >= 0)
-        spb->sort[FT_LAYOUT] = x.sort;
+    const int32_t r = fsel_choose(save ? IFS_SAVE : 0, FT_LAYOUT, title, ext, 1, lay_fname, path);
     return r < 0 ? r : r == 0 ? 1 : 0;
 }
 
