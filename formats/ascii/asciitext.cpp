@@ -12,6 +12,9 @@ namespace {
 
 constexpr uint8_t kSoftHyphen = 173;
 constexpr size_t kWriteChunk = 8192;
+// The fewest characters a line break at a hyphenation point leaves before and behind the hyphen,
+// as the shipped ruler keeps them on the page: no single letter is split off.
+constexpr int32_t kBeforeHyphen = 2, kBehindHyphen = 3;
 
 const FontChooser kChooser{"ChooseFont1", false, false};
 
@@ -52,7 +55,8 @@ public:
         const size_t blank = line_.rfind(' ');
         const bool has_blank = blank != std::string::npos;
         if ((flags_ & AS_XHYPH) && hyph_ > 0 && (!has_blank || size_t(hyph_) > blank)) {
-            cut(size_t(hyph_), size_t(hyph_), "-\r\n");
+            // Behind a hyphen or dash the line ends with it.
+            cut(size_t(hyph_), size_t(hyph_), td_is_dash(uint8_t(line_[size_t(hyph_) - 1])) ? "\r\n" : "-\r\n");
         } else if (has_blank) {
             cut(blank, blank + 1, "\r\n");
         } else {
@@ -64,19 +68,26 @@ public:
         append(c);
         return true;
     }
-    void hyphenation_point() { hyph_ = int32_t(line_.size()); }
+    // A hyphenation point with `behind` characters of its word after it.
+    void hyphenation_point(int32_t behind)
+    {
+        if (word_ >= kBeforeHyphen && behind >= kBehindHyphen)
+            hyph_ = int32_t(line_.size());
+    }
     void end_line(const char* with)
     {
         emit(line_);
         file_->append(with);
         line_.clear();
         hyph_ = -1;
+        word_ = 0;
     }
     void flush() { emit(line_); line_.clear(); }
 
 private:
     void append(uint8_t c)
     {
+        word_ = c == ' ' || c == '\t' ? 0 : word_ + 1;
         line_.push_back(char(c));
         if (line_.size() >= kWriteChunk) {
             emit(line_);
@@ -91,6 +102,9 @@ private:
         file_->append(ending);
         line_.erase(0, from);
         hyph_ = -1;
+        // The word's part on the new line counts before its next hyphen.
+        const size_t b = line_.find_last_of(" \t");
+        word_ = int32_t(b == std::string::npos ? line_.size() : line_.size() - b - 1);
     }
     void emit(std::string_view s)
     {
@@ -99,18 +113,7 @@ private:
             if (c < 128) {
                 file_->push_back(ch);
             } else if (type_ == AS_UTF8) {
-                // Windows ANSI as UTF-8; a byte ANSI leaves unassigned as a blank.
-                const uint32_t u = unicode_of_ansi(c) ? unicode_of_ansi(c) : ' ';
-                if (u < 0x80) {
-                    file_->push_back(char(u));
-                } else if (u < 0x800) {
-                    file_->push_back(char(0xC0 | u >> 6));
-                    file_->push_back(char(0x80 | (u & 0x3F)));
-                } else {
-                    file_->push_back(char(0xE0 | u >> 12));
-                    file_->push_back(char(0x80 | ((u >> 6) & 0x3F)));
-                    file_->push_back(char(0x80 | (u & 0x3F)));
-                }
+                ansi_to_utf8(c, file_);
             } else {
                 file_->push_back(char(tr_out(type_, c)));
             }
@@ -123,6 +126,7 @@ private:
     std::string* file_;
     std::string line_;
     int32_t hyph_ = -1;
+    int32_t word_ = 0;  // characters of the word the line ends in
     bool grow_ = false;
 };
 
@@ -218,6 +222,26 @@ void ascii_walk(const FileBytes& in, uint32_t flags, uint8_t type, TextSink& out
     }
 }
 
+namespace {
+
+// The characters of the word from `off` on: characters and codes that stand for one count, other
+// codes none; a blank, tab or line end ends it.
+int32_t word_rest(const uint8_t* p, uint32_t off, uint32_t end)
+{
+    int32_t n = 0;
+    while (off < end) {
+        const uint8_t c = p[off];
+        if (c == ' ' || c == CC_SEOL || c == CC_TAB || c == CC_PARA || c == CC_PIPE || c == CC_HEOL || c == CC_VPARA)
+            break;
+        if (c >= 32 || c == CC_HSPACE || c == CC_XFSPC || c == CC_FRAME)
+            ++n;
+        off += c < 32 ? uint32_t(std::max(1, txt_cfskip(p + off))) : 1;
+    }
+    return n;
+}
+
+}  // namespace
+
 int32_t ascii_write(const uint8_t* p, uint32_t start, uint32_t end, uint32_t flags, uint8_t cpl, uint8_t type,
                     const std::function<bool()>& too_long, std::string* file, Progress* progress)
 {
@@ -231,7 +255,7 @@ int32_t ascii_write(const uint8_t* p, uint32_t start, uint32_t end, uint32_t fla
         switch (c) {
         case CC_HYPH:
         case CC_HYPHEOL:
-        case CC_IHYPH: lines.hyphenation_point(); break;
+        case CC_IHYPH: lines.hyphenation_point(word_rest(p, off + n, end)); break;
         case CC_PARA:
         case CC_VPARA:
             lines.end_line((flags & AS_XPARA) ? "\r\n\r\n" : "\r\n");
@@ -250,7 +274,7 @@ int32_t ascii_write(const uint8_t* p, uint32_t start, uint32_t end, uint32_t fla
             break;
         default:
             if (c >= 32)
-                ok = lines.add((flags & AS_VERBATIM) ? c : td_out_char(c));
+                ok = lines.add(td_out_char(c));
         }
         if (!ok)
             return AS_ESTOPPED;

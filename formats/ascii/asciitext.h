@@ -20,8 +20,8 @@ constexpr uint32_t AS_XHYPH = 0x1000;      // export may break at hyphenation po
 constexpr uint32_t AS_XPARA = 0x2000;      // an end of paragraph is written as a blank line
 constexpr uint32_t AS_XPIPE = 0x4000;      // a pipe is written as a form feed
 constexpr uint32_t AS_DEFAULT = 0x701A;
-// The clipboard's plain text: bytes as they stand (no byte-order mark read, a soft hyphen written
-// as itself, a blank before a tab kept).
+// The clipboard's plain text: bytes as they stand (no byte-order mark read, a blank before a tab
+// kept); the hyphen key's character still leaves as a hyphen.
 constexpr uint32_t AS_VERBATIM = 0x10000;
 
 // File formats: 0..6 the code pages of the tables, 7 UTF-8; 8 and 9 UTF-16 (little- and

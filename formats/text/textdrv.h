@@ -146,9 +146,15 @@ uint8_t utf8_to_ansi(const uint8_t* p, size_t n, size_t* used);
 int32_t ansi_of_unicode(uint32_t u);
 // The Unicode character of a Windows ANSI byte, 0 for the five bytes ANSI leaves unassigned.
 uint32_t unicode_of_ansi(uint8_t c);
-// What the writers put out for a text byte: the hyphen key types 0xAD, which other programs read
-// as a soft hyphen (one they do not show), and so leaves as the plain hyphen it shows here.
+// Appends a Windows ANSI byte as UTF-8 (a blank for the bytes ANSI leaves unassigned).
+void ansi_to_utf8(uint8_t c, std::string* out);
+// What every road out to other programs (the writers, the clipboard, the editor's Save Text) puts
+// out for a text byte: the hyphen key types 0xAD, which other programs read as a soft hyphen (one
+// they do not show), and so leaves as the plain hyphen it shows here.
 inline uint8_t td_out_char(uint8_t c) { return c == 0xAD ? '-' : c; }
+// A hyphen or dash, behind which hyphenation puts its invisible point: a break there shows no
+// hyphen of its own.
+inline bool td_is_dash(uint8_t c) { return c == '-' || c == 0xAD || c == 0x96 || c == 0x97; }
 // One character of UTF-16 at p (n bytes there) as Windows ANSI, a blank for characters ANSI lacks
 // and 0 for a last odd byte; *used the bytes it took (2, 4 for a surrogate pair, the rest at the
 // end).

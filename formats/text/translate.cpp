@@ -1,4 +1,4 @@
-// The code-page tables of the text drivers, and UTF-8 and UTF-16 into Windows ANSI.
+// The code-page tables of the text drivers, UTF-8 and UTF-16 into Windows ANSI, and ANSI into UTF-8.
 
 #include "textdrv.h"
 
@@ -27,6 +27,22 @@ int32_t ansi_of_unicode(uint32_t u)
 }
 
 uint32_t unicode_of_ansi(uint8_t c) { return c >= 128 && c < 160 ? kAnsiHigh[c - 128] : c; }
+
+void ansi_to_utf8(uint8_t c, std::string* out)
+{
+    // A byte ANSI leaves unassigned goes as a blank.
+    const uint32_t u = c < 128 ? c : unicode_of_ansi(c) ? unicode_of_ansi(c) : ' ';
+    if (u < 0x80) {
+        out->push_back(char(u));
+    } else if (u < 0x800) {
+        out->push_back(char(0xC0 | u >> 6));
+        out->push_back(char(0x80 | (u & 0x3F)));
+    } else {
+        out->push_back(char(0xE0 | u >> 12));
+        out->push_back(char(0x80 | ((u >> 6) & 0x3F)));
+        out->push_back(char(0x80 | (u & 0x3F)));
+    }
+}
 
 uint8_t utf8_to_ansi(const uint8_t* p, size_t n, size_t* used)
 {

@@ -163,6 +163,10 @@ TEST_F(Ascii, Export)
         {"break at the last blank", 0, 10, 0, "abc defghijklm", "abc\r\ndefghijklm"},
         {"break at a hyphenation point", AS_XHYPH, 10, 0, "abc defg" + hyph + "hijkl", "abc defg-\r\nhijkl"},
         {"hyphenation not allowed", 0, 10, 0, "abc defg" + hyph + "hijkl", "abc\r\ndefghijkl"},
+        // A break at a hyphenation point leaves two characters before the hyphen and three behind it.
+        {"no single letter behind a hyphen", AS_XHYPH, 8, 0, "abc boat" + hyph + "s, x", "abc\r\nboats, x"},
+        {"nor a final one", AS_XHYPH, 6, 0, "ab K\xF6l" + hyph + "n", "ab\r\nK\xF6ln"},
+        {"nor one in front", AS_XHYPH, 6, 0, "ab x" + hyph + "ylophone", "ab\r\nxylophone"},
         {"no limit", 0, 0, 0, string(300, 'x'), string(300, 'x')},
         {"paragraph", 0, 255, 0, "a" + para + "b", "a\r\nb"},
         {"paragraph as blank line", AS_XPARA, 255, 0, "a" + para + "b", "a\r\n\r\nb"},
@@ -177,6 +181,11 @@ TEST_F(Ascii, Export)
         {"a typed hyphen", 0, 255, 0, "well\xADknown", "well-known"},
         {"a typed hyphen in UTF-8", 0, 255, AS_UTF8, "well\xADknown", "well-known"},
         {"a typed hyphen in code page 437", 0, 255, TT_437, "well\xADknown", "well-known"},
+        {"a typed hyphen on the clipboard", AS_VERBATIM, 0, 0, "e\xADmail, pages 2\xAD" "3 \tx", "e-mail, pages 2-3 \tx"},
+        // Hyphenation's point behind a hyphen or dash breaks there without a second hyphen.
+        {"a break behind a typed hyphen", AS_XHYPH, 10, 0, "abc well\xAD" + tx::code(CC_IHYPH) + "known",
+         "abc well-\r\nknown"},
+        {"a break behind a dash", AS_XHYPH, 10, 0, "abc 1990\x96" + tx::code(CC_IHYPH) + "1999", "abc 1990\x96\r\n1999"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

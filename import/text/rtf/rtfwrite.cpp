@@ -131,6 +131,7 @@ int32_t rtf_write(int32_t htxt, const uint8_t* p, uint32_t start, uint32_t end, 
 {
     Writer w(file);
     w.header();
+    uint8_t prev = 0;  // the element before this one (a code by its first byte)
     for (uint32_t off = start; off < end;) {
         if (progress)
             progress->show(off - start, end - start);
@@ -160,7 +161,12 @@ int32_t rtf_write(int32_t htxt, const uint8_t* p, uint32_t start, uint32_t end, 
         case CC_TIME: w.word("\\chtime"); break;
         case CC_HEOL: w.word("\\line"); break;
         case CC_REMARK: w.remark(); break;
-        case CC_IHYPH: w.symbol("\\_"); break;
+        case CC_IHYPH:
+            // Behind a hyphen or dash (where hyphenation puts it) a break needs no mark: readers
+            // show the non-breaking hyphen as a second one.
+            if (!td_is_dash(prev))
+                w.symbol("\\_");
+            break;
         // A soft line end stands where the formatter broke the line at a blank.
         case CC_SEOL: w.character(' '); break;
         case CC_RULER:
@@ -185,6 +191,7 @@ int32_t rtf_write(int32_t htxt, const uint8_t* p, uint32_t start, uint32_t end, 
             if (c >= 32)
                 w.character(td_out_char(c));
         }
+        prev = c;
         off += n;
     }
     w.eof();

@@ -328,6 +328,10 @@ TEST_F(RtfExport, ElementsAndEscapes)
                                                 tx::code(CC_HYPHEOL) + "port",
          " typ\\-ing Har\\~bour ex\\-port}"},
         {"a typed hyphen is a hyphen", "well\xADknown", " well-known}"},
+        // Hyphenation's point behind a hyphen or dash: the non-breaking hyphen would be a second one.
+        {"no mark for the point behind a hyphen or dash", "e\xAD" + tx::code(CC_IHYPH) + "mail a-" +
+                                                              tx::code(CC_IHYPH) + "b 5\x96" + tx::code(CC_IHYPH) + "6",
+         " e-mail a-b 5\\'966}"},
         {"no blank in front of a tab", "Prices: " + tx::code(CC_TAB) + "5", " Prices:\\tab 5}"},
         {"fields without their shown value", tx::field(CC_PGNUM, "12") + tx::field(CC_DATE, "1.1.") + "x",
          "\\chpgn\\chdate x}"},
@@ -450,8 +454,10 @@ TEST_F(RtfExport, PandocReadsWhatWeWrite)
                           tx::style(2) + "Saturday" + tx::style(0) + " in the well\xADknown typ" + tx::code(CC_HYPH) +
                           "ing room, 10" + tx::code(CC_HSPACE) + "km from the har" + tx::code(CC_HYPHEOL) + "bour, " +
                           tx::style(3) + "slanted" + tx::style(0) + "." + tx::code(CC_PARA) + "Prices: " +
-                          tx::code(CC_TAB) + "5 EUR" + tx::code(CC_PARA);
-    const string md = pandoc(folder, "-f rtf -t markdown --wrap=none", exported(stream, {plain, bold, italic, slant}));
+                          tx::code(CC_TAB) + "5 EUR" + tx::code(CC_PARA) + "Write an e\xAD" + tx::code(CC_IHYPH) +
+                          "mail on pages 2\xAD" + tx::code(CC_IHYPH) + "3 to the caf\xE9." + tx::code(CC_PARA);
+    const string rtf = exported(stream, {plain, bold, italic, slant});
+    const string md = pandoc(folder, "-f rtf -t markdown --wrap=none", rtf);
     if (md.empty())
         GTEST_SKIP() << "pandoc is not installed (scripts/setup installs it)";
     // Hyphenation points are soft hyphens there, shown only where a line breaks.
@@ -460,6 +466,26 @@ TEST_F(RtfExport, PandocReadsWhatWeWrite)
               string::npos)
         << md;
     EXPECT_NE(md.find("Prices: 5 EUR"), string::npos) << md;
+    // Hyphenated compounds keep their one hyphen.
+    EXPECT_NE(md.find("Write an e-mail on pages 2-3 to the caf\xC3\xA9."), string::npos) << md;
+}
+
+// The same file read by unrtf: hyphens, hyphenated compounds and accents as they were typed.
+TEST_F(RtfExport, UnrtfReadsWhatWeWrite)
+{
+    if (std::system("unrtf --version > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "unrtf is not installed (scripts/setup installs it)";
+    const string stream = tx::style(0) + "Write an e\xAD" + tx::code(CC_IHYPH) + "mail on pages 2\xAD" +
+                          tx::code(CC_IHYPH) + "3 to the caf\xE9 in the well\xADknown typ" + tx::code(CC_HYPH) +
+                          "ing room." + tx::code(CC_PARA);
+    const auto in = folder / "unrtf.rtf", out = folder / "unrtf.txt";
+    std::ofstream(in, std::ios::binary) << exported(stream);
+    const string cmd = "unrtf --text \"" + in.string() + "\" > \"" + out.string() + "\" 2>/dev/null";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    // unrtf writes Latin-1 text.
+    const string text = tdesk::file_bytes(out);
+    EXPECT_NE(text.find("Write an e-mail on pages 2-3 to the caf\xE9 in the well-known typing room."), string::npos)
+        << text;
 }
 
 // A failing write keeps the file that was there.
