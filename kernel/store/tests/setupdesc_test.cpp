@@ -81,6 +81,9 @@ TEST(SetupDescription, TheStagedSetupFileIsTheDefaultText)
     std::string want = vel_setup.pdef;
     const std::pair<std::string, std::string> staged[] = {
         {" SpellDictionary  = \"\"\r\n", " SpellDictionary  = \"english-spelling.vwb\"\r\n"},
+        // Hyphenation never leaves a single letter before or behind a hyphen.
+        {" CharsBeforeHyph  = 0\r\n", " CharsBeforeHyph  = 2\r\n"},
+        {" CharsAfterHyph   = 0\r\n", " CharsAfterHyph   = 3\r\n"},
         // Delete deletes the selected frames, as a user expects (the built-in setup binds nothing).
         {" MacroPrefix      = {'M' <Control Function>}\r\n",
          " MacroPrefix      = {'M' <Control Function>}\r\n FrameDelete      = {Delete <Function>}\r\n"},
