@@ -56,7 +56,7 @@ struct Kind {
     int32_t width = 0;
     bool no_added = false;  // no letter or word spacing after it
     const uint8_t* frame = nullptr;  // an inline frame's code
-    bool always_fits = false;        // the hyphen that ends a line
+    bool hyphen = false;             // the hyphen that ends a line
 };
 
 class LineSetter {
@@ -88,6 +88,7 @@ private:
     }
 
     int32_t line_full(uint32_t fi);
+    int32_t hyphen_full(uint32_t fi);
     int32_t find_hyph(uint32_t ws, uint32_t fi) const;
     void cut_before(uint32_t c);
     void accept(const FSD& e, bool kernable);
@@ -228,7 +229,7 @@ int32_t LineSetter::step()
             if (c == CC_HYPH)
                 crl_.push_back({cur_.toffset, CC_HYPHEOL});
             Kind k;
-            k.always_fits = true;
+            k.hyphen = true;
             cur_.lflags |= LF_HYPHEN;
             state_ = kEndedHyphen;
             return place(CC_HYPHEOL, shown_char(CC_HYPHEOL), k);
@@ -546,7 +547,7 @@ int32_t LineSetter::place(uint8_t code, uint8_t shown, const Kind& k)
     e.xpos = x;
     e.prvkern = cur_.prvkern;
     e.prvchr = cur_.prvchr;
-    bool ok = k.tab || k.always_fits || fits(e);
+    bool ok = k.tab || fits(e);
     if (ok && k.frame && fr_w == 0) {
         // A frame of no width takes the rest of the line and ends it.
         e.flags |= FSD_FILL;
@@ -559,7 +560,8 @@ int32_t LineSetter::place(uint8_t code, uint8_t shown, const Kind& k)
     el_.push_back(e);
     after_.push_back(e);
     if (!ok)
-        return line_full(static_cast<uint32_t>(el_.size() - 1));
+        return k.hyphen ? hyphen_full(static_cast<uint32_t>(el_.size() - 1))
+                        : line_full(static_cast<uint32_t>(el_.size() - 1));
     accept(e, !k.tab);
     if ((e.flags & FSD_DROPCAP) && --cur_.dropleft == 0)
         return end_dropcap();
@@ -670,6 +672,20 @@ int32_t LineSetter::line_full(uint32_t fi)
     if (tab_.active && tab_.tab_pos >= fi)
         tab_.active = 0;
     state_ = kEnded;
+    return 0;
+}
+
+// The hyphen that ends the line at element fi reaches past the margin: the line breaks at an
+// earlier hyphenation point or at a space instead; with neither, the hyphen stays.
+int32_t LineSetter::hyphen_full(uint32_t fi)
+{
+    int64_t sp = -1;
+    for (int64_t i = fi; i >= 0 && sp < 0; --i)
+        if (is_space(el_[size_t(i)]))
+            sp = i;
+    if (sp >= 0 || find_hyph(static_cast<uint32_t>(sp + 1), fi) > sp)
+        return line_full(fi);
+    accept(el_[fi], true);
     return 0;
 }
 

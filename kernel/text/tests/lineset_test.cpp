@@ -502,3 +502,41 @@ TEST_F(LineSetter, AnOverLongWordIsBrokenOnce)
             }
         }
 }
+
+// A line broken at a hyphenation point ends with its hyphen inside the line at every width: where
+// the last point's hyphen would stick out, the line breaks at an earlier point or at a space.
+TEST_F(LineSetter, TheHyphenAtALinesEndStandsInsideTheLine)
+{
+    RulerSpec ru;
+    ru.hpb = true;
+    string body, all;
+    for (const string word : {"ABMTABMT", "Zucker", "MMBBAATT", "TAB"}) {
+        for (size_t i = 0; i < word.size(); ++i) {
+            if (i > 0)
+                body += code(CC_HYPH);
+            body += word[i];
+        }
+        body += ' ';
+        all += word;
+    }
+    const int32_t hyphen = right(0xAD);
+    int hyphenated = 0;
+    for (uint32_t w = uint32_t(4 * adv('M')); w < uint32_t(20 * adv('M')); w += uint32_t(adv('M') / 7)) {
+        SCOPED_TRACE(w);
+        const Outcome o = set(ru, body, w);
+        string text;
+        for (const Shown& l : o.lines) {
+            if (l.hd.flags & LF_HYPHEN) {
+                ++hyphenated;
+                ASSERT_FALSE(l.x.empty());
+                EXPECT_LE(l.x.back() + hyphen, int32_t(w)) << l.text;
+                text += l.text.substr(0, l.text.size() - 1);
+            } else {
+                text += l.text;
+            }
+        }
+        std::erase(text, ' ');
+        EXPECT_EQ(text, all);
+    }
+    EXPECT_GT(hyphenated, 0);
+}
