@@ -1,11 +1,13 @@
 // The editor's blocks on the clipboard, in a format of its own that keeps control codes or as
-// plain text when they hold none, and plain-text files in and out.
+// plain text when they hold none, and plain-text files in and out (code page 1252, UTF-16, and
+// UTF-8 when a mark says so).
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "savefile.h"
+#include "textdrv.h"
 #include "vxk/fsel.h"
 #include "vxk/params.h"
 #include "vxk/store.h"
@@ -48,6 +50,39 @@ HGLOBAL global_copy(const void* data, size_t size)
 }
 
 bool line_end(uint16_t u) { return u == 10 || u == 13 || u == 23 || u == 29; }
+
+constexpr char kUtf8Mark[] = "\xEF\xBB\xBF";
+
+// Whether bytes begin as a byte-order mark would.
+bool starts_with_mark(std::string_view b)
+{
+    return b.substr(0, 2) == "\xFF\xFE" || b.substr(0, 2) == "\xFE\xFF" || b.substr(0, 3) == kUtf8Mark;
+}
+
+// Whether bytes hold UTF-8 sequences of more than one byte and nothing that is not UTF-8.
+bool looks_utf8(const uint8_t* data, size_t size)
+{
+    bool multi = false;
+    for (size_t i = 0; i < size;) {
+        const uint8_t c = data[i];
+        const size_t len = c < 0x80                          ? 1
+                           : (c & 0xE0) == 0xC0 && c >= 0xC2 ? 2
+                           : (c & 0xF0) == 0xE0              ? 3
+                           : (c & 0xF8) == 0xF0 && c <= 0xF4 ? 4
+                                                             : 0;
+        if (len == 0 || len > size - i)
+            return false;
+        for (size_t k = 1; k < len; ++k)
+            if ((data[i + k] & 0xC0) != 0x80)
+                return false;
+        multi |= len > 1;
+        i += len;
+    }
+    return multi;
+}
+
+// The hint that File > Import reads UTF-8 is given once a run.
+bool utf8_hint_given = false;
 
 struct Busy {
     HCURSOR old = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
@@ -97,7 +132,7 @@ int VtxToAnsi(_VtxBlock* block, HGLOBAL* out)
     for (int32_t pos = 0; plain && pos < block->VtxSize; pos += GetCodeSize(p + pos / 2, 0, block->VtxSize - pos)) {
         const uint16_t u = p[pos / 2];
         plain = u >= 32 || u == 9 || u == 13;
-        s.push_back(char(uint8_t(u)));
+        s.push_back(char(td_out_char(uint8_t(u))));
     }
     BlockUnlock(block);
     if (!plain)
@@ -286,6 +321,14 @@ int ReadAsciiBytes(_VtxBlock* block, const uint8_t* data, size_t size)
         units.reserve(size_t(std::max(n, 0)));
         for (int i = 0; i < n; ++i)
             units.push_back(uint8_t(narrow[size_t(i)]));
+    } else if (size >= 3 && std::memcmp(data, kUtf8Mark, 3) == 0) {
+        // The mark names UTF-8: characters code page 1252 lacks become blanks, as File > Import
+        // reads them.
+        for (size_t i = 3, used = 1; i < size; i += used) {
+            const uint8_t c = utf8_to_ansi(data + i, size - i, &used);
+            if (c == 9 || c == 10 || c >= 32)
+                units.push_back(c);
+        }
     } else {
         for (size_t i = 0; i < size; ++i)
             if (data[i] == 9 || data[i] == 10 || data[i] >= 32)
@@ -327,6 +370,13 @@ int ImportAscii(_VtxBlock* block, const char* name)
         ShowMessage(hDialogParent, IDM_MEMORY);
         return 0;
     }
+    // Bytes without a mark are code page 1252; when they read as UTF-8, the user learns where that
+    // is read.
+    const std::string_view all(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (!utf8_hint_given && !starts_with_mark(all) && looks_utf8(bytes.data(), bytes.size())) {
+        utf8_hint_given = true;
+        ShowMessage(hDialogParent, IDM_UTF8HINT);
+    }
     return 1;
 }
 
@@ -344,10 +394,18 @@ int ExportAscii(_VtxBlock* block, const char* name)
             const uint16_t u = p[pos / 2];
             if (line_end(u))
                 bytes += "\r\n";
-            else if (u >= 32)
-                bytes.push_back(char(uint8_t(u)));
+            else if (u >= 32 || u == 9)
+                bytes.push_back(char(td_out_char(uint8_t(u))));
         }
         BlockUnlock(block);
+    }
+    // A text that begins as a byte-order mark would goes as UTF-8 behind the UTF-8 mark, so that it
+    // loads again as it stands.
+    if (starts_with_mark(bytes)) {
+        std::string utf8 = kUtf8Mark;
+        for (char c : bytes)
+            ansi_to_utf8(uint8_t(c), &utf8);
+        bytes.swap(utf8);
     }
     if (td_write_file(name, bytes) < 0) {
         ShowMessage(hDialogParent, IDM_SAVEERROR);

@@ -28,6 +28,7 @@
 #define IDM_NEEDSTYLE 32017
 #define IDM_UNDOLOST 32040
 #define IDM_LOCALOPEN 32018
+#define IDM_UTF8HINT 32021
 #define IDC_MSGTEXT 100
 
 // "EditorOptions".

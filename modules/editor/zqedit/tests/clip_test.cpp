@@ -94,6 +94,11 @@ TEST_F(Clip, PlainTextOrTheOwnFormat)
     EXPECT_EQ(SendMessageA(view(), VWM_COPYBLOCK, 0, 0), 1);
     EXPECT_EQ(clip_bytes(CF_TEXT), std::string("abc\td\re\0", 8));
     EXPECT_FALSE(IsClipboardFormatAvailable(wVtxTextFormat));
+    // The hyphen key's character reaches other programs as the hyphen it shows.
+    set_text(chars("e\xADmail"));
+    select(0, 5);
+    EXPECT_EQ(SendMessageA(view(), VWM_COPYBLOCK, 0, 0), 1);
+    EXPECT_EQ(clip_bytes(CF_TEXT), std::string("e-mail\0", 7));
 
     const Units s = style_code(0x10002);
     set_text(cat({chars("x"), s, chars("y")}));
@@ -237,6 +242,10 @@ TEST_F(Clip, TextFilesOfOtherPrograms)
         {"H, i without a mark", "Hi", chars("Hi")},
         {"an odd byte at the end", std::string("\xFF\xFEH\0i", 5), chars("H")},
         {"control values dropped", std::string("a\f\x01\rb\x7F", 6), chars("ab\x7F")},
+        // The UTF-8 mark names UTF-8; what code page 1252 lacks (beyond the first plane too) is a blank.
+        {"a UTF-8 mark", "\xEF\xBB\xBFK\xC3\xB6ln \xE2\x80\x93 \xE2\x82\xAC\t\xC4\x8C\xF0\x9F\x98\x80\n\x01.",
+         cat({chars("K\xF6ln \x96 \x80\t  "), {10}, chars(".")})},
+        {"UTF-8 without a mark is single bytes", "K\xC3\xB6ln", chars("K\xC3\xB6ln")},
     };
     for (const Bytes& m : marks) {
         Block b;
@@ -248,6 +257,52 @@ TEST_F(Clip, TextFilesOfOtherPrograms)
     Block b;
     EXPECT_EQ(ImportAscii(&b.b, (dir.path() / "missing.txt").string().c_str()), 0);
     EXPECT_EQ(steps.captions, std::vector<std::string>{"I/O Error"}) << "File does not exist.";
+}
+
+// A UTF-8 file without a mark loads as code page 1252, as plain-text files do, and the editor says
+// once that File > Import reads UTF-8.
+TEST_F(Clip, AUtf8FileWithoutAMarkGivesTheHintOnce)
+{
+    open();
+    const std::string file = (dir.path() / "utf8.txt").string();
+    std::ofstream(file, std::ios::binary) << "Caf\xC3\xA9";
+    const std::string plain = (dir.path() / "plain.txt").string();
+    std::ofstream(plain, std::ios::binary) << "Caf\xE9";
+    for (int round = 0; round < 2; ++round) {
+        for (const std::string& f : {plain, file}) {
+            Block b;
+            ASSERT_EQ(ImportAscii(&b.b, f.c_str()), 1);
+        }
+        EXPECT_EQ(steps.captions, std::vector<std::string>{"UTF-8 Text"}) << round;
+    }
+}
+
+// Save Text writes what the page shows: tabs as tabs, the hyphen key's character as a hyphen; a
+// text that begins as a byte-order mark would goes as UTF-8 behind its mark and loads as it was.
+TEST_F(Clip, SavedTextKeepsTabsHyphensAndATextLikeAMark)
+{
+    const std::string file = (dir.path() / "typed.txt").string();
+    Block b(cat({chars("e\xADmail, pages 2\xAD" "3\tcaf\xE9"), {10}}));
+    ASSERT_EQ(ExportAscii(&b.b, file.c_str()), 1);
+    EXPECT_EQ(file_bytes(file), "e-mail, pages 2-3\tcaf\xE9\r\n");
+    const std::string cmd = "iconv -f CP1252 -t UTF-8 '" + file + "' > '" + file + ".utf8'";
+    if (std::system(cmd.c_str()) == 0) {
+        EXPECT_EQ(file_bytes(file + ".utf8"), "e-mail, pages 2-3\tcaf\xC3\xA9\r\n");
+    }
+    for (const char* start : {"\xFF\xFE", "\xFE\xFF", "\xEF\xBB\xBF"}) {
+        SCOPED_TRACE(start);
+        const Units typed = cat({chars(std::string(start) + "x\xE9"), {9}, chars("y")});
+        Block t(typed);
+        ASSERT_EQ(ExportAscii(&t.b, file.c_str()), 1);
+        const std::string bytes = file_bytes(file);
+        EXPECT_EQ(bytes.substr(0, 3), "\xEF\xBB\xBF");
+        Block back;
+        ASSERT_EQ(ImportAscii(&back.b, file.c_str()), 1);
+        EXPECT_EQ(back.units(), typed);
+        // iconv reads the file as the UTF-8 it is.
+        const std::string check = "iconv -f UTF-8 -t UTF-16LE '" + file + "' > /dev/null 2>&1";
+        EXPECT_EQ(std::system(check.c_str()), 0);
+    }
 }
 
 TEST_F(Clip, SavedFilesAreLinesEndingInCrLfAndCanBeSavedAgain)
