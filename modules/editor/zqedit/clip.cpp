@@ -155,7 +155,7 @@ HGLOBAL plain_text(_VtxBlock* block)
         if (n <= 0)
             break;
         if (u >= 32 || u == 9)
-            s.push_back(char(uint8_t(u)));
+            s.push_back(char(td_out_char(uint8_t(u))));
         else if (line_end(u))
             s += "\r\n";
         pos += n;
