@@ -126,3 +126,6 @@ HINSTANCE kernel_handle();
 // The key bound to the macro that begins with the length bytes of pattern into *pkcode (0 for
 // none); 1 when one was found.
 int search_macro(int16_t* pkcode, const void* pattern, int length);
+// Shows beside each command of the menu (and its pop-ups) the key of a binding that plays that
+// command alone.
+void show_menu_keys(HMENU menu);

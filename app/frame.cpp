@@ -340,6 +340,7 @@ void enable(HMENU m, UINT item, bool on, UINT by = MF_BYCOMMAND)
 
 void mwInitMenu()
 {
+    show_menu_keys(app::hmMain);
     int32_t clip = wcb_getid();
     if (!clip)
         clip = evn_mfind(vx_fourcc("xCLP"), nullptr);

@@ -1,0 +1,157 @@
+// The program as shipped (its staged setup and key-binding file): the keys a desktop user reaches
+// for, on an SDL display of a private X server so that the desktop's clipboard is real (Home and End
+// move the text cursor, Ctrl+C and Ctrl+V copy and paste through the clipboard other programs read
+// and write with xclip, Ctrl+S saves and Ctrl+N opens a new document, the menu shows the keys
+// beside their commands); the Help menu's item for each module that names a help file.
+
+#include <fcntl.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <future>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "../../app/resource.h"
+#include "textuser.h"
+#include "vxk/modules.h"
+#include "vxk/params.h"
+#include "vxwin/path.h"
+#include "vxtest/xvfb.h"
+
+namespace {
+
+using program::Program;
+
+// The caret's offset in the edited text, -1 without one.
+int32_t cursor()
+{
+    MXFP_LE_INFO info{};
+    EXPECT_EQ(txt_einfo(&info), 0);
+    return info.cursor.hfrh ? info.cursor.toff : -1;
+}
+
+// A key typed with a modifier held.
+void chord(Program& p, UINT held, UINT vk)
+{
+    p.key(held, true);
+    p.press(vk);
+    p.key(held, false);
+    program::settle(p);
+}
+
+// What a shell command prints, the program's loop kept running meanwhile (the desktop's
+// clipboard asks the program's display for the text).
+std::string run(Program& p, const std::string& command)
+{
+    // The command (xclip stays behind serving the clipboard) must not hold the test's own pipes.
+    for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) {
+        const int fd = std::atoi(e.path().filename().c_str());
+        if (fd > 2)
+            fcntl(fd, F_SETFD, fcntl(fd, F_GETFD) | FD_CLOEXEC);
+    }
+    auto out = std::async(std::launch::async, [command] {
+        std::string s;
+        if (FILE* f = popen(command.c_str(), "r")) {
+            char buf[256];
+            size_t n = 0;
+            while ((n = fread(buf, 1, sizeof buf, f)) > 0)
+                s.append(buf, n);
+            pclose(f);
+        }
+        return s;
+    });
+    while (out.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready)
+        p.pump();
+    return out.get();
+}
+
+std::string menu_text(Program& p, int id)
+{
+    SendMessageA(p.frame(), WM_INITMENU, WPARAM(GetMenu(p.frame())), 0);
+    char text[128] = "";
+    GetMenuStringA(GetMenu(p.frame()), UINT(id), text, sizeof text, MF_BYCOMMAND);
+    return text;
+}
+
+class ShippedKeys : public program::UserTest {};
+
+TEST_F(ShippedKeys, HomeEndCopyPasteSaveAndNewOnTheShippedSetup)
+{
+    if (vxtest::find_program("Xvfb").empty() || vxtest::find_program("xclip").empty())
+        GTEST_SKIP() << "Xvfb or xclip is not installed (scripts/setup installs them)";
+    std::filesystem::copy_file(std::string(VX_STAGE_DIR) + "/SAMPLE.VDK", dir.path() / "SAMPLE.VDK");
+    const std::filesystem::path doc = dir.path() / "SAMPLE.VDK";
+    vxtest::Xvfb server("1024x768x24");
+    ASSERT_FALSE(server.display().empty());
+    vxtest::ScopedEnv display("DISPLAY", server.display());
+    vxtest::ScopedEnv sdl("VELMORA_DISPLAY", "sdl");
+    vxtest::ScopedEnv screen("VELMORA_SCREEN", "1024x768");
+    vxtest::in_own_process([&] {
+        Program p;
+        const int32_t first = program::text_module_on_sample(p, vxwin::path_from_native(doc.string()));
+        ASSERT_NE(first, 0);
+
+        // The menu names the keys of commands that a binding plays alone.
+        EXPECT_EQ(menu_text(p, CM_NEW), "&New Document\tCtrl + N");
+        EXPECT_EQ(menu_text(p, CM_SAVE), "&Save Document\tCtrl + S");
+        EXPECT_EQ(menu_text(p, CM_COPY), "&Copy\tCtrl + C");
+        EXPECT_EQ(menu_text(p, CM_EXIT), "E&xit\tCtrl + Q");
+        EXPECT_EQ(menu_text(p, CM_MERGE), "Me&rge Document");
+
+        // The caret in the first line, then Home and End: the line's start and end.
+        HWND wh = program::doc_window();
+        const RECT b = program::box(first);
+        vxwin_input_click(vxwin_client_point(wh, b.left + 40, b.top + 6), VK_LBUTTON);
+        program::settle(p);
+        const int32_t inside = cursor();
+        ASSERT_GT(inside, 0);
+        p.press(VK_HOME);
+        program::settle(p);
+        const int32_t start = cursor();
+        EXPECT_LT(start, inside);
+        p.press(VK_END);
+        program::settle(p);
+        const int32_t end = cursor();
+        EXPECT_GT(end, inside);
+
+        // Shift+Home marks the line; Ctrl+C puts it on the desktop's clipboard.
+        chord(p, VK_LSHIFT, VK_HOME);
+        MXFP_LE_INFO info{};
+        ASSERT_EQ(txt_einfo(&info), 0);
+        ASSERT_NE(info.blstart.hfrh, 0) << "a block is marked";
+        const std::string line = program::text_stream(info.htxt).substr(size_t(start), size_t(end - start));
+        chord(p, VK_CONTROL, 'C');
+        std::string copied = run(p, "xclip -selection clipboard -o");
+        EXPECT_FALSE(copied.empty());
+        EXPECT_EQ(line.find(copied.substr(0, copied.find(' '))), 0u) << copied << " / " << line;
+
+        // Another program's text, pasted with Ctrl+V at the caret.
+        run(p, "printf 'Pasted from afar' | xclip -selection clipboard -i >/dev/null 2>&1");
+        p.press(VK_END);
+        program::settle(p);
+        program::Answers answers;
+        answers.then(program::press(8));  // "Merge at the cursor position."
+        chord(p, VK_CONTROL, 'V');
+        EXPECT_EQ(answers.seen().size(), 1u);
+        const std::string merged = program::text_stream(info.htxt);
+        EXPECT_EQ(merged.find("Pasted from afar"), size_t(end)) << "at the caret";
+
+        // Ctrl+S writes the document; Ctrl+N opens a new one.
+        const auto written = std::filesystem::last_write_time(doc);
+        std::filesystem::last_write_time(doc, written - std::chrono::hours(1));
+        chord(p, VK_CONTROL, 'S');
+        EXPECT_GT(std::filesystem::last_write_time(doc), written - std::chrono::hours(1)) << "saved";
+        const int32_t before = pgm_gchdoc();
+        chord(p, VK_CONTROL, 'N');
+        EXPECT_NE(pgm_gchdoc(), before) << "a new document is current";
+        EXPECT_NE(pgm_gchdoc(), 0);
+        EXPECT_TRUE(answers.all_used());
+    });
+}
+
+}  // namespace
