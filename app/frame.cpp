@@ -13,6 +13,7 @@
 #include "vxk/bubble.h"
 #include "vxk/docman.h"
 #include "vxk/events.h"
+#include "vxk/files.h"
 #include "vxk/frames.h"
 #include "vxk/keycode.h"
 #include "vxk/kutil.h"
@@ -267,7 +268,9 @@ void module_help(HWND h, int idx)
     if (!hmod || LoadStringA(reinterpret_cast<HINSTANCE>(hmod), 2, name, sizeof name) <= 0)
         return;
     char path[kPathRoom * 2];
-    std::snprintf(path, sizeof path, "%s\\%s", set_spb()->paths[kHelpFilePath], name);
+    // An empty help path is the program's folder, not the root.
+    if (fim_fsmake(path, set_spb()->paths[kHelpFilePath], name, sizeof path) < 0)
+        return;
     WinHelpA(h, path, HELP_CONTENTS, 0);
 }
 

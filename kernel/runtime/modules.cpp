@@ -30,6 +30,7 @@
 #include "vxwin/files.h"
 #include "vxwin/kernelobj.h"
 #include "vxwin/library.h"
+#include "vxwin/menu.h"
 #include "vxwin/path.h"
 #include "vxwin/resources.h"
 #include "vxwin/strings.h"
@@ -642,10 +643,18 @@ int32_t xmd_setup(int16_t lsflg, int32_t hset, uint32_t* soff)
     }
 }
 
-int32_t xmd_hfile(HMENU)
+int32_t xmd_hfile(HMENU hmenu)
 {
-    // The menu items come with the layer's menus; until then no module adds one.
-    return 0;
+    constexpr UINT kFirstItem = 100;  // the Help menu's module items: 100 + list index
+    constexpr int kLastItem = 149;
+    return read_list([&](const MLE* e) {
+        for (int32_t i = 0; i < count && int(kFirstItem) + i <= kLastItem; ++i) {
+            char file[11];
+            if (e[i].hmod && LoadStringA(reinterpret_cast<HINSTANCE>(e[i].hmod), 2, file, sizeof file) > 0)
+                AppendMenuA(hmenu, MF_STRING, kFirstItem + UINT(i), e[i].name);
+        }
+        return 0;
+    });
 }
 
 int32_t xmd_hmod(int32_t idx, intptr_t* phmod)

@@ -154,4 +154,74 @@ TEST_F(ShippedKeys, HomeEndCopyPasteSaveAndNewOnTheShippedSetup)
     });
 }
 
+// The Help menu's module pop-up holds one item per loaded module that names a help file, with the
+// module's name; choosing one whose file is missing says so, and one whose file is there opens it
+// without a word.
+TEST_F(ShippedKeys, ModuleHelpHasAnItemForEveryModuleWithAHelpFile)
+{
+    std::filesystem::copy_file(std::string(VX_STAGE_DIR) + "/SAMPLE.VDK", dir.path() / "SAMPLE.VDK");
+    vxtest::in_own_process([&] {
+        Program p;
+        ASSERT_EQ(p.open(vxwin::path_from_native((dir.path() / "SAMPLE.VDK").string())), 0);
+        // The modules that name one, by their place in the loaded list.
+        std::vector<UINT> want;
+        for (int32_t i = 0;; ++i) {
+            intptr_t hmod = 0;
+            ASSERT_GE(xmd_hmod(i, &hmod), 0);
+            if (!hmod)
+                break;
+            char file[64] = "";
+            if (LoadStringA(reinterpret_cast<HINSTANCE>(hmod), 2, file, sizeof file) > 0)
+                want.push_back(UINT(CM_MODHELP + i));
+        }
+        EXPECT_GE(want.size(), 10u);
+
+        SendMessageA(p.frame(), WM_INITMENU, WPARAM(GetMenu(p.frame())), 0);
+        HMENU help = GetSubMenu(GetMenu(p.frame()), 4);
+        ASSERT_NE(help, nullptr);
+        EXPECT_FALSE(GetMenuState(help, 4, MF_BYPOSITION) & MF_GRAYED);
+        HMENU mods = GetSubMenu(help, 4);
+        ASSERT_NE(mods, nullptr);
+        std::vector<UINT> got;
+        std::map<std::string, UINT> named;
+        for (int i = 0; i < GetMenuItemCount(mods); ++i) {
+            char text[128] = "";
+            GetMenuStringA(mods, UINT(i), text, sizeof text, MF_BYPOSITION);
+            got.push_back(GetMenuItemID(mods, i));
+            named[text] = got.back();
+        }
+        EXPECT_EQ(got, want);
+        for (const char* m : {"Page", "Toolbox", "Vector Editor", "Text Editor", "Windows Clipboard"})
+            EXPECT_EQ(named.count(m), 1u) << m;
+        ASSERT_EQ(named.count("Page"), 1u);
+        intptr_t page_mod = 0;
+        ASSERT_EQ(xmd_hmod(int32_t(named["Page"] - CM_MODHELP), &page_mod), 0);
+        char page_file[64] = "";
+        LoadStringA(reinterpret_cast<HINSTANCE>(page_mod), 2, page_file, sizeof page_file);
+        EXPECT_STREQ(page_file, "PGE.HLP");
+
+        // No help file in the help folder: the message names it; with the file there the
+        // message says only that no viewer shows it.
+        std::snprintf(set_spb()->paths[20], sizeof set_spb()->paths[20], "%s",
+                      vxwin::path_from_native(dir.path().string()).c_str());
+        const UINT page = named["Page"];
+        static std::vector<std::string> said;
+        vxwin_set_dialog_hook(
+            [](void*, const VxDialogInfo* info) {
+                said.push_back(std::string(info->caption ? info->caption : "") + ": " + (info->text ? info->text : ""));
+                vxwin_dialog_press(info->hwnd, IDOK);
+            },
+            nullptr);
+        program::command(p, int(page));
+        vxtest::write_file(dir.path() / "PGE.HLP", "help");
+        program::command(p, int(page));
+        vxwin_set_dialog_hook(nullptr, nullptr);
+        ASSERT_EQ(said.size(), 2u);
+        EXPECT_EQ(said[0].find("Help: Cannot find the help file"), 0u) << said[0];
+        EXPECT_NE(said[0].find("PGE.HLP"), std::string::npos) << said[0];
+        EXPECT_EQ(said[1].find("Help: "), 0u) << said[1];
+        EXPECT_EQ(said[1].find("Cannot find"), std::string::npos) << said[1];
+    });
+}
+
 }  // namespace
