@@ -242,7 +242,9 @@ HWND create_dialog(HINSTANCE instance, const void* data, size_t size, HWND paren
     }
     const bool child = (style & WS_CHILD) != 0;
     RECT r{0, 0, px(t.cx, true), px(t.cy, false)};
-    AdjustWindowRectEx(&r, style, FALSE, ex);
+    // The template gives the client area: a menu bar comes on top of it, not out of it.
+    const bool with_menu = !t.menu.empty() && !child && win::menu_hooks().load_menu;
+    AdjustWindowRectEx(&r, style, with_menu, ex);
     const int w = r.right - r.left, h = r.bottom - r.top;
     int x = px(t.x, true) + r.left, y = px(t.y, false) + r.top;
     HWND owner = parent;

@@ -615,3 +615,21 @@ TEST_F(Dialogs, SettingsDialogMatchesTheCheckedInPicture) {
 }
 
 }  // namespace
+
+// A template's size is its client area: a menu bar named by the template comes on top of it, so
+// that the last row of controls stays inside the window.
+TEST_F(Dialogs, AMenuBarDoesNotTakeTheTemplatesClientArea) {
+    RECT client[2]{}, last[2]{};
+    for (int i = 0; i < 2; ++i) {
+        const HWND dlg = CreateDialogParamA(nullptr, MAKEINTRESOURCE(500 + i), owner, nullptr, 0);
+        ASSERT_NE(dlg, nullptr);
+        EXPECT_EQ(GetMenu(dlg) != nullptr, i == 0);
+        GetClientRect(dlg, &client[i]);
+        GetWindowRect(GetDlgItem(dlg, 502), &last[i]);
+        MapWindowPoints(nullptr, dlg, reinterpret_cast<POINT*>(&last[i]), 2);
+        DestroyWindow(dlg);
+    }
+    EXPECT_EQ(client[0].bottom, client[1].bottom);
+    EXPECT_EQ(client[0].right, client[1].right);
+    EXPECT_LE(last[0].bottom, client[0].bottom);
+}

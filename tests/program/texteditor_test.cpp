@@ -18,7 +18,7 @@
 #include "../../modules/text/tests/picture.h"
 #include "interact/tests/appwin.h"
 #include "dialogsteps.h"
-#include "inputsteps.h"
+#include "editorsteps.h"
 #include "textuser.h"
 #include "vxk/docman.h"
 #include "vxk/pdm.h"
@@ -27,32 +27,11 @@
 namespace {
 
 using program::Program;
-using Steps = program::InputSteps;
+using Steps = program::EditorSteps;
+using program::close_leftovers;
+using program::editors;
 
-constexpr const char* kCaption = "Velmora\xAE Text Editor";
 constexpr int kReplace = 6;  // "Replace" of the kernel's question where the text goes
-
-// Editors that a failing step left open are closed, so that the test ends.
-void close_leftovers(std::vector<HWND> (*open)())
-{
-    for (HWND e : open()) {
-        ADD_FAILURE() << "an editor was left open";
-        DestroyWindow(e);
-    }
-}
-
-// The open editor windows, last opened first.
-std::vector<HWND> editors()
-{
-    std::vector<HWND> v;
-    for (HWND w = GetTopWindow(nullptr); w; w = GetWindow(w, GW_HWNDNEXT)) {
-        char s[64] = "";
-        GetWindowTextA(w, s, sizeof s);
-        if (IsWindowVisible(w) && std::string(s) == kCaption)
-            v.push_back(w);
-    }
-    return v;
-}
 
 // The editor's text as characters, its codes as '#'.
 std::string editor_text(HWND editor)
@@ -105,14 +84,8 @@ void expect_editor_picture(HWND editor, const std::string& name)
 }
 
 // Each test on the sample document with its text.
-class TextEditor : public program::UserTest {
+class TextEditor : public program::SampleTextTest {
 protected:
-    void SetUp() override
-    {
-        program::UserTest::SetUp();
-        if (!HasFatalFailure() && !program::sample_with_text(dir.path()))
-            GTEST_SKIP() << "the program's font is not installed (scripts/setup installs it)";
-    }
     // Runs test(program, first frame, edit state, text as it was) in a process of its own, on the
     // program with the text module editing the sample's first text frame.
     template <class Test>

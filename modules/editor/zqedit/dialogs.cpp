@@ -16,6 +16,12 @@ INT_PTR RunDialog(LPCSTR name, DLGPROC procedure, LPARAM parameter)
     return DialogBoxParamA(ZqInstance, name, hDialogParent, procedure, parameter);
 }
 
+void KeepNormalRect(HWND window, RECT* kept)
+{
+    if (!IsIconic(window) && !IsZoomed(window))
+        GetWindowRect(window, kept);
+}
+
 int PlaceDialog(HWND window)
 {
     RECT r, desk;

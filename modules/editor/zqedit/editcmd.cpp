@@ -54,11 +54,49 @@ void load_text(HWND window, HWND container)
         SendMessageA(container, VWM_REFORMAT, 0, 0);
 }
 
+// Save Block, Insert File, Load Text and Save Text: each through the file dialog, which hands the
+// focus to the program's window when it closes; the keys go back to the text they came from.
+void file_command(HWND window, HWND container, int id)
+{
+    auto send = [&](UINT m, WPARAM wp = 0, LPARAM l = 0) { return SendMessageA(container, m, wp, l); };
+    const HWND had = GetFocus();
+    switch (id) {
+    case 318: {
+        _VtxBlock b{};
+        if (send(VWM_GETBLOCK, 0, reinterpret_cast<LPARAM>(&b)) && b.VtxSize > 0)
+            Export(&b, nullptr);
+        BlockDelete(&b);
+        break;
+    }
+    case 319: {
+        _VtxBlock b{};
+        if (Import(&b, nullptr))
+            send(VWM_INSERTBLOCK, 0, reinterpret_cast<LPARAM>(&b));
+        BlockDelete(&b);
+        break;
+    }
+    case 320: load_text(window, container); break;
+    case 321: {
+        _VtxBlock b{};
+        if (send(TWM_GETTEXT, 0, reinterpret_cast<LPARAM>(&b)))
+            Export(&b, nullptr);
+        BlockDelete(&b);
+        break;
+    }
+    }
+    if (had && IsWindow(had))
+        SetFocus(had);
+}
+
 }  // namespace
 
 int EditorCommand(HWND window, HWND container, int id, int code, LPARAM lp)
 {
     auto send = [&](UINT m, WPARAM wp = 0, LPARAM l = 0) { return SendMessageA(container, m, wp, l); };
+    if (id >= 318 && id <= 321) {
+        file_command(window, container, id);
+        return 1;
+    }
     switch (id) {
     case 302:
         if (send(VWM_HASBLOCK))
@@ -83,28 +121,6 @@ int EditorCommand(HWND window, HWND container, int id, int code, LPARAM lp)
     case 326: send(VWM_REPEATSEARCH); return 1;
     case 327:
     case 330: send(VWM_GOTOLINE, WPARAM(-2)); return 1;
-    case 318: {
-        _VtxBlock b{};
-        if (send(VWM_GETBLOCK, 0, reinterpret_cast<LPARAM>(&b)) && b.VtxSize > 0)
-            Export(&b, nullptr);
-        BlockDelete(&b);
-        return 1;
-    }
-    case 319: {
-        _VtxBlock b{};
-        if (Import(&b, nullptr))
-            send(VWM_INSERTBLOCK, 0, reinterpret_cast<LPARAM>(&b));
-        BlockDelete(&b);
-        return 1;
-    }
-    case 320: load_text(window, container); return 1;
-    case 321: {
-        _VtxBlock b{};
-        if (send(TWM_GETTEXT, 0, reinterpret_cast<LPARAM>(&b)))
-            Export(&b, nullptr);
-        BlockDelete(&b);
-        return 1;
-    }
     case 337:
         if (code == VN_INSERT || code == VN_OVERWRITE) {
             show_string(window, 331, code == VN_INSERT ? 7003 : 7004);

@@ -88,12 +88,7 @@ void layout(HWND hdlg, int w, int h)
     move(351, 0, 0, w, h);
 }
 
-void save_rect(HWND hdlg)
-{
-    RECT r;
-    if (GetWindowRect(hdlg, &r))
-        ZqGlobalRect = r;
-}
+void save_rect(HWND hdlg) { KeepNormalRect(hdlg, &ZqGlobalRect); }
 
 // Asked before the program ends or a document closes: each open editor asks about its text as
 // its Cancel does and writes it back or gives it up. An embedded editor's text is not the main

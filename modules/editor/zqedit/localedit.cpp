@@ -29,11 +29,7 @@ LRESULT CALLBACK LocalFilter(int code, WPARAM wp, LPARAM lp)
     return CallNextHookEx(hLocalFilter, code, wp, lp);
 }
 
-void store_rect(HWND dlg)
-{
-    if (!IsIconic(dlg) && !IsZoomed(dlg))
-        GetWindowRect(dlg, &ZqLocalRect);
-}
+void store_rect(HWND dlg) { KeepNormalRect(dlg, &ZqLocalRect); }
 
 void layout(HWND dlg, int w, int h)
 {

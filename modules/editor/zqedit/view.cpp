@@ -32,6 +32,17 @@ _TextData text_data(_EditTextClass* v)
 
 int hscroll(_EditTextClass* v) { return GetScrollPos(v->hcPaint, SB_HORZ); }
 
+// The vertical bar runs to the last line (the line count reads it back); its page is the lines in
+// view, so that the thumb reaches the bar's end once the text's last line is shown. A bar with
+// lines to go stays in place even when they all fit.
+void set_vrange(_EditTextClass* v, int32_t max, BOOL redraw)
+{
+    SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE, 0, std::max(0, max), UINT(xGetPageHeight(v)), 0, 0};
+    if (max > 0)
+        si.fMask |= SIF_DISABLENOSCROLL;
+    SetScrollInfo(v->hcPaint, SB_VERT, &si, redraw);
+}
+
 int32_t vmax(_EditTextClass* v)
 {
     int lo = 0, hi = 0;
@@ -306,7 +317,7 @@ void xReset(_EditTextClass* v)
     v->ebLineWidth = 0;
     v->ebCursor = {};
     SetScrollPos(v->hcPaint, SB_HORZ, 0, FALSE);
-    SetScrollRange(v->hcPaint, SB_VERT, 0, 0, FALSE);
+    set_vrange(v, 0, FALSE);
     SetScrollPos(v->hcPaint, SB_VERT, 0, TRUE);
     place_system_caret(v);
     invalidate(v);
@@ -347,7 +358,7 @@ int xGetBuffer(_EditTextClass* v)
     }
     v->ebSize = v->ebLoadSize = bd.LoadSize;
     const _TextData td = text_data(v);
-    SetScrollRange(v->hcPaint, SB_VERT, 0, std::max(0, td.lLines), TRUE);
+    set_vrange(v, std::max(0, td.lLines), TRUE);
     v->ebChanged = 0;
     v->ebLCount = 0;
     refresh_line_width(v);
@@ -482,7 +493,7 @@ void xCorrectLCount(_EditTextClass* v, int32_t n)
     if (!n)
         return;
     v->ebLCount += n;
-    SetScrollRange(v->hcPaint, SB_VERT, 0, std::max(0, vmax(v) + n), TRUE);
+    set_vrange(v, std::max(0, vmax(v) + n), TRUE);
 }
 
 void xUpdateScrollSettings(_EditTextClass* v)
@@ -491,13 +502,13 @@ void xUpdateScrollSettings(_EditTextClass* v)
     const _TextData td = text_data(v);
     v->ebOffset = std::clamp(v->ebOffset, 0, td.lSize);
     v->ebLine = line_of_offset(v, v->ebOffset, &v->ebOffset);
-    SetScrollRange(v->hcPaint, SB_VERT, 0, std::max(0, td.lLines), FALSE);
+    set_vrange(v, std::max(0, td.lLines), FALSE);
     SetScrollPos(v->hcPaint, SB_VERT, v->ebLine, TRUE);
 }
 
 void xCorrectScrollRange(_EditTextClass* v, int32_t max)
 {
-    SetScrollRange(v->hcPaint, SB_VERT, 0, std::max(0, max), TRUE);
+    set_vrange(v, std::max(0, max), TRUE);
     if (v->ebLine > max)
         xScrollToLine(v, max);
 }
@@ -561,7 +572,7 @@ int xScrollToLine(_EditTextClass* v, int32_t line)
     const int32_t dy = (v->ebLine - line) * v->hcLineHeight;
     v->ebOffset = off;
     v->ebLine = line;
-    SetScrollRange(v->hcPaint, SB_VERT, 0, std::max(0, td.lLines), FALSE);
+    set_vrange(v, std::max(0, td.lLines), FALSE);
     SetScrollPos(v->hcPaint, SB_VERT, line, TRUE);
     if (dy)
         ScrollWindow(v->hcPaint, 0, dy, nullptr, nullptr);

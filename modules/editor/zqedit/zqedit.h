@@ -344,6 +344,9 @@ char* MakeAnsi(const uint16_t* text, int n);
 
 INT_PTR RunDialog(LPCSTR name, DLGPROC procedure, LPARAM parameter);
 int PlaceDialog(HWND window);
+// Keeps an editor window's normal place in *kept; a maximised or minimised one leaves it as it was
+// (such a rectangle would open the next editor half off the screen or as small as an icon).
+void KeepNormalRect(HWND window, RECT* kept);
 LRESULT CALLBACK ColorRectWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
 // Registers "ColorRect" (the views' classes come with the editor window).
 BOOL RegisterColorRectClass(HINSTANCE instance);
