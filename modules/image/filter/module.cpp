@@ -518,9 +518,14 @@ int32_t execute_filter()
         return 0;
     }
     FRD frd{};
-    // An empty picture has nothing to filter: the kernel says so before any dialog opens.
-    if (xmd_fframe(kAnyFrame, 1, &frd) == 1)
+    if (xmd_fframe(kAnyFrame, 0, &frd) == 1)
         return 0;
+    // An empty picture has nothing to filter: the kernel says so before any dialog opens. Other
+    // frames are first converted into a picture of what they show, so they need no content.
+    if (frd.type == RK_BMH && dom_echeck(frd.hfrh) != 0) {
+        if (xmd_fframe(kPictureFrame, 1, &frd) == 1)
+            return 0;
+    }
     int32_t hspgh = 0;
     int32_t r = pgm_ghpgh(PGM_OWNMODE, 0, -1, nullptr, &hspgh);
     if (r < 0)
