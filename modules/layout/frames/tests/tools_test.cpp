@@ -212,7 +212,8 @@ TEST_F(Tools, DeleteProtectAndProportional)
     EXPECT_EQ(alerts_shown(), std::vector<std::string>{"#214"});
     EXPECT_EQ(page().size(), 3u);
     click(0, 20);
-    EXPECT_EQ(alerts_shown(), std::vector<std::string>{"#214"});
+    // Deleted after the question, and the protected frame passed over is named as the reason.
+    EXPECT_EQ(alerts_shown(), (std::vector<std::string>{"#214", "#25"}));
     EXPECT_EQ(page(), (std::vector<int32_t>{b, c})) << "a protected frame stays";
 }
 
