@@ -56,17 +56,21 @@ constexpr int16_t kAlertSetupDamaged = 241;
 // The setup file that was there but could not be read, said once the program runs.
 std::string damaged_setup;
 
-// A setup file that is there but cannot be read: not a setup file at all (empty, or bytes of
-// another kind), or one that names no module (cut short before or inside its module list, or
-// with an empty one): the program would start with nothing to work with. Such a file gives the
-// built-in defaults whole, modules included, rather than what its pieces say.
-bool setup_damaged(const std::string& path, int32_t loaded)
+// How a setup file that is there stands: readable; unreadable, when it is not a setup file at all
+// (empty, or bytes of another kind) or is cut short inside its module list, whose closing bracket
+// never comes, which gives the built-in defaults whole rather than what its pieces say; or cut
+// short before its module list, which keeps what the file says but starts the built-in modules,
+// since without any the program has nothing to work with. A list written empty is the user's own
+// choice and stays.
+enum class SetupState { readable, unreadable, no_modules };
+
+SetupState setup_state(const std::string& path, int32_t loaded)
 {
     char spec[FIM_PATHLEN];
     std::snprintf(spec, sizeof spec, "%s", path.c_str());
     int fh = -1;
     if (fim_fopen(spec, FIM_READ, &fh) < 0)
-        return false;  // no file: the defaults, as for any program started the first time
+        return SetupState::readable;  // no file: the defaults, as for any program started the first time
     int32_t size = 0;
     std::string text;
     if (fim_fsize(fh, &size) >= 0 && size > 0) {
@@ -77,11 +81,12 @@ bool setup_damaged(const std::string& path, int32_t loaded)
     fim_fclose(fh);
     usi_mset(USI_ARROW);
     if (loaded == SET_EDEFAULT)
-        return true;
+        return SetupState::unreadable;
     const size_t section = text.find("#ExternModules");
     const size_t open = section == std::string::npos ? section : text.find('[', section);
-    const size_t close = open == std::string::npos ? open : text.find(']', open);
-    return close == std::string::npos || text.find('"', open) > close;
+    if (open == std::string::npos)
+        return SetupState::no_modules;
+    return text.find(']', open) == std::string::npos ? SetupState::unreadable : SetupState::readable;
 }
 
 // A field of fixed room as a string, whether or not it holds its terminator.
@@ -313,8 +318,10 @@ int32_t set_c_load()
         damaged_setup.clear();
         int32_t r = set_load(&vel_setup, path.c_str(), SET_S_SYSTEM | SET_S_VIRTUALMEM | SET_S_PATHS);
         std::string from = path;
-        if ((r >= 0 || r == SET_EDEFAULT) && setup_damaged(path, r)) {
+        const SetupState state = r >= 0 || r == SET_EDEFAULT ? setup_state(path, r) : SetupState::readable;
+        if (state != SetupState::readable)
             damaged_setup = path;
+        if (state == SetupState::unreadable) {
             from.clear();  // no file: every section from the built-in text
             r = set_load(&vel_setup, from.c_str(), SET_S_SYSTEM | SET_S_VIRTUALMEM | SET_S_PATHS);
         }
@@ -337,6 +344,11 @@ int32_t set_c_load()
         mm->pw_lwidth = -1;
         if (r >= 0 || r == SET_EDEFAULT) {
             r = set_load(&vel_setup, from.c_str(), SET_S_ALL & ~(SET_S_SYSTEM | SET_S_VIRTUALMEM | SET_S_PATHS));
+            if (r == SET_EDEFAULT)
+                r = 0;
+        }
+        if (r >= 0 && state == SetupState::no_modules) {
+            r = set_load(&vel_setup, "", SET_S_MODULES);
             if (r == SET_EDEFAULT)
                 r = 0;
         }

@@ -461,9 +461,8 @@ TEST_F(KeepWork, ChooseFontAlwaysOffersAFont)
     });
 }
 
-// A setup file cut short (inside its module list or before it), empty, of other bytes or naming
-// no module: the program starts with its built-in settings and modules and says once that the
-// file could not be read.
+// A setup file cut short (inside its module list or before it), empty or of other bytes: the
+// program starts with the built-in modules and says once that the file could not be read.
 TEST_F(KeepWork, ADamagedSetupFileStartsWithTheBuiltInModules)
 {
     for (const char* d : {"MODULES", "DRIVERS", "FONTS", "DICTS"})
@@ -477,7 +476,6 @@ TEST_F(KeepWork, ADamagedSetupFileStartsWithTheBuiltInModules)
     } files[] = {
         {"cut short", whole.substr(0, list + 5)},
         {"first 6000 bytes", whole.substr(0, 6000)},
-        {"an empty module list", whole.substr(0, whole.rfind('[', list) + 1) + "]" + whole.substr(whole.find(']', list) + 1)},
         {"empty", ""},
         {"other bytes", std::string("\x89PNG\r\n\x1A\n", 8) + std::string(300, '\x7F')},
     };
