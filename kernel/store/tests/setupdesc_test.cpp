@@ -84,6 +84,8 @@ TEST(SetupDescription, TheStagedSetupFileIsTheDefaultText)
         // Hyphenation never leaves a single letter before or behind a hyphen.
         {" CharsBeforeHyph  = 0\r\n", " CharsBeforeHyph  = 2\r\n"},
         {" CharsAfterHyph   = 0\r\n", " CharsAfterHyph   = 3\r\n"},
+        // Home and End reach the line's start and end: the screen is redrawn with F5.
+        {" RedrawPage       = {ClrHome <Function>}\r\n", " RedrawPage       = {F5 <Function>}\r\n"},
         // Delete deletes the selected frames, as a user expects (the built-in setup binds nothing).
         {" MacroPrefix      = {'M' <Control Function>}\r\n",
          " MacroPrefix      = {'M' <Control Function>}\r\n FrameDelete      = {Delete <Function>}\r\n"},
