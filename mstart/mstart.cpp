@@ -103,6 +103,15 @@ int32_t mst_initids(XM_EDIS* xm, uint32_t id, uint32_t xid)
 
 int32_t mst_initdrv(XM_EDIS* xm) { return mst_initids(xm, 0, 0); }
 
+void mst_mbhand(MBHAND* mbh, uint32_t id, uint32_t xid, const void* pmbdata)
+{
+    *mbh = MBHAND{};
+    mbh->id = id;
+    mbh->xid = xid;
+    mbh->modnum = 0xFF;
+    mbh->pmbdata = pmbdata;
+}
+
 int32_t mst_init(XM_EDIS* xm, MBHAND* mbh, int nrmbmp, int selbmp)
 {
     if (mst_version(xm) < 0)

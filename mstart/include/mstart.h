@@ -33,6 +33,9 @@ int32_t mod_name(int16_t fnc, XM_EDIS* xm, char* buf);
 // 0 when the kernel's interface and data versions are ones this module works with, else -2.
 int32_t mst_version(const XM_EDIS* xm);
 
+// A fresh module-box record of the module's ids and box definition, not yet registered (module
+// number 0xFF): what every module-bar module's init fills first.
+void mst_mbhand(MBHAND* mbh, uint32_t id, uint32_t xid, const void* pmbdata);
 // Init of a module with a place in the module bar: the version gate (-2, touching nothing), the
 // globals, the module's ids into XM_EDIS, its two module-bar bitmaps from its resources (ids 0
 // leave them null) and the registration. -1 when the registration is refused (reported).

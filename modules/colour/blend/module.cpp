@@ -113,11 +113,7 @@ int32_t mod_init(XM_EDIS* xm)
         return XMD_EVERSION;
     blend_reset();
     blend_startpreview(reinterpret_cast<HINSTANCE>(_hModule));
-    mbh = MBHAND{};
-    mbh.id = BLEND_ID;
-    mbh.xid = 0;
-    mbh.modnum = 0xFF;
-    mbh.pmbdata = &boxdef;
+    mst_mbhand(&mbh, BLEND_ID, 0, &boxdef);
     box = MB_HD{};
     mbh.pmbox[0] = &box;
     if (mst_init(xm, &mbh, IDB_BAR, IDB_BARSEL) < 0) {

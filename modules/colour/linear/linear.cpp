@@ -233,11 +233,7 @@ int32_t mod_init(XM_EDIS* xm)
     if (mst_version(xm) < 0)
         return XMD_EVERSION;
     LoadStringA(_hModule, IDS_TITLE, title, sizeof title);
-    mbh = MBHAND{};
-    mbh.id = kId;
-    mbh.xid = kXid;
-    mbh.modnum = 0xFF;
-    mbh.pmbdata = &layout;
+    mst_mbhand(&mbh, kId, kXid, &layout);
     if (mst_init(xm, &mbh, IDB_NORMAL, IDB_SELECTED) < 0)
         return -1;
     const int32_t r = evn_redirect(int32_t(kId), EV_MODCHG, 1);

@@ -937,11 +937,7 @@ int32_t mod_init(XM_EDIS* xm)
     const Settings s = load_registry();
     msize = s.maxImageSize;
     use_auto_opt = s.autoOptimize != 0;
-    mbh = MBHAND{};
-    mbh.id = kOleId;
-    mbh.xid = 0;
-    mbh.modnum = 0xFF;
-    mbh.pmbdata = &boxdef;
+    mst_mbhand(&mbh, kOleId, 0, &boxdef);
     box = MB_HD{};
     mbh.pmbox[0] = &box;
     return mst_init(xm, &mbh, IDB_BAR, IDB_BARSEL) < 0 ? -1 : 0;

@@ -144,11 +144,7 @@ int32_t mod_init(XM_EDIS* xm)
     if (mst_version(xm) < 0)
         return XMD_EVERSION;
     ps = Painting{};
-    mod_mbh = MBHAND{};
-    mod_mbh.id = kBrushId;
-    mod_mbh.xid = 0;
-    mod_mbh.modnum = 0xFF;
-    mod_mbh.pmbdata = &boxdef;
+    mst_mbhand(&mod_mbh, kBrushId, 0, &boxdef);
     mbox_brush = BrushBox{};
     colour_texts.attach(mbox_colour.col);
     mbox_colour.hd = MB_HD{};

@@ -635,10 +635,7 @@ int32_t mod_init(XM_EDIS* xm)
 {
     if (mst_version(xm) < 0)
         return XMD_EVERSION;
-    mod_mbh = MBHAND{};
-    mod_mbh.id = kFltId;
-    mod_mbh.modnum = 0xFF;
-    mod_mbh.pmbdata = &boxdef;
+    mst_mbhand(&mod_mbh, kFltId, 0, &boxdef);
     mod_mbh.pd = flt_draw;
     mbox_main = MBOX_MAIN{};
     mbox_main.clip.sld = SLD{0, 0, 0};

@@ -379,11 +379,7 @@ int32_t mod_init(XM_EDIS* xm)
 {
     if (mst_version(xm) < 0)
         return XMD_EVERSION;
-    mbh = MBHAND{};
-    mbh.id = kMaskId;
-    mbh.xid = 0;
-    mbh.modnum = 0xFF;
-    mbh.pmbdata = &boxdef;
+    mst_mbhand(&mbh, kMaskId, 0, &boxdef);
     box = MB_HD{};
     mbh.pmbox[0] = &box;
     return mst_init(xm, &mbh, IDB_BAR, IDB_BARSEL) < 0 ? -1 : 0;

@@ -394,11 +394,7 @@ int32_t mod_init(XM_EDIS* xm)
 {
     if (mst_version(xm) < 0)
         return XMD_EVERSION;
-    mod_mbh = MBHAND{};
-    mod_mbh.id = kTurnId;
-    mod_mbh.xid = 0;
-    mod_mbh.modnum = 0xFF;
-    mod_mbh.pmbdata = &boxdef;
+    mst_mbhand(&mod_mbh, kTurnId, 0, &boxdef);
     mbox_turn = TurnBox{};
     mbox_turn.angle.t = ETD{&ted_angle, 0};
     mod_mbh.pmbox[0] = &mbox_turn.hd;

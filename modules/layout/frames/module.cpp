@@ -774,11 +774,7 @@ int32_t mod_init(XM_EDIS* xm)
     master_flag = 0;
     pipe_mode = cut_mode = 0;
     rul_xoff = rul_yoff = 0;
-    mod_mbh = MBHAND{};
-    mod_mbh.id = FRAMES_ID;
-    mod_mbh.xid = 0;
-    mod_mbh.modnum = 0xFF;
-    mod_mbh.pmbdata = &MODUL1DS;
+    mst_mbhand(&mod_mbh, FRAMES_ID, 0, &MODUL1DS);
     mbox_tools = MB_HD{0, 0, bit(0) | bit(15)};
     mbox_rotate = ROTBOX{{}, {etd_fname}, {etd_angle, ETD{&ted_am, 0}}};
     mbox_hlpln = mbox_vis = mbox_s_vrg = mbox_s_vvg = MB_HD{};

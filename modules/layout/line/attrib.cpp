@@ -668,10 +668,7 @@ int32_t mod_init(XM_EDIS* xm)
         return XMD_EVERSION;
     pfnc = xm->pfnc;
     pmmpb = set_mmpb();
-    mod_mbh = MBHAND{};
-    mod_mbh.id = kId;
-    mod_mbh.modnum = 0xFF;
-    mod_mbh.pmbdata = &MODULDS;
+    mst_mbhand(&mod_mbh, kId, 0, &MODULDS);
     xm->mod_id = kId;
     xm->mod_xid = 0;
     h_cur = 0;

@@ -351,11 +351,7 @@ int32_t mod_init(XM_EDIS* xm)
 {
     if (mst_initids(xm, PAGE_ID, PAGE_XID) < 0)
         return XMD_EVERSION;
-    mod_mbh = MBHAND{};
-    mod_mbh.id = PAGE_ID;
-    mod_mbh.xid = PAGE_XID;
-    mod_mbh.modnum = 0xFF;
-    mod_mbh.pmbdata = &MODUL0DS;
+    mst_mbhand(&mod_mbh, PAGE_ID, PAGE_XID, &MODUL0DS);
     mbox0 = MB_HD{};
     init_list();
     mod_mbh.pmbox[0] = &mbox0;

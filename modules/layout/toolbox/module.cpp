@@ -399,11 +399,8 @@ int32_t mod_init(XM_EDIS* xm)
 {
     if (mst_version(xm) < 0)
         return XMD_EVERSION;
-    mod_mbh = MBHAND{};
-    mod_mbh.id = vx_fourcc("UTIL");
-    mod_mbh.modnum = 0xFF;
+    mst_mbhand(&mod_mbh, vx_fourcc("UTIL"), 0, &MODULDS);
     mod_mbh.actsub = SM_MOVE;
-    mod_mbh.pmbdata = &MODULDS;
     mbox_move = mbox_convert = MB_HD{};
     mod_mbh.pmbox[SM_MOVE] = &mbox_move;
     mod_mbh.pmbox[SM_CONVERT] = &mbox_convert;

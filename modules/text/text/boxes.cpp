@@ -508,11 +508,7 @@ int32_t ev_mbox_macros(EVD* evd)
 
 void lg_boxes()
 {
-    mod_mbh = MBHAND{};
-    mod_mbh.id = TEXT_ID;
-    mod_mbh.xid = TEXT_XID;
-    mod_mbh.modnum = 0xFF;
-    mod_mbh.pmbdata = &MODUL2DS;
+    mst_mbhand(&mod_mbh, TEXT_ID, TEXT_XID, &MODUL2DS);
     mbox_control = mbox_tools = mbox_dic = MB_HD{};
     mbox_chrlst = CHRBOX{{}, {SLD{6, 0, 0}}};
     mbox_ruler = RULERBOX{{}, {etd_lspc, ETD{&ted_fx, 0}}, {etd_pspc, ETD{&ted_f, 0}}};

@@ -229,12 +229,8 @@ void draw_effect_labels(ORD* ord, int16_t box)
 
 void init_boxes()
 {
-    mod_mbh = MBHAND{};
-    mod_mbh.id = vx_fourcc("STYL");
-    mod_mbh.xid = vx_fourcc("xSTY");
-    mod_mbh.modnum = 0xFF;
+    mst_mbhand(&mod_mbh, vx_fourcc("STYL"), vx_fourcc("xSTY"), &MODUL3DS);
     mod_mbh.flags = 1;
-    mod_mbh.pmbdata = &MODUL3DS;
     mod_mbh.pd = draw_effect_labels;
     mbox_flist = FLISTBOX{};
     mbox_flist.list = MB_FONT{SLD{kFontRows, 0, 0}, -1};
