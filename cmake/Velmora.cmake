@@ -3,6 +3,10 @@
 # The program folder as the program expects to find itself.
 set(VX_STAGE_DIR ${CMAKE_BINARY_DIR}/stage CACHE INTERNAL "staged program folder")
 file(MAKE_DIRECTORY ${VX_STAGE_DIR})
+# The folders the default setup's "ModulePath" and "ImExDriverPath" name inside it: set before any
+# component, since the format libraries' tests, configured first, load staged modules and drivers.
+set(VX_MODULE_DIR ${VX_STAGE_DIR}/MODULES CACHE INTERNAL "staged extension modules")
+set(VX_DRIVER_DIR ${VX_STAGE_DIR}/DRIVERS CACHE INTERNAL "staged import and export drivers")
 
 # Deliverables find each other beside themselves, as the program folder is moved whole.
 set(CMAKE_BUILD_RPATH_USE_ORIGIN ON)
