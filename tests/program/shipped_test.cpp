@@ -13,6 +13,7 @@
 #include <future>
 #include <map>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -132,6 +133,10 @@ TEST_F(ShippedKeys, HomeEndCopyPasteSaveAndNewOnTheShippedSetup)
 
         // Another program's text, pasted with Ctrl+V at the caret.
         run(p, "printf 'Pasted from afar' | xclip -selection clipboard -i >/dev/null 2>&1");
+        // xclip takes the clipboard in the process it leaves behind, after the command has
+        // returned: the paste waits until the desktop really offers the new text.
+        for (int i = 0; i < 100 && run(p, "xclip -selection clipboard -o 2>/dev/null") != "Pasted from afar"; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
         p.press(VK_END);
         program::settle(p);
         program::Answers answers;
