@@ -413,14 +413,24 @@ int32_t vert_adj(LFPB* pp, uint16_t vjust, bool last_of_text)
     return 0;
 }
 
-// The changed rectangle of a frame from its changed-line table.
+// Whether no line of the frame holds a character: such a frame shows its kind icons instead.
+bool shows_nothing(int32_t hlds)
+{
+    std::vector<Rec> recs;
+    if (read_recs(hlds, &recs) < 0)
+        return false;
+    return std::none_of(recs.begin(), recs.end(), [](const Rec& r) { return r.d.nchars > 0; });
+}
+
+// The changed rectangle of a frame from its changed-line table. A frame whose lines come to hold
+// characters or lose the last of them reports its whole box: its kind icons go or come.
 void finish_lpos(Run& run, const FRH& fr, bool failed)
 {
     if (!run.pfcd)
         return;
     CLR u{};
     bool any = false;
-    if (!run.collect) {
+    if (!run.collect || (!failed && run.showed_nothing != shows_nothing(run.pp->hlds))) {
         u = CLR{fr.xpos, fr.ypos, fr.width, fr.height};
         any = u.w && u.h;
     } else if (!failed && !run.lp.e.empty()) {
@@ -544,6 +554,7 @@ int32_t format_frame(Run& run, int32_t hfrh, bool* plast)
     pp->fr_width = static_cast<int32_t>(std::min<uint32_t>(fr.width, INT32_MAX));
     pp->fr_height = static_cast<int32_t>(std::min<uint32_t>(fr.height, INT32_MAX));
     run.collect = run.pfcd && !unset && fr.angle == 0 && !(fr.hd.sstat & kMirror) && !anchored;
+    run.showed_nothing = run.collect && shows_nothing(ftx.lds);
     run.lp = LNPOS{};
 
     // Frames showing the same data follow this one.

@@ -56,6 +56,7 @@ struct Run {
     void* par = nullptr;
     CMS cms{};
     bool collect = false;  // the frame being set collects a changed rectangle
+    bool showed_nothing = false;  // its lines held no character before they were set again
     bool flow = false;     // its lines flow around a contour
     LNPOS lp;
     int32_t pulled = 0;    // the frame last pulled from

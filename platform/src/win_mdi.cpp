@@ -294,6 +294,16 @@ void refit_full_children(HWND client, Client& c, SIZE now) {
     }
 }
 
+// Where a maximised child stands: its frame and caption outside the client, only its contents
+// showing.
+RECT maximized_place(HWND child, HWND client) {
+    RECT r;
+    GetClientRect(client, &r);
+    AdjustWindowRectEx(&r, static_cast<DWORD>(GetWindowLongA(child, GWL_STYLE)), FALSE,
+                       static_cast<DWORD>(GetWindowLongA(child, GWL_EXSTYLE)));
+    return r;
+}
+
 // ---- creation
 
 HWND create_child(HWND client, Client& c, const MDICREATESTRUCTA& mcs) {
@@ -535,16 +545,29 @@ LRESULT DefMDIChildProcA(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
             if (uMsg == WM_CHILDACTIVATE) return 0;
             break;
         case WM_GETMINMAXINFO: {
-            // Maximised, the frame and caption lie outside the client: only the contents show.
             auto* mmi = reinterpret_cast<MINMAXINFO*>(lParam);
-            RECT r;
-            GetClientRect(client, &r);
-            AdjustWindowRectEx(&r, static_cast<DWORD>(GetWindowLongA(hWnd, GWL_STYLE)), FALSE,
-                               static_cast<DWORD>(GetWindowLongA(hWnd, GWL_EXSTYLE)));
+            const RECT r = maximized_place(hWnd, client);
             mmi->ptMaxPosition = {r.left, r.top};
             mmi->ptMaxSize = {r.right - r.left, r.bottom - r.top};
             mmi->ptMaxTrackSize.x = std::max(mmi->ptMaxTrackSize.x, mmi->ptMaxSize.x);
             mmi->ptMaxTrackSize.y = std::max(mmi->ptMaxTrackSize.y, mmi->ptMaxSize.y);
+            return 0;
+        }
+        case WM_WINDOWPOSCHANGING: {
+            // Maximised, a child stays so: a place asked for it meanwhile (a new window shown and
+            // then moved while it took over the maximised state) is where it goes when restored.
+            auto* wp = reinterpret_cast<WINDOWPOS*>(lParam);
+            Window* w = window_from_handle(hWnd);
+            if (!w || !IsZoomed(hWnd) || (wp->flags & SWP_NOMOVE && wp->flags & SWP_NOSIZE)) break;
+            const RECT max = maximized_place(hWnd, client);
+            const RECT asked{wp->x, wp->y, wp->x + wp->cx, wp->y + wp->cy};
+            const RECT was = w->rect;
+            RECT want = was;
+            if (!(wp->flags & SWP_NOMOVE)) OffsetRect(&want, asked.left - was.left, asked.top - was.top);
+            if (!(wp->flags & SWP_NOSIZE)) want.right = want.left + wp->cx, want.bottom = want.top + wp->cy;
+            if (EqualRect(&want, &max)) break;
+            w->normal_rect = want;
+            wp->x = max.left, wp->y = max.top, wp->cx = max.right - max.left, wp->cy = max.bottom - max.top;
             return 0;
         }
         case WM_SIZE: {
