@@ -53,7 +53,18 @@ int32_t draw_text_frame(Program& p, int x, int y, int w, int h)
 
 class PageLook : public program::UserTest {};
 
-TEST_F(PageLook, TypedTextTakesTheEmptyFramesIconsPlace)
+// The pixels of a frame's picture (w wide) in the rows and columns below its first line where the
+// kind icons stand (from 2 pixels inside the frame's corner, 32 high, two side by side).
+std::vector<uint32_t> icon_area(const std::vector<uint32_t>& frame, int w)
+{
+    std::vector<uint32_t> v;
+    for (int y = 20; y < 34; ++y)
+        for (int x = 3; x < 68; ++x)
+            v.push_back(frame[size_t(y) * size_t(w) + size_t(x)]);
+    return v;
+}
+
+TEST_F(PageLook, TextTypedAndDeletedAgainTakesAndGivesBackTheIconsPlace)
 {
     vxtest::in_own_process([&] {
         Program p;
@@ -68,21 +79,24 @@ TEST_F(PageLook, TypedTextTakesTheEmptyFramesIconsPlace)
         program::settle(p);
         HWND wh = program::doc_window();
         const RECT b = program::box(f);
+        const int w = b.right - b.left;
         const std::vector<uint32_t> empty = program::picture(wh, b);
+        ASSERT_NE(icon_area(empty, w), std::vector<uint32_t>(icon_area(empty, w).size(), 0xFFFFFF))
+            << "the empty frame shows its icons";
+
         vxwin_input_text("Velmora");
         program::settle(p);
         program::shot("pagelook-typed");
         const std::vector<uint32_t> typed = program::picture(wh, b);
-        // Below the typed line, where the kind icons stood (from 2 pixels inside the frame's
-        // corner, 32 high, two of them side by side), the frame is blank.
-        const int w = b.right - b.left;
-        int left_over = 0;
-        for (int y = 20; y < 34; ++y)
-            for (int x = 3; x < 68; ++x)
-                left_over += typed[size_t(y) * size_t(w) + size_t(x)] != 0xFFFFFF;
-        EXPECT_EQ(left_over, 0) << "pixels of the icons left under the typed text";
-        EXPECT_NE(empty, typed);
-        kwin::expect_pixels("page_typed_frame", typed, uint32_t(b.right - b.left), uint32_t(b.bottom - b.top));
+        EXPECT_EQ(icon_area(typed, w), std::vector<uint32_t>(icon_area(typed, w).size(), 0xFFFFFF))
+            << "pixels of the icons left under the typed text";
+        kwin::expect_pixels("page_typed_frame", typed, uint32_t(w), uint32_t(b.bottom - b.top));
+
+        // Deleted again, the frame shows its icons whole once more.
+        for (int i = 0; i < 7; ++i)
+            p.press(VK_BACK);
+        program::settle(p);
+        EXPECT_EQ(icon_area(program::picture(wh, b), w), icon_area(empty, w)) << "the icons come back whole";
     });
 }
 
