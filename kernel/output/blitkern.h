@@ -7,6 +7,8 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
+#include <cwchar>
 
 #include "vxk/geometry.h"
 
@@ -207,6 +209,30 @@ inline void walk(const Grid& g, uint8_t* dfirst, int64_t doy, int64_t dunit, Op 
                 op(d, r + col[k]);
         }
     }
+}
+
+// n elements from q on set to v, stored a whole 16 bytes at a time where the row allows.
+template <class T>
+inline void fill(T* q, uint32_t n, T v)
+{
+    // Long spans of 32-bit pixels go to the C library's wide fill, which uses the widest stores
+    // the processor has.
+    if constexpr (sizeof(T) == sizeof(wchar_t)) {
+        if (n >= 32) {
+            wchar_t w;
+            std::memcpy(&w, &v, sizeof w);
+            std::wmemset(reinterpret_cast<wchar_t*>(q), w, n);
+            return;
+        }
+    }
+    for (; n && (reinterpret_cast<uintptr_t>(q) & 15); --n)
+        *q++ = v;
+    // A row too short to reach the boundary is done: nothing may be assumed of where it ended.
+    if (!n)
+        return;
+    T* const a = static_cast<T*>(__builtin_assume_aligned(q, 16));
+    for (uint32_t i = 0; i < n; ++i)
+        a[i] = v;
 }
 
 }  // namespace vxk_blit

@@ -19,6 +19,7 @@
 using vxk_blit::Grid;
 using vxk_blit::make_grid;
 using vxk_blit::walk;
+using vxk_blit::fill;
 
 namespace {
 
@@ -161,30 +162,6 @@ void mask_runs(const uint8_t* s, int64_t b, uint32_t w, Op op)
         k += n;
     }
     op(start, w - start, bit);
-}
-
-// n elements from q on set to v, stored a whole 16 bytes at a time where the row allows.
-template <class T>
-inline void fill(T* q, uint32_t n, T v)
-{
-    // Long spans of 32-bit pixels go to the C library's wide fill, which uses the widest stores
-    // the processor has.
-    if constexpr (sizeof(T) == sizeof(wchar_t)) {
-        if (n >= 32) {
-            wchar_t w;
-            std::memcpy(&w, &v, sizeof w);
-            std::wmemset(reinterpret_cast<wchar_t*>(q), w, n);
-            return;
-        }
-    }
-    for (; n && (reinterpret_cast<uintptr_t>(q) & 15); --n)
-        *q++ = v;
-    // A row too short to reach the boundary is done: nothing may be assumed of where it ended.
-    if (!n)
-        return;
-    T* const a = static_cast<T*>(__builtin_assume_aligned(q, 16));
-    for (uint32_t i = 0; i < n; ++i)
-        a[i] = v;
 }
 
 // The w bits of a row from bit b of s at the top of a word, the rest 0 (sh + w <= 64, sh = b & 7);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 
+#include "output/blitkern.h"
 #include "output/polygon.h"
 #include "vxk/measure.h"
 
@@ -60,6 +61,13 @@ public:
             hfilter_ = pat->rows;
             pbfilter_ = pat->bits;
         }
+    }
+
+    // Spans go into a raster of 32-bit pixels as the one value pixel, in place of pattern bits.
+    void longs(uint32_t pixel)
+    {
+        longs_ = true;
+        pixel_ = pixel;
     }
 
     // The polygon list into the work buffer: points mirrored and moved, repeats dropped, every
@@ -178,6 +186,11 @@ public:
         x2 = std::min(x2, clx2_);
         if (x1 > x2 || y < cly1_ || y > cly2_)
             return;
+        if (longs_) {
+            vxk_blit::fill(reinterpret_cast<uint32_t*>(base_ + int64_t{y} * swidth_) + x1, uint32_t(x2 - x1 + 1),
+                           pixel_);
+            return;
+        }
         // Solid fills, the most of them, have a pattern of one row two bytes wide: no divisions.
         int32_t prow = hfilter_ == 1 ? 0 : (ryoff_ + y) % hfilter_;
         if (prow < 0)
@@ -428,6 +441,8 @@ private:
     int16_t wfilter_ = 2;
     int16_t hfilter_ = 1;
     const uint8_t* pbfilter_ = kSolid;
+    bool longs_ = false;
+    uint32_t pixel_ = 0;
 
     uint8_t* chains_ = nullptr;
     uint32_t used_ = 0;
@@ -441,11 +456,11 @@ private:
 
 }  // namespace
 
-int32_t pout_vo(int32_t y, int32_t x, int32_t swidth, const uint8_t (*portab)[8], uint8_t* pscrbase, void* ptmp,
-                void* ppol, int32_t ryoff, uint16_t mirror, int32_t xwidth, int32_t xheight, const FPAT* pfpat,
-                int16_t eor, int32_t cly2, int32_t clx2, int32_t cly1, int32_t clx1)
+namespace {
+
+int32_t fill_polygon(Filler& f, void* ptmp, void* ppol, int32_t x, int32_t y, uint16_t mirror, int32_t xwidth,
+                     int32_t xheight)
 {
-    Filler f(pscrbase, swidth, portab, pfpat, ryoff, eor, cly1, cly2, clx1, clx2);
     auto* tmp = static_cast<uint8_t*>(ptmp);
     int32_t r = f.strip_points(static_cast<const int16_t*>(ppol), lbuf_size, tmp, x, y, mirror, xwidth, xheight);
     if (r >= 0)
@@ -453,6 +468,25 @@ int32_t pout_vo(int32_t y, int32_t x, int32_t swidth, const uint8_t (*portab)[8]
     if (r >= 0)
         r = f.render_poly(tmp);
     return r;
+}
+
+}  // namespace
+
+int32_t pout_vo(int32_t y, int32_t x, int32_t swidth, const uint8_t (*portab)[8], uint8_t* pscrbase, void* ptmp,
+                void* ppol, int32_t ryoff, uint16_t mirror, int32_t xwidth, int32_t xheight, const FPAT* pfpat,
+                int16_t eor, int32_t cly2, int32_t clx2, int32_t cly1, int32_t clx1)
+{
+    Filler f(pscrbase, swidth, portab, pfpat, ryoff, eor, cly1, cly2, clx1, clx2);
+    return fill_polygon(f, ptmp, ppol, x, y, mirror, xwidth, xheight);
+}
+
+int32_t pout_vl(int32_t y, int32_t x, int32_t swidth, uint8_t* pscrbase, void* ptmp, void* ppol, uint16_t mirror,
+                int32_t xwidth, int32_t xheight, uint32_t pixel, int16_t eor, int32_t cly2, int32_t clx2,
+                int32_t cly1, int32_t clx1)
+{
+    Filler f(pscrbase, swidth, nullptr, nullptr, 0, eor, cly1, cly2, clx1, clx2);
+    f.longs(pixel);
+    return fill_polygon(f, ptmp, ppol, x, y, mirror, xwidth, xheight);
 }
 
 int32_t pout_c(int32_t miny, int32_t minx, int32_t swidth, const uint8_t (*portab)[8], uint8_t* chd, int32_t height,

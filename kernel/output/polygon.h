@@ -112,6 +112,10 @@ struct FPAT {
 int32_t pout_vo(int32_t y, int32_t x, int32_t swidth, const uint8_t (*portab)[8], uint8_t* pscrbase, void* ptmp,
                 void* ppol, int32_t ryoff, uint16_t mirror, int32_t xwidth, int32_t xheight, const FPAT* pfpat,
                 int16_t eor, int32_t cly2, int32_t clx2, int32_t cly1, int32_t clx1);
+// As pout_vo into a raster of 32-bit pixels: pixels inside take the value pixel.
+int32_t pout_vl(int32_t y, int32_t x, int32_t swidth, uint8_t* pscrbase, void* ptmp, void* ppol, uint16_t mirror,
+                int32_t xwidth, int32_t xheight, uint32_t pixel, int16_t eor, int32_t cly2, int32_t clx2,
+                int32_t cly1, int32_t clx1);
 // Fills a wide polygon list (in a buffer of lbuf_size bytes, rewritten) into the glyph raster chd
 // of swidth bytes a row and `height` rows, offset by the integer parts of the 16.16 values minx
 // and miny, with the winding rule and all bits set. 0 or POL_ENOMEM.

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "output/blitkern.h"
 #include "output/fills.h"
 #include "output/outint.h"
 #include "output/polygon.h"
@@ -40,6 +41,7 @@ struct c_out_par {
     const uint8_t* psave;
     uint32_t size;
     const FMAP* fill;
+    bool longs = false;  // fill's set value straight into a 32-bit destination
 };
 
 int32_t c_out(OFPB* pp);
@@ -476,6 +478,25 @@ bool covers_own_area(const ORD* pord, bool pattern, int passes, const FMAP* fm)
            fm->d.ul[1] != kWhite;
 }
 
+// Whether a mask copied in write mode wm sets its set pixels to the colour and keeps the others
+// (the 32-bit kernel's "ink" modes).
+bool inks_only(uint8_t wm)
+{
+    switch (wm & 15) {
+    case 0: case 1: case 2: case 3: case 4: case 6: return false;
+    default: return true;
+    }
+}
+
+// Whether a fill's tile has every bit set, so that the polygon alone decides the pixels.
+bool whole_tile(const FMAP& m)
+{
+    if (m.o.bufh || !m.o.pbase || m.o.swidth == 0 || m.o.height == 0 || m.o.swidth > 64)
+        return false;
+    const auto* b = static_cast<const uint8_t*>(m.o.pbase);
+    return std::all_of(b, b + size_t{m.o.swidth} * m.o.height, [](uint8_t v) { return v == 0xFF; });
+}
+
 // Writes the program that fills the polygon of proto into pord in colour rd; fr receives the fill
 // rasters (*pgot of them held, for the caller to release).
 int32_t vec_cmd(ORD* pord, RDEF rd, int16_t wrmode, int32_t xoff, FRAS* fr, int* pgot, FMAP** maps, Prog& p,
@@ -524,14 +545,23 @@ int32_t vec_cmd(ORD* pord, RDEF rd, int16_t wrmode, int32_t xoff, FRAS* fr, int*
         return p.ok ? 0 : POL_EOVERFLOW;
     }
     const uint8_t swm = static_cast<uint8_t>(wrmode == RAS_WM_REPLACE ? RAS_WM_OR : wrmode);
+    int16_t n = 0, seq[3], pmd[3], idx[3];
+    lout_ttplanes(pord, &fr[0].fore, &fr[multi ? 1 : 0].fore, &fr[multi ? 2 : 0].fore, &n, seq, pmd, idx);
+    // One colour painted over the polygon and nothing else: the filler writes its pixels straight
+    // into the raster, with no mask to fill and copy.
+    if (vxk_blit::fast_paths && !hairline && !(proto.pgop->flags & GOP_GLYPH) && n == 1 && inks_only(swm) && covers_own_area(pord, pattern, n, maps[seq[0]]) &&
+        pord->nplanes <= 1 && whole_tile(*maps[seq[0]]) && !(llout_id && (!llout_ord || llout_ord == pord))) {
+        const int k = cpar(maps[seq[0]]);
+        ps.par[k - kCoutFirst].longs = true;
+        p.put({0, ST_COUT, OUTP_DST, k, OUTP_END});
+        return p.ok ? 0 : POL_EOVERFLOW;
+    }
     const uint8_t b32 = pattern ? 2 : 1;
     p.put({1 + (pattern ? 1 : 0) + (palette ? 1 : 0), OUTP_DSTSIZE | 0, 1});
     if (pattern)
         p.put({OUTP_DSTSIZE | 0, 1});
     if (palette)
         p.put({OUTP_DSTSIZE | 3, 1});
-    int16_t n = 0, seq[3], pmd[3], idx[3];
-    lout_ttplanes(pord, &fr[0].fore, &fr[multi ? 1 : 0].fore, &fr[multi ? 2 : 0].fore, &n, seq, pmd, idx);
     if (wrmode == RAS_WM_REPLACE && !hairline && !covers_own_area(pord, pattern, n, maps[seq[0]]))
         p.put({OUTP_FILL, kMask, 0, ST_COUT, kMask, kCoutFirst, ST_BLIT, kMask, OUTP_DST, kNone,
                lout_clearwm(*pord), 0});
@@ -625,7 +655,10 @@ int32_t c_out(OFPB* pp)
     const int32_t ryoff = static_cast<int32_t>(int64_t{clip.y} - pp->ryoff);
     const auto sw = static_cast<int32_t>(d->swidth);
     const auto ix = static_cast<int32_t>(x), iy = static_cast<int32_t>(y);
-    if (h->line && h->fast) {
+    if (c->longs) {
+        r = pout_vl(iy, ix, sw, base, scratch_tmp(), scratch_data(), h->mirror, xw, xh,
+                    static_cast<const FRTT*>(m->ptlt)->ul[1], eor ? 1 : 0, cy2, cx2, cy1, cx1);
+    } else if (h->line && h->fast) {
         pout_fl(scratch_data(), base, sw, cy2, cx2, cy1, cx1, iy, ix, h->mirror, xw, xh, &pat);
     } else if (!h->line && (g->flags & GOP_GLYPH)) {
         r = pout_c(iy * 65536, ix * 65536, sw, or_tab, base, cy2 + 1, scratch_tmp(), scratch_data());

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "../blitkern.h"
 #include "../fills.h"
 #include "../outint.h"
 #include "../polygon.h"
@@ -339,6 +340,45 @@ TEST_F(VectorOutput, DeviceContextAgreesWithTheRasterOnEdges)
             }
         EXPECT_EQ(inside_differ, 0);
     }
+}
+
+TEST_F(VectorOutput, SolidFillsInto32BitMatchTheMaskedRoad)
+{
+    // Solid colours go straight from the filler into a 32-bit raster; what they paint must be what
+    // the mask and its copy paint, in every write mode, under a clip that cuts the shapes.
+    struct Case {
+        int16_t wrmode;
+        RDEF colour;
+        CLR clip;
+    };
+    const Case cases[] = {
+        {RAS_WM_REPLACE, RDEF{0, 0, 200, 40, 90}, CLR{0, 0, kSize, kSize}},
+        {RAS_WM_REPLACE, black(), CLR{13, 9, 30, 41}},
+        {RAS_WM_OR, RDEF{0, 0, 10, 250, 90}, CLR{0, 0, kSize, kSize}},
+        {RAS_WM_OR, RDEF{0, 0, 10, 250, 90}, CLR{5, 30, 59, 20}},
+        {RAS_WM_XOR, RDEF{0, 0, 90, 90, 90}, CLR{0, 0, kSize, kSize}},
+        {RAS_WM_REPLACE, RDEF{0, 0, 255, 255, 255}, CLR{0, 0, kSize, kSize}},
+    };
+    const uint32_t ground = 0x30609000u;
+    for (const Case& c : cases)
+        for (const char* n : kShapes) {
+            SCOPED_TRACE(std::string(n) + " mode " + std::to_string(c.wrmode) + " clip x " + std::to_string(c.clip.x));
+            Raster fast(3, 0), general(3, 0);
+            for (Raster* r : {&fast, &general}) {
+                for (size_t i = 0; i < r->px.size(); i += 8)
+                    std::memcpy(&r->px[i], &ground, 4);
+                Object ob = named(n);
+                CLR clip = c.clip;
+                GOP g = gop_of(ob, &r->o, &clip);
+                g.ardef = c.colour;
+                g.wrmode = c.wrmode;
+                vxk_blit::fast_paths = r == &fast;
+                const int32_t got = pol_draw(&g);
+                vxk_blit::fast_paths = true;
+                ASSERT_EQ(got, 0);
+            }
+            EXPECT_EQ(fast.px, general.px);
+        }
 }
 
 TEST_F(VectorOutput, PatternColourAreas)
