@@ -91,6 +91,21 @@ size_t chunk_of(size_t total) { return (total + kChunkAlign - 1) & ~(kChunkAlign
     return p;
 }
 
+// A chunk of zero bytes: for a big block the C library knows when its memory comes fresh from
+// the system, already zero, and then writes nothing (the pages are faulted in by their first
+// user instead of by a clear and again by that user).
+void* new_zero_chunk(size_t chunk)
+{
+    void* p = std::calloc(1, chunk);
+    if (p && (reinterpret_cast<slot_t>(p) & kTypeBits)) {
+        std::free(p);
+        p = std::aligned_alloc(kChunkAlign, chunk);
+        if (p)
+            std::memset(p, 0, chunk);
+    }
+    return p;
+}
+
 void* take_chunk(size_t chunk)
 {
     if (VXK_RECYCLE && chunk <= kRecycleMax) {
@@ -323,14 +338,18 @@ inline mem_head* allocate(uint32_t size, int32_t type, bool clear = true)
         return nullptr;
     const size_t total = kHead + size + MEM_RESERVE;
     // malloc and a clear rather than calloc: the C library serves small malloc calls from its
-    // per-thread cache, and calloc of small blocks not.
-    auto* b = static_cast<mem_head*>(take_chunk(chunk_of(total)));
+    // per-thread cache, and calloc of small blocks not. Big cleared blocks take calloc.
+    constexpr uint32_t kBigClear = 1u << 20;
+    const bool zeroed = clear && size >= kBigClear;
+    auto* b = static_cast<mem_head*>(zeroed ? new_zero_chunk(chunk_of(total)) : take_chunk(chunk_of(total)));
     if (!b)
         return nullptr;
     // The reserve is cleared whenever it becomes data; only a cache block's is read before that
     // (the purge reads a cache record's fields even from a smaller block). A small block is
     // cleared with the reserve at once, which needs no call.
-    if (is_cache_type(type))
+    if (zeroed)
+        ;
+    else if (is_cache_type(type))
         std::memset(data_of(b), 0, total - kHead);
     else if (!clear)
         ;

@@ -36,6 +36,12 @@ constexpr int32_t kNoMemory = -4;
 constexpr int32_t kDamaged = -25;
 constexpr uint8_t kPaperSstat = 0;
 
+// Set while turn_picture makes the raster of a right-angle turn: its fill is left to the kernel,
+// which writes it only where the copy does not reach, so that no byte is written twice.
+bool fill_later = false;
+// The destination frame whose raster still lacks its fill, 0 none.
+int32_t unfilled = 0;
+
 // The status fields of the running turn, for the kernels' meter.
 ras::Status* status = nullptr;
 // The uncompressed copy of a compressed source part while it is turned.
@@ -305,87 +311,156 @@ bool exact_block(const CLR& nbmp, const LINEDEF* ld, const int32_t* rtm, uint32_
     return true;
 }
 
-// The block copied, T one element, each value through f. Tiles of 64 x 64 elements keep the
-// source rows a turn walks down within the cache.
-template <class T, class F>
-void copy_block(const Exact& e, const uint8_t* src, uint32_t ssw, uint8_t* dst, uint32_t dsw, F f)
+// A run of n elements read backwards from p (the first the one at p) into o, each ANDed with keep.
+template <class T>
+void reversed(const uint8_t* p, T* o, uint32_t n, T keep)
+{
+    uint32_t j = 0;
+    if constexpr (sizeof(T) == 4) {
+#if defined(__SSE2__)
+        const __m128i k = _mm_set1_epi32(int32_t(keep));
+        for (; j + 4 <= n; j += 4, p -= 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p - 12));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o + j),
+                             _mm_and_si128(_mm_shuffle_epi32(v, _MM_SHUFFLE(0, 1, 2, 3)), k));
+        }
+#endif
+    } else {
+        // Eight bytes at a time, their order turned by a byte swap.
+        for (; j + 8 <= n; j += 8, p -= 8) {
+            uint64_t v;
+            std::memcpy(&v, p - 7, 8);
+            v = __builtin_bswap64(v);
+            std::memcpy(o + j, &v, 8);
+        }
+    }
+    for (; j < n; ++j, p -= sizeof(T)) {
+        T v;
+        std::memcpy(&v, p, sizeof v);
+        o[j] = T(v & keep);
+    }
+}
+
+#if defined(__SSE2__)
+// A square of N x N elements (N 4 for 32-bit, 8 for 8-bit) transposed in registers: destination
+// rows i..i+N-1, columns j..; the source row of column j+m starts at col(m) and runs forward
+// along the destination's rows (backward when back: its last element is row i's).
+template <class T>
+inline void square(const uint8_t* const* col, bool back, uint8_t* drow, uint32_t dsw, T keep)
+{
+    auto out_row = [&](int l) { return drow + size_t(back ? (sizeof(T) == 4 ? 3 : 7) - l : l) * dsw; };
+    if constexpr (sizeof(T) == 4) {
+        const __m128i k = _mm_set1_epi32(int32_t(keep));
+        __m128i r[4];
+        for (int m = 0; m < 4; ++m)
+            r[m] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(col[m]));
+        const __m128i t0 = _mm_unpacklo_epi32(r[0], r[1]), t1 = _mm_unpackhi_epi32(r[0], r[1]);
+        const __m128i t2 = _mm_unpacklo_epi32(r[2], r[3]), t3 = _mm_unpackhi_epi32(r[2], r[3]);
+        const __m128i out[4] = {_mm_unpacklo_epi64(t0, t2), _mm_unpackhi_epi64(t0, t2), _mm_unpacklo_epi64(t1, t3),
+                                _mm_unpackhi_epi64(t1, t3)};
+        for (int l = 0; l < 4; ++l)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out_row(l)), _mm_and_si128(out[l], k));
+    } else {
+        __m128i r[8];
+        for (int m = 0; m < 8; ++m)
+            r[m] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(col[m]));
+        const __m128i a0 = _mm_unpacklo_epi8(r[0], r[1]), a1 = _mm_unpacklo_epi8(r[2], r[3]);
+        const __m128i a2 = _mm_unpacklo_epi8(r[4], r[5]), a3 = _mm_unpacklo_epi8(r[6], r[7]);
+        const __m128i b0 = _mm_unpacklo_epi16(a0, a1), b1 = _mm_unpackhi_epi16(a0, a1);
+        const __m128i b2 = _mm_unpacklo_epi16(a2, a3), b3 = _mm_unpackhi_epi16(a2, a3);
+        const __m128i c[4] = {_mm_unpacklo_epi32(b0, b2), _mm_unpackhi_epi32(b0, b2), _mm_unpacklo_epi32(b1, b3),
+                              _mm_unpackhi_epi32(b1, b3)};
+        for (int l = 0; l < 4; ++l) {
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out_row(2 * l)), c[l]);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out_row(2 * l + 1)), _mm_srli_si128(c[l], 8));
+        }
+    }
+}
+#endif
+
+// The block copied, T one element, each value ANDed with keep: rows the source runs along (or
+// back along) as runs, the others as a transpose in tiles that keep the source rows a turn walks
+// down within the cache, squares of them turned in registers.
+template <class T>
+void copy_block(const Exact& e, const uint8_t* src, uint32_t ssw, uint8_t* dst, uint32_t dsw, T keep)
 {
     const Block& b = e.block;
-    const int64_t step_j = int64_t{e.yj} * ssw + int64_t{e.xj} * int64_t(sizeof(T));
-    const int64_t step_i = int64_t{e.yi} * ssw + int64_t{e.xi} * int64_t(sizeof(T));
-    const int64_t origin = e.y0 * int64_t{ssw} + e.x0 * int64_t(sizeof(T));
+    constexpr auto size = int64_t(sizeof(T));
+    const int64_t step_j = int64_t{e.yj} * ssw + int64_t{e.xj} * size;
+    const int64_t step_i = int64_t{e.yi} * ssw + int64_t{e.xi} * size;
+    const int64_t origin = e.y0 * int64_t{ssw} + e.x0 * size;
+    auto at = [&](uint32_t i, uint32_t j) { return src + (origin + step_i * i + step_j * j); };
+    auto out = [&](uint32_t i, uint32_t j) { return reinterpret_cast<T*>(dst + size_t{i} * dsw) + j; };
     auto row = [&](uint32_t i, uint32_t from, uint32_t to) {
-        T* o = reinterpret_cast<T*>(dst + size_t{i} * dsw) + from;
-        const uint8_t* p = src + (origin + step_i * i + step_j * from);
-        if (step_j == int64_t(sizeof(T))) {
-            for (uint32_t j = from; j < to; ++j, p += sizeof(T)) {
+        T* o = out(i, from);
+        const uint8_t* p = at(i, from);
+        const uint32_t n = to - from;
+        if (step_j == size && keep == T(~T(0))) {
+            std::memcpy(o, p, size_t{n} * sizeof(T));
+        } else if (step_j == size) {
+            for (uint32_t j = 0; j < n; ++j, p += sizeof(T)) {
                 T v;
                 std::memcpy(&v, p, sizeof v);
-                *o++ = f(v);
+                o[j] = T(v & keep);
             }
-        } else if (step_j == -int64_t(sizeof(T))) {
-            for (uint32_t j = from; j < to; ++j, p -= sizeof(T)) {
-                T v;
-                std::memcpy(&v, p, sizeof v);
-                *o++ = f(v);
-            }
+        } else if (step_j == -size) {
+            reversed<T>(p, o, n, keep);
         } else {
-            for (uint32_t j = from; j < to; ++j, p += step_j) {
+            for (uint32_t j = 0; j < n; ++j, p += step_j) {
                 T v;
                 std::memcpy(&v, p, sizeof v);
-                *o++ = f(v);
+                o[j] = T(v & keep);
             }
         }
     };
-    // Rows the source runs along are copied whole; columns it runs down go by tiles.
-    if (step_j == int64_t(sizeof(T)) || step_j == -int64_t(sizeof(T))) {
+    if (step_j == size || step_j == -size) {
         for (uint32_t i = b.i0; i < b.i1; ++i)
             row(i, b.j0, b.j1);
         return;
     }
-    constexpr uint32_t kTile = 64;
+    constexpr uint32_t kTile = sizeof(T) == 4 ? 32 : 64;
+    constexpr uint32_t N = sizeof(T) == 4 ? 4 : 8;
     for (uint32_t ti = b.i0; ti < b.i1; ti += kTile)
         for (uint32_t tj = b.j0; tj < b.j1; tj += kTile) {
             const uint32_t i1 = std::min(b.i1, ti + kTile), j1 = std::min(b.j1, tj + kTile);
             uint32_t i = ti;
 #if defined(__SSE2__)
-            // 32-bit pixels whose source runs along a row as the destination goes down: four by
-            // four, each four a row of the source, turned in registers.
-            if constexpr (sizeof(T) == 4) {
-                if (step_i == 4 || step_i == -4) {
-                    for (; i + 4 <= i1; i += 4) {
-                        uint32_t j = tj;
-                        for (; j + 4 <= j1; j += 4) {
-                            // Source rows of destination columns j..j+3, from the pixel of row i
-                            // (or row i + 3 when the source runs backward).
-                            const int64_t at = origin + step_i * (step_i > 0 ? i : i + 3) + step_j * j;
-                            __m128i r[4];
-                            for (int k = 0; k < 4; ++k)
-                                r[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + (at + step_j * k)));
-                            if (step_i < 0)
-                                for (__m128i& v : r)
-                                    v = _mm_shuffle_epi32(v, _MM_SHUFFLE(0, 1, 2, 3));
-                            const __m128i t0 = _mm_unpacklo_epi32(r[0], r[1]), t1 = _mm_unpackhi_epi32(r[0], r[1]);
-                            const __m128i t2 = _mm_unpacklo_epi32(r[2], r[3]), t3 = _mm_unpackhi_epi32(r[2], r[3]);
-                            const __m128i out[4] = {_mm_unpacklo_epi64(t0, t2), _mm_unpackhi_epi64(t0, t2),
-                                                    _mm_unpacklo_epi64(t1, t3), _mm_unpackhi_epi64(t1, t3)};
-                            for (int k = 0; k < 4; ++k) {
-                                T* o = reinterpret_cast<T*>(dst + size_t{i + uint32_t(k)} * dsw) + j;
-                                alignas(16) T v[4];
-                                _mm_store_si128(reinterpret_cast<__m128i*>(v), out[k]);
-                                for (int m = 0; m < 4; ++m)
-                                    o[m] = f(v[m]);
-                            }
-                        }
-                        for (uint32_t k = 0; k < 4; ++k)
-                            row(i + k, j, j1);
+            // Squares where the source runs along its rows as the destination goes down.
+            if (step_i == size || step_i == -size) {
+                const bool back = step_i < 0;
+                for (; i + N <= i1; i += N) {
+                    uint32_t j = tj;
+                    for (; j + N <= j1; j += N) {
+                        const uint8_t* col[N];
+                        for (uint32_t m = 0; m < N; ++m)
+                            col[m] = at(back ? i + N - 1 : i, j + m);
+                        square<T>(col, back, reinterpret_cast<uint8_t*>(out(i, j)), dsw, keep);
                     }
+                    for (uint32_t k = 0; k < N; ++k)
+                        row(i + k, j, j1);
                 }
             }
 #endif
             for (; i < i1; ++i)
                 row(i, tj, j1);
         }
+}
+
+// The fill written into the size bytes of a raster of h rows of sw bytes, except where the
+// block of elements of unit bytes lies.
+void fill_around(uint8_t* p, size_t size, uint32_t sw, uint32_t h, const Block& b, uint32_t unit)
+{
+    if (b.empty() || b.i1 > h || size_t{b.j1} * unit > sw) {
+        std::memset(p, fill_byte, size);
+        return;
+    }
+    std::memset(p, fill_byte, size_t{b.i0} * sw);
+    for (uint32_t i = b.i0; i < b.i1; ++i) {
+        uint8_t* r = p + size_t{i} * sw;
+        std::memset(r, fill_byte, size_t{b.j0} * unit);
+        std::memset(r + size_t{b.j1} * unit, fill_byte, sw - size_t{b.j1} * unit);
+    }
+    std::memset(p + size_t{b.i1} * sw, fill_byte, size - size_t{b.i1} * sw);
 }
 
 enum class Kernel { Mono, Grey, Rgb, Cmyk };
@@ -432,18 +507,19 @@ int32_t run_kernel(Kernel k, int32_t hsfrh, int32_t hdfrh, const CLR* nbmp, cons
         Exact e;
         const bool bytes = k == Kernel::Grey && s.esize == 1;
         const bool words = k == Kernel::Cmyk || (k == Kernel::Rgb && s.esize == 3);
-        if (turn_exact_copies && (bytes || words) && exact_block(*nbmp, ld, rtm, s.w, s.h, &e)) {
+        const bool exact = turn_exact_copies && (bytes || words) && exact_block(*nbmp, ld, rtm, s.w, s.h, &e);
+        if (unfilled == hdfrh) {
+            unfilled = 0;
+            fill_around(dst, dl.bytes(), dsw, d.h, exact ? e.block : Block{}, bytes ? 1 : 4);
+        }
+        if (exact) {
             done = e.block;
+            constexpr uint32_t kFirst = std::endian::native == std::endian::little ? 0xFFu : 0xFF000000u;
             if (bytes)
-                copy_block<uint8_t>(e, src, ssw, dst, dsw, [](uint8_t v) { return v; });
-            else if (k == Kernel::Rgb && anti)
-                // A blended RGB pixel's reserved byte (its first) is 0.
-                copy_block<uint32_t>(e, src, ssw, dst, dsw, [](uint32_t v) {
-                    constexpr uint32_t kFirst = std::endian::native == std::endian::little ? 0xFFu : 0xFF000000u;
-                    return v & ~kFirst;
-                });
+                copy_block<uint8_t>(e, src, ssw, dst, dsw, 0xFF);
             else
-                copy_block<uint32_t>(e, src, ssw, dst, dsw, [](uint32_t v) { return v; });
+                // A blended RGB pixel's reserved byte (its first) is 0.
+                copy_block<uint32_t>(e, src, ssw, dst, dsw, k == Kernel::Rgb && anti ? ~kFirst : ~0u);
         }
         auto inside = [&](int64_t x, int64_t y) { return x >= 0 && y >= 0 && x < int64_t{s.w} && y < int64_t{s.h}; };
         switch (k) {
@@ -825,7 +901,8 @@ int32_t create_bitmap_frame(ORD* pord, const CLR* pfrsize, int32_t* pbfrh, uint3
     int32_t hbmh = 0, part = 0;
     if ((r = dom_frdata(hfrh, &hbmh)) >= 0) {
         r = picparts::new_part(pord, pord->esize, sstat, &part, [](ORD* o, uint32_t size) {
-            std::memset(o->pbase, fill_byte, size);
+            if (!fill_later)
+                std::memset(o->pbase, fill_byte, size);
             return 0;
         });
         pord->pbase = nullptr;
@@ -893,9 +970,16 @@ int32_t turn_picture(int32_t hsfrh, const CLR& src, int32_t angle, uint16_t desi
     const CLR nsize{0, 0, nbmp.w, nbmp.h};
     set_ord(&o, nframe, &nsize, desize);
     int32_t hdfrh = 0;
-    if ((r = create_bitmap_frame(&o, nframe, &hdfrh, o.width, s.sstat)) < 0)
+    fill_later = angle % 9000 == 0;
+    r = create_bitmap_frame(&o, nframe, &hdfrh, o.width, s.sstat);
+    unfilled = fill_later ? hdfrh : 0;
+    fill_later = false;
+    if (r < 0)
         return r;
-    if ((r = turn_bitmap(angle, hsfrh, hdfrh, coord, &nbmp, anti)) < 0)
+    r = turn_bitmap(angle, hsfrh, hdfrh, coord, &nbmp, anti);
+    // A turn that failed before its kernel ran leaves the raster as it is: it is discarded.
+    unfilled = 0;
+    if (r < 0)
         return discard(hdfrh, r);
     *phdfrh = hdfrh;
     return 0;

@@ -175,6 +175,36 @@ TEST_F(Turn, RightAngleCopiesEqualTheGeneralMapping)
         }
 }
 
+// A right-angle turn writes the fill of its new raster only around the copied block: every byte
+// of the raster, row padding of 8-bit pictures and the blended reserved byte included, is what
+// the mapping of every pixel over a filled raster gives, and 1-bit pictures are filled whole.
+TEST_F(Turn, RightAngleTurnsFillWhatTheCopyLeaves)
+{
+    const struct {
+        const char* what;
+        uint8_t esize, desize, sstat;
+        uint32_t w, h;
+    } kinds[] = {{"grey", 1, 1, 0, 7, 5},      {"grey", 1, 1, 0, 33, 18},  {"rgb", 3, 3, 0, 67, 130},
+                 {"cmyk", 3, 3, picparts::kCmykBits, 9, 14}, {"mono", 0, 0, 0, 21, 10}};
+    auto value = [](uint32_t x, uint32_t y) { return (x * 2654435761u) ^ (y * 40503u + 0x5A17C3E1u); };
+    for (const auto& k : kinds) {
+        const int32_t f = picture(k.w, k.h, k.esize, value, k.sstat);
+        for (int32_t angle : {0, 9000, 18000, 27000})
+            for (bool anti : {false, true}) {
+                SCOPED_TRACE(std::string(k.what) + " " + std::to_string(k.w) + "x" + std::to_string(k.h) + " angle " +
+                             std::to_string(angle) + (anti ? " blended" : " nearest"));
+                Raster got[2];
+                for (bool exact : {false, true}) {
+                    turn_exact_copies = exact;
+                    got[exact] = turned(f, angle, k.desize, anti && k.esize != 0);
+                    turn_exact_copies = true;
+                }
+                ASSERT_FALSE(got[0].rows.empty());
+                EXPECT_EQ(got[1].rows, got[0].rows);
+            }
+    }
+}
+
 // For a turn by angle, each destination pixel's source position as the engine computes it.
 struct Inverse {
     CLR nbmp{};
