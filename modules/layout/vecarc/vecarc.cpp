@@ -36,23 +36,89 @@ int16_t round16(double v)
     return int16_t(std::clamp(t, double(INT16_MIN), double(INT16_MAX)));
 }
 
-// turn +1: the tangents of rising angles, -1 falling.
-void make_piece(double x, double y, double rx, double ry, double a1, double a2, int16_t* pdst, int turn)
+// What a piece takes of the angles at its ends: the points' cosines and sines, the cosine of the
+// mid-angle and the unit tangents.
+struct PieceTrig {
+    double c1, s1, c2, s2, cmid, t1x, t1y, t2x, t2y;
+};
+
+void piece_from(double x, double y, double rx, double ry, const PieceTrig& t, int16_t* pdst)
 {
-    const double r1 = a1 * kPi / 180, r2 = a2 * kPi / 180, q = turn * kPi / 2;
-    const double p0x = x + rx * std::cos(r1), p0y = y - ry * std::sin(r1);
-    const double p3x = x + rx * std::cos(r2), p3y = y - ry * std::sin(r2);
-    const double mx = x + rx * std::cos((r1 + r2) / 2);
-    const double t1x = std::cos(r1 + q), t1y = -std::sin(r1 + q);
-    const double t2x = std::cos(r2 - q), t2y = -std::sin(r2 - q);
-    const double den = 0.375 * (t1x + t2x);
+    const double p0x = x + rx * t.c1, p0y = y - ry * t.s1;
+    const double p3x = x + rx * t.c2, p3y = y - ry * t.s2;
+    const double mx = x + rx * t.cmid;
+    const double den = 0.375 * (t.t1x + t.t2x);
     const double d = std::fabs(den) < 1e-12 ? 0 : (mx - 0.5 * p0x - 0.5 * p3x) / den;
     // d is measured on the x radius; the y offsets take the y radius's share, which keeps the
     // control points on the ellipse's tangents.
     const double dy = d * ry / rx;
-    const double v[6] = {p0x + d * t1x, p0y + dy * t1y, p3x + d * t2x, p3y + dy * t2y, p3x, p3y};
+    const double v[6] = {p0x + d * t.t1x, p0y + dy * t.t1y, p3x + d * t.t2x, p3y + dy * t.t2y, p3x, p3y};
     for (int i = 0; i < 6; ++i)
         pdst[1 + i] = round16(v[i]);
+}
+
+// turn +1: the tangents of rising angles, -1 falling.
+void make_piece(double x, double y, double rx, double ry, double a1, double a2, int16_t* pdst, int turn)
+{
+    const double r1 = a1 * kPi / 180, r2 = a2 * kPi / 180, q = turn * kPi / 2;
+    const PieceTrig t{std::cos(r1),      std::sin(r1),       std::cos(r2),      std::sin(r2),      std::cos((r1 + r2) / 2),
+                      std::cos(r1 + q),  -std::sin(r1 + q),  std::cos(r2 - q),  -std::sin(r2 - q)};
+    piece_from(x, y, rx, ry, t, pdst);
+}
+
+// The values of one whole angle a (r = a kPi / 180) that pieces take, exactly as make_piece
+// computes them: at r and a quarter turn either way (r + q equals r - kPi / 2 when q is
+// -kPi / 2). The pieces of arcs meet at multiples of 90 and arcs share their angles, so the
+// angles met last are kept.
+struct AngleTrig {
+    int32_t a = 0;
+    bool valid = false;
+    double c = 0, s = 0, cp = 0, sp = 0, cm = 0, sm = 0;  // at r, r + kPi / 2, r - kPi / 2
+};
+
+const AngleTrig& angle_trig(int32_t a)
+{
+    static thread_local AngleTrig kept[64];
+    AngleTrig& e = kept[(uint32_t(a) * 0x9E3779B1u) >> 26];
+    if (!e.valid || e.a != a) {
+        const double r = double(a) * kPi / 180, h = kPi / 2;
+        e = AngleTrig{a, true, std::cos(r), std::sin(r), std::cos(r + h), std::sin(r + h), std::cos(r - h),
+                      std::sin(r - h)};
+    }
+    return e;
+}
+
+// cos((r1 + r2) / 2) for whole angles a1, a2, likewise kept.
+double mid_cos(int32_t a1, int32_t a2)
+{
+    struct Mid {
+        int32_t a1 = 0, a2 = 0;
+        bool valid = false;
+        double c = 0;
+    };
+    static thread_local Mid kept[64];
+    Mid& e = kept[(uint32_t(a1) * 0x9E3779B1u + uint32_t(a2) * 0x85EBCA77u) >> 26];
+    if (!e.valid || e.a1 != a1 || e.a2 != a2) {
+        const double r1 = double(a1) * kPi / 180, r2 = double(a2) * kPi / 180;
+        e = Mid{a1, a2, true, std::cos((r1 + r2) / 2)};
+    }
+    return e.c;
+}
+
+// A piece of whole angles: make_piece's values, each computed once.
+void whole_piece(double x, double y, double rx, double ry, int32_t a1, int32_t a2, int16_t* pdst, bool rising)
+{
+    const AngleTrig u = angle_trig(a1), v = angle_trig(a2);  // copies: both may share a slot
+    const PieceTrig t{u.c,
+                      u.s,
+                      v.c,
+                      v.s,
+                      mid_cos(a1, a2),
+                      rising ? u.cp : u.cm,
+                      -(rising ? u.sp : u.sm),
+                      rising ? v.cm : v.cp,
+                      -(rising ? v.sm : v.sp)};
+    piece_from(x, y, rx, ry, t, pdst);
 }
 
 int16_t arc_pieces(int16_t* pdst, const int16_t* psrc, bool rising)
@@ -68,7 +134,7 @@ int16_t arc_pieces(int16_t* pdst, const int16_t* psrc, bool rising)
         const bool last = rising ? a2 <= next : a2 >= next;
         int16_t* e = pdst + kElement / 2 * n++;
         e[0] = 2;
-        make_piece(cx, cy, rx, ry, cur, last ? a2 : next, e, rising ? 1 : -1);
+        whole_piece(cx, cy, rx, ry, cur, last ? a2 : next, e, rising);
         if (last)
             return n;
         cur = next;

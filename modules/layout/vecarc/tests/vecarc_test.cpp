@@ -79,6 +79,37 @@ TEST(ArcPieces, SplitAtQuarterTurns)
     }
 }
 
+// Splitting an arc gives, piece for piece and word for word, the pieces MakeArc and MakeArcN
+// make of its angles, whichever arcs came before (their angles' values are kept between arcs).
+TEST(ArcPieces, SplitPiecesAreThoseOfThePieceFunctions)
+{
+    std::vector<Words> arcs;
+    for (int16_t code : {3, 4})
+        for (int16_t a1 : {-725, -400, -90, -46, 0, 1, 45, 89, 90, 179, 270, 359, 360, 361, 540, 1000})
+            for (int16_t sweep : {1, 44, 90, 91, 200, 359, 360})
+                arcs.push_back({code, int16_t(300 + a1 % 7), 9000, int16_t(150 + sweep), int16_t(8000 - sweep),
+                                a1, int16_t(code == 3 ? a1 + sweep : a1 - sweep)});
+    // Twice over, the second time from what the first kept.
+    for (int round = 0; round < 2; ++round)
+        for (const Words& arc : arcs) {
+            const Words got = pieces(arc);
+            ASSERT_FALSE(got.empty());
+            Words want;
+            double from = arc[5];
+            for (size_t k = 0; k < got.size(); k += 7) {
+                // The angle each piece ends at: the next multiple of 90, or the arc's end.
+                const bool last = k + 7 == got.size();
+                const double step = arc[0] == 3 ? std::floor(from / 90) * 90 + 90 : std::ceil(from / 90) * 90 - 90;
+                const double to = last ? double(vec_arcend(arc[0], arc[5], arc[6])) : step;
+                int16_t e[7] = {2};
+                (arc[0] == 3 ? MakeArc : MakeArcN)(arc[1], arc[2], arc[3], arc[4], from, to, e);
+                want.insert(want.end(), e, e + 7);
+                from = to;
+            }
+            EXPECT_EQ(got, want) << arc[0] << " " << arc[5] << " " << arc[6];
+        }
+}
+
 // The curve's middle lies on the ellipse and its control points on the ellipse's tangents, for
 // wide and for tall ellipses.
 TEST(ArcPieces, EllipsesKeepTheirShape)
