@@ -32,8 +32,13 @@ int32_t floor_div(int32_t a, int32_t b) { return a / b - ((a % b != 0) && ((a < 
 // A coordinate rounded by adding a half and cutting toward zero, held at the 16-bit limits.
 int16_t round16(double v)
 {
-    const double t = std::trunc(v + 0.5);
-    return int16_t(std::clamp(t, double(INT16_MIN), double(INT16_MAX)));
+    // Inside the limits the conversion cuts toward zero itself.
+    const double w = v + 0.5;
+    if (w >= 32768.0)
+        return INT16_MAX;
+    if (!(w > -32769.0))
+        return INT16_MIN;
+    return int16_t(int32_t(w));
 }
 
 // What a piece takes of the angles at its ends: the points' cosines and sines, the cosine of the
@@ -281,22 +286,22 @@ struct ArcCopy {
         return close(g);
     }
 
+    // Runs of elements without arcs are copied whole.
     int32_t path(uint32_t at, const Obj& o)
     {
         const size_t from = out.size();
-        copy(at, sizeof(VOH));
+        uint32_t run = at;  // the start of the bytes not yet copied
         for (uint32_t p = at + sizeof(VOH);;) {
             const int16_t code = ld<int16_t>(src, p);
             if (code < 0 || code > 4) {
-                copy(p, at + o.size - p);
+                copy(run, at + o.size - run);
                 return close(from);
             }
             if (code < 3) {
-                const uint32_t n = code < 2 ? 6 : kElement;
-                copy(p, n);
-                p += n;
+                p += code < 2 ? 6 : kElement;
                 continue;
             }
+            copy(run, p - run);
             int16_t el[7], pieces[7 * kMaxArcPieces];
             std::memcpy(el, src.data() + p, sizeof el);
             const int16_t n = code == 3 ? arc_countclock(pieces, el) : arc_clock(pieces, el);
@@ -305,6 +310,7 @@ struct ArcCopy {
             const uint8_t* q = reinterpret_cast<const uint8_t*>(pieces);
             out.insert(out.end(), q, q + size_t(n) * kElement);
             p += kElement;
+            run = p;
         }
     }
 };
