@@ -343,33 +343,37 @@ void reversed(const uint8_t* p, T* o, uint32_t n, T keep)
 
 #if defined(__SSE2__)
 // A square of N x N elements (N 4 for 32-bit, 8 for 8-bit) transposed in registers: destination
-// rows i..i+N-1, columns j..; the source row of column j+m starts at col(m) and runs forward
-// along the destination's rows (backward when back: its last element is row i's).
-template <class T>
-inline void square(const uint8_t* const* col, bool back, uint8_t* drow, uint32_t dsw, T keep)
+// rows i..i+N-1, columns j..; the source row of column j+m starts at col + m step and runs
+// forward along the destination's rows (backward when Back: its last element is row i's).
+template <class T, bool Back>
+inline void square(const uint8_t* col, int64_t step, uint8_t* drow, size_t dsw, T keep)
 {
-    auto out_row = [&](int l) { return drow + size_t(back ? (sizeof(T) == 4 ? 3 : 7) - l : l) * dsw; };
+    auto out_row = [&](int l) { return drow + size_t(Back ? (sizeof(T) == 4 ? 3 : 7) - l : l) * dsw; };
     if constexpr (sizeof(T) == 4) {
         const __m128i k = _mm_set1_epi32(int32_t(keep));
         __m128i r[4];
+#pragma GCC unroll 4
         for (int m = 0; m < 4; ++m)
-            r[m] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(col[m]));
+            r[m] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(col + step * m));
         const __m128i t0 = _mm_unpacklo_epi32(r[0], r[1]), t1 = _mm_unpackhi_epi32(r[0], r[1]);
         const __m128i t2 = _mm_unpacklo_epi32(r[2], r[3]), t3 = _mm_unpackhi_epi32(r[2], r[3]);
         const __m128i out[4] = {_mm_unpacklo_epi64(t0, t2), _mm_unpackhi_epi64(t0, t2), _mm_unpacklo_epi64(t1, t3),
                                 _mm_unpackhi_epi64(t1, t3)};
+#pragma GCC unroll 4
         for (int l = 0; l < 4; ++l)
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out_row(l)), _mm_and_si128(out[l], k));
     } else {
         __m128i r[8];
+#pragma GCC unroll 8
         for (int m = 0; m < 8; ++m)
-            r[m] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(col[m]));
+            r[m] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(col + step * m));
         const __m128i a0 = _mm_unpacklo_epi8(r[0], r[1]), a1 = _mm_unpacklo_epi8(r[2], r[3]);
         const __m128i a2 = _mm_unpacklo_epi8(r[4], r[5]), a3 = _mm_unpacklo_epi8(r[6], r[7]);
         const __m128i b0 = _mm_unpacklo_epi16(a0, a1), b1 = _mm_unpackhi_epi16(a0, a1);
         const __m128i b2 = _mm_unpacklo_epi16(a2, a3), b3 = _mm_unpackhi_epi16(a2, a3);
         const __m128i c[4] = {_mm_unpacklo_epi32(b0, b2), _mm_unpackhi_epi32(b0, b2), _mm_unpacklo_epi32(b1, b3),
                               _mm_unpackhi_epi32(b1, b3)};
+#pragma GCC unroll 4
         for (int l = 0; l < 4; ++l) {
             _mm_storel_epi64(reinterpret_cast<__m128i*>(out_row(2 * l)), c[l]);
             _mm_storel_epi64(reinterpret_cast<__m128i*>(out_row(2 * l + 1)), _mm_srli_si128(c[l], 8));
@@ -430,14 +434,17 @@ void copy_block(const Exact& e, const uint8_t* src, uint32_t ssw, uint8_t* dst, 
                 const bool back = step_i < 0;
                 for (; i + N <= i1; i += N) {
                     uint32_t j = tj;
-                    for (; j + N <= j1; j += N) {
-                        const uint8_t* col[N];
-                        for (uint32_t m = 0; m < N; ++m)
-                            col[m] = at(back ? i + N - 1 : i, j + m);
-                        square<T>(col, back, reinterpret_cast<uint8_t*>(out(i, j)), dsw, keep);
+                    const uint8_t* col = at(back ? i + N - 1 : i, j);
+                    auto* o = reinterpret_cast<uint8_t*>(out(i, j));
+                    for (; j + N <= j1; j += N, col += step_j * N, o += N * sizeof(T)) {
+                        if (back)
+                            square<T, true>(col, step_j, o, dsw, keep);
+                        else
+                            square<T, false>(col, step_j, o, dsw, keep);
                     }
-                    for (uint32_t k = 0; k < N; ++k)
-                        row(i + k, j, j1);
+                    if (j < j1)
+                        for (uint32_t k = 0; k < N; ++k)
+                            row(i + k, j, j1);
                 }
             }
 #endif
