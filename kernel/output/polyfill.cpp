@@ -48,6 +48,23 @@ struct XPair {
 };
 
 
+// The crossings of a row in x order. A row has a few: they are put in place one by one, which
+// orders equal x as the library's sort does for up to 16 (it inserts them the same way).
+void sort_crossings(XPair* xs, int32_t n)
+{
+    if (n > 16) {
+        std::sort(xs, xs + n, [](const XPair& a, const XPair& b) { return a.x < b.x; });
+        return;
+    }
+    for (int32_t i = 1; i < n; ++i) {
+        const XPair v = xs[i];
+        int32_t k = i;
+        for (; k > 0 && v.x < xs[k - 1].x; --k)
+            xs[k] = xs[k - 1];
+        xs[k] = v;
+    }
+}
+
 // The filler's state of one call.
 class Filler {
 public:
@@ -406,7 +423,7 @@ private:
             --e->cnt;
             start_segment(e, static_cast<int32_t>(reinterpret_cast<const uint8_t*>(q) - chains_), q->x, q->y);
         }
-        std::sort(xs, xs + n, [](const XPair& a, const XPair& b) { return a.x < b.x; });
+        sort_crossings(xs, n);
         xpairs_ = xs;
         *pn = n;
         (void)y;
