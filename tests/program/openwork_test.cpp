@@ -1,7 +1,8 @@
 // Work held open in a module's window or mode when the program is told to end (its close box) or
 // the document to close (the document window's close box): the vector editor, the full-window
-// text editor, brush painting and the curve editor each ask their own question or write their work
-// back before the documents are asked about, and what was drawn, typed or painted is kept.
+// text editor, brush painting, the curve editor and the text editor's footnote editor each ask
+// their own question or write their work back before the documents are asked about (a modal
+// window says to be closed first), and what was drawn, typed, painted or set is kept.
 
 #include <functional>
 #include <optional>
@@ -9,12 +10,16 @@
 #include <vector>
 
 #include "dialogsteps.h"
+#include "editorsteps.h"
 #include "inputsteps.h"
+#include "interact/tests/appwin.h"
 #include "rasterui.h"
 #include "textuser.h"
 #include "user.h"
 #include "vectoruser.h"
 #include "vxk/modules.h"
+#include "vxk/records.h"
+#include "vxk/store.h"
 #include "vxk/text.h"
 
 namespace {
@@ -22,7 +27,8 @@ namespace {
 using program::Answers;
 using program::Program;
 
-constexpr int kExitCancel = 3, kCloseCancel = 3;  // "Exit Velmora®" and "Close Document": Cancel
+constexpr int kExitCancel = 3, kCloseCancel = 3;
+constexpr int kReplace = 6;  // "Replace" of the kernel's question where the editor's text goes  // "Exit Velmora®" and "Close Document": Cancel
 constexpr const char* kExitQuestion = "Exit Velmora\xAE";
 
 class OpenWork : public program::UserTest {};
@@ -59,13 +65,32 @@ struct Case {
     Answers::Answer answer;
     // Whether the work came through: kept in the document, or still open in its window.
     std::function<bool()> kept;
-    bool modal = false;
+    // For a modal window, the captions of every dialog the steps meet: the window, its message
+    // when the close box is clicked, and what closing it asks.
+    std::vector<std::string> modal = {};
+    // Started on the sample document with the text module on its text chain.
+    bool on_text = false;
 };
+
+// The first tone table of the picture of a frame: its 256 entries, none when it has no tables.
+std::vector<uint8_t> tone_table(int32_t frame)
+{
+    int32_t bmh = 0, t = 0;
+    BMH h{};
+    std::vector<uint8_t> v(256);
+    if (emm_get(frame, sizeof(FRH), 4, &bmh) < 0 || emm_get(bmh, 0, sizeof h, &h) < 0 || !h.hltlt ||
+        dsm_lstsub(h.hltlt, 0, &t) < 0 || !t || emm_get(t, sizeof(TLT), 256, v.data()) < 0)
+        return {};
+    return v;
+}
 
 TEST_F(OpenWork, ExitAndCloseDocumentEndTheWorkFirst)
 {
     int32_t frame = 0;
     std::string before;
+    HWND modal = nullptr;
+    bool open_when_asked = false;
+    int32_t htxt = 0;
     const std::vector<Case> cases = {
         {"vector editor",
          [&](Program& p, std::optional<Answers>& answers, std::function<void()>) {
@@ -107,13 +132,82 @@ TEST_F(OpenWork, ExitAndCloseDocumentEndTheWorkFirst)
              p.run_for(300);
          },
          "", nullptr, [&] { return picture_pixels() != before; }},
+        {"curve editor",
+         [&](Program& p, std::optional<Answers>& answers, std::function<void()> closing) {
+             rasterui::quarters_picture(p, dir.path());
+             frame = program::page_frames().back();
+             program::click_box(p, 29 + 12, 2 + 10);  // Special Functions
+             answers.emplace();
+             answers
+                 ->then([&, closing](HWND d) {
+                     modal = d;
+                     vxwin_dialog_press(d, 52);  // Invert, then the close box while the curve is open
+                     closing();
+                 })
+                 .then([&](HWND box) {
+                     open_when_asked = IsWindowVisible(modal);
+                     kwin::expect_picture(box, "openwork_curve", {});
+                     vxwin_dialog_press(box, IDOK);
+                     vxwin_dialog_press(modal, IDOK);  // the inverted curve applied
+                 });
+             program::click_box(p, 0 + 18, 171 + 18);  // Color Control Lines
+             p.run_for(300);
+         },
+         "Set Control Line", nullptr,
+         [&] {
+             const std::vector<uint8_t> t = tone_table(frame);
+             return open_when_asked && t.size() == 256 && t[0] == 255 && t[255] == 0;
+         },
+         {"Set Control Line", "Set Control Line"}},
+        {"footnote editor of the text editor",
+         [&](Program& p, std::optional<Answers>& answers, std::function<void()> closing) {
+             MXFP_LE_INFO info{};
+             ASSERT_EQ(txt_einfo(&info), 0);
+             htxt = info.htxt;
+             answers.emplace();
+             answers->then(program::press(517))  // Footnote
+                 .then([&, closing](HWND d) {
+                     modal = d;
+                     closing();
+                 })
+                 .then([&](HWND box) {
+                     open_when_asked = IsWindowVisible(modal);
+                     kwin::expect_picture(box, "openwork_footnote", {});
+                     vxwin_dialog_press(box, IDOK);
+                     vxwin_dialog_press(modal, 300);  // the footnote taken over
+                 })
+                 .then(program::press(kReplace));
+             program::InputSteps steps;
+             steps.then([] {
+                 const std::vector<HWND> e = program::editors();
+                 ASSERT_EQ(e.size(), 1u);
+                 SendMessageA(e[0], WM_COMMAND, 304, 0);  // the Text Code button
+             });
+             program::tap(VK_ESCAPE);  // the editor's text written back
+             EXPECT_EQ(xmd_mexec(evn_mfind(vx_fourcc("xTED"), nullptr), 0), 0);
+             p.run_for(300);
+             EXPECT_TRUE(program::InputSteps::all_run());
+         },
+         "", nullptr,
+         [&] {
+             return open_when_asked && program::editors().empty() &&
+                    program::text_stream(htxt).find(char(CC_FNOTE)) != std::string::npos;
+         },
+         {"Insert Control Code", "Edit Footnote", "Editor Open", "Send Editor Text into Text Frame"}, true},
     };
     for (const Case& c : cases)
         for (const bool program_exit : {true, false}) {
             SCOPED_TRACE(std::string(c.name) + (program_exit ? ", exit" : ", Close Document"));
+            if (c.on_text && std::string(VX_SANS_REGULAR).empty()) {
+                GTEST_LOG_(WARNING) << c.name << ": the program's font is not installed (scripts/setup installs it)";
+                continue;
+            }
             vxtest::in_own_process([&] {
                 Program p;
-                ASSERT_EQ(p.open(""), 0);
+                if (c.on_text)
+                    ASSERT_TRUE(program::sample_with_text(dir.path()) && program::text_module_on_sample(p, "SAMPLE.VDK"));
+                else
+                    ASSERT_EQ(p.open(""), 0);
                 std::optional<Answers> held;
                 c.open(p, held, [&p, program_exit] { close_box(p, program_exit); });
                 ASSERT_FALSE(HasFatalFailure());
@@ -121,8 +215,8 @@ TEST_F(OpenWork, ExitAndCloseDocumentEndTheWorkFirst)
                     held.emplace();
                 Answers& answers = *held;
                 std::vector<std::string> expected;
-                if (c.modal) {
-                    expected = {c.asks, c.asks};  // the dialog, then its message
+                if (!c.modal.empty()) {
+                    expected = c.modal;
                 } else {
                     if (!c.asks.empty()) {
                         expected.push_back(c.asks);
