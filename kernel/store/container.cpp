@@ -932,6 +932,59 @@ int32_t find_th(int32_t httb, int32_t horg, int32_t* pnew)
     });
 }
 
+namespace {
+
+// Keeps of owner list h the owners `keep` accepts (never a null one). A list left with one owner
+// gives the shared object back to it and is freed (*pfreed); one left with none is damaged.
+template <typename Keep>
+int32_t mend_owner_list(int32_t h, Keep keep, bool* pfreed)
+{
+    *pfreed = false;
+    int32_t own = 0, obj = 0;
+    {
+        Block b;
+        int32_t r = b.open(h, true);
+        if (r < 0)
+            return r;
+        if (!b.has(0, sizeof(SBL)))
+            return DSM_EFORMAT;
+        uint32_t n = (b.size() - uint32_t(sizeof(SBL))) / 4, kept = 0;
+        for (uint32_t k = 0; k < n; ++k)
+            if (const int32_t o = b.i32(uint32_t(sizeof(SBL) + 4 * k)); o && keep(o))
+                b.set_i32(uint32_t(sizeof(SBL) + 4 * kept++), o);
+        SBL* s = b.as<SBL>();
+        if (s->hd.own && !keep(s->hd.own))
+            s->hd.own = 0;
+        uint32_t first = 0;
+        if (s->hd.own == 0 && kept > 0) {
+            s->hd.own = b.i32(sizeof(SBL));
+            first = 1;
+        }
+        if (s->hd.own == 0 || s->obj == 0)
+            return DSM_ENOTFOUND;
+        if (first)
+            std::memmove(b.p() + sizeof(SBL), b.p() + sizeof(SBL) + 4, 4 * (kept - 1));
+        kept -= first;
+        own = s->hd.own;
+        obj = s->obj;
+        if ((r = b.resize(uint32_t(sizeof(SBL) + 4 * kept))) < 0)
+            return r;
+        if (kept)
+            return 0;
+    }
+    GSH og;
+    int32_t r = emm_get(obj, 0, sizeof og, &og);
+    if (r < 0)
+        return r;
+    og.own = own;
+    if ((r = emm_put(obj, 0, sizeof og, &og)) < 0 || (r = emm_rel(h)) < 0)
+        return r;
+    *pfreed = true;
+    return 0;
+}
+
+}  // namespace
+
 int32_t rm_inv_sbl(int32_t httab)
 {
     return guarded([&]() -> int32_t {
@@ -944,47 +997,9 @@ int32_t rm_inv_sbl(int32_t httab)
             GSH g;
             if ((r = vxk_store::read_gsh(h, &g)) < 0 || g.type != RK_SBL)
                 continue;
-            int32_t own = 0, obj = 0;
-            bool single = false;
-            {
-                Block b;
-                if ((r = b.open(h, true)) < 0)
-                    break;
-                if (!b.has(0, sizeof(SBL))) {
-                    r = DSM_EFORMAT;
-                    break;
-                }
-                uint32_t n = (b.size() - uint32_t(sizeof(SBL))) / 4, kept = 0;
-                for (uint32_t k = 0; k < n; ++k)
-                    if (const int32_t o = b.i32(uint32_t(sizeof(SBL) + 4 * k)))
-                        b.set_i32(uint32_t(sizeof(SBL) + 4 * kept++), o);
-                SBL* s = b.as<SBL>();
-                uint32_t first = 0;
-                if (s->hd.own == 0 && kept > 0) {
-                    s->hd.own = b.i32(sizeof(SBL));
-                    first = 1;
-                }
-                if (s->hd.own == 0 || s->obj == 0) {
-                    r = DSM_ENOTFOUND;
-                    break;
-                }
-                if (first)
-                    std::memmove(b.p() + sizeof(SBL), b.p() + sizeof(SBL) + 4, 4 * (kept - 1));
-                kept -= first;
-                own = s->hd.own;
-                obj = s->obj;
-                single = kept == 0;
-                if ((r = b.resize(uint32_t(sizeof(SBL) + 4 * kept))) < 0)
-                    break;
-            }
-            if (!single)
+            bool freed = false;
+            if ((r = mend_owner_list(h, [](int32_t) { return true; }, &freed)) < 0 || !freed)
                 continue;
-            GSH og;
-            if ((r = emm_get(obj, 0, sizeof og, &og)) < 0)
-                break;
-            og.own = own;
-            if ((r = emm_put(obj, 0, sizeof og, &og)) < 0 || (r = emm_rel(h)) < 0)
-                break;
             // The table no longer names the freed list, so that a failure frees nothing twice.
             const int32_t none = 0;
             r = emm_put(httab, uint32_t(i * sizeof(Pair) + offsetof(Pair, fresh)), 4, &none);
@@ -996,6 +1011,8 @@ int32_t rm_inv_sbl(int32_t httab)
 int32_t vxk_store::check_converted(int32_t hroot, int32_t httab)
 {
     std::vector<int32_t> order;
+    std::unordered_map<int32_t, size_t> index;  // handle -> place in order
+    std::vector<int32_t> lists;                 // the owner lists of shared records
     // The records the file brought that the tree does not reach are nobody's: they go whatever
     // the check finds.
     const auto drop_unreached_loaded = [&]() -> int32_t {
@@ -1017,8 +1034,7 @@ int32_t vxk_store::check_converted(int32_t hroot, int32_t httab)
             return r < 0 ? r : 0;
         });
     };
-    const int32_t r = guarded([&]() -> int32_t {
-        std::unordered_map<int32_t, size_t> index;  // handle -> place in order
+    int32_t r = guarded([&]() -> int32_t {
         std::vector<std::vector<int32_t>> namers;   // per record, the records whose fields name it
         std::vector<int32_t> owners;
         auto reach = [&](int32_t h, int32_t by) {
@@ -1066,11 +1082,30 @@ int32_t vxk_store::check_converted(int32_t hroot, int32_t httab)
             int32_t r = vxk_store::read_gsh(h, &g);
             if (r < 0)
                 return r;
-            // Named by its owner alone, or shared through an owner list: deleting the tree then
-            // frees each record once.
+            // Named by its owner alone, or by its owner list and each owner the list holds that
+            // the tree reaches, each once: deleting the tree then frees each record once.
             GSH og{};
             const bool shared = owners[i] && vxk_store::read_gsh(owners[i], &og) == 0 && og.type == RK_SBL;
-            if (i == 0 ? !namers[i].empty() : g.type != RK_SBL && !shared && namers[i] != std::vector<int32_t>{owners[i]})
+            std::vector<int32_t> want{owners[i]};
+            if (shared) {
+                if (!index.count(owners[i]))
+                    return DSM_EFORMAT;
+                Block s;
+                if ((r = s.open(owners[i], false)) < 0)
+                    return r;
+                if (!s.has(0, sizeof(SBL)))
+                    return DSM_EFORMAT;
+                for (uint32_t at = sizeof(SBL); at + 4 <= s.size(); at += 4)
+                    if (const int32_t o = s.i32(at); o && index.count(o))
+                        want.push_back(o);
+                if (const int32_t o = s.gsh()->own; o && index.count(o))
+                    want.push_back(o);
+                lists.push_back(owners[i]);
+            }
+            std::vector<int32_t> by = namers[i];
+            std::sort(want.begin(), want.end());
+            std::sort(by.begin(), by.end());
+            if (i == 0 ? !namers[i].empty() : g.type != RK_SBL && by != want)
                 return DSM_EFORMAT;
             if (g.type == RK_TXT && txt_tcheck(h) < 0)
                 return DSM_EFORMAT;
@@ -1082,9 +1117,26 @@ int32_t vxk_store::check_converted(int32_t hroot, int32_t httab)
         return 0;
     });
     const int32_t d = drop_unreached_loaded();
+    // An owner list keeps only the owners in the tree, as translation leaves a loaded one: an
+    // owner outside it would never let go, and the shared record would outlive the document.
+    if (r >= 0)
+        r = guarded([&]() -> int32_t {
+            std::sort(lists.begin(), lists.end());
+            lists.erase(std::unique(lists.begin(), lists.end()), lists.end());
+            for (const int32_t h : lists) {
+                bool freed = false;
+                const int32_t m = mend_owner_list(h, [&](int32_t o) { return index.count(o) != 0; }, &freed);
+                if (freed)
+                    order[index[h]] = 0;
+                if (m < 0)
+                    return m;
+            }
+            return 0;
+        });
     if (r < 0)
         for (int32_t h : order)
-            emm_rel(h);
+            if (h)
+                emm_rel(h);
     return r < 0 ? r : d;
 }
 

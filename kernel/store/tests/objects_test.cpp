@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fixture.h"
+#include "../loaded.h"
 
 namespace {
 
@@ -186,6 +187,61 @@ TEST_F(Objects, DocumentTreeBuiltByHand)
     EXPECT_EQ(dsm_unlink(frame, sub), DSM_NOOWNER);
     EXPECT_EQ(read_rec<PGH>(sub).nsub, 0u);
     EXPECT_EQ(gsh(frame).own, 0);
+}
+
+// A tree brought over from an older file whose shared picture's owner list names owners outside
+// the tree: the check keeps only the owners inside it (a list left with one dissolves), so that
+// deleting the tree frees the picture; one named by a record its list lacks is refused.
+TEST_F(Objects, AConvertedTreeKeepsOnlyTheOwnersItHolds)
+{
+    const struct {
+        const char* name;
+        bool second_in_tree;  // the second owner is a frame of the tree
+        bool listed;          // the second owner is in the picture's owner list
+        int32_t result;
+    } rows[] = {
+        {"two owners inside, one outside", true, true, 0},
+        {"one owner inside, one outside", false, true, 0},
+        {"named by a record the list lacks", true, false, DSM_EFORMAT},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const int32_t sub = make(RK_PGH, 2), f1 = make(RK_FRH), f2 = make(RK_FRH), out = make(RK_FRH),
+                      pic = make(RK_BMH);
+        ASSERT_EQ(dsm_link(f1, sub), 0);
+        if (row.second_in_tree)
+            ASSERT_EQ(dsm_link(f2, sub), 0);
+        ASSERT_EQ(dsm_link(pic, f1), 0);
+        ASSERT_EQ(dsm_link(pic, row.listed ? f2 : out), 0);
+        ASSERT_EQ(dsm_link(pic, row.listed ? out : f2), 0);
+        if (!row.listed) {
+            // f2 names the picture, but the list holds f1 and the outside frame only.
+            const int32_t sbl = gsh(pic).own;
+            ASSERT_EQ(dsm_unlink(pic, f2), DSM_MORE);
+            ASSERT_GE(emm_resz(f2, uint32_t(sizeof(FRH) + 4), nullptr), 0);
+            FRH f = read_rec<FRH>(f2);
+            f.nsub = 1;
+            ASSERT_EQ(emm_put(f2, 0, sizeof f, &f), 0);
+            ASSERT_EQ(emm_put(f2, sizeof f, 4, &pic), 0);
+            ASSERT_EQ(gsh(pic).own, sbl);
+        }
+        const int32_t sbl = gsh(pic).own;
+        EXPECT_EQ(vxk_store::check_converted(sub), row.result);
+        if (row.result < 0) {
+            EXPECT_EQ(emm_size(pic, nullptr), EMM_EHANDLE) << "the refused tree is gone";
+            EXPECT_EQ(emm_size(sub, nullptr), EMM_EHANDLE);
+            continue;
+        }
+        if (row.second_in_tree) {
+            EXPECT_EQ(owners(pic), (std::vector<int32_t>{f1, f2}));
+        } else {
+            EXPECT_EQ(gsh(pic).own, f1);
+            EXPECT_EQ(emm_size(sbl, nullptr), EMM_EHANDLE) << "a list of one owner dissolves";
+        }
+        ASSERT_EQ(dsm_odelete(sub), 0);
+        EXPECT_EQ(emm_size(pic, nullptr), EMM_EHANDLE) << "the picture goes with the tree";
+        EXPECT_GE(emm_size(out, nullptr), 0);
+    }
 }
 
 TEST_F(Objects, ASharedPictureGetsAnOwnerListThatDissolvesWhenOneFrameLetsGo)
