@@ -1,9 +1,11 @@
 // Every picture driver on files whose headers claim 16000 x 16000 pixels in a few dozen bytes:
 // each refuses them with its alert for a damaged file, before it makes the picture (the process's
-// peak memory grows by less than 16 MB), and the frame keeps its picture and name.
+// peak memory grows by less than 16 MB), and the frame keeps its picture and name. Pictures made
+// by ImageMagick and cut short are refused as well.
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "claims.h"
@@ -60,5 +62,41 @@ TEST_P(DamagedPicture, ClaimsBeyondTheFileAreRefusedBeforeThePictureIsMade)
 INSTANTIATE_TEST_SUITE_P(Drivers, DamagedPicture,
                          ::testing::Values("tiff.vxr", "bmp.vxr", "tga.vxr", "esm.vxr", "psd.vxr", "pcd.vir"),
                          [](const auto& info) { return std::string(info.param).substr(0, 3) + "_" + std::to_string(info.index); });
+
+}  // namespace
+
+namespace {
+
+// Pictures made by ImageMagick and cut short, from within the header to just before the end: each
+// driver refuses what it cannot decode with one alert and leaves the frame's picture and name as
+// they were; none answers done with a picture it did not read, or fails without a word.
+class CutPicture : public DamagedPicture {};
+
+TEST_P(CutPicture, IsRefusedWithAnAlertAndTheFrameKeepsItsPicture)
+{
+    const std::string driver = GetParam();
+    const std::string ext = driver.substr(0, driver.find('.'));
+    const auto whole = dir / ("whole." + ext);
+    const std::string make = "convert -size 64x48 gradient:red-blue -type TrueColor " + ext + ":" + whole.string();
+    ASSERT_EQ(std::system(make.c_str()), 0) << make;
+    const std::string bytes = vxtest::read_file(whole);
+    ASSERT_GT(bytes.size(), 200u);
+    answer_selector(write("warm", {'x'}));
+    exec(0);
+    const Shown before = shown();
+    for (const size_t cut : {size_t(20), bytes.size() / 4, bytes.size() / 2, bytes.size() - 40}) {
+        SCOPED_TRACE(std::to_string(cut) + " of " + std::to_string(bytes.size()) + " bytes");
+        captions.clear();
+        answer_selector(write("cut." + ext, {bytes.begin(), bytes.begin() + std::ptrdiff_t(cut)}));
+        EXPECT_EQ(exec(0), -1);
+        ASSERT_EQ(captions.size(), 1u);
+        EXPECT_FALSE(captions[0].empty());
+        EXPECT_EQ(shown().part_bytes, before.part_bytes);
+        EXPECT_EQ(frame_name(), "mine.tif");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, CutPicture, ::testing::Values("tiff.vxr", "bmp.vxr", "tga.vxr", "psd.vxr"),
+                         [](const auto& info) { return std::string(info.param).substr(0, 3); });
 
 }  // namespace
