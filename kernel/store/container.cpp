@@ -1105,7 +1105,8 @@ int32_t vxk_store::check_converted(int32_t hroot, int32_t httab)
             std::vector<int32_t> by = namers[i];
             std::sort(want.begin(), want.end());
             std::sort(by.begin(), by.end());
-            if (i == 0 ? !namers[i].empty() : g.type != RK_SBL && by != want)
+            // An owner list is reached through the record it shares, never through a field.
+            if (i == 0 || g.type == RK_SBL ? !namers[i].empty() : by != want)
                 return DSM_EFORMAT;
             if (g.type == RK_TXT && txt_tcheck(h) < 0)
                 return DSM_EFORMAT;
@@ -1126,10 +1127,30 @@ int32_t vxk_store::check_converted(int32_t hroot, int32_t httab)
             for (const int32_t h : lists) {
                 bool freed = false;
                 const int32_t m = mend_owner_list(h, [&](int32_t o) { return index.count(o) != 0; }, &freed);
-                if (freed)
+                if (freed) {
                     order[index[h]] = 0;
+                    index.erase(h);
+                }
                 if (m < 0)
                     return m;
+            }
+            // The fields that name without owning (owners, chain links, cross references) are
+            // cleared where they name a record outside the tree, as translation clears them in a
+            // loaded file: what they named was dropped or never the document's.
+            std::vector<Run> runs;
+            for (const int32_t h : order) {
+                if (!h)
+                    continue;
+                Block b;
+                int32_t e = b.open(h, true);
+                if (e < 0)
+                    return e;
+                if (!runs_of(b, DSM_DSD[b.gsh()->type], runs))
+                    continue;
+                for (const Run& run : runs)
+                    for (uint32_t k = 0; !run.follow && k < run.count; ++k)
+                        if (const int32_t o = b.i32(run.start + 4 * k); o && !index.count(o))
+                            b.set_i32(run.start + 4 * k, 0);
             }
             return 0;
         });

@@ -191,18 +191,21 @@ TEST_F(Objects, DocumentTreeBuiltByHand)
 
 // A tree brought over from an older file whose shared picture's owner list names owners outside
 // the tree: the check keeps only the owners inside it (a list left with one dissolves), so that
-// deleting the tree frees the picture; one named by a record its list lacks is refused.
+// deleting the tree frees the picture; one named by a record its list lacks, or a list named by a
+// record's field, is refused.
 TEST_F(Objects, AConvertedTreeKeepsOnlyTheOwnersItHolds)
 {
     const struct {
         const char* name;
         bool second_in_tree;  // the second owner is a frame of the tree
         bool listed;          // the second owner is in the picture's owner list
+        bool list_named;      // a frame of the tree names the owner list itself
         int32_t result;
     } rows[] = {
-        {"two owners inside, one outside", true, true, 0},
-        {"one owner inside, one outside", false, true, 0},
-        {"named by a record the list lacks", true, false, DSM_EFORMAT},
+        {"two owners inside, one outside", true, true, false, 0},
+        {"one owner inside, one outside", false, true, false, 0},
+        {"named by a record the list lacks", true, false, false, DSM_EFORMAT},
+        {"the owner list named by a field", true, true, true, DSM_EFORMAT},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -226,6 +229,15 @@ TEST_F(Objects, AConvertedTreeKeepsOnlyTheOwnersItHolds)
             ASSERT_EQ(gsh(pic).own, sbl);
         }
         const int32_t sbl = gsh(pic).own;
+        if (row.list_named) {
+            const int32_t f4 = make(RK_FRH);
+            ASSERT_EQ(dsm_link(f4, sub), 0);
+            ASSERT_GE(emm_resz(f4, uint32_t(sizeof(FRH) + 4), nullptr), 0);
+            FRH f = read_rec<FRH>(f4);
+            f.nsub = 1;
+            ASSERT_EQ(emm_put(f4, 0, sizeof f, &f), 0);
+            ASSERT_EQ(emm_put(f4, sizeof f, 4, &sbl), 0);
+        }
         EXPECT_EQ(vxk_store::check_converted(sub), row.result);
         if (row.result < 0) {
             EXPECT_EQ(emm_size(pic, nullptr), EMM_EHANDLE) << "the refused tree is gone";
