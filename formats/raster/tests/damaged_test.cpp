@@ -67,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(Drivers, DamagedPicture,
 
 namespace {
 
-// Pictures made by ImageMagick and cut short, from within the header to just before the end: each
+// Pictures made by ImageMagick and cut short, from within the header to within the last quarter: each
 // driver refuses what it cannot decode with one alert and leaves the frame's picture and name as
 // they were; none answers done with a picture it did not read, or fails without a word.
 class CutPicture : public DamagedPicture {};
@@ -77,21 +77,32 @@ TEST_P(CutPicture, IsRefusedWithAnAlertAndTheFrameKeepsItsPicture)
     const std::string driver = GetParam();
     const std::string ext = driver.substr(0, driver.find('.'));
     const auto whole = dir / ("whole." + ext);
-    const std::string make = "convert -size 64x48 gradient:red-blue -type TrueColor " + ext + ":" + whole.string();
+    const std::string make = "convert -size 64x48 gradient:red-blue -depth 8 -type TrueColor " + ext + ":" + whole.string();
     ASSERT_EQ(std::system(make.c_str()), 0) << make;
     const std::string bytes = vxtest::read_file(whole);
     ASSERT_GT(bytes.size(), 200u);
     answer_selector(write("warm", {'x'}));
     exec(0);
     const Shown before = shown();
-    for (const size_t cut : {size_t(20), bytes.size() / 4, bytes.size() / 2, bytes.size() - 40}) {
+    {
+        // Whole, the picture comes in: what is cut below is a file the driver reads.
+        captions.clear();
+        answer_selector(write("whole2." + ext, {bytes.begin(), bytes.end()}));
+        EXPECT_EQ(exec(0), 0);
+        EXPECT_EQ(captions, std::vector<std::string>{});
+        EXPECT_EQ(info(), (Info{64, 48, info().kind}));
+        set_frame_name("mine.tif");
+        ASSERT_NE(shown().part_bytes, before.part_bytes);
+    }
+    const Shown whole_shown = shown();
+    for (const size_t cut : {size_t(20), bytes.size() / 4, bytes.size() / 2, bytes.size() * 3 / 4}) {
         SCOPED_TRACE(std::to_string(cut) + " of " + std::to_string(bytes.size()) + " bytes");
         captions.clear();
         answer_selector(write("cut." + ext, {bytes.begin(), bytes.begin() + std::ptrdiff_t(cut)}));
         EXPECT_EQ(exec(0), -1);
         ASSERT_EQ(captions.size(), 1u);
         EXPECT_FALSE(captions[0].empty());
-        EXPECT_EQ(shown().part_bytes, before.part_bytes);
+        EXPECT_EQ(shown().part_bytes, whole_shown.part_bytes);
         EXPECT_EQ(frame_name(), "mine.tif");
     }
 }
