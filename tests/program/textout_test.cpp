@@ -12,10 +12,13 @@
 #include <vector>
 
 #include "../../app/resource.h"
+#include "../../modules/text/tests/picture.h"
 #include "desktop.h"
 #include "editorsteps.h"
 #include "importuser.h"
 #include "textuser.h"
+#include "vxk/boxitems.h"
+#include "vxk/macro.h"
 #include "vxtest/xvfb.h"
 
 namespace {
@@ -199,6 +202,94 @@ TEST_F(TextOut, TypedTextLeavesByEveryRoadAsTheUserTypedIt)
         EXPECT_EQ(shown(copied), kShown) << "Edit > Copy";
         EXPECT_EQ(shown(editor.copied), kShown) << "the editor's plain copy";
         EXPECT_EQ(shown(editor.saved), kShown) << "the editor's Save Text";
+    });
+}
+
+// The words broken in the trial, where hyphenation split off single letters ("friend-s",
+// "boat-s", "K\xF6l-n"), in a paragraph of a narrow frame on the shipped setup: Hyphenate Text puts
+// its points; the column as the window shows it is compared with a checked-in picture, and the
+// plain-text export's short lines never break a word before fewer than three of its letters or
+// behind fewer than two.
+TEST_F(TextOut, HyphenatedWordsNeverBreakBeforeASingleLetter)
+{
+    static const char* const kParagraph = "Our friends sailed their boats from K\xF6ln, and the friends watched the "
+                                          "boats together, the friends of the boats, and their friends from K\xF6ln "
+                                          "remembered the wonderful evening.";
+    const std::filesystem::path folder = dir.path();
+    vxtest::in_own_process([&] {
+        Program p;
+        ASSERT_EQ(p.open(""), 0) << "the staged program and setup";
+        program::new_document(p);
+        const int32_t f = program::selected_text_frame(20, 20);
+        FRH h{};
+        ASSERT_EQ(emm_get(f, 0, sizeof h, &h), 0);
+        h.width = 32 * 10000;  // a narrow column
+        h.height = 120 * 10000;
+        ASSERT_EQ(emm_put(f, 0, sizeof h, &h), 0);
+        program::show_page(p);
+        program::click_slot(p, program::kTextModule);
+        const RECT b = program::box(f);
+        vxwin_input_click(vxwin_client_point(program::doc_window(), b.left + 4, b.top + 6), VK_LBUTTON);
+        settle(p);
+        type(p, kParagraph);
+        settle(p);
+        // Hyphenate Text over the whole text, marked.
+        program::command(p, CM_SELECTALL);
+        EVD e{};
+        e.t = EVT{EV_MBOX, 2, uint8_t(program::modnum(program::kTextModule)), uint8_t(MIT_ICON), 15};
+        evm_dispatch(-1, &e);
+        settle(p);
+        EXPECT_NE(program::frame_stream(f).find("friend\x03s"), std::string::npos) << "Hyphenate Text puts its points";
+
+        // The column as the window shows it at the actual size.
+        program::click_slot(p, program::kFrames);
+        program::show_page(p);
+        program::shot("textout-column");
+        const RECT column = program::box(f);
+        vxpic::expect_png(std::string(VX_TEST_DATA_DIR) + "/textout_column.png", column.right - column.left,
+                          column.bottom - column.top, program::picture(program::doc_window(), column));
+
+        // Exported as plain text in lines of 9 to 16 characters, hyphenation allowed.
+        program::select_frame(f);
+        int breaks = 0;
+        for (int cpl = 9; cpl <= 16; ++cpl) {
+            SCOPED_TRACE("characters per line " + std::to_string(cpl));
+            const auto out = folder / ("LINES" + std::to_string(cpl) + ".TXT");
+            program::run_driver(p, program::kExportCommand, "ASCII", out.string(), {[cpl](HWND d) {
+                                    SetDlgItemInt(d, 10, UINT(cpl), FALSE);
+                                    vxwin_dialog_press(d, IDOK);
+                                }});
+            std::vector<std::string> lines;
+            const std::string text = vxtest::read_file(out);
+            for (size_t at = 0, end; at < text.size(); at = end + 2) {
+                end = std::min(text.find("\r\n", at), text.size());
+                lines.push_back(text.substr(at, end - at));
+            }
+            ASSERT_GT(lines.size(), 5u);
+            std::string joined;
+            for (size_t i = 0; i < lines.size(); ++i) {
+                const std::string& l = lines[i];
+                EXPECT_LE(l.size(), size_t(cpl)) << l;
+                const bool broken = !l.empty() && l.back() == '-' && i + 1 < lines.size();
+                if (!broken) {
+                    joined += l + (i + 1 < lines.size() ? " " : "");
+                    continue;
+                }
+                // The word's letters on either side of the break.
+                const size_t blank = l.find_last_of(' ');
+                const size_t before = l.size() - 1 - (blank == std::string::npos ? 0 : blank + 1);
+                const std::string& next = lines[i + 1];
+                const size_t behind = std::min(next.find_first_of(" ,."), next.size());
+                EXPECT_GE(before, 2u) << l << " / " << next;
+                EXPECT_GE(behind, 3u) << l << " / " << next;
+                joined += l.substr(0, l.size() - 1);
+                ++breaks;
+            }
+            while (!joined.empty() && joined.back() == ' ')
+                joined.pop_back();
+            EXPECT_EQ(joined, kParagraph) << "every word whole again";
+        }
+        EXPECT_GT(breaks, 3) << "words were broken at their points";
     });
 }
 
