@@ -91,6 +91,26 @@ std::string write_text(Program& p, const std::filesystem::path& f)
     return run(p, "iconv -f CP1252 -t UTF-8 " + quoted(text));
 }
 
+// The staged program and setup started, a new document with an empty text frame of w by h mm,
+// the text module's cursor in it: the frame, 0 (reported) when the program did not come so far.
+int32_t typing_frame(Program& p, int32_t w, int32_t h)
+{
+    EXPECT_EQ(p.open(""), 0) << "the staged program and setup";
+    program::new_document(p);
+    const int32_t f = program::selected_text_frame(20, 20);
+    FRH fh{};
+    EXPECT_EQ(emm_get(f, 0, sizeof fh, &fh), 0);
+    fh.width = w * 10000;
+    fh.height = h * 10000;
+    EXPECT_EQ(emm_put(f, 0, sizeof fh, &fh), 0);
+    program::show_page(p);
+    program::click_slot(p, program::kTextModule);
+    const RECT b = program::box(f);
+    vxwin_input_click(vxwin_client_point(program::doc_window(), b.left + 4, b.top + 6), VK_LBUTTON);
+    settle(p);
+    return ::testing::Test::HasFailure() ? 0 : f;
+}
+
 class TextOut : public program::UserTest {};
 
 TEST_F(TextOut, TypedTextLeavesByEveryRoadAsTheUserTypedIt)
@@ -106,18 +126,8 @@ TEST_F(TextOut, TypedTextLeavesByEveryRoadAsTheUserTypedIt)
     const std::filesystem::path folder = dir.path();
     vxtest::in_own_process([&] {
         Program p;
-        ASSERT_EQ(p.open(""), 0) << "the staged program and setup";
-        program::new_document(p);
-        const int32_t f = program::selected_text_frame(20, 20);
-        FRH h{};
-        ASSERT_EQ(emm_get(f, 0, sizeof h, &h), 0);
-        h.width = 170 * 10000;  // the line on one line
-        ASSERT_EQ(emm_put(f, 0, sizeof h, &h), 0);
-        program::show_page(p);
-        program::click_slot(p, program::kTextModule);
-        const RECT b = program::box(f);
-        vxwin_input_click(vxwin_client_point(program::doc_window(), b.left + 4, b.top + 6), VK_LBUTTON);
-        settle(p);
+        const int32_t f = typing_frame(p, 170, 40);  // the line on one line
+        ASSERT_NE(f, 0);
         type_line(p);
         EXPECT_EQ(program::words(program::frame_stream(f)),
                   "e\xADmail, pages 2\x96" "3 \x97 softhyphencaf\xE9 K\xF6ln")
@@ -218,19 +228,8 @@ TEST_F(TextOut, HyphenatedWordsNeverBreakBeforeASingleLetter)
     const std::filesystem::path folder = dir.path();
     vxtest::in_own_process([&] {
         Program p;
-        ASSERT_EQ(p.open(""), 0) << "the staged program and setup";
-        program::new_document(p);
-        const int32_t f = program::selected_text_frame(20, 20);
-        FRH h{};
-        ASSERT_EQ(emm_get(f, 0, sizeof h, &h), 0);
-        h.width = 32 * 10000;  // a narrow column
-        h.height = 120 * 10000;
-        ASSERT_EQ(emm_put(f, 0, sizeof h, &h), 0);
-        program::show_page(p);
-        program::click_slot(p, program::kTextModule);
-        const RECT b = program::box(f);
-        vxwin_input_click(vxwin_client_point(program::doc_window(), b.left + 4, b.top + 6), VK_LBUTTON);
-        settle(p);
+        const int32_t f = typing_frame(p, 32, 120);  // a narrow column
+        ASSERT_NE(f, 0);
         type(p, kParagraph);
         settle(p);
         // Hyphenate Text over the whole text, marked.
