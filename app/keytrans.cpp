@@ -262,12 +262,14 @@ void nkc_onKey(HWND hwnd, UINT vk, BOOL, int, UINT)
 void nkc_onChar(HWND hwnd, UINT ch, int)
 {
     // Characters composed by the system (dead keys, other layouts) reach the document window as
-    // characters: they carry the shift state and, with Ctrl or Alt, the function flag.
+    // characters: they carry the shift state and, with Ctrl or Alt, the function flag. Typed
+    // alone they stay as composed (an "e" with its accent stays small, as a key's own character
+    // does); with Ctrl or Alt they are commands, matched in upper case as the keys' are.
     const uint16_t s = nkc_kstate();
     uint8_t c = uint8_t(ch);
     if (c < 32)
         return;
-    uint16_t code = uint16_t(nkc_toupper(c)) | s;
+    uint16_t code = uint16_t(ctrl_or_alt(s) ? nkc_toupper(c) : c) | s;
     if (ctrl_or_alt(s))
         code |= NKC_FUNC;
     send_key(hwnd, code, 0);

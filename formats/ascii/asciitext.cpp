@@ -7,6 +7,7 @@
 
 #include "mstart.h"
 #include "vxk/document.h"
+#include "vxwin/strings.h"
 
 namespace {
 
@@ -68,10 +69,13 @@ public:
         append(c);
         return true;
     }
-    // A hyphenation point with `behind` characters of its word after it.
+    // A hyphenation point with `behind` letters of its word after it. The hyphen a break there
+    // writes stands inside the line's length: a point whose hyphen would reach past it leaves the
+    // break to the word's earlier point.
     void hyphenation_point(int32_t behind)
     {
-        if (word_ >= kBeforeHyphen && behind >= kBehindHyphen)
+        const size_t hyphen = !line_.empty() && td_is_dash(uint8_t(line_.back())) ? 0 : 1;
+        if (word_ >= kBeforeHyphen && behind >= kBehindHyphen && (cpl_ == 0 || line_.size() + hyphen <= cpl_))
             hyph_ = int32_t(line_.size());
     }
     void end_line(const char* with)
@@ -224,8 +228,8 @@ void ascii_walk(const FileBytes& in, uint32_t flags, uint8_t type, TextSink& out
 
 namespace {
 
-// The characters of the word from `off` on: characters and codes that stand for one count, other
-// codes none; a blank, tab or line end ends it.
+// The letters and digits of the word from `off` on (the stop or comma behind it counts none, nor do
+// codes); a blank, tab or line end ends it.
 int32_t word_rest(const uint8_t* p, uint32_t off, uint32_t end)
 {
     int32_t n = 0;
@@ -233,7 +237,7 @@ int32_t word_rest(const uint8_t* p, uint32_t off, uint32_t end)
         const uint8_t c = p[off];
         if (c == ' ' || c == CC_SEOL || c == CC_TAB || c == CC_PARA || c == CC_PIPE || c == CC_HEOL || c == CC_VPARA)
             break;
-        if (c >= 32 || c == CC_HSPACE || c == CC_XFSPC || c == CC_FRAME)
+        if (c >= 32 && IsCharAlphaNumericA(CHAR(c)))
             ++n;
         off += c < 32 ? uint32_t(std::max(1, txt_cfskip(p + off))) : 1;
     }

@@ -14,6 +14,7 @@
 #include "store/access.h"
 #include "vxk/params.h"
 #include "vxk/store.h"
+#include "vxwin/strings.h"
 #include "walk.h"
 
 using vxk_store::Block;
@@ -695,8 +696,8 @@ int32_t LineSetter::find_hyph(uint32_t ws, uint32_t fi) const
     if (pp_->lcmode < 0 || (r.hmax_line != 0 && pp_->lncnt >= r.hmax_line) || ws > fi)
         return -1;
     const auto wo = static_cast<uint32_t>(el_[ws].toffset), fo = static_cast<uint32_t>(el_[fi].toffset);
-    // The word's units to its end: characters count one, codes their character positions,
-    // a line-end hyphen none.
+    // The word's units to its end: letters and digits count one (the comma or stop behind a word
+    // is no letter left on the next line), codes their character positions, a line-end hyphen none.
     struct Unit {
         uint32_t off;
         int32_t w;
@@ -709,7 +710,7 @@ int32_t LineSetter::find_hyph(uint32_t ws, uint32_t fi) const
         const uint32_t n = seq_at(s_, off);
         if (n == 0)
             break;
-        units.push_back({off, c >= 32 ? 1 : (c == CC_HYPHEOL ? 0 : txt_isize(tp_ + off))});
+        units.push_back({off, c >= 32 ? (IsCharAlphaNumericA(CHAR(c)) ? 1 : 0) : (c == CC_HYPHEOL ? 0 : txt_isize(tp_ + off))});
         off += n;
     }
     // A ruler without minimums (0, or -1 where hyphenation set none) takes those the patterns

@@ -41,6 +41,21 @@ inline std::vector<HWND> editors()
     return v;
 }
 
+// The click on "Text Editor" in the text module's Tools box, queued (the Tools tab open).
+inline void queue_editor_command()
+{
+    vxwin_input_click(vxwin_client_point(top_box(), 18, 152 + GetSystemMetrics(SM_CYCAPTION)), VK_LBUTTON);
+}
+
+// A file chosen in the kernel's file selector: its name typed into the field, then OK.
+inline Answers::Answer choose_file(std::string name)
+{
+    return [name](HWND dlg) {
+        SetWindowTextA(child_of_class(dlg, "EDIT"), name.c_str());
+        vxwin_dialog_press(dlg, IDOK);
+    };
+}
+
 // Each test on the sample document with its text, in the program's own font.
 class SampleTextTest : public UserTest {
 protected:

@@ -77,17 +77,29 @@ inline int32_t selected_text_frame(int32_t x, int32_t y)
 }
 
 // File > Import or Export (command) with the driver named `driver` chosen in the kernel's list and
-// the file selector given `file` (in the current folder), then the answers `after` (a settings
-// dialog, a font question); the captions of the dialogs seen.
+// the file selector given `file`, then the answers `after` (a settings dialog, a font question);
+// the captions of the dialogs seen. *offered, when given, gets the names the list offers. A name
+// alone is taken in the current folder, which the program started with its staged setup makes the
+// staged program's folder: a test on that setup gives its files' whole names.
 inline std::vector<std::string> run_driver(Program& p, int command_id, const std::string& driver,
-                                           const std::string& file, const std::vector<Answers::Answer>& after = {})
+                                           const std::string& file, const std::vector<Answers::Answer>& after = {},
+                                           std::vector<std::string>* offered = nullptr)
 {
     constexpr int kModuleList = 3;  // the kernel's list of drivers
     constexpr int kExecute = 27;
     Answers answers;
     answers
-        .then([driver](HWND d) {
+        .then([driver, offered](HWND d) {
             HWND list = GetDlgItem(d, kModuleList);
+            if (offered) {
+                offered->clear();
+                for (LRESULT i = 0, n = SendMessageA(list, LB_GETCOUNT, 0, 0); i < n; ++i) {
+                    char name[256] = "";
+                    if (SendMessageA(list, LB_GETTEXTLEN, WPARAM(i), 0) < LRESULT(sizeof name))
+                        SendMessageA(list, LB_GETTEXT, WPARAM(i), reinterpret_cast<LPARAM>(name));
+                    offered->push_back(name);
+                }
+            }
             const LRESULT at =
                 SendMessageA(list, LB_FINDSTRINGEXACT, WPARAM(-1), reinterpret_cast<LPARAM>(driver.c_str()));
             EXPECT_GE(at, 0) << driver;

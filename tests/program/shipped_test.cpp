@@ -4,13 +4,10 @@
 // and write with xclip, Ctrl+S saves and Ctrl+N opens a new document, the menu shows the keys
 // beside their commands); the Help menu's item for each module that names a help file.
 
-#include <fcntl.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <future>
 #include <map>
 #include <string>
 #include <thread>
@@ -18,6 +15,7 @@
 #include <vector>
 
 #include "../../app/resource.h"
+#include "desktop.h"
 #include "textuser.h"
 #include "vxk/modules.h"
 #include "vxk/params.h"
@@ -27,6 +25,7 @@
 namespace {
 
 using program::Program;
+using program::run;
 
 // The caret's offset in the edited text, -1 without one.
 int32_t cursor()
@@ -43,32 +42,6 @@ void chord(Program& p, UINT held, UINT vk)
     p.press(vk);
     p.key(held, false);
     program::settle(p);
-}
-
-// What a shell command prints, the program's loop kept running meanwhile (the desktop's
-// clipboard asks the program's display for the text).
-std::string run(Program& p, const std::string& command)
-{
-    // The command (xclip stays behind serving the clipboard) must not hold the test's own pipes.
-    for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) {
-        const int fd = std::atoi(e.path().filename().c_str());
-        if (fd > 2)
-            fcntl(fd, F_SETFD, fcntl(fd, F_GETFD) | FD_CLOEXEC);
-    }
-    auto out = std::async(std::launch::async, [command] {
-        std::string s;
-        if (FILE* f = popen(command.c_str(), "r")) {
-            char buf[256];
-            size_t n = 0;
-            while ((n = fread(buf, 1, sizeof buf, f)) > 0)
-                s.append(buf, n);
-            pclose(f);
-        }
-        return s;
-    });
-    while (out.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready)
-        p.pump();
-    return out.get();
 }
 
 std::string menu_text(Program& p, int id)

@@ -28,8 +28,10 @@ namespace {
 
 using program::Program;
 using Steps = program::EditorSteps;
+using program::choose_file;
 using program::close_leftovers;
 using program::editors;
+using program::queue_editor_command;
 
 constexpr int kReplace = 6;  // "Replace" of the kernel's question where the text goes
 
@@ -62,13 +64,6 @@ bool program_locked(Program& p)
 {
     HMENU m = GetMenu(p.frame());
     return m && (GetMenuState(m, 0, MF_BYPOSITION) & MF_GRAYED) && !IsWindowEnabled(GetDlgItem(p.frame(), 100));
-}
-
-// The click on "Text Editor" in the text module's Tools box, queued (the Tools tab open).
-void queue_editor_command()
-{
-    vxwin_input_click(vxwin_client_point(program::top_box(), 18, 152 + GetSystemMetrics(SM_CYCAPTION)),
-                      VK_LBUTTON);
 }
 
 // Compares the editor window below its button row (the text and the status line) with a picture.
@@ -584,15 +579,6 @@ bool starts_with_codes(const std::string& s)
         at += size_t(std::max(1, txt_fskip(p + at)));
     }
     return style && ruler;
-}
-
-// A file chosen in the kernel's file selector: its name typed into the field, then OK.
-program::Answers::Answer choose_file(std::string name)
-{
-    return [name](HWND dlg) {
-        SetWindowTextA(program::child_of_class(dlg, "EDIT"), name.c_str());
-        vxwin_dialog_press(dlg, IDOK);
-    };
 }
 
 // Whatever the user did to the editor's text (typed before its leading codes, emptied it, loaded
