@@ -256,6 +256,22 @@ int32_t bullet_head(const int16_t* sintab, WordWriter& out, int32_t cx, int32_t 
     return 2 * count + 1;
 }
 
+// A square of side w about the point, as far out as the outline of a line of width w lies.
+int32_t dot_head(WordWriter& out, Pt at, int32_t w)
+{
+    if (w <= 0)
+        return 0;
+    if (!out.room(11))
+        return POL_EOVERFLOW;
+    const int32_t x0 = at.x - w / 2, y0 = at.y - w / 2, x1 = x0 + w, y1 = y0 + w;
+    out.put(5);
+    for (const Pt& p : {Pt{x0, y0}, Pt{x1, y0}, Pt{x1, y1}, Pt{x0, y1}, Pt{x0, y0}}) {
+        out.put(sat16(p.x));
+        out.put(sat16(p.y));
+    }
+    return 11;
+}
+
 int32_t make_head(const int16_t* sintab, WordWriter& out, int16_t kind, Pt at, Pt toward, int32_t w)
 {
     if (kind == 1)
@@ -286,14 +302,16 @@ int32_t play_path(HDC hdc, const int16_t* sintab, const PGBUF& b, uint32_t index
     PathReader in(b.pdat, b.datsize, index);
     const size_t first = out.size();
     Pt cur{}, before{}, sub_start{}, dir0{}, dir1{};
-    bool fresh = false, drawn = false, any = false;
+    bool fresh = false, drawn = false, any = false, still = true;
     auto finish = [&]() -> int32_t {
         if (!drawn)
             return 0;
         drawn = false;
         if (cur == sub_start) {
             CloseFigure(hdc);
-            return 0;
+            // The pen's flat ends widen a sub-path that never leaves its point to nothing: a dot
+            // of a plot at a small scale. It keeps a square of the pen's width.
+            return still ? dot_head(out, cur, lwidth) : 0;
         }
         const Pt toward{sub_start.x + dir1.x - dir0.x, sub_start.y + dir1.y - dir0.y};
         const int32_t r = make_head(sintab, out, start, sub_start, toward, lwidth);
@@ -313,9 +331,10 @@ int32_t play_path(HDC hdc, const int16_t* sintab, const PGBUF& b, uint32_t index
                     return r;
                 MoveToEx(hdc, p.x, p.y, nullptr);
                 sub_start = p;
-                fresh = true;
+                fresh = still = true;
             } else {
                 LineTo(hdc, p.x, p.y);
+                still = still && p == sub_start;
                 if (fresh) {
                     dir0 = cur;
                     dir1 = p;
@@ -333,6 +352,8 @@ int32_t play_path(HDC hdc, const int16_t* sintab, const PGBUF& b, uint32_t index
                                  {scale(op[2], width), scale(op[3], height)},
                                  {scale(op[4], width), scale(op[5], height)}};
             PolyBezierTo(hdc, bz, 3);
+            for (const POINT& q : bz)
+                still = still && Pt{q.x, q.y} == sub_start;
             if (fresh) {
                 dir0 = cur;
                 dir1 = {bz[0].x, bz[0].y};
@@ -365,6 +386,7 @@ int32_t play_path(HDC hdc, const int16_t* sintab, const PGBUF& b, uint32_t index
             }
             cur = p1;
             drawn = any = true;
+            still = false;
         } else {
             break;
         }
@@ -594,11 +616,76 @@ int32_t poly_size(const void* ppol, uint32_t size, bool wide)
     return -1;
 }
 
+namespace {
+
+// The colour the selected pen draws with; false for a pen that draws nothing.
+bool pen_colour(HDC hdc, COLORREF* c)
+{
+    HGDIOBJ pen = GetCurrentObject(hdc, OBJ_PEN);
+    if (GetObjectType(pen) == OBJ_EXTPEN) {
+        const int n = GetObjectA(pen, 0, nullptr);
+        if (n < int(sizeof(EXTLOGPEN) - sizeof(DWORD)))
+            return false;
+        std::vector<uint8_t> b(size_t(n) + sizeof(EXTLOGPEN));
+        EXTLOGPEN e;
+        if (GetObjectA(pen, n, b.data()) != n)
+            return false;
+        std::memcpy(&e, b.data(), sizeof e);
+        *c = e.elpColor;
+        return (e.elpPenStyle & PS_STYLE_MASK) != PS_NULL && e.elpBrushStyle == BS_SOLID;
+    }
+    LOGPEN l{};
+    if (GetObjectA(pen, sizeof l, &l) != int(sizeof l))
+        return false;
+    *c = l.lopnColor;
+    return l.lopnStyle != PS_NULL;
+}
+
+// Paints the pixels at dots with the selected brush, or in the pen's colour.
+void paint_pixels(HDC hdc, const std::vector<POINT>& dots, bool in_pen)
+{
+    HBRUSH own = nullptr;
+    HGDIOBJ old = nullptr;
+    if (in_pen) {
+        COLORREF c = 0;
+        if (!pen_colour(hdc, &c))
+            return;
+        own = CreateSolidBrush(c);
+        old = SelectObject(hdc, own);
+    }
+    if (BeginPath(hdc)) {
+        for (const POINT& p : dots) {
+            MoveToEx(hdc, p.x, p.y, nullptr);
+            LineTo(hdc, p.x + 1, p.y);
+            LineTo(hdc, p.x + 1, p.y + 1);
+            LineTo(hdc, p.x, p.y + 1);
+            CloseFigure(hdc);
+        }
+        EndPath(hdc);
+        // Winding: two dots on one pixel must not cancel.
+        const int mode = SetPolyFillMode(hdc, WINDING);
+        FillPath(hdc);
+        if (mode)
+            SetPolyFillMode(hdc, mode);
+    }
+    if (own) {
+        SelectObject(hdc, old);
+        DeleteObject(own);
+    }
+}
+
+}  // namespace
+
 int32_t pout_wvo(HDC hdc, int32_t xoff, int32_t yoff, const int16_t* ppol, uint32_t polsize, uint16_t mirror,
                  int32_t xwidth, int32_t xheight, int16_t eor, int16_t type)
 {
     if (poly_size(ppol, polsize, false) < 0 || !BeginPath(hdc))
         return 0;
+    // Sub-paths within one pixel, which would leave no trace: the flat ends of the pen draw
+    // nothing of a point, and the filler, which takes the pixels whose centres lie inside, may
+    // take none of an area no wider than a pixel. Each paints its pixel.
+    std::vector<POINT> dots;
+    const int32_t reach = type == 2 ? 0 : 1;
     for (int16_t n; (n = *ppol++) > 0; ppol += 2 * n) {
         auto at = [&](int i) {
             int32_t x = ppol[2 * i], y = ppol[2 * i + 1];
@@ -607,12 +694,17 @@ int32_t pout_wvo(HDC hdc, int32_t xoff, int32_t yoff, const int16_t* ppol, uint3
         };
         const POINT p0 = at(0);
         MoveToEx(hdc, p0.x, p0.y, nullptr);
+        RECT box{p0.x, p0.y, p0.x, p0.y};
         for (int i = 1; i < n; ++i) {
             const POINT p = at(i);
             LineTo(hdc, p.x, p.y);
+            box = RECT{std::min(box.left, p.x), std::min(box.top, p.y), std::max(box.right, p.x),
+                       std::max(box.bottom, p.y)};
         }
         if (type != 2 || (ppol[0] == ppol[2 * n - 2] && ppol[1] == ppol[2 * n - 1]))
             CloseFigure(hdc);
+        if (box.right - box.left <= reach && box.bottom - box.top <= reach)
+            dots.push_back(POINT{box.left, box.top});
     }
     EndPath(hdc);
     if (type == 2) {
@@ -621,5 +713,7 @@ int32_t pout_wvo(HDC hdc, int32_t xoff, int32_t yoff, const int16_t* ppol, uint3
         SetPolyFillMode(hdc, eor ? ALTERNATE : WINDING);
         FillPath(hdc);
     }
+    if (!dots.empty())
+        paint_pixels(hdc, dots, type == 2);
     return 0;
 }

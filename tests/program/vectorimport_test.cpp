@@ -121,6 +121,26 @@ TEST_F(VectorImport, APlotImportedAndCarriedThroughVvg)
     });
 }
 
+// Labels of plotutils (`pic2plot -T hpgl -f 0.06` of the pic lines `"1.5" at 0,0`, `"1.5" at
+// 2,1.5` and `"1.5" at 4,3`: each stroke of the glyphs a polygon-mode path) imported into a vector frame at page zoom: its decimal point, a path
+// narrower than a pixel, stays on the screen beside the digits.
+TEST_F(VectorImport, APlottedLabelKeepsItsDecimalPointAtPageZoom)
+{
+    vxtest::in_own_process([&] {
+        std::filesystem::copy_file(std::string(VX_TEST_DATA_DIR) + "/label_plotutils.plt", dir / "label.plt");
+        Program p;
+        ASSERT_EQ(p.open(""), 0);
+        program::command(p, program::kNewCommand);
+        draw_vector_frame(p, 300, 80);
+        rasterui::import_file(p, "HPGL Import", (dir / "label.plt").string(),
+                              {[](HWND d) { vxwin_dialog_press(d, IDOK); }});
+        p.run_for(300);
+        HWND doc = program::doc_window();
+        program::shot("vector-import-label");
+        kwin::expect_picture(doc, "vector_import_label", {RECT{20, 3, 300, 20}});
+    });
+}
+
 }  // namespace
 
 namespace {

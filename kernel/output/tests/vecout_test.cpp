@@ -486,6 +486,66 @@ TEST_F(VectorOutput, HairlinesOutlinesAndLimits)
     EXPECT_EQ(pol_draw(&g), 0);
 }
 
+// Paths narrower than a pixel, as a plot's decimal point or a short stroke becomes at a small zoom:
+// every road paints at least one pixel of them, and nothing outside their place, whether they are
+// stroked with a hairline, a wider pen or filled.
+TEST_F(VectorOutput, PathsWithinAPixelStayVisible)
+{
+    const std::vector<int16_t> dot = {0, 8192, 0, 1, 16384, 8192, 1, 8192, 16384, 1, 0, 8192, 1, 8192, 0, 99};
+    // A dot of a hundredth of its box, off its centre.
+    const std::vector<int16_t> speck = {0, 4096, 4016, 1, 4176, 4096, 1, 4096, 4176, 1, 4016, 4096, 1, 4096, 4016, 99};
+    const std::vector<int16_t> slant = {0, 0, 0, 1, 16384, 16384, 99};
+    const std::vector<int16_t> across = {0, 0, 8192, 1, 16384, 8192, 99};
+    const std::vector<int16_t> down = {0, 8192, 0, 1, 8192, 16384, 99};
+    // Each within a pixel in boxes of 0, 1 and 2 pixels, the speck also in one of 30.
+    const struct {
+        const char* name;
+        const std::vector<int16_t>* path;
+        std::vector<uint32_t> sizes;
+    } paths[] = {{"dot", &dot, {0, 1, 2}},    {"speck", &speck, {0, 2, 30}}, {"slant", &slant, {0, 1, 2}},
+                 {"across", &across, {0, 1, 2}}, {"down", &down, {0, 1, 2}}};
+    const struct {
+        const char* name;
+        uint32_t ftype, lwidth;
+    } paints[] = {{"hairline", 2, 1}, {"pen of 3", 2, 3}, {"fill", 4, 0}};
+    vxt::Dib32 canvas(kSize, kSize);
+    ASSERT_NE(canvas.dib, nullptr);
+    for (const auto& pa : paths)
+        for (const auto& pt : paints)
+            for (uint32_t size : pa.sizes)
+                for (int road = 0; road < 3; ++road) {
+                    SCOPED_TRACE(std::string(pa.name) + ", " + pt.name + ", " + std::to_string(size) + " pixels, " +
+                                 (road == 0 ? "1 bit" : road == 1 ? "32 bit" : "device context"));
+                    Object ob;
+                    ob.path = *pa.path;
+                    ob.ftype = pt.ftype;
+                    ob.lwidth = pt.lwidth;
+                    ob.box = CLR{20, 30, size, size};
+                    Raster r(road == 0 ? 0 : 3, road == 0 ? ORD_INVERTED : 0);
+                    std::fill(canvas.bits, canvas.bits + kSize * kSize, 0xFFFFFFu);
+                    if (road == 2)
+                        r.o._sys.hdc = canvas.dc;
+                    CLR clip{0, 0, kSize, kSize};
+                    GOP g = gop_of(ob, &r.o, &clip);
+                    ASSERT_EQ(pol_draw(&g), 0);
+                    GdiFlush();
+                    // Around the speck's place for the box of 30.
+                    const int x0 = size == 30 ? 27 : 20, y0 = size == 30 ? 37 : 30, side = size == 30 ? 0 : int(size);
+                    const int reach = int(pt.lwidth) / 2 + 1;
+                    int in = 0, out = 0;
+                    for (int y = 0; y < kSize; ++y)
+                        for (int x = 0; x < kSize; ++x) {
+                            const bool ink = road == 2 ? (canvas.bits[y * kSize + x] & 0xFFFFFFu) != 0xFFFFFFu
+                                                       : r.ink(x, y);
+                            const bool near = x >= x0 - reach && x <= x0 + side + reach && y >= y0 - reach &&
+                                              y <= y0 + side + reach;
+                            (near ? in : out) += ink;
+                        }
+                    EXPECT_GE(in, 1);
+                    EXPECT_EQ(out, 0);
+                }
+}
+
 TEST(VectorTables, SineAndBezierWeights)
 {
     EXPECT_EQ(sine_tab[30], 8192);
