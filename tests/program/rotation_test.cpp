@@ -73,11 +73,13 @@ TEST_F(Rotation, APictureTurnedWithItsMaskAndTheMaskInverted)
     });
 }
 
-// Two pictures selected together by a band and turned by 90 degrees with one Rotate: both are
-// replaced by turned pictures, each selected in its place.
+// Two pictures selected together, by a band or by a click and a Shift+click, and turned by 90
+// degrees with one Rotate: both are replaced by turned pictures, each selected in its place.
 TEST_F(Rotation, EverySelectedPictureOfThePageTurns)
 {
+    for (const bool band : {true, false})
     vxtest::in_own_process([&] {
+        SCOPED_TRACE(band ? "band" : "Shift+click");
         Program p;
         ASSERT_EQ(p.open(""), 0);
         HWND doc = rasterui::quarters_picture(p, dir.path());
@@ -100,17 +102,29 @@ TEST_F(Rotation, EverySelectedPictureOfThePageTurns)
             ASSERT_EQ(dom_frtype(f, &type, nullptr, nullptr), 0);
             ASSERT_EQ(type, RK_BMH);
         }
-        // Both selected by a band around them, as the select mode draws it.
+        // Both selected in the select mode: by a band around them, or the first clicked and the
+        // second Shift+clicked.
         set_mmpb()->femode = 1;
-        const POINT from = vxwin_client_point(doc, r.right / 3 - 20, r.bottom / 3 - 20);
-        for (POINT at : {from, POINT{b.x + 140, b.y + 100}}) {
-            vxwin_input_click(at, VK_LBUTTON);
+        if (band) {
+            const POINT from = vxwin_client_point(doc, r.right / 3 - 20, r.bottom / 3 - 20);
+            for (POINT at : {from, POINT{b.x + 140, b.y + 100}}) {
+                vxwin_input_click(at, VK_LBUTTON);
+                p.run_for(300);
+            }
+        } else {
+            vxwin_input_click(vxwin_client_point(doc, r.right / 3 + 40, r.bottom / 3 + 30), VK_LBUTTON);
             p.run_for(300);
+            vxwin_input_key(VK_SHIFT, TRUE);
+            p.run_for(50);
+            vxwin_input_click(POINT{b.x + 60, b.y + 40}, VK_LBUTTON);
+            p.run_for(300);
+            vxwin_input_key(VK_SHIFT, FALSE);
+            p.run_for(50);
         }
         for (int32_t f : pictures) {
             GSH g{};
             ASSERT_EQ(emm_get(f, 0, sizeof g, &g), 0);
-            ASSERT_NE(g.gstat & FRH_SELECTED, 0) << "the band selects both";
+            ASSERT_NE(g.gstat & FRH_SELECTED, 0) << "both are selected";
         }
 
         program::click_slot(p, kTurn);
