@@ -442,14 +442,20 @@ TEST_F(VectorEditor, EscapeCancelsAHalfDrawnShapeAndABand)
 }
 
 // A click on a segment, away from every point, with the path tools that work on points: nothing
-// is picked, so nothing is drawn.
+// is picked, so nothing is drawn. The segments are the converted area's lines, or curves made of
+// them with Line <-> Bezier on the corners.
 TEST_F(VectorEditor, PointToolsDrawNothingForAClickOnASegment)
 {
+    for (const bool curves : {false, true})
     in_editor([&](Program& p, program::Answers& answers, HWND editor) {
+        SCOPED_TRACE(curves ? "curves" : "lines");
         const RECT b = black_box(editor);
         ASSERT_GT(b.right - b.left, 200);
-        vxwin_input_click(vxwin_client_point(editor, (b.left + b.right) / 2, (b.top + b.bottom) / 2), VK_LBUTTON);
-        p.run_for(150);
+        auto click = [&](POINT q, UINT button = VK_LBUTTON) {
+            vxwin_input_click(vxwin_client_point(editor, q.x, q.y), button);
+            p.run_for(150);
+        };
+        click(POINT{(b.left + b.right) / 2, (b.top + b.bottom) / 2});
         click_box(p, 56 + 12, 12);  // the path box
         const struct {
             const char* name;
@@ -461,8 +467,20 @@ TEST_F(VectorEditor, PointToolsDrawNothingForAClickOnASegment)
             {"join", 0, 171, "Join Paths"},
             {"separate", 37, 171, nullptr},
         };
-        // The middle of the upper edge, and of the left one.
-        const POINT on[] = {{(b.left + b.right) / 2, b.top + 1}, {b.left + 1, (b.top + b.bottom) / 2}};
+        if (curves) {
+            // Each corner that ends a line makes it a curve; the right button steps back.
+            click_box(p, 74 + 18, 134 + 18);
+            const std::vector<uint32_t> lines = editor_pixels(editor);
+            for (POINT q : {POINT{b.right - 2, b.top + 1}, POINT{b.right - 2, b.bottom - 2},
+                            POINT{b.left + 1, b.bottom - 2}, POINT{b.left + 1, b.top + 1}})
+                click(q);
+            ASSERT_FALSE(editor_pixels(editor) == lines) << "the control points are shown";
+            click(POINT{b.right + 40, b.bottom + 20}, VK_RBUTTON);
+        }
+        // The middle of the upper edge and of the left one, and for curves of the other two.
+        std::vector<POINT> on = {{(b.left + b.right) / 2, b.top + 1}, {b.left + 1, (b.top + b.bottom) / 2}};
+        if (curves)
+            on.insert(on.end(), {{(b.left + b.right) / 2, b.bottom - 2}, {b.right - 2, (b.top + b.bottom) / 2}});
         for (const auto& t : tools) {
             SCOPED_TRACE(t.name);
             click_box(p, t.x + 18, t.y + 18);
@@ -470,15 +488,17 @@ TEST_F(VectorEditor, PointToolsDrawNothingForAClickOnASegment)
             for (POINT q : on) {
                 if (t.alert)
                     answers.then(program::press(IDOK));
-                vxwin_input_click(vxwin_client_point(editor, q.x, q.y), VK_LBUTTON);
-                p.run_for(150);
+                click(q);
             }
             EXPECT_TRUE(answers.all_used()) << "the alert was shown";
             EXPECT_TRUE(editor_pixels(editor) == before) << "nothing drawn where nothing was picked; "
                                                          << changed(editor, before);
             // The right button steps back to Select/Move Point.
-            vxwin_input_click(vxwin_client_point(editor, b.right + 40, b.bottom + 20), VK_RBUTTON);
-            p.run_for(150);
+            click(POINT{b.right + 40, b.bottom + 20}, VK_RBUTTON);
+        }
+        if (curves) {
+            program::shot("vector_path_curves");
+            kwin::expect_picture(editor, "vector_path_curves", {RECT{0, 0, 2000, GetSystemMetrics(SM_CYCAPTION) + 4}});
         }
     });
 }
