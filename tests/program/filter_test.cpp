@@ -142,6 +142,7 @@ TEST_F(Filters, AnEmptyPictureFrameIsRefusedBeforeTheDialog)
             GetDlgItemTextA(d, 100, s, sizeof s);
             text = s;
             program::shot("filter-frame-empty");
+            kwin::expect_picture(d, "filter_frame_empty", {RECT{0, 0, 400, 20}});
             vxwin_dialog_press(d, IDOK);
         });
         program::click_box(p, 74 + 18, 208 + 18);  // Apply Filter
