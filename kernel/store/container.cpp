@@ -1013,6 +1013,15 @@ int32_t vxk_store::check_converted(int32_t hroot, int32_t httab)
     std::vector<int32_t> order;
     std::unordered_map<int32_t, size_t> index;  // handle -> place in order
     std::vector<int32_t> lists;                 // the owner lists of shared records
+    std::unordered_set<int32_t> brought;        // every record the file brought
+    if (httab) {
+        int32_t e = 0;
+        for (const Pair& p : read_pairs(httab, &e))
+            if (p.fresh)
+                brought.insert(p.fresh);
+        if (e < 0)
+            return e;
+    }
     // The records the file brought that the tree does not reach are nobody's: they go whatever
     // the check finds.
     const auto drop_unreached_loaded = [&]() -> int32_t {
@@ -1120,13 +1129,20 @@ int32_t vxk_store::check_converted(int32_t hroot, int32_t httab)
     const int32_t d = drop_unreached_loaded();
     // An owner list keeps only the owners in the tree, as translation leaves a loaded one: an
     // owner outside it would never let go, and the shared record would outlive the document.
+    // What the file did not bring (the kernel's own records a converter linked the document to,
+    // other open documents) is not the file's to cut loose: only the file's records and handles
+    // naming nothing alive count as outside.
+    const auto kept_outside = [&](int32_t o) {
+        GSH g;
+        return httab && !brought.count(o) && vxk_store::read_gsh(o, &g) == 0;
+    };
     if (r >= 0)
         r = guarded([&]() -> int32_t {
             std::sort(lists.begin(), lists.end());
             lists.erase(std::unique(lists.begin(), lists.end()), lists.end());
             for (const int32_t h : lists) {
                 bool freed = false;
-                const int32_t m = mend_owner_list(h, [&](int32_t o) { return index.count(o) != 0; }, &freed);
+                const int32_t m = mend_owner_list(h, [&](int32_t o) { return index.count(o) != 0 || kept_outside(o); }, &freed);
                 if (freed) {
                     order[index[h]] = 0;
                     index.erase(h);
@@ -1149,7 +1165,7 @@ int32_t vxk_store::check_converted(int32_t hroot, int32_t httab)
                     continue;
                 for (const Run& run : runs)
                     for (uint32_t k = 0; !run.follow && k < run.count; ++k)
-                        if (const int32_t o = b.i32(run.start + 4 * k); o && !index.count(o))
+                        if (const int32_t o = b.i32(run.start + 4 * k); o && !index.count(o) && !kept_outside(o))
                             b.set_i32(run.start + 4 * k, 0);
             }
             return 0;
