@@ -288,6 +288,18 @@ std::string refused_text;
 // must not run again under it.
 bool alert_up = false;
 
+// The text is a number of the field within lo..hi (in the field's own steps).
+bool holds(const ValueField& f, const char* text, int32_t lo, int32_t hi)
+{
+    const long double k = scale(f.d);
+    long double v = 0;
+    const bool number = typed(f, text, &v);
+    if (f.nosign)
+        v = std::fabs(v);  // an unsigned field drops the minus sign as it reads the value
+    return number && std::fabs(v) < kTooLarge && std::llround(v * k) >= inward(f, lo, true) &&
+           std::llround(v * k) <= inward(f, hi, false);
+}
+
 void refuse(HWND dlg, HWND c)
 {
     SetFocus(c);
@@ -317,11 +329,7 @@ bool vxk_form::check_value(HWND dlg, const void* overlay, const FHRANGE* range)
     const int32_t hi = range ? range->hi : INT32_MAX;
     const long double k = scale(f.d);
     const long long lo_steps = inward(f, lo, true), hi_steps = inward(f, hi, false);
-    long double v = 0;
-    const bool number = typed(f, text, &v);
-    if (f.nosign)
-        v = std::fabs(v);  // an unsigned field drops the minus sign as it reads the value
-    if (number && std::fabs(v) < kTooLarge && std::llround(v * k) >= lo_steps && std::llround(v * k) <= hi_steps) {
+    if (holds(f, text, lo, hi)) {
         if (c == refused)
             refused = nullptr;
         return true;
@@ -343,6 +351,17 @@ bool vxk_form::check_value(HWND dlg, const void* overlay, const FHRANGE* range)
 }
 
 bool fom_chkvalue(HWND dlg, const void* overlay, const FHRANGE* range) { return vxk_form::check_value(dlg, overlay, range); }
+
+bool fom_holdsvalue(HWND dlg, const void* overlay, const FHRANGE* range)
+{
+    ValueField f;
+    const HWND c = overlay && value_field(overlay, &f) ? GetDlgItem(dlg, f.obidx) : nullptr;
+    if (!c)
+        return true;
+    char text[256] = "";
+    GetWindowTextA(c, text, sizeof text);
+    return holds(f, text, range ? range->lo : f.nosign ? 0 : -INT32_MAX, range ? range->hi : INT32_MAX);
+}
 
 bool fom_getnum(HWND dlg, int id, int ndig, int32_t lo, int32_t hi, int32_t* out)
 {

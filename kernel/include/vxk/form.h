@@ -241,6 +241,8 @@ int16_t fom_factive();
 // refused, unchanged since, is refused again without a second alert, and a check made while the
 // alert is up is refused without one: a dialog may check a field on EN_KILLFOCUS.
 bool fom_chkvalue(HWND dlg, const void* overlay, const FHRANGE* range);
+// The same test without an alert: the field, when there is one, holds a value of the range.
+bool fom_holdsvalue(HWND dlg, const void* overlay, const FHRANGE* range);
 // Kernel string sidx in a static buffer of 256 bytes (empty when missing); overwritten by the
 // next call.
 char* fom_frstr(int16_t sidx);

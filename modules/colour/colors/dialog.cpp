@@ -264,10 +264,11 @@ int32_t set_col(CEB* p)
     HWND dlg = p->hDlg;
     int32_t r = 0;
     if (!sliders_disabled(p)) {
-        // K first for CYMK, as the fields are laid out.
+        // K first for CYMK, as the fields are laid out. A field whose value was refused keeps
+        // the colour's value until it holds one.
         for (int k = kSliders - 1; k >= 0; --k) {
             const SliderUse& u = kUse[p->system & 7][k];
-            if (u.idx < 0)
+            if (u.idx < 0 || !tenths_hold(dlg, IDC_FIELD1 + k, is_hue(p->system, u.idx) ? 3600 : 1000))
                 continue;
             col_set_coldef(&p->col, p->system, u.idx, perc_to_std(p->system, u.idx, field_tenths(dlg, k)));
         }

@@ -24,6 +24,8 @@ int slider_step(int code, int pos, int thumb);
 // degrees), as the kernel's dialogs check their fields; otherwise false after the kernel's value
 // alert, with the focus and the whole text back in the field (fom_chkvalue).
 bool tenths_taken(HWND dlg, int id, int32_t max);
+// The same without an alert.
+bool tenths_hold(HWND dlg, int id, int32_t max);
 // The number in value field id, in tenths; a point or a comma before the decimal.
 int32_t tenths_of(HWND dlg, int id);
 

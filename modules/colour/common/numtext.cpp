@@ -69,6 +69,13 @@ bool tenths_taken(HWND dlg, int id, int32_t max)
     return fom_chkvalue(dlg, &o, &range);
 }
 
+bool tenths_hold(HWND dlg, int id, int32_t max)
+{
+    const OVR_NUMBER o = tenths_field(id);
+    const FHRANGE range{o.obidx, 0, max};
+    return fom_holdsvalue(dlg, &o, &range);
+}
+
 int32_t tenths_of(HWND dlg, int id)
 {
     OVR_NUMBER o = tenths_field(id);
