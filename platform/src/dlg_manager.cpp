@@ -548,6 +548,16 @@ LRESULT DefDlgProcA(HWND hDlg, UINT Msg, WPARAM wParam, LPARAM lParam) {
     return DefWindowProcA(hDlg, Msg, wParam, lParam);
 }
 
+namespace {
+
+// A key that ended a dialog is the dialog's until it is released.
+void note_ending_key(HWND dlg, UINT vk) {
+    const Dialog* d = IsWindow(dlg) ? find_dialog(dlg) : nullptr;
+    if (!d || d->ended) win::key_ended_dialog(vk);
+}
+
+}  // namespace
+
 BOOL IsDialogMessageA(HWND hDlg, LPMSG lpMsg) {
     if (!lpMsg || !IsWindow(hDlg)) return FALSE;
     if (lpMsg->hwnd != hDlg && !IsChild(hDlg, lpMsg->hwnd)) return FALSE;
@@ -584,11 +594,13 @@ BOOL IsDialogMessageA(HWND hDlg, LPMSG lpMsg) {
                         id = ctl::control_id(f);
                     if (!id) id = default_id(hDlg);
                     press(hDlg, id ? id : IDOK);
+                    note_ending_key(hDlg, VK_RETURN);
                     return TRUE;
                 }
                 case VK_ESCAPE:
                     if (all) break;
                     press(hDlg, IDCANCEL);
+                    note_ending_key(hDlg, VK_ESCAPE);
                     return TRUE;
             }
             break;

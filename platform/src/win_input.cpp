@@ -45,6 +45,9 @@ struct InputState {
     // the key itself (a keyboard hook, or a program's own keyboard translation).
     bool text_key = false;         // the last key down gives its character as text input
     bool text_translated = false;  // ... and its message was translated
+    // The key whose press ended a modal dialog, while it stays held: its repeats and its release
+    // belong to the dialog, not to the window that has the focus once the dialog is gone.
+    UINT ended_dialog_key = 0;
     std::unique_ptr<Tracker> tracker;
     std::deque<VxPolledInput> polled;  // handed out one per GetAsyncKeyState
 };
@@ -247,6 +250,11 @@ bool process_key(const InputEvent& ev, MSG* out) {
     } else if (ev.down && !was_down) {
         s.alt_alone = vk == VK_MENU;
     }
+    if (s.ended_dialog_key && vk == s.ended_dialog_key) {
+        set_sync_key(vk, side, ev.down);
+        if (!ev.down) s.ended_dialog_key = 0;
+        return false;
+    }
     if (s.tracker) {
         set_sync_key(vk, side, ev.down);
         if (ev.down && !s.tracker->key(vk)) end_tracking(false);
@@ -373,6 +381,11 @@ bool take_input(MSG* msg, bool* made) {
     return true;
 }
 
+void key_ended_dialog(UINT vk) {
+    InputState& s = state();
+    if (s.sync[vk] & 0x80) s.ended_dialog_key = vk;
+}
+
 bool key_gives_no_char(const MSG& m) {
     auto& list = state().no_char;
     for (auto it = list.begin(); it != list.end(); ++it)
@@ -407,6 +420,7 @@ void clear_input_state() {
     s.last_click = {};
     s.no_char.clear();
     s.text_key = s.text_translated = false;
+    s.ended_dialog_key = 0;
     s.alt_alone = s.alt_released_alone = false;
     s.polled.clear();
 }

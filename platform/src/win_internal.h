@@ -297,6 +297,9 @@ bool take_input(MSG* msg, bool* made);
 // True for a key message whose character came separately as display text input, so that
 // TranslateMessage makes no WM_CHAR of its own (asked once per message).
 bool key_gives_no_char(const MSG& msg);
+// The key just pressed ended a modal dialog: until it is released, what it still sends (repeats,
+// its release) is dropped, so that a held Enter does not act again in the window below.
+void key_ended_dialog(UINT vk);
 // The async key state the display and tests update as events are posted.
 void set_async_key(UINT vk, bool down);
 void clear_input_state();
