@@ -7,6 +7,7 @@
 #include "dialogsteps.h"
 #include "interact/tests/appwin.h"
 #include "user.h"
+#include "vxwin/printing.h"
 
 namespace {
 
@@ -47,6 +48,57 @@ TEST_F(DialogLook, ColorSettingsPreviewKeepsTheColourOverARefusedValue)
         program::command(p, 30);
         p.run_for(500);
         EXPECT_EQ(after, "abc") << "the refused text stays for the user to mend";
+        EXPECT_TRUE(answers.all_used()) << testing::PrintToString(answers.seen());
+    });
+}
+
+// The visible drop-down list of a combo box, null when none is dropped.
+HWND dropped_list()
+{
+    for (HWND w = GetTopWindow(nullptr); w; w = GetWindow(w, GW_HWNDNEXT)) {
+        char cls[32] = "";
+        GetClassNameA(w, cls, sizeof cls);
+        if (IsWindowVisible(w) && std::string(cls) == "ComboLBox")
+            return w;
+    }
+    return nullptr;
+}
+
+constexpr int kPrinterProperties = 11;
+
+// The PDF printer's paper list drops open from its first size, A3, down to its last, with A4 (the
+// size chosen) highlighted: it was filled while small and kept the top it scrolled to then.
+TEST_F(DialogLook, PrinterPaperListDropsFromItsFirstSize)
+{
+    vxtest::in_own_process([&] {
+        vxwin_set_printers(nullptr, 0, TRUE);
+        Program p;
+        ASSERT_EQ(p.open(""), 0);
+        program::command(p, 18);
+        Answers answers;
+        LRESULT top = -1;
+        answers.then(program::steps({
+            [](HWND d) {
+                RECT r{};
+                const HWND combo = GetDlgItem(d, VX_PRN_PAPER);
+                GetClientRect(combo, &r);
+                vxwin_input_click(vxwin_client_point(combo, r.right - 4, r.bottom / 2), VK_LBUTTON);
+            },
+            [&top](HWND) {
+                const HWND list = dropped_list();
+                ASSERT_NE(list, nullptr) << "the list dropped";
+                top = SendMessageA(list, LB_GETTOPINDEX, 0, 0);
+                kwin::expect_picture(list, "print_paper_dropped", {});
+                program::tap(VK_ESCAPE);
+            },
+            [](HWND d) { vxwin_dialog_press(d, IDCANCEL); },
+        }));
+        program::command_with_steps(
+            p, 28,
+            {program::choose_printer("Print to PDF"),
+             [](HWND d) { vxwin_input_click(program::centre(GetDlgItem(d, kPrinterProperties)), VK_LBUTTON); },
+             [](HWND d) { vxwin_dialog_press(d, IDCANCEL); }});
+        EXPECT_EQ(top, 0);
         EXPECT_TRUE(answers.all_used()) << testing::PrintToString(answers.seen());
     });
 }
