@@ -502,9 +502,10 @@ int16_t draw_color(MB_DRAWREC* p)
         if (hi)
             highlight(p->hdc, rect(d->x + 28, y, 78, 8));
         const std::string label = i == 1 ? "TRANSPARENT" : field_text(r->t[i]);
-        // The list font fills its 8 pixels from the top: set a pixel higher, the first row's
-        // letters lost their top to the list's edge and the next row's to the highlight above.
-        draw_text(p->hdc, label, rect(d->x + 29, y, d->w - 29, 8), DT_LEFT, mbw_listfont(),
+        // The list font's capitals take 7 of the row's 8 pixels: the free one stands above them,
+        // so that the first row's letters keep clear of the list's edge and each row's of the
+        // highlight above it (a pixel higher, they lost their top to either).
+        draw_text(p->hdc, label, rect(d->x + 29, y + 1, d->w - 29, 8), DT_LEFT, mbw_listfont(),
                   hi ? RGB(255, 255, 255) : RGB(0, 0, 0));
         if (i == 0) {
             colour_swatch(p->hdc, d->x + 18, y + 1, r->col[0]);
