@@ -361,11 +361,22 @@ RECT scroll_bar_rect(const Window* w, int bar) {
     return bar == SB_HORZ ? l.hscroll : l.vscroll;
 }
 
+// Where in the caption p (window coordinates) lies: a button, the system icon or the bar.
+LRESULT caption_hit(const Window* w, POINT p) {
+    for (int hit : {HTCLOSE, HTMAXBUTTON, HTMINBUTTON}) {
+        const RECT b = caption_button_rect(w, hit);
+        if (PtInRect(&b, p)) return hit;
+    }
+    if (has_sys_icon(w) && p.x < layout(w).caption.left + GetSystemMetrics(SM_CXSMICON) + 2) return HTSYSMENU;
+    return HTCAPTION;
+}
+
 LRESULT default_hit_test(Window* w, POINT pt) {
     const RECT wr = window_rect_screen(w);
     if (!PtInRect(&wr, pt)) return HTNOWHERE;
-    if (w->minimized()) return HTCAPTION;
     const POINT p{pt.x - wr.left, pt.y - wr.top};
+    // A minimised window is its caption: its buttons restore, maximise and close it.
+    if (w->minimized()) return caption_hit(w, p);
     const int width = wr.right - wr.left, height = wr.bottom - wr.top;
     const Layout l = layout(w);
     if (PtInRect(&l.client, p)) return HTCLIENT;
@@ -385,14 +396,7 @@ LRESULT default_hit_test(Window* w, POINT pt) {
             return top ? HTTOP : HTBOTTOM;
         }
     }
-    if (PtInRect(&l.caption, p)) {
-        for (int hit : {HTCLOSE, HTMAXBUTTON, HTMINBUTTON}) {
-            const RECT b = caption_button_rect(w, hit);
-            if (PtInRect(&b, p)) return hit;
-        }
-        if (has_sys_icon(w) && p.x < l.caption.left + GetSystemMetrics(SM_CXSMICON) + 2) return HTSYSMENU;
-        return HTCAPTION;
-    }
+    if (PtInRect(&l.caption, p)) return caption_hit(w, p);
     if (PtInRect(&l.menu, p)) return HTMENU;
     if (PtInRect(&l.vscroll, p)) return HTVSCROLL;
     if (PtInRect(&l.hscroll, p)) return HTHSCROLL;

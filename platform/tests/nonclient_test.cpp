@@ -151,6 +151,35 @@ TEST_F(NonClient, CaptionButtonsAndDoubleClickMinimiseMaximiseRestoreClose) {
     EXPECT_FALSE(IsWindow(w));
 }
 
+// A minimised window is its caption, buttons and all: the restore button brings it back, also
+// for a window owned by one that is disabled while it runs.
+TEST_F(NonClient, MinimisedWindowsCaptionButtonsAnswer) {
+    const HWND owner = frame(0, 0, 300, 200);
+    const HWND w = CreateWindowExA(0, "LogWin", "Owned", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 240, 160, owner,
+                                   nullptr, nullptr, nullptr);
+    EnableWindow(owner, FALSE);
+    vxwin_run_until_idle();
+    const RECT normal = window_rect(w);
+    ShowWindow(w, SW_MINIMIZE);
+    ASSERT_TRUE(IsIconic(w));
+    const RECT r = window_rect(w);
+    const int width = r.right - r.left, f = GetSystemMetrics(SM_CXFRAME);
+    struct Case {
+        int x;
+        LRESULT hit;
+    };
+    const Case cases[] = {
+        {width - f - 8, HTCLOSE}, {width - f - 26, HTMAXBUTTON}, {width - f - 42, HTMINBUTTON}, {width / 3, HTCAPTION},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SendMessageA(w, WM_NCHITTEST, 0, MAKELPARAM(r.left + c.x, r.top + f + 8)), c.hit) << "at " << c.x;
+    vxwin_input_click(vxwin_window_point(w, width - f - 42, f + 8), VK_LBUTTON);
+    vxwin_run_until_idle();
+    EXPECT_FALSE(IsIconic(w));
+    const RECT back = window_rect(w);
+    EXPECT_TRUE(EqualRect(&back, &normal));
+}
+
 TEST_F(NonClient, CreatedMaximisedAndClosedByAltF4) {
     const HWND w = CreateWindowExA(0, "LogWin", "Frame", WS_OVERLAPPEDWINDOW | WS_MAXIMIZE | WS_VISIBLE, 10, 10, 300,
                                    200, nullptr, nullptr, nullptr, nullptr);
