@@ -316,7 +316,7 @@ TEST_F(Drawing, HighlightedRowsAndTheColourList)
     draw(item(MIT_COLOR, 0, 0, 110, 300), &c);
     EXPECT_EQ(c.sld.nobj, 16);  // never more rows than the record holds
     EXPECT_EQ(at(20, 3), RGB(200, 30, 40));   // the user colour's swatch
-    EXPECT_EQ(at(30, 9), RGB(0, 0, 0));       // row 1 highlighted
+    EXPECT_EQ(at(30, 8), RGB(0, 0, 0));       // row 1 highlighted, its top pixel above the letters
     EXPECT_EQ(at(105, 15), RGB(0, 0, 0));
     EXPECT_EQ(at(18, 9), RGB(0, 0, 0));       // its empty swatch's outline
     EXPECT_EQ(at(30, 20), kLight);            // no third row without entries
