@@ -426,7 +426,9 @@ int16_t draw_macro(MB_DRAWREC* p)
         const bool hi = i == r->sel;
         if (hi)
             highlight(p->hdc, rect(d->x + 18, y, 88, 9));
-        draw_text(p->hdc, field_text(r->t[i]), rect(d->x + 19, y - 1, d->w - 19, 9), DT_LEFT, mbw_listfont(),
+        // As in the colour list: the free pixel of the list font's cell stands above the capitals,
+        // so that the first row's letters keep clear of the highlight's and the list's top.
+        draw_text(p->hdc, field_text(r->t[i]), rect(d->x + 19, y, d->w - 19, 9), DT_LEFT, mbw_listfont(),
                   hi ? RGB(255, 255, 255) : RGB(0, 0, 0));
     }
     return 1;

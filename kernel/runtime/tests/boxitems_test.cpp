@@ -176,13 +176,18 @@ protected:
         nrm = tbm::blocks(120, 300, {kLight});
         sel = tbm::blocks(120, 300, {kBlue});
         RECT all{0, 0, 120, 300};
+        clear();
+        rec = MB_DRAWREC{canvas.dc(), all, nullptr, nullptr, nullptr, nrm, sel, 0, 1, 0};
+    }
+    // The box area back to its light grey.
+    void clear()
+    {
         HDC hdc = canvas.dc();
         HDC src = CreateCompatibleDC(hdc);
         HGDIOBJ old = SelectObject(src, nrm);
         BitBlt(hdc, 0, 0, 120, 300, src, 0, 0, SRCCOPY);
         SelectObject(src, old);
         DeleteDC(src);
-        rec = MB_DRAWREC{hdc, all, nullptr, nullptr, nullptr, nrm, sel, 0, 1, 0};
     }
     void TearDown() override
     {
@@ -404,6 +409,50 @@ TEST_F(Drawing, AFontListWithoutRowsShowsNothing)
     draw(d, &f);
     EXPECT_EQ(hit(d, 17, 22), 4);  // rows of 220 / 10
     EXPECT_EQ(hit(d, 16, 22), kNone);
+}
+
+}  // namespace
+
+namespace {
+
+// The owner-drawn lists of module boxes, each with its first row highlighted and then plain: the
+// row's top pixel holds no letter, so that the letters keep clear of the list's edge, and the
+// letters show below it.
+TEST_F(Drawing, TheFirstRowsLettersStandClearOfTheListsTop)
+{
+    Field name("HELLO");
+    MB_COLOR colour{};
+    colour.t[0] = name.etd;
+    MB_MACRO macro{};
+    macro.sld = SLD{0, 1, 0};
+    macro.t[0] = name.etd;
+    struct Case {
+        const char* list;
+        _MITEM d;
+        void* data;
+        int16_t* sel;
+        RECT row;  // the first row's highlight
+    } cases[] = {
+        {"colour", item(MIT_COLOR, 0, 0, 110, 300), &colour, &colour.sel, RECT{28, 0, 106, 8}},
+        {"macro", item(MIT_MACRO, 0, 0, 110, 180), &macro, &macro.sel, RECT{18, 2, 106, 11}},
+    };
+    for (const Case& c : cases) {
+        for (int16_t sel : {int16_t(0), int16_t(-1)}) {
+            clear();
+            *c.sel = sel;
+            draw(c.d, c.data);
+            const COLORREF letter = sel == 0 ? RGB(255, 255, 255) : RGB(0, 0, 0);
+            int letters_below = 0;
+            for (int x = c.row.left + 1; x < c.row.right - 1; ++x) {
+                EXPECT_NE(at(x, c.row.top), letter) << c.list << " sel " << sel << " at " << x;
+                for (int y = c.row.top + 1; y < c.row.bottom; ++y)
+                    letters_below += at(x, y) == letter;
+            }
+            EXPECT_GT(letters_below, 10) << c.list << " sel " << sel;
+            if (sel == 0)
+                EXPECT_EQ(at(c.row.left + 1, c.row.top), RGB(0, 0, 0)) << c.list;
+        }
+    }
 }
 
 }  // namespace
