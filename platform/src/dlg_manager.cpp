@@ -506,6 +506,14 @@ LRESULT DefDlgProcA(HWND hDlg, UINT Msg, WPARAM wParam, LPARAM lParam) {
             }
             return 0;
         case WM_SETFOCUS: restore_focus(hDlg); return 0;
+        case WM_SYSCOMMAND:
+            // Minimising takes the focus away before the dialog hears of it: keep the control
+            // that had it, for the restore.
+            if ((wParam & 0xFFF0) == SC_MINIMIZE) {
+                const HWND f = GetFocus();
+                if (f && IsChild(hDlg, f)) dialog_of(hDlg).focus = f;
+            }
+            return DefWindowProcA(hDlg, Msg, wParam, lParam);
         case WM_SHOWWINDOW:
             if (!wParam) {
                 const HWND f = GetFocus();

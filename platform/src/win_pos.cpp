@@ -291,6 +291,12 @@ void min_maximize(Window* w, int cmd, bool activate_it, UINT extra_swp) {
                 set_focus(nullptr);
                 break;
             }
+    } else if (window_table_contains(h) && active_window() == w) {
+        // Clicked back from its icon, the window was activated while still minimised, where it
+        // could not take the focus: it takes it now (a dialog passes it on to its control),
+        // else the keys would go nowhere.
+        Window* f = focus_window();
+        if (!f || top_level_of(f) != w) set_focus(w);
     }
 }
 

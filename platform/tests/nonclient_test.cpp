@@ -151,8 +151,8 @@ TEST_F(NonClient, CaptionButtonsAndDoubleClickMinimiseMaximiseRestoreClose) {
     EXPECT_FALSE(IsWindow(w));
 }
 
-// A minimised window is its caption, buttons and all: the restore button brings it back, also
-// for a window owned by one that is disabled while it runs.
+// A minimised window is its caption, buttons and all: the restore button brings it back with the
+// focus, also for a window owned by one that is disabled while it runs.
 TEST_F(NonClient, MinimisedWindowsCaptionButtonsAnswer) {
     const HWND owner = frame(0, 0, 300, 200);
     const HWND w = CreateWindowExA(0, "LogWin", "Owned", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 240, 160, owner,
@@ -160,10 +160,12 @@ TEST_F(NonClient, MinimisedWindowsCaptionButtonsAnswer) {
     EnableWindow(owner, FALSE);
     vxwin_run_until_idle();
     const RECT normal = window_rect(w);
-    ShowWindow(w, SW_MINIMIZE);
+    const int f = GetSystemMetrics(SM_CXFRAME);
+    vxwin_input_click(vxwin_window_point(w, normal.right - normal.left - f - 42, f + 8), VK_LBUTTON);
+    vxwin_run_until_idle();
     ASSERT_TRUE(IsIconic(w));
     const RECT r = window_rect(w);
-    const int width = r.right - r.left, f = GetSystemMetrics(SM_CXFRAME);
+    const int width = r.right - r.left;
     struct Case {
         int x;
         LRESULT hit;
@@ -178,6 +180,9 @@ TEST_F(NonClient, MinimisedWindowsCaptionButtonsAnswer) {
     EXPECT_FALSE(IsIconic(w));
     const RECT back = window_rect(w);
     EXPECT_TRUE(EqualRect(&back, &normal));
+    // Back from its icon, it takes the keys again.
+    EXPECT_EQ(GetActiveWindow(), w);
+    EXPECT_EQ(GetFocus(), w);
 }
 
 TEST_F(NonClient, CreatedMaximisedAndClosedByAltF4) {

@@ -8,7 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "../../modules/editor/zqedit/zqedit.h"
+#include "../../modules/text/tests/picture.h"
 #include "inputsteps.h"
+#include "modbar.h"
 #include "textuser.h"
 #include "vxwin.h"
 #include "vxwin/testing.h"
@@ -39,6 +42,42 @@ inline std::vector<HWND> editors()
             v.push_back(w);
     }
     return v;
+}
+
+// The editor's text as characters, its codes as '#'.
+inline std::string editor_text(HWND editor)
+{
+    _VtxBlock b{};
+    std::string s;
+    const HWND box = GetDlgItem(editor, 337);
+    if (SendMessageA(box, 1045 /* TWM_GETTEXT */, 0, reinterpret_cast<LPARAM>(&b)) && b.VtxSize > 0) {
+        const auto* u = static_cast<const uint16_t*>(GlobalLock(b.VtxSelector));
+        for (int32_t i = 0; u && i < b.VtxSize / 2; ++i)
+            s.push_back(u[i] >= 32 ? char(u[i]) : u[i] == 13 ? '\r' : '#');
+        GlobalUnlock(b.VtxSelector);
+    }
+    if (b.VtxSelector)
+        GlobalFree(b.VtxSelector);
+    return s;
+}
+
+// Compares the editor window below its button row (the text and the status line) with a picture.
+inline void expect_editor_picture(HWND editor, const std::string& name)
+{
+    RedrawWindow(editor, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    shot(name);
+    RECT c{};
+    GetClientRect(editor, &c);
+    c.top = 40;
+    vxpic::expect_png(std::string(VX_TEST_DATA_DIR) + "/" + name + ".png", int(c.right), int(c.bottom - c.top),
+                      picture(editor, c));
+}
+
+// Whether the main program's menu is greyed at position 0 and its module bar disabled.
+inline bool program_locked(Program& p)
+{
+    HMENU m = GetMenu(p.frame());
+    return m && (GetMenuState(m, 0, MF_BYPOSITION) & MF_GRAYED) && !IsWindowEnabled(GetDlgItem(p.frame(), 100));
 }
 
 // The click on "Text Editor" in the text module's Tools box, queued (the Tools tab open).

@@ -1,7 +1,8 @@
 // The full-window text editor's window as a user meets it on the sample document (the program
 // started with its staged setup): the keys go back to the text after the Load Text file dialog,
 // the Search and Replace dialogs show their "Origin" options whole, the scroll thumb stands at the
-// bar's end at the text's end, and an editor closed while maximised opens again on the screen.
+// bar's end at the text's end, an editor closed while maximised opens again on the screen, and a
+// minimised editor comes back with its restore button while the program stays locked.
 
 #include <string>
 #include <vector>
@@ -104,6 +105,60 @@ TEST_F(EditorWindow, FocusDialogsScrollBarAndPlace)
         p.pump();
         EXPECT_GE(maximised.left, desk.left);
         EXPECT_LT(maximised.right - maximised.left, desk.right - desk.left);
+        EXPECT_TRUE(Steps::all_run());
+        EXPECT_TRUE(answers.all_used()) << ::testing::PrintToString(answers.seen());
+    });
+}
+
+// The screen point of a caption button (HTMINBUTTON ...) of a window, found along its caption.
+POINT caption_button(HWND w, LRESULT hit)
+{
+    RECT r{};
+    GetWindowRect(w, &r);
+    const int y = r.top + GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CYCAPTION) / 2;
+    for (int x = r.right - 1; x > r.left; --x)
+        if (SendMessageA(w, WM_NCHITTEST, 0, MAKELPARAM(x, y)) == hit)
+            return POINT{x - 3, y};
+    ADD_FAILURE() << "no caption button " << hit;
+    return POINT{r.left, r.top};
+}
+
+TEST_F(EditorWindow, MinimisedEditorComesBackWithItsRestoreButton)
+{
+    vxtest::in_own_process([&] {
+        Program p;
+        ASSERT_NE(program::text_module_on_sample(p, "SAMPLE.VDK"), 0);
+        const int32_t id = evn_mfind(vx_fourcc("xTED"), nullptr);
+        ASSERT_GT(id, 0);
+        program::Answers answers;
+        Steps steps;
+        bool minimised = false, restored = false, locked = false;
+        std::string text;
+        steps.then([&] {
+            const HWND e = program::editors().at(0);
+            vxwin_input_click(caption_button(e, HTMINBUTTON), VK_LBUTTON);
+            steps.then([&, e] {
+                minimised = IsIconic(e) != FALSE;
+                locked = program::program_locked(p);
+                // A minimised window's restore button stands where its minimise button was.
+                vxwin_input_click(caption_button(e, HTMINBUTTON), VK_LBUTTON);
+                vxwin_input_text("Back ");
+                steps.then([&, e] {
+                    restored = !IsIconic(e);
+                    text = program::editor_text(e);
+                    program::expect_editor_picture(e, "editor_restored");
+                    answers.then(program::press(kReplace));
+                    program::tap(VK_ESCAPE);
+                    steps.then([] { program::close_leftovers(program::editors); });
+                });
+            });
+        });
+        EXPECT_EQ(xmd_mexec(id, 0), 0);
+        p.pump();
+        EXPECT_TRUE(minimised) << "the minimise button minimises the editor";
+        EXPECT_TRUE(locked) << "the program stays locked while the editor is minimised";
+        EXPECT_TRUE(restored) << "the restore button brings the editor back";
+        EXPECT_NE(text.find("Back Velmora sets text"), std::string::npos) << "the keys reach the text at its caret";
         EXPECT_TRUE(Steps::all_run());
         EXPECT_TRUE(answers.all_used()) << ::testing::PrintToString(answers.seen());
     });

@@ -37,7 +37,10 @@ private:
     static LRESULT CALLBACK proc(int code, WPARAM wp, LPARAM lp)
     {
         auto* m = reinterpret_cast<MSG*>(lp);
-        if (code == HC_ACTION && wp == PM_REMOVE && m->message == WM_KEYDOWN && m->wParam == VK_F12) {
+        // An active window without the focus (one just back from its icon) gets its keys as
+        // system keys: a step's key counts either way, so that a test fails there, not waits.
+        const bool down = m->message == WM_KEYDOWN || m->message == WM_SYSKEYDOWN;
+        if (code == HC_ACTION && wp == PM_REMOVE && down && m->wParam == VK_F12) {
             m->message = WM_NULL;
             if (!queue().empty()) {
                 auto f = std::move(queue().front());

@@ -30,52 +30,19 @@ using program::Program;
 using Steps = program::EditorSteps;
 using program::choose_file;
 using program::close_leftovers;
+using program::editor_text;
 using program::editors;
+using program::expect_editor_picture;
+using program::program_locked;
 using program::queue_editor_command;
 
 constexpr int kReplace = 6;  // "Replace" of the kernel's question where the text goes
-
-// The editor's text as characters, its codes as '#'.
-std::string editor_text(HWND editor)
-{
-    _VtxBlock b{};
-    std::string s;
-    const HWND box = GetDlgItem(editor, 337);
-    if (SendMessageA(box, 1045 /* TWM_GETTEXT */, 0, reinterpret_cast<LPARAM>(&b)) && b.VtxSize > 0) {
-        const auto* u = static_cast<const uint16_t*>(GlobalLock(b.VtxSelector));
-        for (int32_t i = 0; u && i < b.VtxSize / 2; ++i)
-            s.push_back(u[i] >= 32 ? char(u[i]) : u[i] == 13 ? '\r' : '#');
-        GlobalUnlock(b.VtxSelector);
-    }
-    if (b.VtxSelector)
-        GlobalFree(b.VtxSelector);
-    return s;
-}
 
 // A text stream with its soft line ends as spaces.
 std::string without_soft_ends(std::string s)
 {
     std::replace(s.begin(), s.end(), '\r', ' ');
     return s;
-}
-
-// Whether the main program's menu is greyed at position 0 and its module bar disabled.
-bool program_locked(Program& p)
-{
-    HMENU m = GetMenu(p.frame());
-    return m && (GetMenuState(m, 0, MF_BYPOSITION) & MF_GRAYED) && !IsWindowEnabled(GetDlgItem(p.frame(), 100));
-}
-
-// Compares the editor window below its button row (the text and the status line) with a picture.
-void expect_editor_picture(HWND editor, const std::string& name)
-{
-    RedrawWindow(editor, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-    program::shot(name);
-    RECT c{};
-    GetClientRect(editor, &c);
-    c.top = 40;
-    vxpic::expect_png(std::string(VX_TEST_DATA_DIR) + "/" + name + ".png", int(c.right), int(c.bottom - c.top),
-                      program::picture(editor, c));
 }
 
 // Each test on the sample document with its text.
