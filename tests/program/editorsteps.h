@@ -80,6 +80,12 @@ inline bool program_locked(Program& p)
     return m && (GetMenuState(m, 0, MF_BYPOSITION) & MF_GRAYED) && !IsWindowEnabled(GetDlgItem(p.frame(), 100));
 }
 
+// The program on the sample document with the text module loaded: the editor module's id, or 0.
+inline int32_t editor_on_sample(Program& p)
+{
+    return text_module_on_sample(p, "SAMPLE.VDK") != 0 ? evn_mfind(vx_fourcc("xTED"), nullptr) : 0;
+}
+
 // The click on "Text Editor" in the text module's Tools box, queued (the Tools tab open).
 inline void queue_editor_command()
 {

@@ -41,8 +41,7 @@ TEST_F(EditorWindow, FocusDialogsScrollBarAndPlace)
     vxtest::write_file(dir.path() / "LOADED.TXT", "Loaded line\r\n");
     vxtest::in_own_process([&] {
         Program p;
-        ASSERT_NE(program::text_module_on_sample(p, "SAMPLE.VDK"), 0);
-        const int32_t id = evn_mfind(vx_fourcc("xTED"), nullptr);
+        const int32_t id = program::editor_on_sample(p);
         ASSERT_GT(id, 0);
         program::Answers answers;
         Steps steps;
@@ -127,8 +126,7 @@ TEST_F(EditorWindow, MinimisedEditorComesBackWithItsRestoreButton)
 {
     vxtest::in_own_process([&] {
         Program p;
-        ASSERT_NE(program::text_module_on_sample(p, "SAMPLE.VDK"), 0);
-        const int32_t id = evn_mfind(vx_fourcc("xTED"), nullptr);
+        const int32_t id = program::editor_on_sample(p);
         ASSERT_GT(id, 0);
         program::Answers answers;
         Steps steps;
