@@ -366,3 +366,38 @@ TEST(TabbedTextTest, TabsMoveToTheStops) {
 }
 
 }  // namespace
+
+namespace {
+
+// Screen text of the dialog font's sizes: each glyph drawn alone at the pen position the run gives
+// it inks only columns of its own, so that no two glyphs of a word share a pixel column (digits in
+// a row, whose hinted images fill their whole advance at these sizes, and a word of mixed widths).
+TEST(TextOutTest, ScreenGlyphsOfARunKeepToTheirOwnColumns) {
+    for (const char* face : {"MS Sans Serif", "Arial"})
+        for (int height : {-10, -11, -12, -13})
+            for (const std::string text : {"10000", "Wavy Text 4711"}) {
+                Canvas cv(200, 30);
+                UseFont f(cv.dc, face, height);
+                SetBkMode(cv.dc, TRANSPARENT);
+                std::vector<int> owner(200, -1);
+                int pen = 5, shared = 0;
+                for (size_t i = 0; i < text.size(); ++i) {
+                    cv.clear(gditest::kWhite);
+                    TextOutA(cv.dc, pen, 5, &text[i], 1);
+                    const std::vector<COLORREF> px = pixels_of(cv);
+                    for (int x = 0; x < cv.w; ++x)
+                        for (int y = 0; y < cv.h; ++y)
+                            if (px[static_cast<size_t>(y) * cv.w + x] != gditest::kWhite) {
+                                shared += owner[x] >= 0 && owner[x] != static_cast<int>(i);
+                                owner[x] = static_cast<int>(i);
+                                break;
+                            }
+                    SIZE s{};
+                    GetTextExtentPoint32A(cv.dc, text.c_str(), static_cast<int>(i + 1), &s);
+                    pen = 5 + s.cx;
+                }
+                EXPECT_EQ(shared, 0) << face << " " << height << " \"" << text << "\"";
+            }
+}
+
+}  // namespace
