@@ -18,6 +18,7 @@
 #include "vxk/events.h"
 #include "vxk/frames.h"
 #include "vxk/geometry.h"
+#include "vxk/marks.h"
 #include "vxk/pages.h"
 #include "vxk/params.h"
 #include "vxk/screen.h"
@@ -28,7 +29,7 @@ namespace {
 constexpr int32_t kCleanup = -16;
 constexpr int32_t kBadArg = -20;
 constexpr uint16_t kShiftKeys = 0x0300;
-constexpr int32_t kNear = 3;            // pixels within which a handle is hit
+constexpr int32_t kNear = FRM_HANDLE / 2;  // a handle is hit anywhere on its square
 constexpr uint32_t kSpecialForm = 0x40;  // MMPB.flags: a module has taken over the mouse
 
 // The window the editor saw last, and the mouse position there.
@@ -475,12 +476,14 @@ int16_t fre_frhit(int32_t mx, int32_t my, int32_t x, int32_t y, uint32_t w, uint
     bool handle = false;
     if (!(*pdir & FED_PROTECTED)) {
         const bool sides = !(*pdir & FED_KEEPPROP);
-        const int64_t cx = x + int64_t(w / 2), right = x + int64_t(w) - 1;
-        const int64_t cy = y + int64_t(h / 2), bottom = y + int64_t(h) - 1;
+        // The handles centre on the selection outline, outside the box (fre_sframe).
+        const int64_t cx = x + int64_t(w / 2), right = x + int64_t(w) - 1 + FRM_MARK_OUT;
+        const int64_t cy = y + int64_t(h / 2), bottom = y + int64_t(h) - 1 + FRM_MARK_OUT;
+        const int64_t left = int64_t(x) - FRM_MARK_OUT, top = int64_t(y) - FRM_MARK_OUT;
         // The handles of one column: top, middle (with side handles) and bottom.
         auto column = [&](uint16_t edge) {
             edges |= edge;
-            if (near(my, y)) {
+            if (near(my, top)) {
                 edges |= FED_TOP;
                 handle = true;
             } else if (sides && near(my, cy)) {
@@ -490,11 +493,11 @@ int16_t fre_frhit(int32_t mx, int32_t my, int32_t x, int32_t y, uint32_t w, uint
                 handle = true;
             }
         };
-        if (near(mx, x)) {
+        if (near(mx, left)) {
             column(FED_LEFT);
         } else if (sides && near(mx, cx)) {
             // The centre column has no middle handle, and its edge bit only comes with one.
-            if (near(my, y)) {
+            if (near(my, top)) {
                 edges |= FED_TOP;
                 handle = true;
             } else if (near(my, bottom)) {

@@ -9,6 +9,7 @@
 #include "store/access.h"
 #include "vxk/alert.h"
 #include "vxk/document.h"
+#include "vxk/marks.h"
 #include "vxk/output.h"
 #include "vxk/pages.h"
 #include "vxk/params.h"
@@ -24,7 +25,7 @@ using vxk_store::same_handle;
 
 namespace {
 
-constexpr int kHandle = 7;  // side of a selection handle
+constexpr int kHandle = FRM_HANDLE;
 
 bool current_window(HWND wh) { return !wh || reinterpret_cast<intptr_t>(wh) <= 0; }
 
@@ -163,13 +164,16 @@ void fre_sframe(ORD* pord, CLR* pclr, int32_t x, int32_t y, uint32_t w, uint32_t
 {
     if (!pord || !pord->_sys.hdc)
         return;
-    const int32_t iw = static_cast<int32_t>(w), ih = static_cast<int32_t>(h);
-    usi_frame(pord, pclr, USI_WM_XOR, USI_BLACK, USI_SOLID, x - 1, y - 1, iw + 2, ih + 2);
+    // Outline and handles stand outside the box: text set from the frame's edge stays readable.
+    const int32_t iw = static_cast<int32_t>(w), ih = static_cast<int32_t>(h), out = FRM_MARK_OUT;
+    usi_frame(pord, pclr, USI_WM_XOR, USI_BLACK, USI_SOLID, x - out, y - out, iw + 2 * out, ih + 2 * out);
     HDC dc = pord->_sys.hdc;
     const int oldrop = SetROP2(dc, R2_NOT);
     const bool hollow = (flags & FRM_MARK_HOLLOW) != 0;
-    const int32_t left = x - 4, right = x + iw - 3, centre = x - 4 + (iw + 2) / 2;
-    const int32_t top = y - 4, bottom = y + ih - 3, middle = y - 4 + (ih + 2) / 2;
+    // Each handle centres on the outline, as fre_frhit finds it.
+    const int32_t half = kHandle / 2;
+    const int32_t left = x - out - half, right = x + iw - 1 + out - half, centre = x + iw / 2 - half;
+    const int32_t top = y - out - half, bottom = y + ih - 1 + out - half, middle = y + ih / 2 - half;
     {
         HandleClip clip(dc, pclr);
         handle(dc, left, top, hollow);

@@ -8,6 +8,7 @@
 
 #include "store/saturate.h"
 #include "vxk/geometry.h"
+#include "vxk/marks.h"
 #include "vxk/memory.h"
 #include "vxk/pageout.h"
 #include "vxk/records.h"
@@ -86,8 +87,9 @@ void ploc_decorate(POPB* pp, FOIB* pf, int16_t step, int32_t result)
     const CLR& r = pf->rfr;
     const int32_t w = static_cast<int32_t>(r.w), h = static_cast<int32_t>(r.h);
     if (step == 0) {
+        // A pixel outside the box: over text set from the edge it would cut each line's first glyph.
         if (pp->vflags & VIS_OUTLINE)
-            usi_frame(pp->pord, pp->pclr, 7, 1, 0x5555, r.x, r.y, w, h);
+            usi_frame(pp->pord, pp->pclr, 7, 1, 0x5555, r.x - 1, r.y - 1, w + 2, h + 2);
         if (pp->vflags & VIS_SNAPAREA) {
             const int64_t dx = pf->frsxoff, dy = pf->frsyoff;
             grown_frame(pp, r, dx, dy);
@@ -109,8 +111,8 @@ void ploc_decorate(POPB* pp, FOIB* pf, int16_t step, int32_t result)
 
 void tsym(ORD* pord, CLR* clip, int32_t x, int32_t y, int16_t type)
 {
-    usi_box(pord, clip, 3, 0, 0, x, y, 21, 21);
-    usi_frame(pord, clip, 3, 1, 0xFFFF, x, y, 21, 21);
+    usi_box(pord, clip, 3, 0, 0, x, y, FRM_SYMBOL, FRM_SYMBOL);
+    usi_frame(pord, clip, 3, 1, 0xFFFF, x, y, FRM_SYMBOL, FRM_SYMBOL);
     auto line = [&](int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
         usi_line(pord, clip, 3, 1, 0xFFFF, x + x1, y + y1, x + x2, y + y2);
     };
@@ -127,26 +129,29 @@ void tsym(ORD* pord, CLR* clip, int32_t x, int32_t y, int16_t type)
     }
 }
 
+// The symbols stand above the frame's top-left corner and below its bottom-right one, clear of
+// the selection handles: inside they covered the first and last words of the chain.
 int32_t draw_tsym(POPB* pp, FOIB* pf)
 {
-    CLR clip = pf->rfr;
-    if (!mca_inter(pp->pclr, &clip))
-        return 0;
+    CLR clip = *pp->pclr;
     FTX t;
     const int32_t r = emm_get(pf->hdat, 0, sizeof t, &t);
     if (r < 0)
         return r;
     const CLR& f = pf->rfr;
-    const int32_t x2 = f.x + static_cast<int32_t>(f.w) - 21, y2 = f.y + static_cast<int32_t>(f.h) - 21;
+    constexpr int32_t step = FRM_SYMBOL - 1;  // neighbours share their border
+    const int64_t x1 = f.x, y1 = int64_t{f.y} - FRM_SYMBOL_OUT;
+    const int64_t x2 = int64_t{f.x} + f.w - FRM_SYMBOL, y2 = int64_t{f.y} + f.h + FRM_SYMBOL_OUT - FRM_SYMBOL;
+    using vxk_store::sat;
     if (t.pipe_ffrom)
-        tsym(pp->pord, &clip, f.x, f.y, 1);
+        tsym(pp->pord, &clip, sat(x1), sat(y1), 1);
     if (t.hd.sstat & 0x40)
-        tsym(pp->pord, &clip, f.x + 20, f.y, -1);
+        tsym(pp->pord, &clip, sat(x1 + step), sat(y1), -1);
     if (t.hd.sstat & 0x20)
-        tsym(pp->pord, &clip, x2 - 20, y2, -1);
+        tsym(pp->pord, &clip, sat(x2 - step), sat(y2), -1);
     if (t.pipe_fto)
-        tsym(pp->pord, &clip, x2, y2, 1);
+        tsym(pp->pord, &clip, sat(x2), sat(y2), 1);
     if (t.hd.sstat & 0x80)
-        tsym(pp->pord, &clip, x2, y2, 0);
+        tsym(pp->pord, &clip, sat(x2), sat(y2), 0);
     return 0;
 }

@@ -18,6 +18,7 @@
 #include "vxk/document.h"
 #include "vxk/format.h"
 #include "vxk/geometry.h"
+#include "vxk/marks.h"
 #include "vxk/measure.h"
 #include "vxk/module.h"
 #include "vxk/output.h"
@@ -470,12 +471,13 @@ int32_t mca_frsize(ORD* pord, int32_t hfrh, int32_t* px, int32_t* py, uint32_t* 
              to_pixels(f.h, pord->dpiy)};
     }
     if (m == kWithBox) {
-        // Room for the selection handles: 5 pixels around, 12 above for the top handles.
+        // Room for the marks around the box: handles at the sides, chain symbols above and below.
+        constexpr int32_t side = FRM_MARKS_SIDE, end = FRM_SYMBOL_OUT;
         if (!base) {
-            widen(&f, 5, 12, 5, 5);
+            widen(&f, side, end, side, end);
         } else if (pord) {
-            const int64_t left = signed_from_pixels(5, pord->dpix), top = signed_from_pixels(12, pord->dpiy);
-            widen(&f, left, top, from_pixels(10, pord->dpix) - left, from_pixels(17, pord->dpiy) - top);
+            const int64_t left = signed_from_pixels(side, pord->dpix), top = signed_from_pixels(end, pord->dpiy);
+            widen(&f, left, top, from_pixels(2 * side, pord->dpix) - left, from_pixels(2 * end, pord->dpiy) - top);
         }
     }
     if (px) *px = f.x;

@@ -13,6 +13,8 @@
 #include "vxk/chain.h"
 #include "vxk/document.h"
 #include "vxk/format.h"
+#include "vxk/frames.h"
+#include "vxk/marks.h"
 #include "vxk/mbox.h"
 #include "vxk/output.h"
 #include "vxk/measure.h"
@@ -180,38 +182,103 @@ int lines_over_area(int32_t text, int32_t area)
 
 class FrameChain : public program::UserTest {};
 
+// A new document of two pages, a text frame on each, the first full of text and joined to the
+// second with Text Piping by two clicks; the second page is shown. first and second: the frames.
+void piped_pair(Program& p, Answers& answers, int32_t* first, int32_t* second)
+{
+    program::command(p, 18);  // New Document
+    // One empty page after the first, from the page module's box.
+    ASSERT_EQ(add_pages(p, answers, "1"), 2u);
+    text_frame_tool(p);
+    *first = draw(p, 20, 30, 120, 50);
+    put_text(*first, many_words(200));
+    tool(p, 9);  // the next page
+    *second = draw(p, 20, 30, 120, 90);
+    tool(p, 8);  // back to the first page
+    in_box(p, 55, 226);  // Modify Frame
+    at(p, 80, 55);       // the first frame selected
+    in_box(p, 29 + 12, 2 + 10);  // Special Functions: the text frames' box
+    EXPECT_EQ(evn_omp()->mb[0].sub, 8);
+
+    // Text Piping, then a click on the frame on the next page.
+    in_box(p, 74 + 18, 134 + 18);
+    tool(p, 9);
+    at(p, 80, 75);
+    int32_t next = 0;
+    ASSERT_EQ(pip_next(*first, &next, nullptr), 0);
+    EXPECT_EQ(next | 2, *second | 2);
+    in_box(p, 74 + 18, 134 + 18);  // the mode off again
+}
+
+// A frame's box in the document window.
+RECT window_box(int32_t hfrh)
+{
+    ORD o{};
+    WID w{};
+    CLR c{};
+    EXPECT_EQ(pgm_ord(0, &o, &w), 0);
+    EXPECT_EQ(mca_frsize(&o, hfrh, &c.x, &c.y, &c.w, &c.h, 0), 0);
+    const int x = c.x + w.cox + w.rxoff, y = c.y + w.coy + w.ryoff;
+    return RECT{x, y, x + int(c.w), y + int(c.h)};
+}
+
 TEST_F(FrameChain, TextPipedToTheNextPage)
 {
     vxtest::in_own_process([&] {
         Program p;
         ASSERT_EQ(p.open(""), 0);
-        program::command(p, 18);  // New Document
-
-        // One empty page after the first, from the page module's box.
         Answers answers;
-        ASSERT_EQ(add_pages(p, answers, "1"), 2u);
-        text_frame_tool(p);
-        const int32_t first = draw(p, 20, 30, 120, 50);
-        put_text(first, many_words(200));
-        tool(p, 9);  // the next page
-        const int32_t second = draw(p, 20, 30, 120, 90);
-        tool(p, 8);  // back to the first page
-        in_box(p, 55, 226);  // Modify Frame
-        at(p, 80, 55);       // the first frame selected
-        in_box(p, 29 + 12, 2 + 10);  // Special Functions: the text frames' box
-        EXPECT_EQ(evn_omp()->mb[0].sub, 8);
-
-        // Text Piping, then a click on the frame on the next page.
-        in_box(p, 74 + 18, 134 + 18);
-        tool(p, 9);
-        at(p, 80, 75);
-        int32_t next = 0;
-        ASSERT_EQ(pip_next(first, &next, nullptr), 0);
-        EXPECT_EQ(next | 2, second | 2);
-        in_box(p, 74 + 18, 134 + 18);  // the mode off again
+        int32_t first = 0, second = 0;
+        ASSERT_NO_FATAL_FAILURE(piped_pair(p, answers, &first, &second));
         program::shot("framechain-piped");
         kwin::expect_picture(program::doc_window(), "frames_chain_page2", {RECT{22, 2, 200, 18}});
         EXPECT_GT(dark_pixels(p, mm(21, 31, 139, 119)), 50) << "the text goes on in the second frame";
+        EXPECT_TRUE(answers.all_used());
+    });
+}
+
+// The marks of a selected frame of a chain stand outside it: with its outline, handles and chain
+// arrow shown, the pixels inside its box are those of the frame drawn bare, the first letters
+// at its edge included.
+TEST_F(FrameChain, ASelectedChainedFramesMarksLeaveItsTextFree)
+{
+    vxtest::in_own_process([&] {
+        Program p;
+        ASSERT_EQ(p.open(""), 0);
+        Answers answers;
+        int32_t first = 0, second = 0;
+        ASSERT_NO_FATAL_FAILURE(piped_pair(p, answers, &first, &second));
+        at(p, 80, 75);  // the second frame selected
+        GSH g{};
+        ASSERT_EQ(emm_get(second, 0, sizeof g, &g), 0);
+        ASSERT_NE(g.gstat & 0x20, 0);
+        ASSERT_NE(set_mmpb()->visible & MMPB_VIS_FRAMEOUTLINE, 0u) << "frame borders shown";
+        const RECT box = window_box(second);
+        const std::vector<COLORREF> marked = pixels(p, box);
+        program::shot("framechain-marks");
+        kwin::expect_picture(program::doc_window(), "frames_chain_marks", {RECT{22, 2, 200, 18}});
+        EXPECT_GT(dark_pixels(p, RECT{box.left, box.top, box.left + 8, box.top + 20}), 5)
+            << "the first letter stands at the frame's edge";
+        const int sym = box.top - FRM_SYMBOL_OUT;
+        EXPECT_GT(dark_pixels(p, RECT{box.left, sym, box.left + FRM_SYMBOL, sym + FRM_SYMBOL}), 20)
+            << "the chain arrow above the frame";
+        const int out = FRM_MARK_OUT, half = FRM_HANDLE / 2;
+        // Inverted over the outlines, which cross it.
+        EXPECT_GE(dark_pixels(p, RECT{box.left - out - half, box.top - out - half, box.left - out + half + 1,
+                                      box.top - out + half + 1}),
+                  FRM_HANDLE * FRM_HANDLE / 2)
+            << "the top-left handle outside the box";
+
+        ASSERT_EQ(fre_frsel(program::doc_window(), 0, second, 0x7F7F, 1, nullptr), 0);  // deselected
+        ASSERT_EQ(emm_get(second, 0, sizeof g, &g), 0);
+        ASSERT_EQ(g.gstat & 0x20, 0) << "deselected";
+        set_mmpb()->visible &= ~MMPB_VIS_FRAMEOUTLINE;
+        const std::vector<COLORREF> bare = pixels(p, box);
+        ASSERT_EQ(bare.size(), marked.size());
+        int differ = 0;
+        for (size_t i = 0; i < bare.size(); ++i)
+            differ += bare[i] != marked[i];
+        EXPECT_EQ(differ, 0) << "pixels inside the box that the marks changed";
         EXPECT_TRUE(answers.all_used());
     });
 }

@@ -11,6 +11,7 @@
 #include "../../app/resource.h"
 #include "user.h"
 #include "vxk/frmed.h"
+#include "vxk/marks.h"
 #include "vxk/measure.h"
 #include "vxk/memory.h"
 #include "vxk/pages.h"
@@ -107,7 +108,10 @@ TEST_F(Handles, AnEdgeDraggedPastTheOppositeStopsOnePixelShortAndUndoes)
             const CLR was = frame_box(hfrh);
             ASSERT_GT(was.w, 0u);
             const View v;
-            auto at_side = [](double f, int lo, int hi) { return f == 0 ? lo : f == 1 ? hi - 1 : (lo + hi) / 2; };
+            // On the handle, which stands on the selection outline outside the box.
+            auto at_side = [](double f, int lo, int hi) {
+                return f == 0 ? lo - FRM_MARK_OUT : f == 1 ? hi - 1 + FRM_MARK_OUT : (lo + hi) / 2;
+            };
             const int hx = at_side(d.fx, v.x(was.x), v.x(int64_t(was.x) + was.w));
             const int hy = at_side(d.fy, v.y(was.y), v.y(int64_t(was.y) + was.h));
             // The frame module's own modes end: the frame editor takes the mouse.

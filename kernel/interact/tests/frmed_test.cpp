@@ -277,11 +277,11 @@ TEST_F(Editor, APressDragsTheSelectedItemUnderAnUnselectedOne)
 TEST_F(Editor, AHandleResizesAndARightClickAborts)
 {
     own.items = {{{20, 20, 50, 50}, true}};
-    // The middle of the right side.
-    EXPECT_EQ(click(69, 45), (Trace{"mouse", "edraw ff"}));
+    // The middle of the right side: its handle, 4 pixels outside the box.
+    EXPECT_EQ(click(73, 45), (Trace{"mouse", "edraw ff"}));
     EXPECT_EQ(pb.action, FED_RESIZING);
-    EXPECT_EQ(to(99, 60), (Trace{"edraw ff"}));
-    EXPECT_EQ(click(99, 60), (Trace{"resize 0 20,20,80,50", "edraw f0"}));
+    EXPECT_EQ(to(103, 60), (Trace{"edraw ff"}));
+    EXPECT_EQ(click(103, 60), (Trace{"resize 0 20,20,80,50", "edraw f0"}));
     // Moving, aborted.
     EXPECT_EQ(click(40, 40, 0, 1), (Trace{"mouse", "edraw ff"}));
     EXPECT_EQ(right(90, 90), (Trace{"edraw f0"}));
@@ -346,21 +346,22 @@ TEST(FrameHit, HandlesAndEdges)
         int16_t hit;
         uint16_t out;
     } cases[] = {
-        // A box 5 pixels wide at (0, 0), 30 high: left and centre handles, never the right ones.
-        {0, 0, 0, 1, L | T},
-        {-3, 15, 0, 1, L},       // middle of the left side
-        {1, 29, 0, 1, L | B},
-        {1, 10, 0, 1, L},        // inside near the left side: that side, no handle
-        {4, 0, 0, 1, T},         // the top centre handle
-        {4, 29, 0, 1, B},
-        {4, 15, 0, 1, 0},        // no middle handle in the centre column
-        {5, 0, 0, 1, T},
-        {2, -3, 0, 1, L | T},
-        {2, -4, 0, 0, L},        // above the box, beyond the handle
+        // A box 5 pixels wide at (0, 0), 30 high: its handles centre on the selection outline,
+        // 4 pixels outside (left -4, right 8, top -4, bottom 33), and cover 7 x 7 pixels.
+        {-4, -4, 0, 1, L | T},
+        {-7, 15, 0, 1, L},       // middle of the left side
+        {-2, 35, 0, 1, L | B},
+        {-1, 10, 0, 0, L},       // on the left outline between handles: that side, no handle
+        {0, 10, 0, 1, 0},        // inside at the left edge: the frame, no side
+        {2, -4, 0, 1, T},        // the top centre handle
+        {2, 33, 0, 1, B},
+        {2, 15, 0, 1, 0},        // no middle handle in the centre column
+        {3, -7, 0, 1, T},
+        {-2, -8, 0, 0, L},       // above the box, beyond the handle
         // Keeping proportions: only the corners.
-        {-3, 15, P, 0, P | L},
-        {4, 0, P, 1, P | R | T}, // without a centre column the right corner answers
-        {0, 0, P, 1, P | L | T},
+        {-7, 15, P, 0, P | L},
+        {6, -4, P, 1, P | R | T},  // without a centre column the right corner answers
+        {-4, -4, P, 1, P | L | T},
         // Protected: only the inside.
         {0, 0, X, 1, X},
         {-1, 0, X, 0, X},
@@ -372,7 +373,7 @@ TEST(FrameHit, HandlesAndEdges)
     }
     // A wider box: the right handles.
     uint16_t dir = 0;
-    EXPECT_EQ(fre_frhit(40, 0, 0, 0, 40, 30, &dir), 1);
+    EXPECT_EQ(fre_frhit(43, -4, 0, 0, 40, 30, &dir), 1);
     EXPECT_EQ(dir, R | T);
 }
 

@@ -21,10 +21,10 @@ protected:
 
 TEST_F(Marks, OutlineAndHandles)
 {
-    // The box (16, 16, 30, 30): outline one pixel outside it, handles 7 x 7 at x - 4, x + w - 3 and
-    // x - 4 + (w + 2) / 2, likewise down.
+    // The box (16, 16, 30, 30): outline 4 pixels outside it, handles 7 x 7 centred on it (corners
+    // at x - 7 and x + w, likewise down), so that nothing of them falls inside the box.
     const int x = 16, y = 16, w = 30, h = 30;
-    const int cx = x - 4 + (w + 2) / 2, my = y - 4 + (h + 2) / 2;
+    const int cx = x + w / 2 - 3, my = y + h / 2 - 3;
     const struct {
         uint16_t flags;
         bool inner, side;  // a pixel inside a corner handle, a side-centre handle drawn
@@ -37,15 +37,17 @@ TEST_F(Marks, OutlineAndHandles)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.flags);
         fre_sframe(&ord, nullptr, x, y, w, h, c.flags);
-        EXPECT_TRUE(black(x + 5, y - 1));            // the outline
-        EXPECT_TRUE(black(x + w, y + 5));
-        EXPECT_FALSE(black(x + 5, y));               // not the box itself
-        EXPECT_TRUE(black(x - 4, y - 4));            // a corner handle's corner
-        EXPECT_TRUE(black(x + w + 3, y + h + 3));
-        EXPECT_FALSE(black(x + w + 4, y + h + 3));
-        EXPECT_EQ(black(x - 3, y - 3), c.inner);     // inside a handle, off the outline
-        EXPECT_EQ(black(cx, y - 4), c.side);         // the top centre handle
-        EXPECT_EQ(black(x - 4, my + 3), c.side);     // the left middle handle
+        EXPECT_TRUE(black(x + 10, y - 4));           // the outline
+        EXPECT_TRUE(black(x + w + 3, y + 10));
+        for (int i = 0; i < w; ++i)                  // nothing inside the box, edges included
+            for (int j = 0; j < h; ++j)
+                ASSERT_FALSE(black(x + i, y + j)) << i << "," << j;
+        EXPECT_TRUE(black(x - 7, y - 7));            // a corner handle's corner
+        EXPECT_TRUE(black(x + w + 6, y + h + 6));
+        EXPECT_FALSE(black(x + w + 7, y + h + 6));
+        EXPECT_EQ(black(x - 6, y - 6), c.inner);     // inside a handle, off the outline
+        EXPECT_EQ(black(cx, y - 7), c.side);         // the top centre handle
+        EXPECT_EQ(black(x - 7, my), c.side);         // the left middle handle
         fre_sframe(&ord, nullptr, x, y, w, h, c.flags);
         EXPECT_EQ(blacks(), 0);                      // drawn again, gone
     }
@@ -53,9 +55,9 @@ TEST_F(Marks, OutlineAndHandles)
     // Clipped: nothing outside the clip.
     CLR clip{0, 0, x, H};
     fre_sframe(&ord, &clip, x, y, w, h, 0);
-    EXPECT_TRUE(black(x - 4, y - 4));
-    EXPECT_FALSE(black(x + 5, y - 1));
-    EXPECT_FALSE(black(x + w + 3, y + h + 3));
+    EXPECT_TRUE(black(x - 7, y - 7));
+    EXPECT_FALSE(black(x + 10, y - 4));
+    EXPECT_FALSE(black(x + w + 6, y + h + 6));
     fre_sframe(&ord, &clip, x, y, w, h, 0);
     EXPECT_EQ(blacks(), 0);
 }

@@ -15,6 +15,7 @@
 #include "vxk/document.h"
 #include "vxk/events.h"
 #include "vxk/frmed.h"
+#include "vxk/marks.h"
 #include "vxk/measure.h"
 #include "vxk/memory.h"
 #include "vxk/params.h"
@@ -81,6 +82,8 @@ protected:
     // pixels, the far one included.
     int32_t pixel() const { return mca_m(1, MEA_PIXEL, MEA_BASE, ord.dpix, 0) + 1; }
     int32_t slack() const { return 2 * pixel(); }
+    // From a box's edge to its handles' centre line, outside it.
+    int32_t out() const { return FRM_MARK_OUT * pixel(); }
 
     int32_t send(uint8_t type, int32_t mx, int32_t my, int16_t mbut, uint16_t shift = 0, int16_t held = 0)
     {
@@ -316,7 +319,7 @@ TEST_F(DocFrame, ResizingRegistersResizeFrame)
     const CLR start{300000, 300000, 400000, 200000};
     const int32_t h = selected_picture(start);
     // The handle in the middle of the right side.
-    const int32_t right = start.x + int32_t(start.w) - pixel();
+    const int32_t right = start.x + int32_t(start.w) - pixel() + out();
     ASSERT_EQ(click(right, 400000), 0);
     ASSERT_EQ(to(right + 200000, 400000), 0);
     ASSERT_EQ(click(right + 200000, 400000), 0);
@@ -388,9 +391,9 @@ TEST_F(DocFrame, AFixedPictureResizedFromTheLeftKeepsItsImageOnThePage)
         });
         fre_frsel(wh, sub, 0, FRM_ALL, 1, nullptr);
         select(h);
-        const int32_t right = start.x + int32_t(start.w) - pixel();
-        const int32_t gx = c.grip == kLeftSide ? start.x : right;
-        const int32_t gy = c.grip == kTopRight ? start.y : 400000;
+        const int32_t right = start.x + int32_t(start.w) - pixel() + out();
+        const int32_t gx = c.grip == kLeftSide ? start.x - out() : right;
+        const int32_t gy = c.grip == kTopRight ? start.y - out() : 400000;
         const int32_t dx = c.grip == kLeftSide ? 150000 : -150000;
         const int32_t dy = c.grip == kTopRight ? 50000 : 0;
         ASSERT_EQ(click(gx, gy), 0);

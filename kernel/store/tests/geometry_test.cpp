@@ -330,10 +330,10 @@ TEST_F(Geometry, FrameSizeInPixelsWithHandlesAndTargetOrientation) {
     const Case cases[] = {
         {3, 0, true, {83, 166, 830, 415}},
         {2, 0, true, {83, 166, 830, 415}},
-        {1, 0, true, {78, 154, 840, 432}},
+        {1, 0, true, {75, 136, 846, 475}},  // 8 pixels at the sides, 30 above and below
         {3, ORD_SWAPXY, true, {166, 83, 415, 830}},
         {3, ORD_MIRRORX | ORD_MIRRORY, true, {-913, -581, 830, 415}},
-        {FRSIZE_BASE | 1, 0, true, {254000 - 15301, 508000 - 36723, 2540000 + 30602, 1270000 + 52024}},
+        {FRSIZE_BASE | 1, 0, true, {254000 - 24482, 508000 - 91807, 2540000 + 48964, 1270000 + 183614}},
         {FRSIZE_BASE | 1, 0, false, {254000, 508000, 2540000, 1270000}},
     };
     for (const auto& c : cases) {

@@ -5,6 +5,7 @@
 #include "editing.h"
 #include "vxk/boxitems.h"
 #include "vxk/document.h"
+#include "vxk/pageout.h"
 #include "vxk/records.h"
 
 namespace {
@@ -67,6 +68,9 @@ TEST_F(Rulers, EachRulerOfTheFrameHasABandAboveItsFirstLine)
 
 TEST_F(Rulers, RulerModeShowsTheBandsAndTakesThemAwayAgain)
 {
+    // Without frame outlines: this desk never draws its window whole, so the outline a pixel above
+    // the frame, inside the first band, was never shown; the page drawn again under the band shows it.
+    mm->visible &= ~VIS_OUTLINE;
     const std::vector<COLORREF> text_mode = pixels();
     ruler_mode();
     const std::vector<COLORREF> bands = pixels();
