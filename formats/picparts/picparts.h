@@ -18,10 +18,14 @@ constexpr uint8_t kCmykBits = 0x03;  // raster part sstat of the second 32-bit k
 // A descriptor of one plane for a raster of w x h elements of esize at (dpix, dpiy).
 ORD raster(uint32_t w, uint32_t h, uint8_t esize, uint32_t dpix, uint32_t dpiy, int32_t mode, uint32_t flags);
 
+// How a new part's pixels start: cleared, or as they are when draw writes every byte itself
+// (row padding included), which spares a pass over a raster of tens of megabytes.
+enum class Start { Cleared, Written };
+
 // A new raster part of esize whose pixels draw(ORD*, size) fills into the descriptor o, its buffer
 // the part's own block behind the header. A raster too large for one block is refused (-4).
 template <class Draw>
-int32_t new_part(ORD* o, uint8_t esize, uint8_t sstat, int32_t* phbmp, Draw draw)
+int32_t new_part(ORD* o, uint8_t esize, uint8_t sstat, int32_t* phbmp, Draw draw, Start start = Start::Cleared)
 {
     *phbmp = 0;
     const uint32_t size = ord_memsize(o);
@@ -33,7 +37,11 @@ int32_t new_part(ORD* o, uint8_t esize, uint8_t sstat, int32_t* phbmp, Draw draw
         return r;
     void* adr = nullptr;
     uint32_t have = 0;
-    if ((r = emm_resz(part, uint32_t(sizeof(BMP) + size), nullptr)) >= 0 && (r = emm_write(part, &adr, &have)) >= 0) {
+    // The header is always cleared; only the pixels may start as they are.
+    if ((r = emm_resz(part, uint32_t(sizeof(BMP)), nullptr)) >= 0 &&
+        (r = emm_xresz(part, OMS_SETSIZE | (start == Start::Written ? OMS_NOCLEAR : 0), uint32_t(sizeof(BMP) + size), 0,
+                       nullptr)) >= 0 &&
+        (r = emm_write(part, &adr, &have)) >= 0) {
         auto* b = static_cast<BMP*>(adr);
         b->esize = esize;
         b->ctype = 0;

@@ -764,6 +764,9 @@ int32_t om_size(int32_t handle, int32_t options, uint32_t offset, uint32_t size,
     uint64_t old = static_cast<uint32_t>(b->size);
     uint64_t nsize;
     bool ins = false, del = false;
+    // A big raster cleared only to be written over at once costs a pass over all its memory.
+    const bool clear = !(options & OMS_NOCLEAR);
+    options &= ~OMS_NOCLEAR;
     if (options & OMS_SETSIZE) {
         nsize = offset;
     } else {
@@ -794,15 +797,16 @@ int32_t om_size(int32_t handle, int32_t options, uint32_t offset, uint32_t size,
         if (ins) {
             if (keep)
                 std::memmove(d + offset + size, d + offset, old - offset);
-            std::memset(d + offset, 0, size);
-        } else if (nsize > old) {
+            if (clear)
+                std::memset(d + offset, 0, size);
+        } else if (nsize > old && clear) {
             std::memset(d + old, 0, nsize - old);
         }
         b->size = static_cast<int32_t>(nsize);
         r = OM_OK;
     } else {
         // Only growth moves: a deletion always fits where the block is.
-        mem_head* nb = allocate(static_cast<uint32_t>(nsize), type);
+        mem_head* nb = allocate(static_cast<uint32_t>(nsize), type, clear);
         if (!nb)
             return OM_ENOMEM;
         uint8_t* nd = data_of(nb);

@@ -56,6 +56,7 @@ static_assert(sizeof(mem_head) == 16);
 constexpr int32_t OMS_CLOSE = 0x10;     // close the gap of a deletion
 constexpr int32_t OMS_SETSIZE = 0x20;   // set the size (the new size is the offset argument)
 constexpr int32_t OMS_NOKEEP = 0x40;    // the contents need not be kept
+constexpr int32_t OMS_NOCLEAR = 0x100;  // the bytes a growth adds are not cleared: their user writes them all
 
 // Limit of the bytes held by purgeable blocks (machine setting "CacheLimit").
 extern uint32_t dwCacheLimit;

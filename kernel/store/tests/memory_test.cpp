@@ -298,13 +298,20 @@ TEST_F(Memory, ReleaseWorksInAnyLockState)
 
 // ---- resizing ----
 
+// A block of the ten digits, unlocked; *p its address.
+int32_t digits(void** p)
+{
+    int32_t h = 0;
+    EXPECT_EQ(emm_alloc(10, 3, &h, p), 0);
+    std::memcpy(*p, "0123456789", 10);
+    emm_ewrite(h);
+    return h;
+}
+
 TEST_F(Memory, GrowsInPlaceWithinTheReserveAndMovesBeyondIt)
 {
-    int32_t h;
     void* p;
-    ASSERT_EQ(emm_alloc(10, 3, &h, &p), 0);
-    std::memcpy(p, "0123456789", 10);
-    emm_ewrite(h);
+    const int32_t h = digits(&p);
     void* q = nullptr;
     EXPECT_EQ(emm_resz(h, 10 + MEM_RESERVE, &q), EMM_OK);
     EXPECT_EQ(q, p);
@@ -318,6 +325,28 @@ TEST_F(Memory, GrowsInPlaceWithinTheReserveAndMovesBeyondIt)
     EXPECT_EQ(emm_resz(h, 10 + 2 * MEM_RESERVE + 1, nullptr), EMM_OK);
     EXPECT_EQ(emm_resz(h, 1, nullptr), EMM_OK);
     EXPECT_EQ(type_of(h), 10);
+}
+
+// A growth its user fills itself leaves the new bytes as they were, moved or in place, and keeps
+// the old ones; a later ordinary growth over the same bytes clears them again.
+TEST_F(Memory, AGrowthNotClearedKeepsTheOldBytesAndLeavesLaterGrowthCleared)
+{
+    void* p;
+    const int32_t h = digits(&p);
+    constexpr uint32_t kBig = 4u << 20;
+    EXPECT_EQ(emm_xresz(h, OMS_SETSIZE | OMS_NOCLEAR, kBig, 0, &p), EMM_MOVED);
+    EXPECT_EQ(bytes_of(h).size(), kBig);
+    EXPECT_EQ(bytes_of(h).substr(0, 10), "0123456789");
+    std::memset(static_cast<char*>(p) + 10, 0xA5, 30);
+    emm_ewrite(h);
+    // In place: the bytes a shrink left behind come back as they were.
+    EXPECT_EQ(emm_resz(h, 10, nullptr), EMM_OK);
+    EXPECT_EQ(emm_xresz(h, OMS_SETSIZE | OMS_NOCLEAR, 20, 0, nullptr), EMM_OK);
+    EXPECT_EQ(bytes_of(h), "0123456789" + std::string(10, '\xA5'));
+    EXPECT_EQ(emm_resz(h, 10, nullptr), EMM_OK);
+    EXPECT_EQ(emm_resz(h, 40, nullptr), EMM_OK);
+    EXPECT_EQ(bytes_of(h), "0123456789" + std::string(30, '\0'));
+    emm_rel(h);
 }
 
 TEST_F(Memory, InsertAndDeleteMoveTheBytesAroundTheGap)

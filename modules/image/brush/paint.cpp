@@ -446,7 +446,7 @@ int32_t b_create(int32_t hfrh, int32_t hbmh, const char* name, uint32_t w, uint3
     int32_t r = picparts::new_part(&o, esize, 0, &part, [](ORD* t, uint32_t size) {
         FILL(-1, size, t->pbase);
         return 0;
-    });
+    }, picparts::Start::Written);
     if (r < 0)
         return r == -4 ? BR_ENOMEM : r;
     int32_t list = 0;
@@ -492,7 +492,7 @@ int32_t b_pconv(FRD* frd)
         CLR all{0, 0, w, h};
         CLR clip = all;
         return pic_draw(old, 0, 0, t, &clip, nullptr, &all);
-    });
+    }, picparts::Start::Written);
     if (r < 0)
         return r == -4 ? BR_ENOMEM : r;
     BMH was{};

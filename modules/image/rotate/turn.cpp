@@ -345,7 +345,7 @@ void reversed(const uint8_t* p, T* o, uint32_t n, T keep)
 // A square of N x N elements (N 4 for 32-bit, 8 for 8-bit) transposed in registers: destination
 // rows i..i+N-1, columns j..; the source row of column j+m starts at col + m step and runs
 // forward along the destination's rows (backward when Back: its last element is row i's).
-template <class T, bool Back>
+template <class T, bool Back, bool Stream = false>
 inline void square(const uint8_t* col, int64_t step, uint8_t* drow, size_t dsw, T keep)
 {
     auto out_row = [&](int l) { return drow + size_t(Back ? (sizeof(T) == 4 ? 3 : 7) - l : l) * dsw; };
@@ -360,8 +360,12 @@ inline void square(const uint8_t* col, int64_t step, uint8_t* drow, size_t dsw, 
         const __m128i out[4] = {_mm_unpacklo_epi64(t0, t2), _mm_unpackhi_epi64(t0, t2), _mm_unpacklo_epi64(t1, t3),
                                 _mm_unpackhi_epi64(t1, t3)};
 #pragma GCC unroll 4
-        for (int l = 0; l < 4; ++l)
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out_row(l)), _mm_and_si128(out[l], k));
+        for (int l = 0; l < 4; ++l) {
+            if constexpr (Stream)
+                _mm_stream_si128(reinterpret_cast<__m128i*>(out_row(l)), _mm_and_si128(out[l], k));
+            else
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out_row(l)), _mm_and_si128(out[l], k));
+        }
     } else {
         __m128i r[8];
 #pragma GCC unroll 8
@@ -422,35 +426,61 @@ void copy_block(const Exact& e, const uint8_t* src, uint32_t ssw, uint8_t* dst, 
             row(i, b.j0, b.j1);
         return;
     }
-    constexpr uint32_t kTile = sizeof(T) == 4 ? 32 : 64;
+    // Tiles of kRows destination rows by kCols columns: 32-bit ones read 16 source rows of 512
+    // bytes each, long enough runs for the memory to stream, and write one whole line of each of
+    // their destination rows.
+    constexpr uint32_t kRows = sizeof(T) == 4 ? 128 : 64, kCols = sizeof(T) == 4 ? 16 : 64;
     constexpr uint32_t N = sizeof(T) == 4 ? 4 : 8;
-    for (uint32_t ti = b.i0; ti < b.i1; ti += kTile)
-        for (uint32_t tj = b.j0; tj < b.j1; tj += kTile) {
-            const uint32_t i1 = std::min(b.i1, ti + kTile), j1 = std::min(b.j1, tj + kTile);
+#if defined(__SSE2__)
+    // 32-bit squares go past the cache straight to memory when their rows are aligned for it: a
+    // turned picture is far larger than the cache, and a normal store would first read each line
+    // it writes.
+    const bool stream = sizeof(T) == 4 && reinterpret_cast<uintptr_t>(out(b.i0, b.j0)) % 16 == 0 && dsw % 16 == 0;
+    // Source lines of a tile, fetched one a square while the tile before it is copied.
+    constexpr uint32_t kLines = kRows * sizeof(T) / 64;
+#endif
+    for (uint32_t ti = b.i0; ti < b.i1; ti += kRows)
+        for (uint32_t tj = b.j0; tj < b.j1; tj += kCols) {
+            const uint32_t i1 = std::min(b.i1, ti + kRows), j1 = std::min(b.j1, tj + kCols);
             uint32_t i = ti;
 #if defined(__SSE2__)
             // Squares where the source runs along its rows as the destination goes down.
             if (step_i == size || step_i == -size) {
                 const bool back = step_i < 0;
+                const uint32_t next = tj + kCols;
+                const bool ahead = i1 == ti + kRows && next + kCols <= b.j1;
+                uint32_t k = 0;
                 for (; i + N <= i1; i += N) {
                     uint32_t j = tj;
                     const uint8_t* col = at(back ? i + N - 1 : i, j);
                     auto* o = reinterpret_cast<uint8_t*>(out(i, j));
-                    for (; j + N <= j1; j += N, col += step_j * N, o += N * sizeof(T)) {
-                        if (back)
+                    for (; j + N <= j1; j += N, col += step_j * N, o += N * sizeof(T), ++k) {
+                        if (ahead && k < kCols * kLines) {
+                            const uint8_t* line = at(back ? ti + kRows - 1 : ti, next + k / kLines);
+                            _mm_prefetch(reinterpret_cast<const char*>(line + 64 * (k % kLines)), _MM_HINT_T0);
+                        }
+                        if (back && stream)
+                            square<T, true, true>(col, step_j, o, dsw, keep);
+                        else if (back)
                             square<T, true>(col, step_j, o, dsw, keep);
+                        else if (stream)
+                            square<T, false, true>(col, step_j, o, dsw, keep);
                         else
                             square<T, false>(col, step_j, o, dsw, keep);
                     }
                     if (j < j1)
-                        for (uint32_t k = 0; k < N; ++k)
-                            row(i + k, j, j1);
+                        for (uint32_t r = 0; r < N; ++r)
+                            row(i + r, j, j1);
                 }
             }
 #endif
             for (; i < i1; ++i)
                 row(i, tj, j1);
         }
+#if defined(__SSE2__)
+    if (stream)
+        _mm_sfence();
+#endif
 }
 
 // The fill written into the size bytes of a raster of h rows of sw bytes, except where the
@@ -911,7 +941,7 @@ int32_t create_bitmap_frame(ORD* pord, const CLR* pfrsize, int32_t* pbfrh, uint3
             if (!fill_later)
                 std::memset(o->pbase, fill_byte, size);
             return 0;
-        });
+        }, picparts::Start::Written);
         pord->pbase = nullptr;
     }
     if (r >= 0 && (r = pic_set(hbmh, part, pwidth, pord->height)) < 0 && dsm_odelete(part) < 0)

@@ -374,7 +374,7 @@ int32_t modf_pcp(ORD* doc_ord, FRD* pfrd, CLR* prec)
             if (e >= 0 && esize != 3)
                 INVERT(size, t->pbase);
             return e;
-        });
+        }, picparts::Start::Written);
     }
     if (r >= 0 && esize == 0 && ctype != 0) {
         if ((r = pic_comp(part, (w + 15) & ~15u, h, nullptr)) < 0 && dsm_odelete(part) < 0)
