@@ -47,9 +47,9 @@ int16_t mca_inter(const CLR* r1, CLR* r2);
 // r2 becomes the smallest rectangle holding both, empty ones included.
 void mca_runion(const CLR* r1, CLR* r2);
 
-// The area of a frame: mode 0 its box, 1 the covered area with its box and the margin of the
-// selection handles, 3 the covered area alone; FRSIZE_BASE asks for base units. Every output
-// pointer may be null.
+// The area of a frame: mode 0 its box, 1 the covered area with its box and the margin of its
+// screen marks (outline, handles, chain symbols: vxk/marks.h), 3 the covered area alone;
+// FRSIZE_BASE asks for base units. Every output pointer may be null.
 int32_t mca_frsize(ORD* pord, int32_t hfrh, int32_t* px, int32_t* py, uint32_t* pw, uint32_t* ph,
                    int16_t mode);
 // The covered area of a frame anchored in text hftx, mapped from its box onto pro. used: the
