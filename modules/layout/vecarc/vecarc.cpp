@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 
 #include "vxk/measure.h"
 
@@ -126,7 +127,7 @@ void whole_piece(double x, double y, double rx, double ry, int32_t a1, int32_t a
     piece_from(x, y, rx, ry, t, pdst);
 }
 
-int16_t arc_pieces(int16_t* pdst, const int16_t* psrc, bool rising)
+int16_t make_pieces(int16_t* pdst, const int16_t* psrc, bool rising)
 {
     const int32_t cx = psrc[1], cy = psrc[2], rx = psrc[3], ry = psrc[4], a1 = psrc[5];
     if (rx <= 0 || ry <= 0)
@@ -144,6 +145,33 @@ int16_t arc_pieces(int16_t* pdst, const int16_t* psrc, bool rising)
             return n;
         cur = next;
     }
+}
+
+// The pieces of the arcs met last, by their element. Objects keep their paths in fractions of
+// their boxes, so every circle of a drawing, and every ellipse, has the same arc element.
+int16_t arc_pieces(int16_t* pdst, const int16_t* psrc, bool rising)
+{
+    struct Kept {
+        bool valid = false, rising = false;
+        int16_t el[6] = {}, n = 0;
+        int16_t pieces[kElement / 2 * kMaxArcPieces] = {};
+    };
+    static thread_local Kept kept[32];
+    uint64_t a = 0;
+    uint32_t c = 0;
+    std::memcpy(&a, psrc + 1, 8);
+    std::memcpy(&c, psrc + 5, 4);
+    const uint64_t h = (a ^ (uint64_t{c} << 1 | rising)) * 0x9E3779B97F4A7C15u;
+    Kept& e = kept[(h ^ (uint64_t{c} * 0xC2B2AE3Du)) >> 59];
+    if (!e.valid || e.rising != rising || std::memcmp(e.el, psrc + 1, sizeof e.el) != 0) {
+        e.valid = true;
+        e.rising = rising;
+        std::memcpy(e.el, psrc + 1, sizeof e.el);
+        e.n = make_pieces(e.pieces, psrc, rising);
+    }
+    // All the room is copied, a fixed size the compiler moves in a few stores.
+    std::memcpy(pdst, e.pieces, sizeof e.pieces);
+    return e.n;
 }
 
 }  // namespace
@@ -217,13 +245,51 @@ int32_t group_lists(Bytes& b, uint32_t g, int64_t* grown, int32_t (*fn)(void*, u
 
 namespace {
 
-// The arcs of a list made into Bezier pieces on a copy: each byte is written once, where
-// replacing them in place would move the rest of the objects at every arc.
+// Pads the record at `at` by pad zero bytes at its end. A group's bytes after its last member
+// would be read as one more member, so the pad goes to the end of its last member instead (of
+// its visible list, else its invisible one), and every size on the way grows.
+void pad_record(Bytes& b, uint32_t at, uint16_t pad, uint8_t kind, uint32_t nsub)
+{
+    const uint32_t size = ld<uint32_t>(b, at + offsetof(VOH, nxtoff));
+    uint32_t inner = 0;
+    uint8_t inner_kind = 0;
+    if (kind > VO_SUBOBJECT) {
+        uint32_t vis = ld<uint32_t>(b, at + offsetof(GVOH, visoff));
+        int32_t inv = ld<int32_t>(b, at + offsetof(GVOH, invoff));
+        // An empty list at the group's end is no list: the pad must not fall into it.
+        if (vis == size)
+            st(b, at + offsetof(GVOH, visoff), vis = 0);
+        if (!vis && uint32_t(inv) == size)
+            st(b, at + offsetof(GVOH, invoff), inv = 0);
+        const uint32_t from = vis ? vis : uint32_t(inv), to = size;
+        // The last member of the list that ends the group.
+        for (uint32_t m = at + from; from && m < at + to;) {
+            Obj o;
+            if (read_obj(b, m, at + to, nsub, &o) < 0 || o.kind == VO_END)
+                break;
+            inner = m;
+            inner_kind = o.kind;
+            m += o.size;
+        }
+    }
+    if (inner)
+        pad_record(b, inner, pad, inner_kind, nsub);
+    else
+        b.insert(b.begin() + at + size, pad, 0);
+    st(b, at + offsetof(VOH, nxtoff), uint32_t(size + pad));
+}
+
+// A list converted on a copy: each byte is written once, where replacing arcs or padding records
+// in place would move the rest of the objects every time. Arcs become Bezier pieces; every record
+// that another follows is padded to a multiple of 4 bytes, the members of groups too (a group
+// after its members, so that a pad given to its last member lands behind theirs).
 struct ArcCopy {
     const Bytes& src;
     Bytes& out;
     uint32_t nsub;
-    NoPiece none;
+    Conversion how;
+    int top = 0;        // the depth of the list converted
+    int64_t mark = -1;  // where its end mark went in out
 
     // List [off, end) of src appended to out with its arcs replaced, and whatever follows its end
     // mark up to end as it stands.
@@ -236,17 +302,27 @@ struct ArcCopy {
             int32_t r = read_obj(src, off, end, nsub, &o);
             if (r < 0)
                 return r;
-            if (o.kind == VO_END)
+            if (o.kind == VO_END) {
+                if (depth == top)
+                    mark = int64_t(out.size());
                 break;
+            }
+            const size_t at = out.size();
             if (o.kind > VO_SUBOBJECT)
                 r = group(off, o, depth);
-            else if (o.kind == VO_SUBOBJECT)
+            else if (o.kind == VO_SUBOBJECT || !how.arcs)
                 r = copy(off, o.size);
             else
                 r = path(off, o);
             if (r < 0)
                 return r;
             off += o.size;
+            // The last record of a list is not padded: the list's end or its end mark follows it.
+            if (how.pad && uint64_t{off} + 2 <= end && src[off] != VO_END) {
+                const uint32_t size = ld<uint32_t>(out, at + offsetof(VOH, nxtoff));
+                if (const auto pad = uint16_t(((size + 3) & ~3u) - size))
+                    pad_record(out, uint32_t(at), pad, o.kind, nsub);
+            }
         }
         return copy(off, end - off);
     }
@@ -302,10 +378,12 @@ struct ArcCopy {
                 continue;
             }
             copy(run, p - run);
-            int16_t el[7], pieces[7 * kMaxArcPieces];
+            // Read with the end code after it (the path has one) in one move, which later reads of
+            // its words can take straight from the store.
+            int16_t el[8], pieces[7 * kMaxArcPieces];
             std::memcpy(el, src.data() + p, sizeof el);
             const int16_t n = code == 3 ? arc_countclock(pieces, el) : arc_clock(pieces, el);
-            if (n == 0 && none == NoPiece::refuse)
+            if (n == 0 && how.none == NoPiece::refuse)
                 return -1;
             const uint8_t* q = reinterpret_cast<const uint8_t*>(pieces);
             out.insert(out.end(), q, q + size_t(n) * kElement);
@@ -317,24 +395,29 @@ struct ArcCopy {
 
 }  // namespace
 
-int32_t arcs_list(Bytes& b, uint32_t off, uint32_t& end, uint32_t nsub, NoPiece none, int depth)
+int32_t convert_list(Bytes& b, uint32_t off, uint32_t& end, uint32_t nsub, const Conversion& how, int depth)
 {
     if (end > b.size() || off > end)
         return OGR_EDAMAGED;
     Bytes out;
-    out.reserve(b.size() + b.size() / 2);
+    out.reserve(b.size() + (how.arcs ? b.size() / 2 : b.size() / 16));
     out.assign(b.begin(), b.begin() + off);
-    ArcCopy c{b, out, nsub, none};
+    ArcCopy c{b, out, nsub, how, depth};
     const int32_t r = c.list(off, end, depth);
     if (r < 0)
         return r;
-    if (out.size() > UINT32_MAX)
+    if (out.size() > UINT32_MAX || (how.to_mark && c.mark < 0))
         return OGR_EDAMAGED;
-    const uint32_t new_end = uint32_t(out.size());
+    const uint32_t new_end = how.to_mark ? uint32_t(c.mark) : uint32_t(out.size());
     out.insert(out.end(), b.begin() + end, b.end());
     b.swap(out);
     end = new_end;
     return 0;
+}
+
+int32_t arcs_list(Bytes& b, uint32_t off, uint32_t& end, uint32_t nsub, NoPiece none, int depth)
+{
+    return convert_list(b, off, end, nsub, Conversion{true, false, none, false}, depth);
 }
 
 int32_t get_range(int32_t h, uint32_t off, uint32_t size, Bytes& b)

@@ -98,6 +98,20 @@ int32_t into_group(Bytes& b, uint32_t off, Obj& o, F&& list)
 // What becomes of an arc that gives no piece.
 enum class NoPiece { refuse, drop };
 
+// What convert_list does to the objects of a list: arcs made into Bezier pieces (an arc of no
+// piece refuses the list with -1, or is dropped), records that another follows padded with zero
+// bytes to a multiple of 4, in groups too.
+struct Conversion {
+    bool arcs = true;
+    bool pad = false;
+    NoPiece none = NoPiece::drop;
+    bool to_mark = false;  // the list ends at its end mark, which end then names (-25 without one)
+};
+
+// Converts the objects of list [off, end) in one pass over a copy that then replaces b; end
+// follows. Damage refuses it with -25 and leaves b as it was.
+int32_t convert_list(Bytes& b, uint32_t off, uint32_t& end, uint32_t nsub, const Conversion& how, int depth = 0);
+
 // Replaces every arc of the objects of list [off, end) by Bezier pieces, in groups too; end
 // follows. An arc of no piece refuses the walk with -1, or is dropped.
 int32_t arcs_list(Bytes& b, uint32_t off, uint32_t& end, uint32_t nsub, NoPiece none, int depth = 0);

@@ -61,6 +61,7 @@ TEST(Opening, AGroupIsPaddedInsideItsLastMember)
     } cases[] = {
         {"both lists", group(odd, odd)},
         {"an invisible list only", group(odd, "")},
+        {"a visible list closed by its end mark", group(odd, odd + kEnd)},
         {"an empty visible list", [&] {
              std::string g = group(odd, "");
              const uint32_t vis = uint32_t(g.size());
@@ -72,6 +73,9 @@ TEST(Opening, AGroupIsPaddedInsideItsLastMember)
         Bytes b = bytes(c.g + odd + kEnd);
         ASSERT_EQ(vec::prepare_objects(b, 0), 0) << c.what;
         EXPECT_EQ(nxtoff(b, 0) % 4, 0u) << c.what;
+        // The record after the group is the list's last: not padded, the end mark behind it.
+        EXPECT_EQ(nxtoff(b, nxtoff(b, 0)), odd.size()) << c.what;
+        EXPECT_EQ(b.size(), nxtoff(b, 0) + odd.size() + 2) << c.what;
         int records = 0;
         check_list(b, 0, b.size(), &records);
         // Made ready once, the objects stand as they are.
