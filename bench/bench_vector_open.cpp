@@ -20,6 +20,9 @@
 
 namespace {
 
+// The program runs with its memory manager started; the copy beside it allocates nothing.
+[[maybe_unused]] const bool started = (start_memory(), true);
+
 // n path objects, each a circle and a half ellipse the other way round, then the end mark.
 std::vector<uint8_t> arc_objects(int n)
 {

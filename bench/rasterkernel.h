@@ -10,13 +10,20 @@
 #include "vxk/memory.h"
 #include "vxk/params.h"
 
+// A fresh memory manager, as the program starts one: its policy for freed memory (kept in the
+// process, so that a new block does not pay the system's page faults each time) holds from then on.
+inline void start_memory()
+{
+    void* s = nullptr;
+    emm_init(0, 0, 0, &s);
+    std::free(s);
+}
+
 struct RasterKernel {
     std::vector<uint8_t> scratch = std::vector<uint8_t>(1 << 20);
     RasterKernel()
     {
-        void* s = nullptr;
-        emm_init(0, 0, 0, &s);
-        std::free(s);
+        start_memory();
         riblk = nullptr;
         h_rcl = 0;
         h_fstlst = 0;
