@@ -133,7 +133,9 @@ TEST_F(Turn, RightAngleCopiesEqualTheGeneralMapping)
         const char* what;
         uint8_t esize, sstat;
     } kinds[] = {{"grey", 1, 0}, {"rgb", 3, 0}, {"cmyk", 3, picparts::kCmykBits}};
-    const std::pair<uint32_t, uint32_t> sizes[] = {{1, 1}, {7, 5}, {67, 130}, {131, 3}};
+    // 132 x 260 turns into rows of 16-byte multiples of 32-bit pixels, which go straight to
+    // memory, in more than one whole tile with partial tiles after them.
+    const std::pair<uint32_t, uint32_t> sizes[] = {{1, 1}, {7, 5}, {67, 130}, {131, 3}, {132, 260}};
     auto value = [](uint32_t x, uint32_t y) { return (x * 2654435761u) ^ (y * 40503u + 0x5A17C3E1u); };
     for (const auto& k : kinds)
         for (const auto& [w, h] : sizes) {
