@@ -610,6 +610,8 @@ void pgo_chinit()
     c_gop.wrmode = RAS_WM_REPLACE;
     c_gop.mtypxy = -1;
     cinvalid();
+    // No run is open at the start: the first glyph painted reads the clock.
+    run_glyphs = 0;
     if (ORD* o = ord_std())
         lout_maparray(o, ras, pmap);
 }
