@@ -149,26 +149,39 @@ int16_t make_pieces(int16_t* pdst, const int16_t* psrc, bool rising)
 
 // The pieces of the arcs met last, by their element. Objects keep their paths in fractions of
 // their boxes, so every circle of a drawing, and every ellipse, has the same arc element.
-int16_t arc_pieces(int16_t* pdst, const int16_t* psrc, bool rising)
-{
-    struct Kept {
+class KeptArcs {
+public:
+    struct Entry {
         bool valid = false, rising = false;
         int16_t el[6] = {}, n = 0;
         int16_t pieces[kElement / 2 * kMaxArcPieces] = {};
     };
-    static thread_local Kept kept[32];
-    uint64_t a = 0;
-    uint32_t c = 0;
-    std::memcpy(&a, psrc + 1, 8);
-    std::memcpy(&c, psrc + 5, 4);
-    const uint64_t h = (a ^ (uint64_t{c} << 1 | rising)) * 0x9E3779B97F4A7C15u;
-    Kept& e = kept[(h ^ (uint64_t{c} * 0xC2B2AE3Du)) >> 59];
-    if (!e.valid || e.rising != rising || std::memcmp(e.el, psrc + 1, sizeof e.el) != 0) {
-        e.valid = true;
-        e.rising = rising;
-        std::memcpy(e.el, psrc + 1, sizeof e.el);
-        e.n = make_pieces(e.pieces, psrc, rising);
+    // The entry of element psrc (its code and six words), made when it is not kept.
+    const Entry& get(const int16_t* psrc, bool rising)
+    {
+        uint64_t a = 0;
+        uint32_t c = 0;
+        std::memcpy(&a, psrc + 1, 8);
+        std::memcpy(&c, psrc + 5, 4);
+        const uint64_t h = (a ^ (uint64_t{c} << 1 | rising)) * 0x9E3779B97F4A7C15u;
+        Entry& e = kept_[(h ^ (uint64_t{c} * 0xC2B2AE3Du)) >> 59];
+        if (!e.valid || e.rising != rising || std::memcmp(e.el, psrc + 1, sizeof e.el) != 0) {
+            e.valid = true;
+            e.rising = rising;
+            std::memcpy(e.el, psrc + 1, sizeof e.el);
+            e.n = make_pieces(e.pieces, psrc, rising);
+        }
+        return e;
     }
+
+private:
+    Entry kept_[32];
+};
+
+int16_t arc_pieces(int16_t* pdst, const int16_t* psrc, bool rising)
+{
+    static thread_local KeptArcs kept;
+    const KeptArcs::Entry& e = kept.get(psrc, rising);
     // All the room is copied, a fixed size the compiler moves in a few stores.
     std::memcpy(pdst, e.pieces, sizeof e.pieces);
     return e.n;
@@ -245,11 +258,62 @@ int32_t group_lists(Bytes& b, uint32_t g, int64_t* grown, int32_t (*fn)(void*, u
 
 namespace {
 
+// A copy under construction: bytes [0, len) of buf. buf is kept larger than that, so that the
+// small runs a conversion writes go in with plain stores rather than a call each.
+class Out {
+public:
+    explicit Out(size_t capacity) { buf_.resize(capacity); }
+    size_t size() const { return len_; }
+    // The bytes, for reading records back: the checks see the whole buffer, whose tail is zero.
+    Bytes& bytes() { return buf_; }
+    void put(const uint8_t* p, size_t n)
+    {
+        uint8_t* d = room(n);
+        if (n < 8) {
+            for (size_t k = 0; k < n; ++k)
+                d[k] = p[k];
+        } else if (n <= 64) {
+            // Words, the last overlapping the one before it.
+            for (size_t k = 0; k + 8 < n; k += 8)
+                std::memcpy(d + k, p + k, 8);
+            std::memcpy(d + n - 8, p + n - 8, 8);
+        } else {
+            std::memcpy(d, p, n);
+        }
+        len_ += n;
+    }
+    // n zero bytes at pos, the bytes after it moved up.
+    void insert_zeros(size_t pos, size_t n)
+    {
+        room(n);
+        std::memmove(buf_.data() + pos + n, buf_.data() + pos, len_ - pos);
+        std::memset(buf_.data() + pos, 0, n);
+        len_ += n;
+    }
+    // The copy, its spare room given back.
+    Bytes take()
+    {
+        buf_.resize(len_);
+        return std::move(buf_);
+    }
+
+private:
+    uint8_t* room(size_t n)
+    {
+        if (buf_.size() - len_ < n)
+            buf_.resize(std::max(buf_.size() * 2, len_ + n));
+        return buf_.data() + len_;
+    }
+    Bytes buf_;
+    size_t len_ = 0;
+};
+
 // Pads the record at `at` by pad zero bytes at its end. A group's bytes after its last member
 // would be read as one more member, so the pad goes to the end of its last member instead (of
 // its visible list, else its invisible one), and every size on the way grows.
-void pad_record(Bytes& b, uint32_t at, uint16_t pad, uint8_t kind, uint32_t nsub)
+void pad_record(Out& out, uint32_t at, uint16_t pad, uint8_t kind, uint32_t nsub)
 {
+    Bytes& b = out.bytes();
     const uint32_t size = ld<uint32_t>(b, at + offsetof(VOH, nxtoff));
     uint32_t inner = 0;
     uint8_t inner_kind = 0;
@@ -273,10 +337,10 @@ void pad_record(Bytes& b, uint32_t at, uint16_t pad, uint8_t kind, uint32_t nsub
         }
     }
     if (inner)
-        pad_record(b, inner, pad, inner_kind, nsub);
+        pad_record(out, inner, pad, inner_kind, nsub);
     else
-        b.insert(b.begin() + at + size, pad, 0);
-    st(b, at + offsetof(VOH, nxtoff), uint32_t(size + pad));
+        out.insert_zeros(at + size, pad);
+    st(out.bytes(), at + offsetof(VOH, nxtoff), uint32_t(size + pad));
 }
 
 // A list converted on a copy: each byte is written once, where replacing arcs or padding records
@@ -285,11 +349,12 @@ void pad_record(Bytes& b, uint32_t at, uint16_t pad, uint8_t kind, uint32_t nsub
 // after its members, so that a pad given to its last member lands behind theirs).
 struct ArcCopy {
     const Bytes& src;
-    Bytes& out;
+    Out& out;
     uint32_t nsub;
     Conversion how;
     int top = 0;        // the depth of the list converted
     int64_t mark = -1;  // where its end mark went in out
+    KeptArcs arcs{};
 
     // List [off, end) of src appended to out with its arcs replaced, and whatever follows its end
     // mark up to end as it stands.
@@ -319,7 +384,7 @@ struct ArcCopy {
             off += o.size;
             // The last record of a list is not padded: the list's end or its end mark follows it.
             if (how.pad && uint64_t{off} + 2 <= end && src[off] != VO_END) {
-                const uint32_t size = ld<uint32_t>(out, at + offsetof(VOH, nxtoff));
+                const uint32_t size = ld<uint32_t>(out.bytes(), at + offsetof(VOH, nxtoff));
                 if (const auto pad = uint16_t(((size + 3) & ~3u) - size))
                     pad_record(out, uint32_t(at), pad, o.kind, nsub);
             }
@@ -329,7 +394,7 @@ struct ArcCopy {
 
     int32_t copy(uint32_t off, uint32_t n)
     {
-        out.insert(out.end(), src.begin() + off, src.begin() + off + n);
+        out.put(src.data() + off, n);
         return 0;
     }
 
@@ -339,7 +404,7 @@ struct ArcCopy {
         const size_t size = out.size() - from;
         if (size > UINT32_MAX)
             return OGR_EDAMAGED;
-        st(out, from + offsetof(VOH, nxtoff), uint32_t(size));
+        st(out.bytes(), from + offsetof(VOH, nxtoff), uint32_t(size));
         return 0;
     }
 
@@ -358,7 +423,7 @@ struct ArcCopy {
             return r;
         if (new_vis > UINT32_MAX)
             return OGR_EDAMAGED;
-        st(out, g + offsetof(GVOH, visoff), uint32_t(new_vis));
+        st(out.bytes(), g + offsetof(GVOH, visoff), uint32_t(new_vis));
         return close(g);
     }
 
@@ -380,13 +445,12 @@ struct ArcCopy {
             copy(run, p - run);
             // Read with the end code after it (the path has one) in one move, which later reads of
             // its words can take straight from the store.
-            int16_t el[8], pieces[7 * kMaxArcPieces];
+            int16_t el[8];
             std::memcpy(el, src.data() + p, sizeof el);
-            const int16_t n = code == 3 ? arc_countclock(pieces, el) : arc_clock(pieces, el);
-            if (n == 0 && how.none == NoPiece::refuse)
+            const KeptArcs::Entry& e = arcs.get(el, code == 3);
+            if (e.n == 0 && how.none == NoPiece::refuse)
                 return -1;
-            const uint8_t* q = reinterpret_cast<const uint8_t*>(pieces);
-            out.insert(out.end(), q, q + size_t(n) * kElement);
+            out.put(reinterpret_cast<const uint8_t*>(e.pieces), size_t(e.n) * kElement);
             p += kElement;
             run = p;
         }
@@ -399,9 +463,8 @@ int32_t convert_list(Bytes& b, uint32_t off, uint32_t& end, uint32_t nsub, const
 {
     if (end > b.size() || off > end)
         return OGR_EDAMAGED;
-    Bytes out;
-    out.reserve(b.size() + (how.arcs ? b.size() / 2 : b.size() / 16));
-    out.assign(b.begin(), b.begin() + off);
+    Out out(b.size() + (how.arcs ? b.size() / 2 : b.size() / 16) + 64);
+    out.put(b.data(), off);
     ArcCopy c{b, out, nsub, how, depth};
     const int32_t r = c.list(off, end, depth);
     if (r < 0)
@@ -409,8 +472,8 @@ int32_t convert_list(Bytes& b, uint32_t off, uint32_t& end, uint32_t nsub, const
     if (out.size() > UINT32_MAX || (how.to_mark && c.mark < 0))
         return OGR_EDAMAGED;
     const uint32_t new_end = how.to_mark ? uint32_t(c.mark) : uint32_t(out.size());
-    out.insert(out.end(), b.begin() + end, b.end());
-    b.swap(out);
+    out.put(b.data() + end, b.size() - end);
+    b = out.take();
     end = new_end;
     return 0;
 }
