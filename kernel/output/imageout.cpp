@@ -4,6 +4,7 @@
 #include "output/imageout.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <initializer_list>
 #include <new>
@@ -185,6 +186,23 @@ int32_t pixel_planes(uint8_t* const tables[4], const uint32_t* src, uint32_t swi
     const uint8_t* r = tables[0] ? tables[0] : ident;
     const uint8_t* g = tables[1] ? tables[1] : ident;
     const uint8_t* b = tables[2] ? tables[2] : ident;
+    auto same = [&](const uint8_t* t) { return t == ident || std::memcmp(t, ident, 256) == 0; };
+    if (same(r) && same(g) && same(b)) {
+        // Channels taken as they are (the usual case, no tone table): whole words, byte 0 kept.
+        constexpr uint32_t kFirst = std::endian::native == std::endian::little ? 0xFFu : 0xFF000000u;
+        for (uint32_t y = 0; y < h; ++y) {
+            const uint8_t* s = reinterpret_cast<const uint8_t*>(src) + uint64_t{y} * swidth;
+            uint8_t* d = dst + uint64_t{y} * dwidth;
+            for (uint32_t x = 0; x < w; ++x) {
+                uint32_t sv, dv;
+                std::memcpy(&sv, s + 4 * size_t{x}, 4);
+                std::memcpy(&dv, d + 4 * size_t{x}, 4);
+                dv = (dv & kFirst) | (sv & ~kFirst);
+                std::memcpy(d + 4 * size_t{x}, &dv, 4);
+            }
+        }
+        return 0;
+    }
     for (uint32_t y = 0; y < h; ++y) {
         const uint8_t* s = reinterpret_cast<const uint8_t*>(src) + uint64_t{y} * swidth;
         uint8_t* d = dst + uint64_t{y} * dwidth;
