@@ -1,8 +1,8 @@
 // The vector editor opening a frame of arbitrary object bytes: the input's first byte gives the
 // number of linked sub-objects, the rest are a vector group's packed objects. They are made ready
 // for editing as a copy and in their block; a damaged group is refused and the block left as it
-// was, an accepted one holds no arc, pads every record but the last of a list and comes out the
-// same when made ready again.
+// was, an accepted one holds no arc, pads every record but the last of a list, comes out the
+// same when made ready again, and equals what the block's two walks (arcs, then padding) give.
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -69,7 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int32_t before = vxfuzz::live_blocks();
     const uint32_t nsub = data[0] % 4;
     std::vector<uint8_t> b(data + 1, data + size);
-    if (vec::prepare_objects(b, nsub) == 0) {
+    const bool opened = vec::prepare_objects(b, nsub) == 0;
+    if (opened) {
         std::vector<uint8_t> again = b;
         if (vec::prepare_objects(again, nsub) != 0 || again != b)
             std::abort();  // what opening accepted must stand as it is
@@ -80,10 +81,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int32_t h = block_of(objects);
     const std::string kept = bytes(h);
     uint32_t added = 0;
-    if (vec::ConvArcToBez(h, kHead, uint32_t(objects.size()), &added) == -25 && bytes(h) != kept)
+    const int32_t converted = vec::ConvArcToBez(h, kHead, uint32_t(objects.size()), &added);
+    if (converted == -25 && bytes(h) != kept)
         std::abort();
     const std::string arcs = bytes(h);
-    if (vec::align_image(h, kHead, uint32_t(arcs.size() - kHead), &added) == -25 && bytes(h) != arcs)
+    const int32_t aligned = vec::align_image(h, kHead, uint32_t(arcs.size() - kHead), &added);
+    if (aligned == -25 && bytes(h) != arcs)
+        std::abort();
+    // Opening does both in one pass: what it gives is what arcs then padding give, up to the end
+    // mark (an opening that sub-objects counted may refuse what the block's walks accept).
+    const std::string walked = bytes(h);
+    if (opened && (converted != 0 || aligned != 0 ||
+                   walked.compare(kHead, b.size(), reinterpret_cast<const char*>(b.data()), b.size()) != 0))
         std::abort();
     emm_rel(h);
     vxfuzz::expect_no_blocks_left(before, "the vector editor's opening");
@@ -99,11 +108,14 @@ std::vector<vxfuzz::Seed> vxfuzz::seeds()
     sub.type = 31;
     sub.nxtoff = sizeof sub;
     sub.width = sub.height = 4096;
+    const std::string odd = object({0, 0, 0, 1, 100, 100, 15});  // 42 bytes, padded when followed
     const std::string one("\x01", 1), none("\x00", 1);
     return {
         {"vector_open_rect", none + object(rect) + kEnd},
         {"vector_open_arcs", none + object(arcs) + object(flat) + kEnd},
         {"vector_open_groups", one + group(object(arcs), object(rect) + raw(&sub, sizeof sub)) + object(arcs) + kEnd},
         {"vector_open_empty", none + kEnd},
+        // Odd-sized records to pad, one the last member of a list closed by its own end mark.
+        {"vector_open_padded", none + group(odd, odd + kEnd) + odd + object(flat) + kEnd},
     };
 }
