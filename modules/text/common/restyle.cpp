@@ -50,6 +50,20 @@ struct Stream {
         int32_t r = emm_del(h, off + uint32_t(at), CODE);
         return r < 0 ? r : load();
     }
+    // A use more or less of a style: a new or dropped table entry moves the stream by 8 bytes and
+    // a dropped one renumbers the codes behind it, so the stream is read again.
+    int32_t link(int32_t hs, uint32_t* pidx)
+    {
+        int32_t r = dsm_alink(hs, h, pidx);
+        int32_t rl = load();
+        return r < 0 ? r : rl < 0 ? rl : r;
+    }
+    int32_t unlink(int32_t hs)
+    {
+        int32_t r = dsm_aunlink(hs, h);
+        int32_t rl = load();
+        return r < 0 ? r : rl < 0 ? rl : r;
+    }
     // The handle of link-table entry idx.
     int32_t handle(uint32_t idx) const
     {
@@ -138,7 +152,7 @@ int32_t restyle(int32_t htxt, int32_t start, int32_t end, int32_t soff, int32_t 
         q += CODE;
         pchg->nsize += CODE;
     } else {
-        dsm_aunlink(hsty, htxt);
+        s.unlink(hsty);
     }
 
     // The text behind the range keeps the style it had.
@@ -146,12 +160,12 @@ int32_t restyle(int32_t htxt, int32_t start, int32_t end, int32_t soff, int32_t 
     int32_t he = 0;
     if (n != e && !empty && sty_affect(s.p(), end, q)) {
         he = s.handle(e);
-        if (he && dsm_alink(he, htxt, nullptr) >= 0) {
+        if (he && s.link(he, nullptr) >= 0) {
             if (s.insert_code(end, e) >= 0) {
                 closed = end;
                 pchg->nsize += CODE;
             } else {
-                dsm_aunlink(he, htxt);
+                s.unlink(he);
                 pchg->chgflags = 3;
             }
         } else {
@@ -175,9 +189,9 @@ int32_t restyle(int32_t htxt, int32_t start, int32_t end, int32_t soff, int32_t 
         const int32_t hk = s.handle(s.index_at(at));
         if ((r = s.remove_code(at)) < 0)
             break;
-        if ((r = dsm_aunlink(hk, htxt)) < 0) {
+        if ((r = s.unlink(hk)) < 0) {
             uint32_t k = 0;
-            if (dsm_alink(hk, htxt, &k) >= 0)
+            if (s.link(hk, &k) >= 0)
                 s.insert_code(at, k);
             break;
         }
@@ -192,14 +206,14 @@ int32_t restyle(int32_t htxt, int32_t start, int32_t end, int32_t soff, int32_t 
 
     // Back to the text as it came: the closing code, the codes taken out, the opening code.
     if (closed >= 0 && s.remove_code(closed) >= 0)
-        dsm_aunlink(he, htxt);
+        s.unlink(he);
     for (auto it = removed.rbegin(); it != removed.rend(); ++it) {
         uint32_t k = 0;
-        if (dsm_alink(it->h, htxt, &k) >= 0)
+        if (s.link(it->h, &k) >= 0)
             s.insert_code(it->at, k);
     }
     if (opened >= 0 && s.remove_code(opened) >= 0)
-        dsm_aunlink(hsty, htxt);
+        s.unlink(hsty);
     *pchg = MXFP_LE_CHANGE{-1, 0, 0, 0};
     return r;
 }

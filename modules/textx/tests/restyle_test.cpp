@@ -36,6 +36,13 @@ protected:
             h = vxt::make(RK_STY);
     }
     int32_t h_of(char c) const { return sty[c - 'A']; }
+    std::vector<int32_t> handles(const std::vector<char>& letters) const
+    {
+        std::vector<int32_t> v;
+        for (char l : letters)
+            v.push_back(h_of(l));
+        return v;
+    }
 };
 
 TEST_F(Restyle, CodesOfTheRange)
@@ -63,18 +70,12 @@ TEST_F(Restyle, CodesOfTheRange)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<int32_t> hl;
-        for (char l : c.links)
-            hl.push_back(h_of(l));
-        const int32_t t = make_text(c.before, hl);
+        const int32_t t = make_text(c.before, handles(c.links));
         MXFP_LE_CHANGE chg{};
         ASSERT_EQ(restyle(t, c.start, c.end, -1, h_of(c.apply), &chg), 0);
         EXPECT_EQ(stream_of(t), c.after);
         LinkTable lt = links_of(t);
-        std::vector<int32_t> want;
-        for (char l : c.links_after)
-            want.push_back(h_of(l));
-        EXPECT_EQ(lt.h, want);
+        EXPECT_EQ(lt.h, handles(c.links_after));
         EXPECT_EQ(lt.n, c.counts_after);
         expect_balanced(t);
         EXPECT_EQ(chg.toff, c.chg.toff);
@@ -84,6 +85,81 @@ TEST_F(Restyle, CodesOfTheRange)
         // The change record spans the new bytes exactly.
         EXPECT_EQ(int32_t(stream_of(t).size()) - int32_t(c.before.size()), chg.nsize - chg.osize);
     }
+}
+
+// Removing the last use of a style takes its entry out of the table in front of the stream, which
+// moves the stream and renumbers the codes behind; every later step must see the text as it now is.
+TEST_F(Restyle, StylesLeavingTheTableOnTheWay)
+{
+    const string para = code(CC_PARA);
+    struct Step {
+        int32_t start, end;
+        char apply;
+    };
+    const struct {
+        const char* name;
+        string before;
+        std::vector<char> links;
+        std::vector<Step> steps;
+        string after;
+        std::vector<char> links_after;
+    } cases[] = {
+        // The first change leaves a new style and a closing code of the old one; the second takes
+        // both into its block.
+        {"two changes on one block", R + style(0) + "Club News" + para + "The fair", {'A'},
+         {{P + 6, P + 15, 'B'}, {P + 6, P + 21, 'C'}}, R + style(1) + "Club News" + style(0) + para + "The fair",
+         {'A', 'C'}},
+        {"a paragraph holding a bold word", R + style(0) + "a " + style(1) + "bold" + style(0) + " word" + para + "next",
+         {'A', 'B'}, {{P + 6, P + 29, 'C'}}, R + style(1) + "a bold word" + style(0) + para + "next", {'A', 'C'}},
+        {"the old style used nowhere else", R + style(0) + "ab" + style(1) + "cd", {'A', 'B'}, {{P, P + 16, 'C'}},
+         R + style(0) + "abcd", {'C'}},
+        {"styles behind the range renumbered", R + style(0) + "ab" + style(1) + "cd" + style(2) + "ef", {'A', 'B', 'C'},
+         {{P + 6, P + 16, 'B'}}, R + style(0) + "abcd" + style(1) + "ef", {'B', 'C'}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int32_t t = make_text(c.before, handles(c.links));
+        for (const Step& st : c.steps) {
+            const string was = stream_of(t);
+            MXFP_LE_CHANGE chg{};
+            ASSERT_EQ(restyle(t, st.start, st.end, -1, h_of(st.apply), &chg), 0);
+            EXPECT_EQ(txt_tcheck(t), 0);
+            expect_balanced(t);
+            EXPECT_EQ(int32_t(stream_of(t).size()) - int32_t(was.size()), chg.nsize - chg.osize);
+        }
+        EXPECT_EQ(stream_of(t), c.after);
+        EXPECT_EQ(links_of(t).h, handles(c.links_after));
+    }
+}
+
+// A refused allocation anywhere in a restyle that drops entries on its way leaves the text byte
+// for byte as it came; once allowed, the same call gives the restyled text.
+TEST_F(Restyle, EveryFailureGivesTheTextBack)
+{
+    const int32_t list = vxt::make(RK_GSL);
+    ASSERT_GE(dsm_link(sty[2], list), 0);
+    const string before = R + style(0) + "a " + style(1) + "bold" + style(0) + " word" + code(CC_PARA) + "next";
+    const string after = R + style(1) + "a bold word" + style(0) + code(CC_PARA) + "next";
+    int failed = 0;
+    for (int n = 1; n < 40; ++n) {
+        const int32_t t = make_text(before, {sty[0], sty[1]});
+        vxt::fail_allocation(n);
+        MXFP_LE_CHANGE chg{};
+        const int32_t r = restyle(t, P + 6, P + 29, -1, sty[2], &chg);
+        vxt::fail_allocation(0);
+        SCOPED_TRACE(n);
+        if (r < 0) {
+            ++failed;
+            EXPECT_EQ(stream_of(t), before);
+            EXPECT_EQ(links_of(t).h, (std::vector<int32_t>{sty[0], sty[1]}));
+        } else {
+            EXPECT_EQ(stream_of(t), after);
+            EXPECT_EQ(links_of(t).h, (std::vector<int32_t>{sty[0], sty[2]}));
+        }
+        EXPECT_EQ(txt_tcheck(t), 0);
+        expect_balanced(t);
+    }
+    EXPECT_GT(failed, 0);
 }
 
 TEST_F(Restyle, SoffGivenByTheCaller)
