@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 
+#include "importuser.h"
 #include "interact/tests/appwin.h"
 #include "modbar.h"
 #include "textuser.h"
@@ -222,6 +223,106 @@ TEST_F(StyleWithText, ChosenOnASelectedTextFrameItWakesTheTextModule)
         ASSERT_EQ(txt_einfo(&info), 0);
         EXPECT_NE(info.htxt, 0);
         EXPECT_EQ(info.cursor.hfrh, first);
+    });
+}
+
+// The text frame's story as a user types and styles it in the program as it comes (its staged
+// folder and setup): a heading marked with Ctrl+Home, Shift+End and given a colour twice with
+// "Change text style" keeps every letter of both paragraphs, and the document saved afterwards
+// opens again in a second start of the program with the same story.
+class StagedStyle : public program::UserTest {
+protected:
+    static constexpr int kSaveAs = 25;
+    static void change_text_style(Program& p) { program::click_box(p, 18, 263); }
+    static void attributes_tab(Program& p) { program::click_box(p, 48, 12); }
+    // A row of the text attributes' colour list: the list's colours begin in its third row.
+    static void pick_colour(Program& p, int index) { program::click_box(p, 2 + 40, 25 + 8 * (2 + index) + 4); }
+    // The readable letters of a text, '|' for a paragraph end.
+    static std::string story(int32_t htxt)
+    {
+        uint32_t size = 0, off = 0;
+        EXPECT_EQ(txt_info(htxt, &size, &off), 0);
+        std::string s(size, '\0');
+        if (size)
+            EXPECT_EQ(emm_get(htxt, off, size, s.data()), 0);
+        std::string w;
+        for (size_t at = 0; at < s.size();) {
+            const auto* q = reinterpret_cast<const uint8_t*>(s.data()) + at;
+            if (*q >= 32)
+                w += char(*q);
+            else if (*q == CC_PARA)
+                w += '|';
+            at += size_t(std::max(txt_fskip(q), 1));
+        }
+        return w;
+    }
+};
+
+TEST_F(StagedStyle, TwoColourChangesOfAHeadingKeepTheStoryAndItsFile)
+{
+    const std::string saved = (vxtest::shared_dir() / "club.vdk").string();
+    const std::string want = "Club News|The autumn fair opens on Saturday at ten.";
+    vxtest::in_own_process([&] {
+        Program p;
+        ASSERT_EQ(p.open(""), 0);  // the staged setup, as a fresh installation starts
+        program::new_document(p);
+        program::show_page(p);
+        const int32_t f = program::selected_text_frame(20, 20);
+        ASSERT_NE(f, 0);
+        program::click_slot(p, program::kTextModule);
+        program::settle(p);
+        vxwin_input_text("Club News");
+        program::tap(VK_RETURN);
+        vxwin_input_text("The autumn fair opens on Saturday at ten.");
+        program::settle(p);
+        MXFP_LE_INFO info{};
+        ASSERT_EQ(txt_einfo(&info), 0);
+        ASSERT_NE(info.htxt, 0);
+        ASSERT_EQ(story(info.htxt), want);
+        p.key(VK_CONTROL, true);
+        p.press(VK_HOME);
+        p.key(VK_CONTROL, false);
+        p.key(VK_SHIFT, true);
+        p.press(VK_END);
+        p.key(VK_SHIFT, false);
+        program::settle(p);
+        ASSERT_EQ(txt_einfo(&info), 0);
+        ASSERT_NE(info.blstart.hfrh, 0) << "the heading is marked";
+
+        program::click_slot(p, vx_fourcc("STYL"));
+        attributes_tab(p);
+        for (int colour : {0, 7}) {  // Black, then Blue, the block still marked
+            SCOPED_TRACE(colour);
+            program::Answers answers;
+            pick_colour(p, colour);
+            change_text_style(p);
+            p.run_for(200);
+            EXPECT_TRUE(answers.seen().empty());
+            EXPECT_EQ(story(info.htxt), want);
+            EXPECT_EQ(txt_tcheck(info.htxt), 0);
+        }
+        program::shot("style-two-changes");
+
+        program::Answers answers;
+        answers.then(program::type_name(saved));
+        program::command(p, kSaveAs);
+        EXPECT_TRUE(answers.all_used());
+        EXPECT_TRUE(std::filesystem::exists(saved));
+    });
+    vxtest::in_own_process([&] {
+        Program p;
+        ASSERT_EQ(p.open(saved), 0);
+        ASSERT_NE(pgm_gchdoc(), 0);
+        std::vector<int32_t> texts;
+        for (int32_t f : program::page_frames()) {
+            uint8_t kind = 0;
+            dom_frtype(f, &kind, nullptr, nullptr);
+            if (kind == RK_FTX)
+                texts.push_back(program::frame_text(f).text);
+        }
+        ASSERT_EQ(texts.size(), 1u);
+        EXPECT_EQ(story(texts[0]), want);
+        EXPECT_EQ(txt_tcheck(texts[0]), 0);
     });
 }
 

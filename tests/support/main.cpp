@@ -11,6 +11,12 @@
 int main(int argc, char** argv) {
     namespace fs = std::filesystem;
     const fs::path root = vxtest::scratch_root();
+    // The processes a test starts for itself are this program again: they find the folder of the
+    // first one here.
+    if (!std::getenv(vxtest::kSharedEnv)) {
+        fs::create_directories(root / "shared");
+        setenv(vxtest::kSharedEnv, (root / "shared").c_str(), 1);
+    }
     vxtest::isolate(root);
 
     ::testing::InitGoogleTest(&argc, argv);

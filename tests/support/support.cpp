@@ -60,6 +60,11 @@ void write_file(const fs::path& p, const std::string& bytes) {
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+fs::path shared_dir() {
+    const char* s = std::getenv(kSharedEnv);
+    return s && *s ? fs::path(s) : scratch_root();
+}
+
 void in_own_process(const std::function<void()>& scenario) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(

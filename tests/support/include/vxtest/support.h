@@ -46,6 +46,11 @@ void write_file(const std::filesystem::path& p, const std::string& bytes);
 // The scratch root of this test process (also XDG_CONFIG_HOME's parent).
 const std::filesystem::path& scratch_root();
 
+// A folder that a test and every process it starts (in_own_process) see alike, for what one start
+// of the program leaves for the next: each such process has a scratch root and a TempDir of its own.
+constexpr const char* kSharedEnv = "VELMORA_TEST_SHARED";
+std::filesystem::path shared_dir();
+
 // Runs a scenario in a process of its own (the test program started again for this test), for
 // what happens once in a process, such as starting the kernel. Its failures are reported there
 // and fail the calling test.
