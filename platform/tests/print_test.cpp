@@ -1096,6 +1096,62 @@ TEST_F(PrintFiles, AbortsAndFailuresLeaveNoFileAndKeepTheOldOne) {
     DeleteDC(dc);
 }
 
+// Every file printer writes its job beside the file it names and puts it in place only when the
+// job ends whole: a job that stops on the way (aborted between pages or inside one, its DC let go
+// while it is open, or its file not put in place) leaves the old file as it was and nothing beside.
+TEST_F(PrintFiles, EveryFilePrinterLeavesNothingBesideAJobThatStops) {
+    enum class Stop { aborted_after_a_page, aborted_inside_a_page, dc_deleted, target_taken };
+    const struct {
+        const char* printer;
+        const char* file;
+    } printers[] = {{"Print to PDF", "old.pdf"}, {"Print to PostScript", "old.ps"}};
+    const struct {
+        const char* what;
+        Stop stop;
+    } stops[] = {
+        {"aborted after a page", Stop::aborted_after_a_page},
+        {"aborted inside a page", Stop::aborted_inside_a_page},
+        {"DC deleted with the job open", Stop::dc_deleted},
+        {"the file's place taken by a folder", Stop::target_taken},
+    };
+    for (const auto& pr : printers)
+        for (const auto& st : stops) {
+            SCOPED_TRACE(std::string(pr.printer) + ", " + st.what);
+            vxtest::TempDir t;
+            const fs::path file = t / pr.file;
+            vxtest::write_file(file, "the old file");
+            const HDC dc = file_dc(pr.printer, 150);
+            ASSERT_NE(dc, nullptr);
+            const std::string name = vxwin::path_from_native(file.string());
+            const DOCINFOA d = doc("Old", name.c_str());
+            ASSERT_GT(StartDocA(dc, &d), 0);
+            ASSERT_GT(StartPage(dc), 0);
+            fill(dc, 0, 0, 50, 50, RGB(0, 0, 0));
+            switch (st.stop) {
+            case Stop::aborted_after_a_page:
+                ASSERT_GT(EndPage(dc), 0);
+                EXPECT_GT(AbortDoc(dc), 0);
+                break;
+            case Stop::aborted_inside_a_page:
+                EXPECT_GT(AbortDoc(dc), 0);
+                break;
+            case Stop::dc_deleted:
+                break;
+            case Stop::target_taken:
+                ASSERT_GT(EndPage(dc), 0);
+                fs::remove(file);
+                fs::create_directories(file / "held");
+                EXPECT_EQ(EndDoc(dc), SP_ERROR);
+                fs::remove_all(file);
+                vxtest::write_file(file, "the old file");
+                break;
+            }
+            DeleteDC(dc);
+            EXPECT_EQ(vxtest::read_file(file), "the old file");
+            EXPECT_EQ(files_in(t.path()), std::vector<std::string>{pr.file}) << "nothing beside it";
+        }
+}
+
 TEST_F(PrintFiles, StartDocAsksForTheFile) {
     const HDC dc = file_dc("Print to PostScript", 150);
     const DOCINFOA d = doc("Velmora VDK - Q3: report");
