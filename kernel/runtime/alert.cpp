@@ -380,6 +380,7 @@ int16_t alert_of(int32_t code)
     case -360: return 280;
     case -768: return 281;
     case -2000: return 282;
+    case -26: return 244;
     default: return 0;
     }
 }

@@ -2,6 +2,7 @@
 // Inside the page manager: the records of the open documents.
 
 #include <cstdint>
+#include <string>
 
 #include "vxk/pages.h"
 
@@ -12,6 +13,10 @@ namespace vxk_docs {
 int32_t find(int32_t hdoc, DD* pdd, uint32_t* pidx);
 // Writes record idx back.
 int32_t put(uint32_t idx, const DD& dd);
+
+// How the window title names page index of a document's layout pages (pmode 0) or master pages
+// (pmode 1; index -1: the current one).
+std::string page_label(int32_t hdoc, uint16_t pmode, int32_t index);
 
 // Changes the record of a document by change(DD&); its list index into *pidx (may be null).
 template <class F>

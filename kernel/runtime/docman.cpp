@@ -14,9 +14,11 @@
 #include "vxwin.h"
 #include "vxwin/path.h"
 #include "interact/formint.h"
+#include "runtime/doclist.h"
 #include "runtime/managers.h"
 #include "store/access.h"
 #include "vxk/alert.h"
+#include "vxk/container.h"
 #include "vxk/debug.h"
 #include "vxk/docframe.h"
 #include "vxk/docfile.h"
@@ -39,6 +41,7 @@
 #include "vxk/startup.h"
 #include "vxk/status.h"
 #include "vxk/ted.h"
+#include "vxk/text.h"
 #include "vxk/tree.h"
 #include "vxk/types.h"
 #include "vxk/undo.h"
@@ -62,6 +65,7 @@ constexpr int32_t kShown = -303;  // a refusal already shown to the user
 // Document windows are the event system's owners 241..252.
 constexpr int kMaxDocuments = 12;
 constexpr int16_t kAlertTooMany = 240;
+constexpr int16_t kAlertDamagedText = 243;
 
 // True, after saying so, when no further document window can be opened.
 bool documents_full()
@@ -475,6 +479,57 @@ int32_t merge_doc()
 
 int32_t save_doc_as(int32_t idx);
 
+// The text frames of a page's frame list (group members in their group's place) counted in list
+// order up to the first whose text the kernel's text check refuses: its number, or 0 with *pseen
+// the text frames seen.
+int damaged_text_frame(int32_t hlist, int* pseen)
+{
+    uint32_t n = 0;
+    if (dsm_lstnum(hlist, &n) < 0)
+        return 0;
+    for (uint32_t i = 0; i < n; ++i) {
+        int32_t h = 0;
+        GSH g{};
+        if (dsm_lstsub(hlist, i, &h) < 0 || vxk_store::read_gsh(h, &g) < 0)
+            continue;
+        if (g.type == RK_FRH) {
+            if (const int found = damaged_text_frame(h, pseen))
+                return found;
+        } else if (g.type == RK_FTX) {
+            ++*pseen;
+            FTX f{};
+            if (emm_get(h, 0, sizeof f, &f) >= 0 && f.text && txt_tcheck(f.text) < 0)
+                return *pseen;
+        }
+    }
+    return 0;
+}
+
+// A document that was not saved because one of its texts is damaged names the first text frame
+// that shows a damaged text, by its page and its number among the page's text frames; any other
+// failure, or a damaged text that no frame shows, is reported by its status.
+void report_unsaved(int32_t hdoc, int32_t r)
+{
+    for (uint16_t mode = 0; r == DSM_ETEXT && mode < 2; ++mode) {
+        uint32_t npages = 0;
+        if (pgm_npgh(mode, hdoc, &npages) < 0)
+            continue;
+        for (uint32_t i = 0; i < npages; ++i) {
+            int32_t hsub = 0;
+            int seen = 0;
+            if (pgm_ghpgh(mode, hdoc, int32_t(i), nullptr, &hsub) < 0)
+                continue;
+            if (const int frame = damaged_text_frame(hsub, &seen)) {
+                std::string page = vxk_docs::page_label(hdoc, mode, int32_t(i));
+                page.erase(0, page.find_first_not_of(' '));
+                fom_alert(kAlertDamagedText, frame, page.c_str());
+                return;
+            }
+        }
+    }
+    force_stat(r);
+}
+
 // Writes a document under its file name; the answer is 1 when it was saved.
 int32_t write_doc(int32_t hdoc, const char* name, bool bracket)
 {
@@ -488,7 +543,7 @@ int32_t write_doc(int32_t hdoc, const char* name, bool bracket)
     if (bracket)
         dem_chgview(1);
     if (r < 0)
-        force_stat(r);
+        report_unsaved(hdoc, r);
     else
         set_changed(hdoc, false);
     return r >= 0 ? 1 : 0;

@@ -127,19 +127,7 @@ int32_t set_doc_name(const DD& d)
     // Without a title the file shows as its Linux path; an untitled document's name is no path.
     if (dom_docname(d.hdoc, name) >= 0 && t == name && vxwin::path_is_absolute(name))
         t = vxwin::path_for_display(name);
-    t += ", ";
-    if (d.pmode == 0) {
-        char page[300];
-        std::snprintf(page, sizeof page, "%s %ld", vxk_rt::kernel_string(IDS_PAGE).c_str(), long(d.lpidx) + 1);
-        t += page;
-    } else {
-        int32_t hmpgh = 0;
-        int32_t hspgh = 0;
-        char name[300] = {};
-        if (pgm_ghpgh(1, d.hdoc, -1, &hmpgh, &hspgh) >= 0)
-            page_name(hspgh, name);
-        t += vxk_rt::kernel_string(IDS_MASTERPAGE) + " \"" + name + "\"";
-    }
+    t += ", " + vxk_docs::page_label(d.hdoc, d.pmode, d.pmode == 0 ? int32_t(d.lpidx) : -1);
     WID wid;
     int32_t r = wim_get(d.wh, &wid);
     if (r < 0)
@@ -417,6 +405,21 @@ int32_t put(uint32_t idx, const DD& dd)
     if (idx >= ndocs)
         return kNotOpen;
     return emm_put(hdoclst, uint32_t(idx * sizeof(DD)), sizeof(DD), &dd);
+}
+
+std::string page_label(int32_t hdoc, uint16_t pmode, int32_t index)
+{
+    if (pmode == 0) {
+        char page[300];
+        std::snprintf(page, sizeof page, "%s %ld", vxk_rt::kernel_string(IDS_PAGE).c_str(), long(index) + 1);
+        return page;
+    }
+    int32_t hmpgh = 0;
+    int32_t hspgh = 0;
+    char name[300] = {};
+    if (pgm_ghpgh(1, hdoc, index, &hmpgh, &hspgh) >= 0)
+        page_name(hspgh, name);
+    return vxk_rt::kernel_string(IDS_MASTERPAGE) + " \"" + name + "\"";
 }
 
 }  // namespace vxk_docs

@@ -202,6 +202,7 @@ std::vector<uint8_t> header_bytes(uint32_t doctype)
 struct Saved {
     int32_t handle;
     uint32_t size;  // 0 for a font: it has no body
+    uint8_t kind;
 };
 
 // The objects of the tree in save order: depth first, parents before their children, every
@@ -263,7 +264,7 @@ private:
         if (!b.has(0, sizeof(GSH)) || !valid_kind(b.gsh()->type))
             return DSM_EKIND;
         const uint8_t kind = b.gsh()->type;
-        order.push_back({vxk_store::stored(h), kind == RK_FNT ? 0 : b.size()});
+        order.push_back({vxk_store::stored(h), kind == RK_FNT ? 0 : b.size(), kind});
         if (kind == RK_FNT)
             return 0;
         Frame f{h, {}, 0};
@@ -317,16 +318,27 @@ int32_t system_status() { return fim_status(-1); }
 // else as a write fault.
 int32_t failed_write(int32_t r) { return r == FIM_EFULL ? FIM_EFULL : FIM_EWRITE; }
 
-int32_t write_file(int fh, int32_t head, uint32_t doctype, const uint8_t* fotab)
+// The objects to write, in save order. A text that loading would refuse is not written: the file
+// would be one the program cannot open again, so the save fails before anything is made and the
+// old file stays.
+int32_t save_order(int32_t head, const uint8_t* fotab, std::vector<Saved>& order)
+{
+    const int32_t r = SaveWalk(fotab).run(head, order);
+    if (r < 0)
+        return r;
+    for (const Saved& s : order)
+        if (s.kind == RK_TXT && txt_tcheck(s.handle) < 0)
+            return DSM_ETEXT;
+    return 0;
+}
+
+int32_t write_file(int fh, int32_t head, uint32_t doctype, const std::vector<Saved>& order)
 {
     const std::vector<uint8_t> hdr = header_bytes(doctype);
     if (int32_t w = fim_fwrite(fh, static_cast<uint32_t>(hdr.size()), hdr.data()); w < 0)
         return failed_write(w);
 
-    std::vector<Saved> order;
-    int32_t r = SaveWalk(fotab).run(head, order);
-    if (r < 0)
-        return r;
+    int32_t r = 0;
     std::vector<uint8_t> table;
     for (const Saved& s : order) {
         put_u32(table, static_cast<uint32_t>(s.handle));
@@ -1187,7 +1199,10 @@ int32_t dsm_save(int32_t head, uint32_t doctype, const char* pfspec, const uint8
                  int16_t bakflag)
 {
     return guarded([&]() -> int32_t {
-        return save_beside(pfspec, bakflag != 0, [&](int fh) { return write_file(fh, head, doctype, fotab); });
+        std::vector<Saved> order;
+        if (const int32_t r = save_order(head, fotab, order); r < 0)
+            return r;
+        return save_beside(pfspec, bakflag != 0, [&](int fh) { return write_file(fh, head, doctype, order); });
     });
 }
 

@@ -19,6 +19,7 @@
 constexpr int32_t DSM_ECONVERT = -18;  // a file of the other byte order without the converter
 constexpr int32_t DSM_EOPEN = -23;     // the file cannot be opened or read
 constexpr int32_t DSM_EFORMAT = -25;   // not a container file, damaged, or of another type
+constexpr int32_t DSM_ETEXT = -26;     // a text of the tree is damaged: nothing was written
 
 constexpr char DSM_MAGIC[] = "NRV VELMORA ";  // 12 characters
 constexpr uint16_t DSM_VERSION = 0x0120;

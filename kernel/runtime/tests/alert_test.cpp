@@ -153,6 +153,7 @@ TEST_F(AlertTest, StatusCodesShowTheirAlerts)
         {-8, 88, "Virtual Memory Error", 31003, "OK"},
         {-18, 2, "Incorrect Version Number", 31002, "OK"},
         {-25, 2, "Incorrect Version Number", 31002, "OK"},
+        {-26, 244, "Text Damaged", 31002, "OK"},
         {-23, 4, "General I/O Error", 31002, "OK"},
         {-76, 4, "General I/O Error", 31002, "OK"},
         {-24, 5, "Disk Full", 31002, "OK"},
@@ -230,7 +231,7 @@ TEST_F(AlertTest, EveryKernelStatusCodeIsToldOrQuietForAReason)
         {-7, Told}, {-8, Told},
         {-10, Quiet}, {-11, Quiet},  // object memory's own, converted before they leave it
         {-16, Silent}, {-17, Silent}, {-18, Told}, {-19, Silent}, {-20, Silent}, {-21, Silent},
-        {-22, Silent}, {-23, Told}, {-24, Told}, {-25, Told}, {-32, Told}, {-33, Told},
+        {-22, Silent}, {-23, Told}, {-24, Told}, {-25, Told}, {-26, Told}, {-32, Told}, {-33, Told},
         {-34, Told}, {-35, Told}, {-42, Silent}, {-43, Silent}, {-44, Told}, {-45, Told},
         {-48, Told}, {-49, Silent}, {-50, Silent}, {-64, Told}, {-65, Told}, {-66, Told},
         {-67, Told}, {-68, Told}, {-69, Told}, {-70, Told}, {-71, Told}, {-72, Told},

@@ -12,6 +12,7 @@
 
 #include "../../resource.h"
 #include "../seam.h"
+#include "../../store/pagerec.h"
 #include "menukit.h"
 #include "vxk/alert.h"
 #include "vxk/chain.h"
@@ -99,6 +100,7 @@ protected:
     {
         DocMan* t = self();
         t->alerts.push_back(v.n);
+        t->alert_texts.push_back(v.text);
         auto& q = t->answers[v.n];
         if (!q.empty()) {
             const int a = q.front();
@@ -153,6 +155,14 @@ protected:
         char s[FSEL_PATHLEN] = "";
         EXPECT_EQ(dom_docname(hdoc, s), 0);
         return s;
+    }
+    std::vector<std::string> files_in() const
+    {
+        std::vector<std::string> v;
+        for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+            v.push_back(e.path().filename().string());
+        std::sort(v.begin(), v.end());
+        return v;
     }
     static bool no_file(int32_t hdoc) { return (vxt::read_rec<GSH>(hdoc).sstat & 0x20) != 0; }
     static uint32_t ndocs()
@@ -232,6 +242,19 @@ protected:
         return h;
     }
 
+    // Save, Save As "elsewhere.vdk", Close > Save and Exit > Save, each road that writes the
+    // current document.
+    void save_every_way()
+    {
+        menu(23);
+        files = {path("elsewhere.vdk")};
+        menu(25);
+        answers[35] = {1};
+        menu(22);
+        answers[38] = {1};
+        EXPECT_EQ(dem_queryend(), 0) << "Exit > Save does not end the program";
+    }
+
     static DocMan*& self()
     {
         static DocMan* t = nullptr;
@@ -240,6 +263,7 @@ protected:
 
     vxtest::TempDir dir;
     std::vector<int> alerts;
+    std::vector<std::string> alert_texts;     // the messages of the alerts, as shown
     std::map<int, std::deque<int>> answers;  // alert -> the buttons it answers, in turn
     std::deque<std::string> files;            // what each file selector is given; "" cancels
     std::vector<std::string> selectors;       // the captions of the selectors shown
@@ -680,13 +704,7 @@ TEST_F(DocMan, SavingOnAReadOnlyOrFullMediumSaysWhyAndKeepsTheWork)
         SCOPED_TRACE(f.what);
         vxwin_set_file_faults(f.create, f.write);
         alerts.clear();
-        menu(23);  // Save
-        files = {path("elsewhere.vdk")};
-        menu(25);  // Save As
-        answers[35] = {1};
-        menu(22);  // Close > Save
-        answers[38] = {1};
-        EXPECT_EQ(dem_queryend(), 0) << "Exit > Save does not end the program";
+        save_every_way();
         vxwin_set_file_faults(0, 0);
         EXPECT_EQ(alerts, (std::vector<int>{f.alert, f.alert, 35, f.alert, 38, f.alert}));
         EXPECT_EQ(pgm_gchdoc(), doc) << "still open";
@@ -697,6 +715,113 @@ TEST_F(DocMan, SavingOnAReadOnlyOrFullMediumSaysWhyAndKeepsTheWork)
     }
     menu(23);
     EXPECT_FALSE(dem_ischanged(doc));
+}
+
+// A text frame's text, its stream as it stands, and the stream damaged as a faulty restyling
+// leaves it: a style code naming an entry past the text's style table.
+int32_t text_of(int32_t hfrh)
+{
+    int32_t hftx = 0;
+    EXPECT_EQ(dom_frdata(hfrh, &hftx), 0);
+    return vxt::read_rec<FTX>(hftx).text;
+}
+std::string stream_of(int32_t htxt)
+{
+    uint32_t size = 0;
+    EXPECT_EQ(emm_size(htxt, &size), 0);
+    std::string s(size, '\0');
+    EXPECT_EQ(emm_get(htxt, 0, size, s.data()), 0);
+    return s;
+}
+void damage(int32_t htxt)
+{
+    const uint32_t nsty = vxt::read_rec<TXT>(htxt).nsty;
+    const std::string code{char(CC_STYLE), 0, 0, 0, 0, char(nsty + 5)};
+    uint32_t size = 0;
+    ASSERT_EQ(emm_size(htxt, &size), 0);
+    ASSERT_EQ(emm_resz(htxt, size + uint32_t(code.size()), nullptr), 0);
+    ASSERT_EQ(emm_put(htxt, size, uint32_t(code.size()), code.data()), 0);
+    ASSERT_LT(txt_tcheck(htxt), 0);
+}
+
+// A document holding a damaged text is not written, by any road that saves it: the alert names
+// the first text frame showing the text by its page and its number among the page's text frames
+// (group members in their group's place, master pages by name), the file stays byte for byte and
+// the document stays open, changed and as it was. Once the text is sound again it saves and opens.
+TEST_F(DocMan, ADocumentWithADamagedTextIsNotSavedAndTheFrameIsNamed)
+{
+    const int32_t doc = saved_doc("story.vdk");
+    add_pages(1);
+    add_frame(1, 1000, 1000);                       // a picture frame: not counted
+    const int32_t lead = add_frame(0, 1000, 30000);  // text frame 1 on Page 1
+    const int32_t group = add_frame(6, 1000, 60000);
+    // A text frame linked into a frame (0: the current page's) of page list pmode.
+    const auto text_frame = [&](int32_t into, uint16_t pmode) {
+        if (!into) {
+            EXPECT_EQ(pgm_ghpgh(pmode, doc, -1, nullptr, &into), 0);
+        }
+        set_mmpb()->ftype = 0;
+        int32_t f = 0;
+        EXPECT_EQ(dom_crframe(&f, 2000, 61000, 20000, 10000, nullptr), 0);
+        vxt::link(f, into);
+        return f;
+    };
+    const int32_t member = text_frame(group, 0);  // text frame 2 on Page 1, inside the group
+    pgm_sipgh(0, doc, 1, nullptr, nullptr);
+    text_frame(0, 0);
+    const int32_t second = text_frame(0, 0);  // text frame 2 on Page 2
+    int32_t msub = 0;
+    ASSERT_EQ(pgm_ghpgh(1, doc, 0, nullptr, &msub), 0);
+    const int32_t master = text_frame(msub, 1);  // text frame 1 on the master page
+    char mname[300] = "";
+    ASSERT_EQ(page_name(msub, mname), 0);
+    menu(23);
+    ASSERT_FALSE(dem_ischanged(doc));
+    const std::string saved = vxtest::read_file(dir / "story.vdk");
+    const std::vector<std::string> there = files_in();
+
+    const struct {
+        const char* what;
+        int32_t hfrh;
+        std::string named;
+    } cases[] = {
+        {"second text frame of a page", second, "text frame 2 on Page 2"},
+        {"member of a group", member, "text frame 2 on Page 1"},
+        {"master page", master, "text frame 1 on \"" + std::string(mname) + "\""},
+        {"first text frame", lead, "text frame 1 on Page 1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int32_t htxt = text_of(c.hfrh);
+        const std::string sound = stream_of(htxt);
+        damage(htxt);
+        const std::string damaged = stream_of(htxt);
+        dem_markchanged(doc, true);
+        const std::string message =
+            "The text of " + c.named + " is damaged. The document was not saved; its file is unchanged.";
+        alerts.clear();
+        alert_texts.clear();
+        save_every_way();
+        EXPECT_EQ(alerts, (std::vector<int>{243, 243, 35, 243, 38, 243}));
+        for (size_t i : {0, 1, 3, 5})
+            EXPECT_EQ(alert_texts.at(i), message);
+        EXPECT_EQ(pgm_gchdoc(), doc) << "still open";
+        EXPECT_TRUE(dem_ischanged(doc));
+        EXPECT_TRUE(names(doc, "story.vdk")) << "a failed Save As keeps the name";
+        EXPECT_EQ(stream_of(htxt), damaged) << "the document as it was";
+        EXPECT_TRUE(vxtest::read_file(dir / "story.vdk") == saved) << "the file byte for byte";
+        EXPECT_EQ(files_in(), there) << "nothing beside it";
+        ASSERT_EQ(emm_resz(htxt, uint32_t(sound.size()), nullptr), 0);
+        ASSERT_EQ(emm_put(htxt, 0, uint32_t(sound.size()), sound.data()), 0);
+    }
+    alerts.clear();
+    menu(23);
+    EXPECT_TRUE(alerts.empty());
+    EXPECT_FALSE(dem_ischanged(doc));
+    int32_t loaded = 0;
+    std::string file = path("story.vdk");
+    ASSERT_EQ(dem_load(file.data(), FT_DOCUMENT, 0, &loaded, nullptr), 0);
+    EXPECT_EQ(dsm_odelete(loaded), 0);
 }
 
 TEST_F(DocMan, SaveAllAndAutoSaveWriteEveryDocumentWithAWindow)

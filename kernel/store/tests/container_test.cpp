@@ -255,6 +255,52 @@ TEST_F(ContainerTest, AFailedSaveKeepsThePreviousFile)
     }
 }
 
+// A tree holding a text that loading would refuse is not written at all, wherever the text is and
+// however it is damaged: the old file stays byte for byte, with no backup made and nothing beside
+// it. With the text sound again the tree saves and loads back whole.
+TEST_F(ContainerTest, ADamagedTextIsNotWritten)
+{
+    const Built b = build_document();
+    const int32_t chain = read_rec<FTX>(data_of(b.frames[2])).text;
+    const int32_t drawn = elements(data_of(b.frames[5])).at(0);
+    ASSERT_EQ(read_rec<GSH>(drawn).type, RK_TXT);
+    const std::string path = at("keep.vdk");
+    ASSERT_EQ(dsm_save(make(RK_RID), kVdk, path.c_str(), nullptr, nullptr, 0), 0);
+    const std::string old = file_bytes(path);
+    const struct {
+        const char* what;
+        std::string tail;  // appended to the stream
+    } damages[] = {
+        {"style code past the table", std::string("\x08\0\0\0\0\x07", 6)},
+        {"anchored frame past the table", std::string(1, char(CC_FRAME)) + std::string(5, '\0') + '\x09' + std::string(11, '\0')},
+        {"style code cut short", std::string("\x08\0\0", 3)},
+        {"ruler shorter than its header", std::string("\x0C\0\0\x08\0\0\0\0", 8)},
+        {"footnote running past the end", std::string(1, char(CC_FNOTE)) + '\0' + "\xFF\xFF" + "ab"},
+    };
+    for (const int32_t text : {chain, drawn})
+        for (const auto& d : damages) {
+            SCOPED_TRACE(std::string(text == chain ? "a frame chain's text, " : "a vector group's text, ") + d.what);
+            const std::string sound = bytes_of(text);
+            ASSERT_EQ(emm_resz(text, uint32_t(sound.size() + d.tail.size()), nullptr), 0);
+            ASSERT_EQ(emm_put(text, uint32_t(sound.size()), uint32_t(d.tail.size()), d.tail.data()), 0);
+            ASSERT_LT(txt_tcheck(text), 0);
+            for (int16_t backup : {0, 1}) {
+                EXPECT_EQ(dsm_save(b.d.doc, kVdk, path.c_str(), nullptr, nullptr, backup), DSM_ETEXT);
+                EXPECT_EQ(file_bytes(path), old);
+                EXPECT_EQ(files(), std::vector<std::string>{"keep.vdk"});
+            }
+            EXPECT_EQ(dsm_xsave(path.c_str(), kVdk, b.d.doc), DSM_ETEXT);
+            EXPECT_EQ(file_bytes(path), old);
+            ASSERT_EQ(emm_resz(text, uint32_t(sound.size()), nullptr), 0);
+        }
+    ASSERT_EQ(dsm_save(b.d.doc, kVdk, path.c_str(), nullptr, nullptr, 0), 0);
+    int32_t loaded = 0;
+    ASSERT_EQ(dsm_xload(path.c_str(), kVdk, &loaded), 0);
+    Compare c;
+    EXPECT_TRUE(c.same(b.d.doc, loaded));
+    dsm_odelete(loaded);
+}
+
 // A saved file with two module frames, and where its parts begin.
 struct Sample {
     std::string bytes;
