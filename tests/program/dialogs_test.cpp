@@ -253,7 +253,7 @@ TEST_F(Dialogs, ANestedModuleDialogGivesTheKeyboardBackToTheDialogItCameFrom)
 std::vector<std::string> module_list(const std::filesystem::path& setup)
 {
     const std::string text = vxtest::read_file(setup);
-    const size_t key = text.find("Filenames");
+    const size_t key = text.find("Filenames", text.find("#ExternModules"));
     const size_t open = text.find('[', key), close = text.find(']', open);
     std::vector<std::string> names;
     if (key == std::string::npos || close == std::string::npos)
@@ -270,10 +270,16 @@ std::vector<std::string> module_list(const std::filesystem::path& setup)
 // the setup saved and loaded again gives the same list.
 TEST_F(Dialogs, SavedSetupKeepsTheModulesThatFailedToLoad)
 {
-    std::filesystem::create_directory(dir / "MODULES");
-    std::filesystem::copy_file(VX_TESTA, dir / "MODULES" / "alfa.vxm");
+    // Each start runs in a process of its own: the setup one saves must be the one the next loads,
+    // so the folder is the one the test's processes share, made by the first only.
+    const std::filesystem::path home = vxtest::shared_dir() / "saved-setup";
     const std::vector<std::string> listed = {"PAGE.VXM", "alfa.vxm", "(FRAMES.VXM)", "TEXT.VXM"};
-    program::write_setup(dir / "user.vsf", listed);
+    if (!std::filesystem::exists(home)) {
+        std::filesystem::create_directories(home / "MODULES");
+        std::filesystem::copy_file(VX_TESTA, home / "MODULES" / "alfa.vxm");
+        program::write_setup(home / "user.vsf", listed);
+    }
+    std::filesystem::current_path(home);
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round ? "saved and loaded again" : "first start");
         vxtest::in_own_process([&] {
@@ -287,7 +293,7 @@ TEST_F(Dialogs, SavedSetupKeepsTheModulesThatFailedToLoad)
             command(p, 53);
             EXPECT_EQ(answers.seen(), (std::vector<std::string>{"Save System Settings", "Save Setup", "File Already Exists"}));
         });
-        EXPECT_EQ(module_list(dir / "user.vsf"), listed);
+        EXPECT_EQ(module_list(home / "user.vsf"), listed);
     }
 }
 

@@ -356,10 +356,8 @@ TEST_F(Documents, NamesDifferingInCaseStayTwoFiles)
 TEST_F(Documents, ADamagedDocumentOnTheCommandLineIsReported)
 {
     // The program runs in processes of its own, each in a folder of its own: the documents made
-    // by the first are kept in the parent's folder.
-    const char* parent = std::getenv("VX_DOCS");
-    vxtest::ScopedEnv docs("VX_DOCS", parent ? std::string(parent) : dir.str());
-    const std::filesystem::path kept = std::getenv("VX_DOCS");
+    // by the first are kept where the test's processes all find them.
+    const std::filesystem::path kept = vxtest::shared_dir();
     vxtest::in_own_process([&] {
         Program p;
         ASSERT_EQ(p.open("user.vsf"), 0);
@@ -866,10 +864,10 @@ TEST_F(Documents, APrintThatCannotWriteItsFileSaysSoAndLeavesNothing)
         EXPECT_EQ(offered.folder, std::filesystem::canonical(std::getenv("HOME")));
         EXPECT_EQ(answers.seen(), (std::vector<std::string>{"Print to PDF", "File Access Denied", "Printing Halted"}));
         EXPECT_TRUE(answers.all_used());
+        // The child's own folder: it ran the test again up to here and made one of its own.
+        if (geteuid() != 0)
+            EXPECT_TRUE(std::filesystem::is_empty(refused)) << "no file, finished or not";
     });
-    if (geteuid() != 0) {
-        EXPECT_TRUE(std::filesystem::is_empty(refused)) << "no file, finished or not";
-    }
 }
 
 }  // namespace

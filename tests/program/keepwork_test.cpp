@@ -373,31 +373,36 @@ TEST_F(KeepWork, SavingOnAReadOnlyOrFullMediumSaysWhy)
             std::filesystem::copy_file(dir / "SAMPLE.VDK", medium / "SAMPLE.VDK");
         const std::string saved = vxtest::read_file(medium / "SAMPLE.VDK");
         ASSERT_FALSE(saved.empty());
+        // The child runs this test again up to here, with a medium of its own: it checks that one.
         vxtest::in_own_process([&] {
-            if (!mounted)
-                vxwin_set_file_faults(m.seam_create, m.seam_write);
-            Program p;
-            ASSERT_EQ(p.open((medium / "SAMPLE.VDK").string()), 0);
-            const int32_t doc = pgm_gchdoc();
-            ASSERT_NE(doc, 0);
-            change(p);
-            Answers a;
-            a.then(program::press(IDOK));
-            program::command(p, kSave);
-            a.then(program::type_name((medium / "OTHER.VDK").string())).then(program::press(IDOK));
-            program::command(p, kSaveAs);
-            a.then(click_button("Save")).then(program::press(IDOK));
-            program::command(p, kClose);
-            EXPECT_EQ(a.seen(), (std::vector<std::string>{m.alert, "Save Document As...", m.alert,
-                                                          "Close Document", m.alert}));
-            EXPECT_EQ(pgm_gchdoc(), doc) << "still open";
-            EXPECT_TRUE(dem_ischanged(doc));
-            vxwin_set_file_faults(0, 0);
-            a.then(click_button("Abandon"));
-            program::command(p, kClose);
+            {
+                if (!mounted)
+                    vxwin_set_file_faults(m.seam_create, m.seam_write);
+                Program p;
+                ASSERT_EQ(p.open((medium / "SAMPLE.VDK").string()), 0);
+                const int32_t doc = pgm_gchdoc();
+                ASSERT_NE(doc, 0);
+                change(p);
+                Answers a;
+                a.then(program::press(IDOK));
+                program::command(p, kSave);
+                a.then(program::type_name((medium / "OTHER.VDK").string())).then(program::press(IDOK));
+                program::command(p, kSaveAs);
+                a.then(click_button("Save")).then(program::press(IDOK));
+                program::command(p, kClose);
+                EXPECT_EQ(a.seen(), (std::vector<std::string>{m.alert, "Save Document As...", m.alert,
+                                                              "Close Document", m.alert}));
+                EXPECT_EQ(pgm_gchdoc(), doc) << "still open";
+                EXPECT_TRUE(dem_ischanged(doc));
+                vxwin_set_file_faults(0, 0);
+                a.then(click_button("Abandon"));
+                program::command(p, kClose);
+            }
+            EXPECT_EQ(vxtest::read_file(medium / "SAMPLE.VDK"), saved);
+            EXPECT_FALSE(std::filesystem::exists(medium / "OTHER.VDK"));
+            if (mounted)
+                unmount(medium);
         });
-        EXPECT_EQ(vxtest::read_file(medium / "SAMPLE.VDK"), saved);
-        EXPECT_FALSE(std::filesystem::exists(medium / "OTHER.VDK"));
         if (mounted)
             unmount(medium);
     }

@@ -223,10 +223,9 @@ TEST_F(Start, AStartThatFailsIsReportedAndEndsTheProgram)
 // the documents into the parent's folder, which the next copies beside its setup file.
 TEST_F(Start, OpensTheDocumentsNamedOnTheCommandLine)
 {
-    // A child runs the test from its start again: it keeps the parent's folder.
-    const char* parent = std::getenv("VX_DOCS");
-    vxtest::ScopedEnv docs("VX_DOCS", parent ? std::string(parent) : dir.str());
-    const std::filesystem::path written = std::getenv("VX_DOCS");
+    // A child runs the test from its start again, with a folder of its own: the documents go where
+    // the test's processes all find them.
+    const std::filesystem::path written = vxtest::shared_dir();
     vxtest::in_own_process([&] {
         Program p;
         ASSERT_EQ(p.open("my.vsf"), 0);
