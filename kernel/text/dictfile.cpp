@@ -62,7 +62,8 @@ void translate_table(dic_header* ph, int16_t to_ansi)
     uint8_t saved[256];
     std::memcpy(saved, ph->codetable, sizeof saved);
     std::memset(ph->codetable, kNoChar, sizeof ph->codetable);
-    auto upper = [to_ansi](uint8_t c) { return to_ansi ? nkc_toupper(c) : upcase[c]; };
+    // In memory 0x80 stands for 0xFF, whose capital is 0x9F.
+    auto upper = [to_ansi](uint8_t c) { return to_ansi ? nkc_toupper(itoc(c)) : upcase[c]; };
     for (int i = 1; i < 128; ++i) {
         uint8_t c = ph->chartable[i];
         if (c == kNoChar)

@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "vxk/spelling.h"
+
 // Engine codes.
 constexpr int32_t SP_USERREQ = -177;     // the user decides the hyphenation
 constexpr int32_t SP_SELECTED = -178;    // another dictionary is selected
@@ -144,8 +146,10 @@ int32_t m_emm_gtsize(int32_t handle);
 extern const uint8_t translate[2][128];
 // Upper case of the Atari set.
 extern const std::array<uint8_t, 256> upcase;
-// The tables' index of a character: the character 0xFF is held at 0x80.
+// The tables' index of a character: the character 0xFF is held at 0x80 (sph_charcode looks up).
 inline uint8_t ctoi(uint8_t ch) { return ch == 0xFF ? 0x80 : ch; }
+// The character a chartable entry stands for: the inverse of ctoi.
+inline uint8_t itoc(uint8_t t) { return t == 0x80 ? 0xFF : t; }
 void translate_table(dic_header* ph, int16_t to_ansi);
 
 // ---- files (dictfile.cpp) ----

@@ -407,7 +407,7 @@ int32_t pt_build(const dic_header& h, std::vector<PatternSource> patterns)
                 return SP_TOOLONG;
             Coded c{{}, &p.values};
             for (char ch : p.chars) {
-                const uint8_t k = h.codetable[ctoi(uint8_t(ch))];
+                const uint8_t k = sph_charcode(h.codetable, uint8_t(ch));
                 if (k == kNoChar)
                     return SP_BADCHAR;
                 c.codes.push_back(k);

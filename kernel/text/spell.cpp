@@ -391,7 +391,7 @@ int32_t code_l_word(const dic_header* ph, const char* word, int32_t len, uint8_t
     if (len <= 0)
         return SP_EMPTY;
     for (int32_t i = 0; i < len; ++i) {
-        const uint8_t k = ph->codetable[ctoi(uint8_t(word[i]))];
+        const uint8_t k = sph_charcode(ph->codetable, uint8_t(word[i]));
         if (k == kNoChar || k == 0 || k >= ph->valid_char)
             return SP_BADCHAR;
         codes[i] = k;
@@ -590,7 +590,7 @@ int32_t sp_del_dic(int32_t dic)
 int32_t sp_firstchar(int32_t dic)
 {
     DicSel s(dic);
-    return s.r < 0 ? s.r : s.d->header.chartable[1];
+    return s.r < 0 ? s.r : itoc(s.d->header.chartable[1]);
 }
 
 int32_t sp_set_backt(int32_t dic, int16_t b)
@@ -755,7 +755,7 @@ void deliver(dict_* d, int32_t idx, int16_t kind, uint32_t at, uint32_t next, co
     std::memcpy(d->curcodes, codes, size_t(len));
     d->curcodes[len] = 0;
     for (int i = 0; i < len; ++i)
-        d->curword[i] = char(d->header.chartable[codes[i]]);
+        d->curword[i] = char(itoc(d->header.chartable[codes[i]]));
     d->curword[len] = 0;
     if (out)
         std::memcpy(out, d->curword, size_t(len) + 1);

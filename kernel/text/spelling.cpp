@@ -294,7 +294,7 @@ int32_t hyphenate_range(int32_t hdic, int32_t hpat, Range& rg, int32_t* change, 
     if (r < 0)
         return r;
     wordchar[uint8_t('!')] = kNoChar;
-    auto is_word = [&](uint8_t c) { return c >= 32 && wordchar[ctoi(c)] != kNoChar; };
+    auto is_word = [&](uint8_t c) { return sph_wordchar(wordchar, c); };
     const bool busy = flags & 2;
     Rewriter rw(set_mmpb()->rawconv != 0);
     uint32_t pos = rg.start;

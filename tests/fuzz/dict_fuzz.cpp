@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::string all;
         for (int c = 1; c < 128; ++c)
             if (chars[c] != 0xFF && chars[c] >= 32 && chars[c] != '+')
-                all += char(chars[c]);
+                all += char(itoc(chars[c]));
         for (size_t len : {size_t(1), size_t(2), size_t(3), size_t(7), all.size()}) {
             const std::string word = all.substr(0, std::min<size_t>(len, kMaxWord));
             for (const std::string& v : {word, word + word.substr(0, 2), word.substr(0, 2) + word})
@@ -122,6 +122,13 @@ std::vector<vxfuzz::Seed> vxfuzz::seeds()
     const int32_t words = made(0, 0, {"a", "ab", "bank", "banker", "bans", "Zebra", "caf\xE9", "don't"});
     const int32_t compounds = made(hp, 1, {"Blumen+topf+erde", "strand+korb", "Erde", "ab", "b", "\xFF\xE9t\xE9"});
 
+    // Every letter the files carry, as the shipped dictionaries have them.
+    const int32_t hl = pt_build(sp_alphabet("!'abcdefghijklmnopqrstuvwxyz\x9C\xDF\xE0\xE1\xE2\xE3\xE4\xE5\xE6\xE7\xE8"
+                                            "\xE9\xEA\xEB\xEC\xED\xEE\xEF\xF1\xF2\xF3\xF4\xF5\xF6\xF8\xF9\xFA\xFB\xFC\xFF"),
+                                {});
+    const int32_t letters = made(hl, 0, {"Stra\xDF" "e", "na\xEFve", "Zo\xEB", "\x9Fvette", "c\x9Cur", "\xC6sir"});
+    sph_pdel(hl);
+
     // A hyphenation dictionary with positions and questions.
     const int32_t hyph = made(hp, 0, {"table"});
     sph_whadd(hyph, hp, "hy-phen-ation");
@@ -133,5 +140,6 @@ std::vector<vxfuzz::Seed> vxfuzz::seeds()
         {"words", image(words)},
         {"compounds", image(compounds)},
         {"hyphenation", image(hyph)},
+        {"letters", image(letters)},
     };
 }

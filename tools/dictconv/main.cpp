@@ -15,37 +15,25 @@
 #include "text/dictint.h"
 #include "vxk/memory.h"
 #include "vxk/spelling.h"
+#include "vxwin/strings.h"
 
 namespace {
 
-// "!", the apostrophe, a..z and the accented letters of the English word list, in code page 1252.
+// "!", the apostrophe and every letter of code page 1252 that the dictionary files can carry: the
+// files hold their characters in the Atari ST set, which has no s or z with caron, eth, thorn or y
+// with acute. A letter's capital shares its code; the letters beyond z follow in code page order.
 const char kLetters[] = "!'abcdefghijklmnopqrstuvwxyz"
-                        "\xE1\xE2\xE4\xE5\xE7\xE8\xE9\xEA\xED\xF1\xF3\xF4\xF6\xFB\xFC";
+                        "\x9C\xDF\xE0\xE1\xE2\xE3\xE4\xE5\xE6\xE7\xE8\xE9\xEA\xEB\xEC\xED\xEE\xEF"
+                        "\xF1\xF2\xF3\xF4\xF5\xF6\xF8\xF9\xFA\xFB\xFC\xFF";
 
-// A line of UTF-8 in code page 1252 where it has the characters (Latin-1 letters are the same
-// there); false for a line with others.
+// A line of UTF-8 in code page 1252; false for a line with characters the code page lacks.
 bool to_cp1252(const std::string& line, std::string* out)
 {
-    out->clear();
-    for (size_t i = 0; i < line.size();) {
-        const uint8_t c = uint8_t(line[i]);
-        if (c < 0x80) {
-            out->push_back(char(c));
-            ++i;
-        } else if ((c & 0xE0) == 0xC0 && i + 1 < line.size()) {
-            const unsigned cp = (c & 0x1Fu) << 6 | (uint8_t(line[i + 1]) & 0x3Fu);
-            if (cp < 0xA0 || cp > 0xFF)
-                return false;
-            out->push_back(char(cp));
-            i += 2;
-        } else {
-            return false;
-        }
-    }
-    return true;
+    *out = vxwin::utf8_to_cp1252(line, '\0');
+    return out->find('\0') == std::string::npos;
 }
 
-bool in_alphabet(const dic_header& h, char c) { return h.codetable[uint8_t(c)] != kNoChar; }
+bool in_alphabet(const dic_header& h, char c) { return sph_charcode(h.codetable, uint8_t(c)) != kNoChar; }
 
 std::string path_in(const std::string& folder, const char* name) { return folder + "/" + name; }
 

@@ -50,6 +50,17 @@ int32_t sph_dback(int32_t hdic, int16_t getset, int16_t* pbtflag);
 // code-to-character table (128 bytes); either may be null.
 int32_t sph_dctab(int32_t hdic, uint8_t* a_to_d, uint8_t* d_to_a);
 
+// The code of character ch in a character-to-code table, 0xFF for none. The tables keep 0xFF as
+// their mark of no character, so they hold the letter 0xFF (y diaeresis) at 0x80, where the code
+// page has the euro sign, which is no letter.
+inline uint8_t sph_charcode(const uint8_t* codetable, uint8_t ch)
+{
+    return ch == 0x80 ? 0xFF : codetable[ch == 0xFF ? 0x80 : ch];
+}
+// Whether byte ch of a text is a word character for that table (control codes never are): what
+// spell check and hyphenation both take as a word's letters.
+inline bool sph_wordchar(const uint8_t* codetable, uint8_t ch) { return ch >= 32 && sph_charcode(codetable, ch) != 0xFF; }
+
 // ---- words ----
 
 // With back-tracking on, "+" separates parts that are added one by one.

@@ -11,6 +11,7 @@
 #include "../../runtime/seam.h"
 #include "../../text/tests/textfix.h"
 #include "vxk/files.h"
+#include "vxk/keycode.h"
 #include "spellfix.h"
 #include "vxtest/support.h"
 
@@ -355,6 +356,42 @@ TEST_F(Dictionary, EnglishWordsAreFoundThroughTheIndexes)
     EXPECT_EQ(sph_wfind(h, "Abandonmentz", l), SPH_ENOTFOUND);
 }
 
+// The staged dictionaries and pattern table: every letter of code page 1252 that the files' Atari
+// ST characters can carry is a word character, its capital sharing its code; the euro sign (where
+// the tables hold y diaeresis), "!", digits, blanks and control codes are none.
+TEST_F(Dictionary, TheShippedTablesTakeEveryLetterTheirFilesCarry)
+{
+    std::set<int> letters;
+    for (int c = 'a'; c <= 'z'; ++c)
+        letters.insert({c, c - 32});
+    for (int c : {0x8C, 0x9C, 0x9F, 0xDF, 0xFF})
+        letters.insert(c);
+    for (int c = 0xC0; c <= 0xFE; ++c)
+        if (c != 0xD7 && c != 0xF7 && c != 0xDF)
+            letters.insert(c);
+    // Letters the files' character set lacks: s and z with caron, eth, y with acute and thorn.
+    for (int c : {0xD0, 0xDD, 0xDE, 0xF0, 0xFD, 0xFE})
+        letters.erase(c);
+    letters.insert('\'');
+    const string dicts = string(VX_STAGE_DIR) + "/DICTS/";
+    for (const char* file : {"english-spelling.vwb", "english.vwb", "english.VHP"}) {
+        SCOPED_TRACE(file);
+        int32_t h = 0;
+        const bool pattern = string(file).ends_with(".VHP");
+        ASSERT_EQ(pattern ? sph_pload((dicts + file).c_str(), &h) : sph_dload((dicts + file).c_str(), &h), 0);
+        uint8_t tab[256];
+        ASSERT_EQ(sph_dctab(h, tab, nullptr), 0);
+        for (int c = 0; c < 256; ++c) {
+            EXPECT_EQ(sph_wordchar(tab, uint8_t(c)), letters.count(c) == 1) << std::hex << c;
+            const uint8_t upper = nkc_toupper(uint8_t(c));
+            if (letters.count(c) && upper != c) {
+                EXPECT_EQ(sph_charcode(tab, upper), sph_charcode(tab, uint8_t(c))) << std::hex << c;
+            }
+        }
+        pattern ? sph_pdel(h) : sph_ddel(h);
+    }
+}
+
 // Blocks written elsewhere may hold words out of order or share fewer codes than they could: the
 // search from the block's start misses some of their words, and so do the lookups.
 TEST_F(Dictionary, BlocksOutOfOrderAreSearchedFromTheirStart)
@@ -456,6 +493,36 @@ long first_difference(const string& a, const string& b)
 {
     const auto m = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
     return m.first == a.end() && m.second == b.end() ? -1 : long(m.first - a.begin());
+}
+
+// A file made with the alphabet the English dictionaries had before (a..z and fifteen accented
+// letters) reads with its own table: its words are found in either case, and a letter it lacks
+// ends a word for spell check and cannot be looked up.
+TEST_F(DictionaryFiles, AFileOfTheOlderAlphabetStillReads)
+{
+    const char* old_letters = "!'abcdefghijklmnopqrstuvwxyz\xE1\xE2\xE4\xE5\xE7\xE8\xE9\xEA\xED\xF1\xF3\xF4\xF6\xFB\xFC";
+    int32_t h = 0;
+    const int32_t hp = patterns({"a1b"}, old_letters);
+    ASSERT_EQ(sph_dcreate(&h, hp, 0), 0);
+    for (const char* w : {"caf\xE9", "na\xEFve", "Stra", "smith"})
+        sph_wadd(h, w);
+    const string f = saved(h);
+    EXPECT_EQ(be32_at(f, 0) >> 16, 44u) << "43 characters, codes 1..43";
+    const int32_t back = loaded(f);
+    ASSERT_GT(back, 0);
+    int16_t l[SPH_LISTLEN];
+    EXPECT_EQ(sph_wfind(back, "CAF\xC9", l), 0);
+    EXPECT_EQ(sph_wfind(back, "Smith", l), 0);
+    EXPECT_EQ(sph_wfind(back, "Stra\xDF" "e", l), SPH_ECHAR);
+    EXPECT_EQ(sph_wfind(back, "na\xEFve", l), SPH_ECHAR);
+    uint8_t tab[256];
+    ASSERT_EQ(sph_dctab(back, tab, nullptr), 0);
+    EXPECT_TRUE(sph_wordchar(tab, 0xE9));
+    EXPECT_FALSE(sph_wordchar(tab, 0xDF)) << "the word ends at its sharp s";
+    EXPECT_EQ(walk(back), (Words{"caf\xE9", "smith", "stra"}));
+    sph_ddel(back);
+    sph_ddel(h);
+    sph_pdel(hp);
 }
 
 TEST_F(DictionaryFiles, LoadingAndSavingReproducesTheFile)

@@ -354,6 +354,31 @@ TEST_F(TextHyphenation, WordsGetHyphenationPointsInPlace)
     EXPECT_TRUE(alerts.empty());
 }
 
+// Letters beyond z that the table holds belong to the word (y diaeresis, held at 0x80 in the
+// tables, in either case); the euro sign there is no letter. "e1n" puts a hyphen between e and n,
+// which a word cut at its last letter before them would not get.
+TEST_F(TextHyphenation, LettersBeyondZBelongToTheWord)
+{
+    MMPB* mm = set_mmpb();
+    sph_ddel(mm->hhdic);
+    sph_pdel(mm->hhpat);
+    mm->hhpat = patterns({"e1n"}, "!'abcdefghijklmnopqrstuvwxyz\xDF\xEB\xEF\xFF");
+    ASSERT_EQ(sph_dcreate(&mm->hhdic, mm->hhpat, 0), 0);
+    const string h = kHyphen;
+    struct {
+        string in, out;
+    } const cases[] = {
+        {"Stra\xDF" "enbahn", "Stra\xDF" "e" + h + "nbahn"},
+        {"na\xEF" "enbahn", "na\xEF" "e" + h + "nbahn"},
+        {"Zo\xFF" "enbahn", "Zo\xFF" "e" + h + "nbahn"},
+        {"ZO\x9F" "ENBAHN", "ZO\x9F" "E" + h + "NBAHN"},
+        {"bahn\x80" "enbahn", "bahn\x80" "enbahn"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(hyphenated(c.in), c.out) << c.in;
+    EXPECT_TRUE(alerts.empty());
+}
+
 TEST_F(TextHyphenation, RangesAndTheirEnds)
 {
     int16_t r = -5;

@@ -168,6 +168,47 @@ TEST_F(Dictionaries, TheWordListLooksUpAddsAndDeletes)
     sph_ddel(h);
 }
 
+// On the shipped alphabet "&Add Word" puts whole words with letters beyond z into the spelling
+// dictionary, which lists them as they are stored (y diaeresis as itself).
+TEST_F(Dictionaries, TheWordListAddsWholeWordsBeyondZ)
+{
+    const int32_t hpat = patterns();
+    int32_t h = 0;
+    ASSERT_EQ(sph_dcreate(&h, hpat, 0), 0);
+    std::vector<string> shown, listed;
+    auto list_of = [](HWND d) {
+        std::vector<string> v;
+        const HWND lb = GetDlgItem(d, 4);
+        char b[64] = {};
+        for (LRESULT i = 0; i < SendMessageA(lb, LB_GETCOUNT, 0, 0); ++i) {
+            SendMessageA(lb, LB_GETTEXT, WPARAM(i), reinterpret_cast<LPARAM>(b));
+            v.push_back(b);
+        }
+        return v;
+    };
+    on_dialog = [&](HWND d) {
+        for (const char* w : {"Stra\xDF" "e", "na\xEFve", "\x9Fvette"}) {
+            SetDlgItemTextA(d, 24, w);
+            SendMessageA(d, WM_COMMAND, MAKEWPARAM(1, BN_CLICKED), 0);
+        }
+        shown = list_of(d);
+        vxwin_dialog_press(d, 22);
+    };
+    ASSERT_EQ(modt_dicform(&h, 0), 0);
+    EXPECT_EQ(shown, (std::vector<string>{"Stra\xDF" "e", "na\xEFve", "\x9Fvette"}));
+    on_dialog = [&](HWND d) {
+        listed = list_of(d);
+        vxwin_dialog_press(d, 22);
+    };
+    ASSERT_EQ(modt_dicform(&h, 0), 0);
+    EXPECT_EQ(listed, (std::vector<string>{"na\xEFve", "stra\xDF" "e", "\xFFvette"}));
+    int16_t list[SPH_LISTLEN] = {};
+    EXPECT_EQ(sph_wfind(h, "STRA\xDF" "E", list), 0);
+    EXPECT_EQ(sph_wfind(h, "Stra", list), SPH_ENOTFOUND);
+    sph_ddel(h);
+    sph_pdel(hpat);
+}
+
 TEST_F(Dictionaries, AHyphenationEntryIsListedWithItsMarks)
 {
     // A compound of two four-letter parts with a hyphenation point at 6 (and at the boundary).

@@ -101,6 +101,45 @@ TEST_F(Spelling, AddedWordsAreKnownFromThenOn)
     EXPECT_EQ(sph_wfind(pmmpb->hsdic, "zorblax", list), 0);
 }
 
+// Words with letters beyond z are checked whole: those of the dictionary in either case pass, the
+// others are shown whole (y diaeresis too, in either case), and the euro sign is no letter.
+TEST_F(Spelling, LettersBeyondZAreCheckedWithTheirWord)
+{
+    struct Case {
+        string text;
+        std::vector<string> asked;
+    };
+    const Case cases[] = {
+        {"Stra\xDF" "e na\xEFve Zo\xEB", {"Stra\xDF" "e", "na\xEFve", "Zo\xEB"}},
+        {"caf\xE9 \xC5ngstr\xF6m SM\xD6RG\xC5SBORD", {}},
+        {"\xFFvette and \x9FVETTE", {"\xFFvette", "\x9FVETTE"}},
+        {"100\x80 and \x80" "5", {}},
+    };
+    for (const Case& c : cases) {
+        asked.clear();
+        replies.assign(c.asked.size(), {"", 3});
+        const auto [r, after, growth] = check(c.text);
+        EXPECT_EQ(asked, c.asked) << c.text;
+        EXPECT_EQ(after, c.text);
+    }
+    EXPECT_TRUE(alerts_text.empty());
+}
+
+// Add puts the whole word into the dictionary, from then on known in either case.
+TEST_F(Spelling, AddAddsTheWholeWord)
+{
+    replies = {{"", 4}};
+    check("die Stra\xDF" "e");
+    EXPECT_EQ(asked, std::vector<string>{"Stra\xDF" "e"});
+    int16_t list[SPH_LISTLEN] = {};
+    EXPECT_EQ(sph_wfind(pmmpb->hsdic, "Stra\xDF" "e", list), 0);
+    EXPECT_EQ(sph_wfind(pmmpb->hsdic, "STRA\xDF" "E", list), 0);
+    EXPECT_EQ(sph_wfind(pmmpb->hsdic, "Stra", list), SPH_ENOTFOUND);
+    asked.clear();
+    check("stra\xDF" "e");
+    EXPECT_TRUE(asked.empty());
+}
+
 TEST_F(Spelling, SixtyTwoLettersAreCheckedSixtyThreeAreTooLong)
 {
     check("and " + string(62, 'q'));

@@ -147,7 +147,7 @@ int32_t modt_spellchk(int32_t hdic, int32_t htxt, int32_t start, int32_t end, in
         int32_t at = pos, wstart = -1;
         while (at < end) {
             const uint8_t c = t[size_t(at)];
-            const bool letter = c >= 32 && tab[c] != 0xFF;
+            const bool letter = sph_wordchar(tab, c);
             if (!letter && !passed_over(c) && wstart >= 0)
                 break;
             if (letter) {
