@@ -29,6 +29,9 @@ struct Result {
     hpgl::Drawing d;
 };
 
+// A colour's three channels.
+std::array<int, 3> rgb(const RDEF& c) { return {c.red, c.green, c.blue}; }
+
 Result run(const std::string& plot, const hpgl::PenTable pens = nullptr)
 {
     static const uint8_t kOrder[8] = {0, 1, 2, 3, 4, 5, 6, 7};
@@ -107,19 +110,19 @@ TEST_F(Hpgl, PensLinesAndFills)
                          pens);
     ASSERT_EQ(x.r, 0);
     ASSERT_EQ(x.objs.size(), 7u);
-    EXPECT_EQ(x.objs[0].head.lrdef.blue, 255);
+    EXPECT_EQ(rgb(x.objs[0].head.lrdef), (std::array<int, 3>{0, 0, 255}));
     EXPECT_EQ(x.objs[0].head.ardef.spec, 2);  // outside polygon mode lines only
     EXPECT_EQ(x.objs[0].head.ldef.width, 10u);
     EXPECT_EQ(x.objs[0].head.ldef.ljoin, 1u);
     EXPECT_EQ(x.objs[0].head.ldef.ftype, 2u);
     EXPECT_EQ(x.objs[1].head.lrdef.spec, 0);  // a pen outside 1..8 is black
-    EXPECT_EQ(x.objs[1].head.lrdef.blue, 0);
+    EXPECT_EQ(rgb(x.objs[1].head.lrdef), (std::array<int, 3>{0, 0, 0}));
     EXPECT_EQ(x.objs[2].head.lrdef.spec, 2);  // SP0: no colour
     EXPECT_EQ(x.objs[3].head.ldef.lstyle, 4u);  // LT99 where LT was: the dashes back
     EXPECT_EQ(x.objs[4].head.ldef.lstyle, 0u);  // after a move it stays solid
     const VOH& filled = x.objs[5].head;
-    EXPECT_EQ(filled.ardef.red, 255);
-    EXPECT_EQ(filled.lrdef.red, 255);
+    EXPECT_EQ(rgb(filled.ardef), (std::array<int, 3>{255, 0, 0}));
+    EXPECT_EQ(rgb(filled.lrdef), (std::array<int, 3>{255, 0, 0}));
     EXPECT_EQ(filled.ldef.ftype, 1u);
     EXPECT_EQ(filled.ldef.lstart, 1u);
     EXPECT_EQ(filled.ldef.ljoin, 2u);

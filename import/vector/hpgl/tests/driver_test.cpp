@@ -5,6 +5,7 @@
 #include "drvdesk.h"
 #include "output/tests/memraster.h"
 
+#include <array>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -24,6 +25,9 @@ std::string data_file(const char* name)
     s << in.rdbuf();
     return s.str();
 }
+
+// A colour's three channels.
+std::array<int, 3> rgb(const RDEF& c) { return {c.red, c.green, c.blue}; }
 
 // Ink as a grid of booleans.
 struct Ink {
@@ -155,22 +159,28 @@ TEST_F(HpglDriver, APlotOfPlotutilsLooksAsHp2xxDrawsIt)
 
 TEST_F(HpglDriver, PenColoursComeFromTheDialog)
 {
-    // Pen 1 set to blue (its fifth entry); Reset brings the order back, so only the second run
-    // draws red... after Reset pen 1 is black again.
-    ASSERT_EQ(import("a.plt", "IN;SP1;PU0,0;PD10,10;", IDOK,
-                     [](HWND dlg) { SendDlgItemMessageA(dlg, 100, CB_SETCURSEL, 4, 0); }),
-              0);
+    // Pen 1 given each entry of its list in turn draws in that colour, all three channels.
+    const std::array<int, 3> colours[8] = {{0, 0, 0},     {255, 0, 0},   {0, 255, 0},   {255, 255, 0},
+                                           {0, 0, 255},   {255, 0, 255}, {0, 255, 255}, {127, 63, 0}};
     VOH v;
-    std::memcpy(&v, group().data() + sizeof(OGR), sizeof v);
-    EXPECT_EQ(v.lrdef.blue, 255);
-    // Kept while the driver is loaded: the next import starts from blue, and Reset gives black.
+    for (int entry = 0; entry < 8; ++entry) {
+        SCOPED_TRACE(entry);
+        ASSERT_EQ(import("a.plt", "IN;SP1;PU0,0;PD10,10;", IDOK,
+                         [entry](HWND dlg) { SendDlgItemMessageA(dlg, 100, CB_SETCURSEL, WPARAM(entry), 0); }),
+                  0);
+        std::memcpy(&v, group().data() + sizeof(OGR), sizeof v);
+        EXPECT_EQ(v.lrdef.spec, 0);
+        EXPECT_EQ(rgb(v.lrdef), colours[entry]);
+    }
+    // Kept while the driver is loaded: the next import starts from the last choice (brown), and
+    // Reset gives pen 1 black again.
     ASSERT_EQ(import("b.plt", "IN;SP1;PU0,0;PD10,10;", IDOK, [](HWND dlg) {
-                  EXPECT_EQ(SendDlgItemMessageA(dlg, 100, CB_GETCURSEL, 0, 0), 4);
+                  EXPECT_EQ(SendDlgItemMessageA(dlg, 100, CB_GETCURSEL, 0, 0), 7);
                   SendMessageA(dlg, WM_COMMAND, 150, 0);
               }),
               0);
     std::memcpy(&v, group().data() + sizeof(OGR), sizeof v);
-    EXPECT_EQ(v.lrdef.blue, 0);
+    EXPECT_EQ(rgb(v.lrdef), (std::array<int, 3>{0, 0, 0}));
 }
 
 TEST_F(HpglDriver, FailedAndStoppedImportsKeepTheDrawing)
