@@ -324,6 +324,33 @@ int32_t draw_raster(POPB* pp, FOIB* pf)
     return pol_draw(&g);
 }
 
+namespace {
+
+// The path of the drawn object whose words start at soff of block h and whose record is size bytes
+// long: *words empty when an end word closes it inside its record, else its whole elements and an
+// end word.
+int32_t ended_path(int32_t h, uint32_t soff, uint32_t size, std::vector<int16_t>* words)
+{
+    words->clear();
+    void* a = nullptr;
+    uint32_t bytes = 0;
+    int32_t r = emm_read(h, &a, &bytes);
+    if (r < 0)
+        return r;
+    const uint64_t end = std::min<uint64_t>(bytes, uint64_t{soff} - sizeof(VOH) + size);
+    bool ended = false;
+    const uint32_t n = soff < end ? vec_pathlen(static_cast<uint8_t*>(a) + soff, uint32_t(end - soff), &ended) : 0;
+    if (!ended) {
+        words->resize(n / 2 + 1);
+        std::memcpy(words->data(), static_cast<uint8_t*>(a) + soff, n);
+        words->back() = 15;
+    }
+    r = emm_eread(h);
+    return r < 0 ? r : 0;
+}
+
+}  // namespace
+
 int32_t draw_vector(POPB* pp, FOIB* pf)
 {
     uint32_t size = 0, off = 0;
@@ -359,6 +386,7 @@ int32_t draw_vector(POPB* pp, FOIB* pf)
     const bool nested = pp->sflags & POPB_NESTED;
     GOP g = frame_gop(pp, pf);
     g.hdat = pf->hdat;
+    std::vector<int16_t> path;
     int32_t res = 0;
     for (VOPCACHE& e : boxes) {
         if (aborted(pp))
@@ -406,6 +434,12 @@ int32_t draw_vector(POPB* pp, FOIB* pf)
             g.ardef = v.ardef;
             g.lrdef = v.lrdef;
             g.ldef = v.ldef;
+            // A path drawn from the block would run on into the next record: one that its record
+            // ends before an end word closes it is drawn from a copy that has one.
+            if ((r = ended_path(pf->hdat, g.soff, v.nxtoff, &path)) < 0)
+                return r;
+            g.hdat = path.empty() ? pf->hdat : 0;
+            g.pdat = path.empty() ? nullptr : path.data();
             if ((r = pol_draw(&g)) < 0)
                 return r;
         } else if (!nested) {

@@ -117,5 +117,9 @@ std::vector<vxfuzz::Seed> vxfuzz::seeds()
         {"vector_open_empty", none + kEnd},
         // Odd-sized records to pad, one the last member of a list closed by its own end mark.
         {"vector_open_padded", none + group(odd, odd + kEnd) + odd + object(flat) + kEnd},
+        // Paths that their records end before an end word, one on an arc, one cut short, in a group.
+        {"vector_open_open_paths",
+         none + object({0, 0, 0, 1, 100, 100}) + group("", object({0, 16384, 8192, 3, 8192, 8192, 8192, 8192, 0, 180})) +
+             object({0, 0, 0, 1, 5}) + kEnd},
     };
 }

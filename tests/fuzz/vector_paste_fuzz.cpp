@@ -1,6 +1,7 @@
 // The vector editor reading its clipboard block on Paste: the input's first byte gives the number
 // of linked sub-objects of the frame pasted into, the rest is the block. A block is taken whole or
-// refused; what is taken is a run of whole records that fills exactly the count the block states.
+// refused; what is taken is a run of whole records that fills exactly the count the block states,
+// each path given its end word where its record ended it.
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -29,6 +30,25 @@ std::string block(const std::string& records)
     return raw(&n, 4) + records;
 }
 
+// Whether every path of the records [off, end) of p, in groups too, has its end word inside its
+// record (records as clip_records took them).
+bool paths_ended(const uint8_t* p, uint32_t off, uint32_t end)
+{
+    while (off < end) {
+        VOBJ o;
+        if (read_object(p, off, end, UINT32_MAX, &o) < 0 || o.kind == VO_END)
+            return true;
+        bool ended = true;
+        if (o.kind < VO_SUBOBJECT)
+            vec_pathlen(p + off + sizeof(VOH), o.size - uint32_t(sizeof(VOH)), &ended);
+        if (!ended || (o.vis && !paths_ended(p, off + o.vis, off + o.size)) ||
+            (o.inv && !paths_ended(p, off + o.inv, off + (o.vis ? o.vis : o.size))))
+            return false;
+        off += o.size;
+    }
+    return true;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -41,8 +61,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (vec::clip_records(data + 1, size - 1, nsub, &recs) == 0) {
         uint32_t n = 0;
         std::memcpy(&n, data + 1, 4);
-        if (recs.size() != n || std::memcmp(recs.data(), data + 5, n) != 0)
-            std::abort();  // taken as it stands, no more and no less
+        if (!paths_ended(recs.data(), 0, uint32_t(recs.size())))
+            std::abort();  // every path taken ends with its end word
+        const bool as_it_stands = recs.size() == n && std::memcmp(recs.data(), data + 5, n) == 0;
+        if (!as_it_stands && paths_ended(data + 5, 0, n))
+            std::abort();  // taken as it stands, no more and no less, unless a path was ended
         std::vector<uint8_t> again;
         if (vec::clip_records(data + 1, size - 1, nsub, &again) != 0 || again != recs)
             std::abort();
@@ -68,5 +91,7 @@ std::vector<vxfuzz::Seed> vxfuzz::seeds()
         {"vector_paste_two", none + block(object(rect) + object(rect))},
         {"vector_paste_group", none + block(raw(&g, sizeof g) + member)},
         {"vector_paste_sub", one + block(raw(&sub, sizeof sub) + object(rect))},
+        // A path that its record ends, one with an element cut short.
+        {"vector_paste_open_path", none + block(object({0, 0, 0, 1, 100, 100}) + object({0, 0, 0, 1, 5}) + object(rect))},
     };
 }

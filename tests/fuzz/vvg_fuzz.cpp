@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 }
 
 // A drawing of a path and a group, written by our writer, and as a version-1000 and a
-// version-1200 file.
+// version-1200 file; one whose paths run to their records' ends without an end word.
 std::vector<vxfuzz::Seed> vxfuzz::seeds()
 {
     std::string objects;
@@ -65,5 +65,18 @@ std::vector<vxfuzz::Seed> vxfuzz::seeds()
     const uint32_t len = uint32_t(objects.size() + 4);
     raw += std::string{0, 3, char(len >> 24), char(len >> 16), char(len >> 8), char(len), 0x1C, 0x20, 0x0E, 0x10};
     raw += objects + std::string{char(0xFF), char(0xFF)};
-    return {{"ours", ours}, {"version1000", old}, {"version1200", raw}};
+    // A path that its record ends before an end word, as the importer takes it.
+    std::string open_path;
+    const int16_t line[] = {0, 0, 0, 1, 16384, 16384};
+    v.nxtoff = sizeof v + sizeof line;
+    g.nxtoff = sizeof g + v.nxtoff;
+    put(open_path, v), put(open_path, line), put(open_path, g), put(open_path, v), put(open_path, line);
+    put(open_path, int16_t(255));
+    std::vector<uint8_t> unended;
+    vvg_write(reinterpret_cast<const uint8_t*>(open_path.data()), uint32_t(open_path.size()), 7200, 3600, "VELMORA",
+              unended);
+    return {{"ours", ours},
+            {"version1000", old},
+            {"version1200", raw},
+            {"open_path", std::string(unended.begin(), unended.end())}};
 }

@@ -11,6 +11,8 @@
 #include "interact/tests/appwin.h"
 #include "rasterui.h"
 #include "importuser.h"
+#include "vectoruser.h"
+#include "vvgfix.h"
 #include "vxk/document.h"
 #include "vxk/frames.h"
 #include "vxk/memory.h"
@@ -118,6 +120,64 @@ TEST_F(VectorImport, APlotImportedAndCarriedThroughVvg)
         EXPECT_NEAR(double(a.bestw), double(b.bestw), 353);
         EXPECT_NEAR(double(a.besth), double(b.besth), 353);
         program::shot("vector-import-vvg");
+    });
+}
+
+// A drawing of the own vector file whose paths run to their records' ends without an end word,
+// brought in with File > Import: Open Vector Editor takes it up (no alert, no refusal), the window
+// shows its four paths, and closed with the tools box the frame holds them, each ended.
+TEST_F(VectorImport, AnImportedDrawingWithoutEndWordsOpensInTheVectorEditor)
+{
+    vxtest::in_own_process([&] {
+        const std::vector<uint8_t> file = vvgfix::open_paths();
+        vxtest::write_file(dir / "open.vvg", std::string(file.begin(), file.end()));
+        Program p;
+        ASSERT_EQ(p.open(""), 0);
+        program::command(p, program::kNewCommand);
+        draw_vector_frame(p, 300, 80);
+        through_vvg(p, program::kImportCommand, dir / "open.vvg");
+        const std::vector<int32_t> frames = program::page_frames();
+        ASSERT_FALSE(frames.empty());
+        const int32_t f = frames.back();
+        const std::string imported = objects_of(f);
+        ASSERT_GT(imported.size(), sizeof(OGR) + 4 * sizeof(VOH)) << "the drawing's objects";
+        program::shot("vector-import-open-paths");
+        kwin::expect_picture(program::doc_window(), "vector_import_open_paths", {RECT{20, 3, 300, 20}});
+
+        program::Answers answers;
+        program::click_slot(p, vectoruser::kVector);
+        program::click_box(p, 16, 23 + 16);  // Open Vector Editor
+        p.run_for(300);
+        HWND editor = FindWindowA("Vector", nullptr);
+        ASSERT_NE(editor, nullptr) << "the editor opened";
+        EXPECT_TRUE(answers.seen().empty()) << "nothing said";
+        program::shot("vector-editor-open-paths");
+        kwin::expect_picture(editor, "vector_editor_open_paths", {});
+
+        program::click_box(p, 16, 60 + 16);  // Close Vector Editor
+        p.run_for(300);
+        EXPECT_EQ(FindWindowA("Vector", nullptr), nullptr);
+        // Every path of the frame now ends with its end word inside its record.
+        const std::string now = objects_of(f);
+        std::vector<int16_t> ends;
+        auto walk = [&](auto&& self, size_t off, size_t end) -> void {
+            while (off + 2 <= end) {
+                VOBJ o;
+                if (read_object(reinterpret_cast<const uint8_t*>(now.data()), uint32_t(off), uint32_t(end), 0, &o) < 0 ||
+                    o.kind == VO_END)
+                    return;
+                bool ended = false;
+                if (o.kind < VO_SUBOBJECT)
+                    ends.push_back(int16_t(vec_pathlen(now.data() + off + sizeof(VOH), o.size - sizeof(VOH), &ended)));
+                if (o.kind < VO_SUBOBJECT && !ended)
+                    ADD_FAILURE() << "a path without its end word at " << off;
+                if (o.vis)
+                    self(self, off + o.vis, off + o.size);
+                off += o.size;
+            }
+        };
+        walk(walk, sizeof(OGR), now.size());
+        EXPECT_EQ(ends, (std::vector<int16_t>{14, 14, 22, 22})) << "the lines and curves with their end words";
     });
 }
 

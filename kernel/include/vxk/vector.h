@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "vxk/geometry.h"
 #include "vxk/types.h"
@@ -250,6 +251,30 @@ int32_t pol_llout(int32_t id, ORD* pord);
 // The free runs of one line band beside a flow contour. 0, -343 when the contour has more
 // crossings than the buffer holds, or another status.
 int32_t pol_flow(TFLOW* ptf);
+
+// The bytes of a drawn object's stored path (its words at p, size bytes up to the end of its
+// record) that page output draws: its whole elements up to and including its end word (any code
+// outside 0..4). A path that meets its record's end first ends there, an element cut short by it
+// left out; *ended tells whether an end word closed it.
+inline uint32_t vec_pathlen(const void* p, uint32_t size, bool* ended)
+{
+    const auto* b = static_cast<const uint8_t*>(p);
+    for (uint32_t q = 0;;) {
+        *ended = size - q >= 2;
+        if (!*ended)
+            return q;
+        int16_t code;
+        std::memcpy(&code, b + q, 2);
+        if (code < 0 || code > 4)
+            return q + 2;
+        const uint32_t n = code <= 1 ? 6 : 14;
+        if (size - q < n) {
+            *ended = false;
+            return q;
+        }
+        q += n;
+    }
+}
 
 // The end angle of an arc brought within one turn of its start, as vector output draws arcs:
 // code 3 (rising) start < end <= start + 360, code 4 (falling) start - 360 <= end < start.

@@ -100,7 +100,9 @@ int32_t make_large(Bytes& b, uint32_t off, uint32_t end, std::vector<LObj>& out,
         l.w = ld<uint16_t>(b, at + offsetof(VOH, width));
         l.h = ld<uint16_t>(b, at + offsetof(VOH, height));
         if (o.kind < VO_SUBOBJECT) {
-            for (uint32_t p = at + sizeof(VOH);;) {
+            bool ended = false;
+            const uint32_t stop = at + uint32_t(sizeof(VOH)) + path_len(b, at, o.size, &ended);
+            for (uint32_t p = at + sizeof(VOH); p < stop;) {
                 const int16_t code = ld<int16_t>(b, p);
                 if (code < 0 || code > 4)
                     break;

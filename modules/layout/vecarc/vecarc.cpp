@@ -15,19 +15,6 @@ using namespace vecobj;
 
 constexpr double kPi = 3.14159265;
 
-// Bytes of the path at p up to its end code inside [p, end); -1 when it has none there.
-int64_t path_bytes(const Bytes& b, uint32_t p, uint32_t end)
-{
-    for (uint32_t q = p;;) {
-        if (uint64_t{q} + 2 > end)
-            return -1;
-        const int16_t code = ld<int16_t>(b, q);
-        if (code < 0 || code > 4)
-            return q + 2 - p;
-        q += code <= 1 ? 6 : kElement;
-    }
-}
-
 int32_t floor_div(int32_t a, int32_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
 
 // A coordinate rounded by adding a half and cutting toward zero, held at the 16-bit limits.
@@ -215,9 +202,12 @@ int32_t read_obj(const Bytes& b, uint32_t off, uint32_t end, uint32_t nsub, Obj*
         return r;
     o->kind = v.kind;
     o->size = v.size;
-    if (v.kind < VO_SUBOBJECT && path_bytes(b, off + sizeof(VOH), off + v.size) < 0)
-        return OGR_EDAMAGED;
     return 0;
+}
+
+uint32_t path_len(const Bytes& b, uint32_t at, uint32_t size, bool* ended)
+{
+    return vec_pathlen(b.data() + at + sizeof(VOH), size - uint32_t(sizeof(VOH)), ended);
 }
 
 int32_t group_lists(Bytes& b, uint32_t g, int64_t* grown, int32_t (*fn)(void*, uint32_t, uint32_t&), void* ctx)
@@ -375,7 +365,7 @@ struct ArcCopy {
             const size_t at = out.size();
             if (o.kind > VO_SUBOBJECT)
                 r = group(off, o, depth);
-            else if (o.kind == VO_SUBOBJECT || !how.arcs)
+            else if (o.kind == VO_SUBOBJECT || (!how.arcs && ended(off, o)))
                 r = copy(off, o.size);
             else
                 r = path(off, o);
@@ -390,6 +380,14 @@ struct ArcCopy {
             }
         }
         return copy(off, end - off);
+    }
+
+    // Whether the drawn object's path has its end word.
+    bool ended(uint32_t at, const Obj& o) const
+    {
+        bool e = false;
+        path_len(src, at, o.size, &e);
+        return e;
     }
 
     int32_t copy(uint32_t off, uint32_t n)
@@ -427,26 +425,36 @@ struct ArcCopy {
         return close(g);
     }
 
-    // Runs of elements without arcs are copied whole.
+    // Runs of elements without arcs are copied whole. A path that its record ends before an end
+    // word closes it ends there, as page output draws it: it gets its end word, and the bytes of
+    // an element cut short by the record's end are dropped.
     int32_t path(uint32_t at, const Obj& o)
     {
         const size_t from = out.size();
+        bool ended = false;
+        const uint32_t stop = at + uint32_t(sizeof(VOH)) + path_len(src, at, o.size, &ended);
         uint32_t run = at;  // the start of the bytes not yet copied
         for (uint32_t p = at + sizeof(VOH);;) {
+            if (p == stop && !ended) {
+                copy(run, p - run);
+                const int16_t end_word = 15;
+                out.put(reinterpret_cast<const uint8_t*>(&end_word), 2);
+                return close(from);
+            }
             const int16_t code = ld<int16_t>(src, p);
             if (code < 0 || code > 4) {
                 copy(run, at + o.size - run);
                 return close(from);
             }
-            if (code < 3) {
+            if (code < 3 || !how.arcs) {
                 p += code < 2 ? 6 : kElement;
                 continue;
             }
             copy(run, p - run);
-            // Read with the end code after it (the path has one) in one move, which later reads of
-            // its words can take straight from the store.
-            int16_t el[8];
-            std::memcpy(el, src.data() + p, sizeof el);
+            // Read with the word after it in one move where there is one, which later reads of its
+            // words can take straight from the store.
+            int16_t el[8] = {};
+            std::memcpy(el, src.data() + p, src.size() - p >= sizeof el ? sizeof el : kElement);
             const KeptArcs::Entry& e = arcs.get(el, code == 3);
             if (e.n == 0 && how.none == NoPiece::refuse)
                 return -1;

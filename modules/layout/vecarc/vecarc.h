@@ -1,8 +1,8 @@
 #pragma once
 // Vector objects as the modules edit them: elliptic arcs made into cubic Bezier pieces, and a
 // checked walk over the packed objects of a group copied out of its block. The objects come from
-// documents, so each walk checks every object's size, its group lists and its path end against
-// the range it lies in and refuses damage with -25.
+// documents, so each walk checks every object's size and its group lists against the range it
+// lies in and refuses damage with -25; a path runs to its end word or its record's end.
 
 #include <cstdint>
 #include <cstring>
@@ -49,12 +49,15 @@ void st(Bytes& b, size_t o, T v)
     std::memcpy(b.data() + o, &v, sizeof v);
 }
 
-// One object of a list: the kernel's check, and a drawn object's path ends inside it.
+// One object of a list as the kernel's check takes it.
 struct Obj {
     uint8_t kind = VO_END;
     uint32_t size = 0;
 };
 int32_t read_obj(const Bytes& b, uint32_t off, uint32_t end, uint32_t nsub, Obj* o);
+// The bytes of the path of the drawn object at `at` (size its record's size, as read_obj checked
+// it) that page output draws, and whether an end word closes it (vec_pathlen).
+uint32_t path_len(const Bytes& b, uint32_t at, uint32_t size, bool* ended);
 
 // Runs fn(start, end&) over the lists of the group at g, the invisible one first (it lies before
 // the visible one); what a list grew by moves the visible list and the group's end. *grown the
@@ -100,7 +103,8 @@ enum class NoPiece { refuse, drop };
 
 // What convert_list does to the objects of a list: arcs made into Bezier pieces (an arc of no
 // piece refuses the list with -1, or is dropped), records that another follows padded with zero
-// bytes to a multiple of 4, in groups too.
+// bytes to a multiple of 4, in groups too. Either way a path that its record ends before an end
+// word closes it gets one (the bytes of an element cut short dropped).
 struct Conversion {
     bool arcs = true;
     bool pad = false;

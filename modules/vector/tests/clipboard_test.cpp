@@ -158,6 +158,23 @@ TEST_F(Clip, CutInOneFramePastedIntoAnother)
     EXPECT_EQ(vec::sob.psvoh[0], objs()[1]);
 }
 
+// A path that its record ends before an end word closes it is pasted as opening takes it: ended
+// there, an element cut short by the record's end dropped.
+TEST_F(Clip, APathRunningToItsRecordsEndIsPastedEnded)
+{
+    open(obj(1000, 1000, 3000, 2000));
+    const std::string r = rec(0);
+    const std::string cut = r.substr(0, r.size() - 2) + std::string("\x01\x00", 2);  // a line running past
+    const std::string open_line = object({0, 0, 0, 1, 16384, 16384});
+    put_clip(block_of(cut + open_line, uint32_t(cut.size() + open_line.size())));
+    EXPECT_EQ(menu(85), 0);
+    ASSERT_EQ(objs().size(), 3u);
+    EXPECT_EQ(rec(1), r);
+    EXPECT_EQ(rec(2), object(kLine));
+    EXPECT_EQ(block(), r + r + object(kLine) + kEnd);
+    EXPECT_EQ(vec::sel_count(), 2);
+}
+
 // Blocks a paste must refuse whole: the object block and the selection stay as they were.
 TEST_F(Clip, DamagedBlocksAreIgnored)
 {
@@ -168,7 +185,6 @@ TEST_F(Clip, DamagedBlocksAreIgnored)
     std::memcpy(huge.data() + offsetof(VOH, nxtoff), &big, 4);
     std::string endrec = r;
     endrec[0] = char(0xFF);
-    std::string noend = r.substr(0, r.size() - 2) + std::string("\x01\x00", 2);  // a line running past
     GVOH sub{};
     sub.type = VO_SUBOBJECT;
     sub.nxtoff = sizeof sub;
@@ -184,7 +200,6 @@ TEST_F(Clip, DamagedBlocksAreIgnored)
         {"record beyond the count", block_of(huge, 60)},
         {"count inside a record", block_of(r + r, 90)},
         {"end kind", block_of(r + endrec, 120)},
-        {"path without its end", block_of(noend, 60)},
         {"embedded frame not in this frame", block_of(subrec, uint32_t(subrec.size()))},
     };
     const std::string before = block();

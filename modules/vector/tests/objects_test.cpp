@@ -85,13 +85,40 @@ TEST(Opening, AGroupIsPaddedInsideItsLastMember)
     }
 }
 
+// A path that its record ends before an end word closes it is taken as ended there, as page
+// output draws it: opening gives it its end word, in a group too, and pads it like any record.
+TEST(Opening, APathRunningToItsRecordsEndIsEndedThere)
+{
+    const std::string open_line = object({0, 0, 0, 1, 5, 5});                                   // 40 bytes
+    const std::string open_arc = object({0, 16384, 8192, 3, 8192, 8192, 8192, 8192, 0, 180});  // 48
+    const std::string last = object({0, 1, 1, 1, 2, 2, 15});                                   // 42
+    Bytes b = bytes(open_line + group("", open_arc + last) + open_line + kEnd);
+    ASSERT_EQ(vec::prepare_objects(b, 0), 0);
+    int records = 0;
+    check_list(b, 0, b.size(), &records);
+    EXPECT_EQ(records, 5);
+    // The line: its end word, then padding to 44.
+    EXPECT_EQ(nxtoff(b, 0), 44u);
+    EXPECT_EQ(std::string(b.begin() + 28, b.begin() + 42), raw(Words{0, 0, 0, 1, 5, 5, 15}));
+    // The half circle: two pieces and the end word, 64 bytes; the group's last member padded.
+    const size_t g = 44;
+    EXPECT_EQ(nxtoff(b, g + 32), 64u);
+    EXPECT_EQ(nxtoff(b, g + 32 + 64), 44u);
+    EXPECT_EQ(nxtoff(b, g), 32u + 64 + 44);
+    // The last record gets its end word and no padding.
+    EXPECT_EQ(nxtoff(b, g + 140), 42u);
+    EXPECT_EQ(b.size(), g + 140 + 42 + 2);
+    Bytes again = b;
+    ASSERT_EQ(vec::prepare_objects(again, 0), 0);
+    EXPECT_EQ(again, b) << "made ready once, the objects stand as they are";
+}
+
 TEST(Opening, DamageRefused)
 {
     const std::string arc = object({0, 0, 0, 3, 100, 100, 100, 100, 0, 90, 15});
     std::string deep = arc;
     for (int i = 0; i < 80; ++i)
         deep = group("", deep);
-    std::string no_end = object({0, 0, 0, 1, 5, 5});
     const struct {
         const char* what;
         std::string objects;
@@ -99,7 +126,6 @@ TEST(Opening, DamageRefused)
     } cases[] = {
         {"sub-frame index beyond the list", subframe(1) + kEnd, 1},
         {"nesting too deep", deep + kEnd, 0},
-        {"a path without its end", no_end + kEnd, 0},
         {"no end mark", arc, 0},
         {"size beyond the block", arc.substr(0, 4) + raw(uint32_t(999)) + arc.substr(8) + kEnd, 0},
         {"a visible list inside the header", group("", arc).replace(24, 4, raw(uint32_t(8))) + kEnd, 0},

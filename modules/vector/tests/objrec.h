@@ -103,7 +103,8 @@ inline uint32_t nxtoff(const Bytes& b, size_t at)
     return v;
 }
 
-// Every record's path holds no arc; every record but the last of its list is a multiple of 4.
+// Every record's path holds no arc and ends with its end word inside its record; every record
+// but the last of its list is a multiple of 4.
 inline void check_list(const Bytes& b, size_t off, size_t end, int* records)
 {
     while (off < end) {
@@ -118,6 +119,7 @@ inline void check_list(const Bytes& b, size_t off, size_t end, int* records)
         ++*records;
         if (kind < VO_SUBOBJECT) {
             for (size_t p = off + sizeof(VOH);;) {
+                ASSERT_LE(p + 2, off + size) << "the path of the record at " << off << " has no end word";
                 int16_t code;
                 std::memcpy(&code, b.data() + p, 2);
                 ASSERT_FALSE(code == 3 || code == 4) << "arc at " << p;

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "objrec.h"
+#include "vvgfile.h"
+#include "vvgfix.h"
 #include "vecdesk.h"
 #include "vxk/memory.h"
 #include "vxk/output.h"
@@ -245,9 +247,67 @@ TEST_F(Open, SeveralFramesSelected)
     EXPECT_FALSE(open_now());
 }
 
+// The objects of a drawing of the own vector file whose paths run to their records' ends, as the
+// file's importer reads them.
+std::string imported_open_paths()
+{
+    const Bytes file = vvgfix::open_paths();
+    VvgDrawing d;
+    int16_t alert = 0;
+    EXPECT_EQ(vvg_read(file.data(), file.size(), "VELMORA", {}, d, &alert), 0);
+    return std::string(d.objects.begin(), d.objects.end());
+}
+
+// Such a drawing opens with its objects intact, each path given its end word; the editor writes
+// them back so, and page output draws the frame the same before and after (before, the paths end
+// at their records' ends too: no curve drawn from the header of the record after a line).
+TEST_F(Open, PathsRunningToTheirRecordsEndOpenEnded)
+{
+    const std::string objects = imported_open_paths();
+    ASSERT_GT(objects.size(), 2u);
+    const int32_t f = vector_frame(100000, 100000, 400000, 400000, objects);
+    const std::vector<uint8_t> first = drawn(f);
+    ASSERT_EQ(vec::CreateVectWindow(), 1);
+    EXPECT_TRUE(open_now());
+    EXPECT_TRUE(alerts_shown().empty());
+    const std::string now(reinterpret_cast<const char*>(vec::pVvg), vec::size_path);
+    const Bytes block = vecrec::bytes(now);
+    int records = 0;
+    check_list(block, 0, block.size(), &records);
+    EXPECT_EQ(records, 5);
+    // The four paths: the first, the group's two members, the last.
+    auto paths = [](const Bytes& b) {
+        const size_t g = nxtoff(b, 0), m1 = g + 32;
+        return std::array<size_t, 4>{0, m1, m1 + nxtoff(b, m1), g + nxtoff(b, g)};
+    };
+    const std::array<size_t, 4> was = paths(vecrec::bytes(objects)), is = paths(block);
+    for (size_t k = 0; k < 4; ++k) {
+        SCOPED_TRACE(k);
+        VOH a, b;
+        std::memcpy(&a, objects.data() + was[k], sizeof a);
+        std::memcpy(&b, now.data() + is[k], sizeof b);
+        EXPECT_EQ((std::array<int, 5>{a.type, a.xpos, a.ypos, a.width, a.height}),
+                  (std::array<int, 5>{b.type, b.xpos, b.ypos, b.width, b.height}));
+        EXPECT_EQ(std::memcmp(&a.ardef, &b.ardef, 12), 0) << "colours and line";
+        Words path = a.type == 2 ? vvgfix::kOpenCurve : vvgfix::kOpenLine;
+        EXPECT_EQ(now.substr(is[k] + sizeof(VOH), 2 * path.size()), raw(path));
+        path.push_back(15);
+        EXPECT_EQ(now.substr(is[k] + sizeof(VOH), 2 * path.size()), raw(path)) << "ended";
+    }
+    ASSERT_EQ(vec::close_editor(), 0);
+    EXPECT_EQ(bytes(vxt::data_of(f), sizeof(OGR)), now);
+    const std::vector<uint8_t> second = drawn(f);
+    const int w = int(first.size() / 472);
+    EXPECT_NE(std::count(first.begin(), first.end(), first[0]), std::ptrdiff_t(first.size())) << "something drawn";
+    EXPECT_EQ(apart(first, second, w), 0);
+    EXPECT_EQ(apart(second, first, w), 0);
+}
+
 TEST_F(Open, DamagedObjectsRefused)
 {
-    const std::string damaged = object({0, 0, 0, 1, 5, 5});
+    std::string damaged = object({0, 0, 0, 1, 5, 5, 15});
+    const uint32_t beyond = 4000;
+    std::memcpy(damaged.data() + offsetof(VOH, nxtoff), &beyond, 4);
     const int32_t f = vector_frame(0, 0, 100000, 100000, damaged + kEnd);
     const std::string kept = bytes(vxt::data_of(f));
     EXPECT_EQ(vec::CreateVectWindow(), -1);

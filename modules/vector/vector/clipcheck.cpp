@@ -1,5 +1,6 @@
 // The check of a clipboard block before Paste takes anything from it: the block comes from
-// outside the edited frame, so every record is checked as the opening checks a frame's objects.
+// outside the edited frame, so every record is checked, and its paths ended, as the opening checks
+// and ends a frame's objects.
 
 #include <cstring>
 #include <new>
@@ -50,6 +51,9 @@ int32_t clip_records(const uint8_t* blk, size_t blksize, uint32_t nsub, std::vec
         }
         if (seen != n)
             return OGR_EDAMAGED;
+        // A path that its record ends before its end word is taken as opening takes it.
+        if (const int32_t c = convert_list(b, 0, end, nsub, Conversion{false, false, NoPiece::drop, false}); c < 0)
+            return c;
         *recs = std::move(b);
     } catch (const std::bad_alloc&) {
         return EMM_ENOMEM;

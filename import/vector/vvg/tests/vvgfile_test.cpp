@@ -9,6 +9,7 @@
 
 #include "store/tests/fixture.h"
 #include "vvgfile.h"
+#include "vvgfix.h"
 #include "vxk/files.h"
 #include "vxk/vector.h"
 
@@ -16,34 +17,15 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-// Big-endian pieces of a file, as another program would write them.
-struct Be {
-    Bytes b;
-    Be& w(uint16_t v) { b.insert(b.end(), {uint8_t(v >> 8), uint8_t(v)}); return *this; }
-    Be& l(uint32_t v) { b.insert(b.end(), {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)}); return *this; }
-    Be& raw(const Bytes& x) { b.insert(b.end(), x.begin(), x.end()); return *this; }
-};
+using vvgfix::Be;
+using vvgfix::file;
+using vvgfix::group;
 
 // A path object in file layout: box 0 0 16384 16384, the two colour words, the line bits and a
 // path of a move and a line.
 Bytes path(uint16_t type, uint32_t area, uint32_t line, uint32_t ldef = 0)
 {
-    const std::vector<uint16_t> words = {0, 10, 20, 1, 30, 40, 15};
-    Be e;
-    e.w(type).l(26 + 2 * uint32_t(words.size())).w(0).w(0).w(16384).w(16384).l(area).l(line).l(ldef);
-    for (uint16_t v : words)
-        e.w(v);
-    return e.b;
-}
-Bytes group(const Bytes& members) { return Be().w(32).l(14 + uint32_t(members.size())).w(1).w(2).w(3).w(4).raw(members).b; }
-Bytes file(int16_t version, const Bytes& objects, std::vector<Bytes> before = {}, uint32_t w = 7200, uint32_t h = 3600)
-{
-    Be e;
-    e.raw(Bytes{'V', 'E', 'L', 'M', 'O', 'R', 'A', 'V', 'V', 'G'}).w(uint16_t(version));
-    for (const Bytes& r : before)
-        e.w(9).l(uint32_t(r.size())).raw(r);
-    e.w(3).l(uint32_t(objects.size() + 4)).w(uint16_t(w)).w(uint16_t(h)).raw(objects).w(0xFFFF);
-    return e.b;
+    return vvgfix::path(type, {0, 10, 20, 1, 30, 40, 15}, area, line, ldef);
 }
 
 struct Read {
@@ -200,6 +182,26 @@ TEST_F(VvgFile, RefusesWhatDoesNotFit)
         EXPECT_EQ(x.alert, c.alert);
         EXPECT_TRUE(x.d.objects.empty());
     }
+}
+
+// Paths that their records end before an end word are taken as they stand, the records' sizes
+// following the file, and written back byte for byte: opening them in the editor ends them.
+TEST_F(VvgFile, PathsWithoutTheirEndWordAreTakenAsTheyStand)
+{
+    const Bytes f = vvgfix::open_paths();
+    const Read x = read(f);
+    ASSERT_EQ(x.r, 0);
+    const size_t line = 28 + 2 * vvgfix::kOpenLine.size(), curve = 28 + 2 * vvgfix::kOpenCurve.size();
+    EXPECT_EQ(voh_at(x.d, 0).nxtoff, line);
+    EXPECT_EQ(gvoh_at(x.d, line).nxtoff, 32 + line + curve);
+    EXPECT_EQ(voh_at(x.d, line + 32 + line).type, 2);
+    EXPECT_EQ(voh_at(x.d, 2 * line + 32 + curve).nxtoff, curve);
+    EXPECT_EQ(word_at(x.d, 28 + 2 * 5), 16384) << "the line's last word";
+    ASSERT_EQ(x.d.objects.size(), 2 * line + 32 + 2 * curve + 2);
+    EXPECT_EQ(word_at(x.d, x.d.objects.size() - 2), VO_END);
+    Bytes out;
+    ASSERT_EQ(vvg_write(x.d.objects.data(), uint32_t(x.d.objects.size()), x.d.width, x.d.height, "VELMORA", out), 0);
+    EXPECT_EQ(out, f);
 }
 
 TEST_F(VvgFile, WrittenFilesReadBack)

@@ -160,6 +160,36 @@ TEST_F(Outline, TurnedValuesHeldAtTheLimits)
     EXPECT_EQ(head(bytes(flat.hpol)).ldef.width, 0u);
 }
 
+// A path that its record ends before an end word closes it is taken as ended there: the flow
+// outline takes it beside the objects after it, unturned as it is (page output ends it), turned
+// with its end word and its points turned.
+TEST_F(Outline, APathRunningToItsRecordsEndIsTaken)
+{
+    const std::string open_path = obj(4, 0, 0, 16384, 8192, {0, 0, 0, 1, 16384, 16384});
+    const std::string good = obj(4, 0, 0, 100, 100, {0, 0, 0, 1, 16384, 16384, 15});
+    for (const int32_t angle : {0, 9000}) {
+        SCOPED_TRACE(angle);
+        const int32_t src = ogr(group(open_path) + good + kEnd);
+        FLOWPB pb = flow(CLR{0, 0, 1000, 1000});
+        const CLR box{0, 0, 1000, 1000};
+        ASSERT_EQ(app_vec(&pb, src, &box, angle), 0);
+        const std::string b = bytes(pb.hpol);
+        const size_t member = sizeof(GVOH), next = head(b, 0).nxtoff;
+        const Words stored{0, 0, 0, 1, 16384, 16384};
+        if (angle == 0) {
+            EXPECT_EQ(head(b, member).nxtoff, open_path.size());
+            EXPECT_EQ(path(b, member + sizeof(VOH), 6), stored);
+        } else {
+            EXPECT_EQ(head(b, member).nxtoff, open_path.size() + 2);
+            const Words turned = path(b, member + sizeof(VOH), 7);
+            EXPECT_EQ(turned.back(), 15);
+            EXPECT_NE(turned, (Words{0, 0, 0, 1, 16384, 16384, 15}));
+        }
+        EXPECT_EQ(head(b, next).nxtoff, good.size()) << "the object after it as it was";
+        EXPECT_EQ(pb.datoff, sizeof(OGR) + next + good.size());
+    }
+}
+
 TEST_F(Outline, DamagedObjectsRefused)
 {
     const std::string good = obj(4, 0, 0, 100, 100, {0, 0, 0, 1, 16384, 16384, 15});
@@ -168,7 +198,6 @@ TEST_F(Outline, DamagedObjectsRefused)
         std::memcpy(s.data() + offsetof(VOH, nxtoff), &n, 4);
         return s;
     };
-    std::string open_path = obj(4, 0, 0, 100, 100, {0, 0, 0, 1, 16384, 16384});
     std::string outside = group(good);
     const uint32_t far = 4000;
     std::memcpy(outside.data() + offsetof(GVOH, visoff), &far, 4);
@@ -179,7 +208,6 @@ TEST_F(Outline, DamagedObjectsRefused)
         {"nxtoff 0", with_nxtoff(0) + kEnd},
         {"nxtoff beyond the list", with_nxtoff(4000) + kEnd},
         {"a group's list outside the group", outside + kEnd},
-        {"a path without its end", open_path + kEnd},
         {"a list without its end", good.substr(0, 20)},
     };
     for (const auto& c : cases) {

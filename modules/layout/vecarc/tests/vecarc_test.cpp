@@ -191,15 +191,54 @@ TEST(ArcWalk, ArcsInBothListsOfAGroup)
     }
 }
 
+// A path that its record ends before an end word closes it ends there, as page output draws it:
+// each walk gives it its end word (an element cut short by the record's end dropped), and the
+// records after it, in its list and around its group, stand as they were.
+TEST(ArcWalk, APathRunningToItsRecordsEndGetsItsEndWord)
+{
+    const std::string after = object({0, 5, 5, 1, 9, 9, 15});
+    const Words arc{3, 100, 100, 100, 100, 0, 90};
+    Words with_arc{0, 200, 100};
+    with_arc.insert(with_arc.end(), arc.begin(), arc.end());
+    Words arc_ended = {0, 200, 100};
+    const Words p = pieces(arc);
+    arc_ended.insert(arc_ended.end(), p.begin(), p.end());
+    arc_ended.push_back(15);
+    Words arc_kept = with_arc;
+    arc_kept.push_back(15);
+    const struct {
+        const char* what;
+        Words path, arcs, kept;  // the path, and after the walk with and without arcs made curves
+    } cases[] = {
+        {"a line", {0, 0, 0, 1, 5, 5}, {0, 0, 0, 1, 5, 5, 15}, {0, 0, 0, 1, 5, 5, 15}},
+        {"a line cut short", {0, 0, 0, 1, 5}, {0, 0, 0, 15}, {0, 0, 0, 15}},
+        {"an arc", with_arc, arc_ended, arc_kept},
+        {"no words at all", {}, {15}, {15}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const bool arcs : {true, false}) {
+            for (const bool grouped : {false, true}) {
+                const std::string list = object(c.path) + after;
+                const std::string all = (grouped ? group("", list) : list) + after + kEnd;
+                Bytes b(all.begin(), all.end());
+                uint32_t end = uint32_t(all.size() - 2);
+                ASSERT_EQ(vecobj::convert_list(b, 0, end, vecobj::kAnySub,
+                                               vecobj::Conversion{arcs, false, vecobj::NoPiece::drop, false}),
+                          0);
+                const std::string want = object(arcs ? c.arcs : c.kept) + after;
+                const std::string got(b.begin(), b.end());
+                EXPECT_EQ(got, (grouped ? group("", want) : want) + after + kEnd) << arcs << grouped;
+                EXPECT_EQ(end, got.size() - 2);
+            }
+        }
+    }
+}
+
 TEST(ArcWalk, DamageRefused)
 {
     const std::string arc = object({0, 0, 0, 3, 100, 100, 100, 100, 0, 90, 15});
-    std::string no_end = arc;
-    no_end.resize(no_end.size() - 2);
     VOH v;
-    std::memcpy(&v, no_end.data(), sizeof v);
-    v.nxtoff = uint32_t(no_end.size());
-    no_end.replace(0, sizeof v, raw(v));
     std::string too_long = arc;
     std::memcpy(&v, too_long.data(), sizeof v);
     v.nxtoff = 4000;
@@ -209,7 +248,7 @@ TEST(ArcWalk, DamageRefused)
     std::memcpy(&g, bad_visoff.data(), sizeof g);
     g.visoff = 8;
     bad_visoff.replace(0, sizeof g, raw(g));
-    for (const std::string& s : {no_end, too_long, bad_visoff}) {
+    for (const std::string& s : {too_long, bad_visoff}) {
         Bytes b(s.begin(), s.end());
         b.push_back(255);
         b.push_back(0);
