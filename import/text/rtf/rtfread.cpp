@@ -279,11 +279,15 @@ private:
     }
     uint32_t flags() const { return *iflags_; }
 
-    // One group's content, up to its close.
+    // One group's content, up to its close. Only the document's own group starts from the default
+    // font and size; a group inside it starts from the formatting of the group around it (word
+    // processors put nearly every run in a group of its own: a heading's size would go).
     int32_t read(int depth)
     {
-        style_.FntNr = deffon_;
-        style_.FntSz = kDefaultHalfPoints;
+        if (depth == 1) {
+            style_.FntNr = deffon_;
+            style_.FntSz = kDefaultHalfPoints;
+        }
         for (;;) {
             const int s = scan_.get(false);
             int32_t r = 0;
@@ -404,7 +408,9 @@ private:
             return 0;
         }
         if (n == "deff") {
+            // The head names it before any text: text that names no font is in it, in every group.
             deffon_ = w.num >= 0 && w.num < int64_t(FontFaces::kFonts) ? uint32_t(w.num) : 0;
+            style_.FntNr = deffon_;
             return 0;
         }
         if (n == "deftab") {

@@ -183,6 +183,45 @@ TEST_F(Rtf, FormattingAsStylesAndRulers)
     EXPECT_EQ(font_asked, std::vector<string>{"Arial Bold"});
 }
 
+// A group inside the document starts from the formatting of the group around it, which comes
+// back at its close; only the document's own group starts in the default font at 12 points.
+TEST_F(Rtf, GroupsStartFromTheGroupAroundThem)
+{
+    tdesk::set_fonts(doc, {"Arial", "Arial Bold", "Arial Italic", "Times", "Times Bold"});
+    answer_fonts();  // every face is there by name: a question would cancel
+    const string fonts = "{\\fonttbl{\\f0 Arial;}{\\f1 Times;}}";
+    const uint32_t drop_hidden = (RTF_DEFAULT & ~RTF_HIDDEN) | 2;
+    const struct {
+        const char* name;
+        string file;  // behind {\rtf1\ansi
+        uint32_t flags;
+        string out;
+    } cases[] = {
+        {"size, font and bold go into a group", fonts + "\\f1\\fs48\\b {Heading}\\par}", RTF_DEFAULT,
+         "[R 0 0 0 0][S 4 48 0]Heading\\par "},
+        {"two groups deep", fonts + "\\fs40\\i {{x}}}", RTF_DEFAULT, "[R 0 0 0 0][S 2 40 0]x"},
+        {"the close brings the formatting back", fonts + "\\fs40 a{\\f1\\fs20\\b\\ul b}c}", RTF_DEFAULT,
+         "[R 0 0 0 0][S 0 40 0]a[S 4 20 1]b[S 0 40 0]c"},
+        {"underline and superscript go in", fonts + "\\ul\\super {a}\\nosupersub\\ulnone b}", RTF_DEFAULT,
+         "[R 0 0 0 0][S 0 24 9]a[S 0 24 0]b"},
+        {"\\plain in a group resets that group only", fonts + "\\fs40\\b {\\plain a}b}", RTF_DEFAULT,
+         "[R 0 0 0 0][S 0 24 0]a[S 1 40 0]b"},
+        {"paragraph formatting goes in and comes back", fonts + "\\qc\\li720 {a\\par\\qr b\\par}c}", RTF_DEFAULT,
+         "[R 1 720 0 720][S 0 24 0]a\\par [R 3 720 0 720]b\\par [R 1 720 0 720]c"},
+        {"hidden text stays hidden in its groups", fonts + "a{\\v b{c}}d}", drop_hidden, "[R 0 0 0 0][S 0 24 0]ad"},
+        {"the default font in and out of groups", "\\deff1" + fonts + "a{b}\\f0 c}", RTF_DEFAULT,
+         "[R 0 0 0 0][S 3 24 0]ab[S 0 24 0]c"},
+        {"a Unicode character's stand-ins as counted around the group", fonts + "\\uc2 {\\u233 xyz}}", RTF_DEFAULT,
+         "[R 0 0 0 0][S 0 24 0]\xE9z"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(shown("{\\rtf1\\ansi" + c.file, c.flags), c.out);
+        EXPECT_EQ(r, 0);
+    }
+    EXPECT_TRUE(font_asked.empty());
+}
+
 TEST_F(Rtf, Stylesheet)
 {
     tdesk::set_fonts(doc, {"Arial", "Courier", "Times"});
@@ -441,6 +480,35 @@ TEST_F(Rtf, PandocsUnicodeEscapesComeInExactly)
               string::npos)
         << got;
     EXPECT_EQ(got.substr(0, 2), "[R") << "no empty paragraph in front";
+}
+
+// Headings as word processors write them, their runs in groups of their own: pandoc's (an
+// emphasised word in a group inside the heading's) and LibreOffice's (every run in a group inside
+// a paragraph whose heading style and direct size, font and bold stand outside it) keep their
+// size, font and bold.
+TEST_F(Rtf, WordProcessorHeadingsKeepSizeFontAndBold)
+{
+    answer_fonts();  // every face is there by name: a question would cancel
+    const string md = "# Autumn *fair*\n\nThe fair opens on **Saturday**.\n\n## Prices `now`\n";
+    const string rtf = pandoc(folder, "-f markdown -t rtf -s", md);
+    if (rtf.empty())
+        GTEST_SKIP() << "pandoc is not installed (scripts/setup installs it)";
+    tdesk::set_fonts(doc, {"Helvetica", "Helvetica Bold", "Helvetica Italic", "Helvetica Bold Italic", "Courier",
+                           "Courier Bold"});
+    string got = shown(rtf);
+    EXPECT_EQ(r, 0);
+    for (const char* piece : {"[S 1 36 0]Autumn [S 3 36 0]fair[S 1 36 0]\\par ", "[S 0 24 0]The fair opens on [S 1 24 0]Saturday[S 0 24 0].\\par ",
+                              "[S 1 32 0]Prices [S 5 32 0]now[S 1 32 0]\\par "})
+        EXPECT_NE(got.find(piece), string::npos) << piece << " in " << got;
+
+    // The LibreOffice file: headings in Liberation Sans, the default font Liberation Serif.
+    tdesk::set_fonts(doc, {"Liberation Serif", "Liberation Serif Bold", "Liberation Sans", "Liberation Sans Bold"});
+    got = shown(tdesk::file_bytes(std::string(VX_TEST_DATA_DIR) + "/fair_libreoffice.rtf"));
+    EXPECT_EQ(r, 0);
+    for (const char* piece : {"[S 3 48 0]Autumn fair\\par ", "[S 0 24 0]The fair opens on [S 1 24 0]Saturday[S 0 24 0] in the caf\xE9.\\par ",
+                              "[S 3 36 0]Prices\\par ", "[S 0 24 0]Adults pay five euros.\\par "})
+        EXPECT_NE(got.find(piece), string::npos) << piece << " in " << got;
+    EXPECT_EQ(font_asked, std::vector<string>{});
 }
 
 // What the writer writes, read by pandoc: hyphenation points and hard spaces inside words leave
