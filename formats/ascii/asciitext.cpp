@@ -190,6 +190,14 @@ void ascii_walk(const FileBytes& in, uint32_t flags, uint8_t type, TextSink& out
                 s.push_back(' ');
             s.push_back('\t');
             continue;
+        case '\r': {
+            // A file's lines may end in CR alone (old Macintosh text); CR LF is one line end, the
+            // LF's. The clipboard's text keeps its bytes as they stand.
+            size_t next = 0;
+            if ((flags & AS_VERBATIM) || (at + used < in.size && in_char(in, at + used, type, &next) == '\n'))
+                continue;
+            [[fallthrough]];
+        }
         case '\n': {
             c = (flags & AS_LFHEOL) ? CC_HEOL : ' ';
             if (flags & AS_DELEND)

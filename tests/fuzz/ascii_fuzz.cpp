@@ -39,5 +39,8 @@ std::vector<vxfuzz::Seed> vxfuzz::seeds()
         {"utf16le_mark", std::string("\x1A\x00\x14\xFF\xFE" "a\0\xE9\0=\xD8\x00\xDE\n\0\x3D\xD8", 17)},
         {"utf16be_mark", std::string("\x1A\x01\x14\xFE\xFF\0a\x20\xAC\xDC\x00\0\n\0", 14)},
         {"utf8_mark", std::string("\x1A\x00\x14\xEF\xBB\xBF" "caf\xC3\xA9\n", 12)},
+        // Lines ended by CR alone, by CR LF and by a CR as the file's last byte.
+        {"cr_lines", defaults + "one\r\rtwo  \rpro-\rgram\r\nend\r"},
+        {"utf16le_cr_lines", std::string("\x1B\x00\x14\xFF\xFE" "a\0\r\0b\0\r\0\n\0\r\0", 17)},
     };
 }

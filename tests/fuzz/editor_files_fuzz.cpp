@@ -114,6 +114,13 @@ std::vector<vxfuzz::Seed> vxfuzz::seeds()
         out.push_back({"ansi_" + name, std::string(1, '\2') + bytes});
         BlockDelete(&b);
     }
+    // Old Macintosh text, its lines ended by CR alone, one by CR LF, and the same as UTF-16.
+    const std::string cr = "Old\rMacintosh\r\rtext\r\nend\r";
+    out.push_back({"file_cr_lines", std::string(1, '\0') + cr});
+    std::string cr16 = "\xFF\xFE";
+    for (char c : cr)
+        cr16 += c, cr16 += '\0';
+    out.push_back({"file_cr_lines_utf16le", std::string(1, '\0') + cr16});
     // Blocks of the own format: a style code between characters, a ruler, a tab.
     const std::vector<std::pair<std::string, _VtxBlock*>> codes = {
         {"style", CreateStyle(0)},

@@ -4,8 +4,11 @@
 #include "../../text/tests/textdesk.h"
 #include "../../../modules/colour/tests/module_stubs.h"
 #include "asciitext.h"
+#include "zqeditor.h"
 
 #include <iconv.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -33,6 +36,9 @@ TEST_F(Ascii, ImportWalk)
         {"hyphen kept", AS_DEFAULT & ~AS_DELHYPH, 0, "pro-\ngram", "pro- gram"},
         {"line feed as hard line end", AS_LFHEOL, 0, "a\nb", "a" + heol + "b"},
         {"CR LF", AS_DEFAULT, 0, "a\r\nb\r\n", "a b "},
+        {"CR alone ends a line", AS_LFHEOL, 0, "a\rb\r", "a" + heol + "b" + heol},
+        {"CR lines under the default settings", AS_DEFAULT, 0, "one\r\rtwo  \rpro-\rgram", "one " + para + "two program"},
+        {"the clipboard's text drops a CR", AS_LFHEOL | AS_VERBATIM, 0, "a\rb\r\nc", "ab" + heol + "c"},
         {"blanks at a line start", AS_DELSTART, 0, "  a\n  b", "a b"},
         {"form feed pipes", AS_FFPIPE, 0, "a\fb", "a" + pipe + "b"},
         {"form feed dropped", 0, 0, "a\fb", "ab"},
@@ -53,6 +59,68 @@ TEST_F(Ascii, ImportWalk)
                       return 0;
                   }),
                   c.out);
+    }
+}
+
+// Lines as a failure shows them: a run of more than 16 'x' as its length.
+string short_lines(const string& t)
+{
+    string o;
+    for (size_t at = 0; at < t.size();) {
+        const size_t run = std::min(t.find_first_not_of('x', at), t.size()) - at;
+        if (run > 16) {
+            o += "x{" + std::to_string(run) + "}";
+            at += run;
+        } else {
+            o += t[at++];
+        }
+    }
+    return o;
+}
+
+// Every road that reads a plain-text file into text, File > Import's reader and the full-window
+// editor's Load Text (which reads its file in pieces), ends a line at LF, at CR LF and at a CR
+// alone, in every encoding; a CR LF split between two pieces is one line end.
+TEST_F(Ascii, EveryFileReaderEndsLinesAtCrLfAndCrAlone)
+{
+    const string lines(65535, 'x');  // the editor's first piece of 64 KiB ends in the CR
+    const struct {
+        const char* name;
+        string file, lines;  // the lines as LF ends them
+    } cases[] = {
+        {"LF", "one\ntwo\n", "one\ntwo\n"},
+        {"CR LF", "one\r\ntwo\r\n", "one\ntwo\n"},
+        {"CR alone, as old Macintosh text is written", "one\rtwo\r", "one\ntwo\n"},
+        {"mixed, with empty lines", "a\rb\nc\r\nd\r\r\ne\n\rf", "a\nb\nc\nd\n\ne\n\nf"},
+        {"CR LF across the editor's pieces", lines + "\r\ny\r", lines + "\ny\n"},
+        {"UTF-16 little-endian", s("\xFF\xFE" "a\0\r\0b\0\r\0\n\0c\0", 14), "a\nb\nc"},
+        {"UTF-16 big-endian", s("\xFE\xFF\0a\0\r\0b", 8), "a\nb"},
+        {"UTF-8 behind its mark", "\xEF\xBB\xBF" "a\rb\r\nc", "a\nb\nc"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto file = write("LINES.TXT", c.file);
+        // File > Import: the driver's reader over the file's bytes, a line feed as a line end.
+        string bytes;
+        ASSERT_EQ(td_read_file(file.string().c_str(), &bytes), 0);
+        const FileBytes in{tx::u8(bytes), bytes.size()};
+        string imported = read_with([&](TextSink& out) {
+            ascii_walk(in, AS_LFHEOL, TT_ANSI, out, nullptr);
+            return 0;
+        });
+        std::replace(imported.begin(), imported.end(), char(CC_HEOL), '\n');
+        EXPECT_EQ(short_lines(imported), short_lines(c.lines)) << "File > Import";
+        // Load Text: the editor's units, a line end as 10.
+        _VtxBlock b{};
+        ASSERT_EQ(ImportAscii(&b, file.string().c_str()), 1);
+        string loaded;
+        if (const auto* u = static_cast<const uint16_t*>(BlockLock(&b))) {
+            for (int32_t i = 0; i < b.VtxSize / 2; ++i)
+                loaded.push_back(char(u[i]));
+            BlockUnlock(&b);
+        }
+        BlockDelete(&b);
+        EXPECT_EQ(short_lines(loaded), short_lines(c.lines)) << "Load Text";
     }
 }
 

@@ -51,6 +51,16 @@ HGLOBAL global_copy(const void* data, size_t size)
 
 bool line_end(uint16_t u) { return u == 10 || u == 13 || u == 23 || u == 29; }
 
+// What a file's character c keeps of it: tabs, line feeds and characters; a CR alone (old
+// Macintosh text) ends a line as a line feed does, one before a line feed goes with the other
+// control values. 0 for nothing.
+uint16_t file_unit(uint16_t c, bool lf_follows)
+{
+    if (c == 13)
+        return lf_follows ? 0 : 10;
+    return c == 9 || c == 10 || c >= 32 ? c : 0;
+}
+
 constexpr char kUtf8Mark[] = "\xEF\xBB\xBF";
 
 // Whether bytes begin as a byte-order mark would.
@@ -307,11 +317,12 @@ int ReadAsciiBytes(_VtxBlock* block, const uint8_t* data, size_t size)
         // 16-bit units: the kept ones go to code page 1252 together, so that a character the
         // code page lacks (a pair of surrogates included) becomes one '?'.
         std::vector<uint16_t> wide;
-        for (size_t i = 2; i + 1 < size; i += 2) {
-            const uint16_t w = mark == 0xFEFF ? uint16_t(data[i] | data[i + 1] << 8) : uint16_t(data[i] << 8 | data[i + 1]);
-            if (w == 9 || w == 10 || w >= 32)
+        const auto unit = [&](size_t i) {
+            return mark == 0xFEFF ? uint16_t(data[i] | data[i + 1] << 8) : uint16_t(data[i] << 8 | data[i + 1]);
+        };
+        for (size_t i = 2; i + 1 < size; i += 2)
+            if (const uint16_t w = file_unit(unit(i), i + 3 < size && unit(i + 2) == 10))
                 wide.push_back(w);
-        }
         if (wide.size() > kMaxUnits || wide.size() > size_t(INT32_MAX / 2))
             return -1;
         std::string narrow(wide.size() * 2 + 1, '\0');
@@ -326,13 +337,13 @@ int ReadAsciiBytes(_VtxBlock* block, const uint8_t* data, size_t size)
         // reads them.
         for (size_t i = 3, used = 1; i < size; i += used) {
             const uint8_t c = utf8_to_ansi(data + i, size - i, &used);
-            if (c == 9 || c == 10 || c >= 32)
-                units.push_back(c);
+            if (const uint16_t u = file_unit(c, i + used < size && data[i + used] == 10))
+                units.push_back(u);
         }
     } else {
         for (size_t i = 0; i < size; ++i)
-            if (data[i] == 9 || data[i] == 10 || data[i] >= 32)
-                units.push_back(data[i]);
+            if (const uint16_t u = file_unit(data[i], i + 1 < size && data[i + 1] == 10))
+                units.push_back(u);
     }
     if (units.size() > kMaxUnits)
         return -1;

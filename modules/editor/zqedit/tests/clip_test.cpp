@@ -241,7 +241,7 @@ TEST_F(Clip, TextFilesOfOtherPrograms)
         {"a mark and H, i", std::string("\xFF\xFEH\0i\0", 6), chars("Hi")},
         {"H, i without a mark", "Hi", chars("Hi")},
         {"an odd byte at the end", std::string("\xFF\xFEH\0i", 5), chars("H")},
-        {"control values dropped", std::string("a\f\x01\rb\x7F", 6), chars("ab\x7F")},
+        {"control values dropped", std::string("a\f\x01\x1B" "b\x7F", 6), chars("ab\x7F")},
         // The UTF-8 mark names UTF-8; what code page 1252 lacks (beyond the first plane too) is a blank.
         {"a UTF-8 mark", "\xEF\xBB\xBFK\xC3\xB6ln \xE2\x80\x93 \xE2\x82\xAC\t\xC4\x8C\xF0\x9F\x98\x80\n\x01.",
          cat({chars("K\xF6ln \x96 \x80\t  "), {10}, chars(".")})},
