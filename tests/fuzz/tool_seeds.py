@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
-"""Writes the seeds of the File > Import fuzz targets that other programs make: pictures written
-by ImageMagick and libtiff's tools, texts written by pandoc, each behind the targets' input head
-(the driver's number, a count of answer bytes, the answers). The files are committed in the
-corpora; run again only to make them anew:  tests/fuzz/tool_seeds.py
+"""Writes the seeds of the fuzz targets that other programs make: pictures written by ImageMagick
+and libtiff's tools, texts written by pandoc and printf, for File > Import behind its targets'
+input head (the driver's number, a count of answer bytes, the answers), and RTF files of pandoc
+and LibreOffice (the RTF reader's test file) for the RTF reader behind its settings byte. The
+files are committed in the corpora; run again only to make them anew:  tests/fuzz/tool_seeds.py
 """
 import os
 import subprocess
@@ -12,6 +13,9 @@ import tempfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 PICTURES = os.path.join(HERE, "corpus", "picture_import")
 TEXTS = os.path.join(HERE, "corpus", "text_import")
+RTFS = os.path.join(HERE, "corpus", "rtf")
+LIBREOFFICE_RTF = os.path.join(HERE, "..", "..", "import", "text", "rtf", "tests", "data", "fair_libreoffice.rtf")
+RTF_DEFAULT = b"\x0e"  # the RTF reader's default settings
 TIFF, BMP, TGA, ESM, PSD, PCD = range(6)
 RTF, WRITE, ASCII = 0, 1, 2
 
@@ -109,10 +113,26 @@ def texts(tmp):
     out = os.path.join(tmp, "text.txt")
     run("pandoc", md, "-t", "plain", "-o", out)
     put(TEXTS, "pandoc.txt", head(ASCII) + open(out, "rb").read())
+    # Old Macintosh text: lines ended by CR alone.
+    out = os.path.join(tmp, "mac.txt")
+    run("sh", "-c", "printf 'Autumn fair\\r\\rThe fair opens on Saturday.\\rPrices:\\tAdults\\t5\\r' > '%s'" % out)
+    put(TEXTS, "printf_cr.txt", head(ASCII) + open(out, "rb").read())
+    # Headings whose emphasised words pandoc writes in groups inside the heading's; LibreOffice's
+    # runs in groups inside paragraphs formatted outside them.
+    with open(md, "w", encoding="utf-8") as f:
+        f.write("# Autumn *fair*\n\nThe fair opens on **Saturday**.\n\n## Prices `now`\n")
+    out = os.path.join(tmp, "headings.rtf")
+    run("pandoc", "-s", md, "-o", out)
+    rtf = open(out, "rb").read()
+    put(RTFS, "pandoc_headings.rtf", RTF_DEFAULT + rtf)
+    put(TEXTS, "pandoc_headings.rtf", head(RTF) + rtf)
+    lo = open(LIBREOFFICE_RTF, "rb").read()
+    put(RTFS, "libreoffice.rtf", RTF_DEFAULT + lo)
+    put(TEXTS, "libreoffice.rtf", head(RTF) + lo)
 
 
 def main():
-    for d in (PICTURES, TEXTS):
+    for d in (PICTURES, TEXTS, RTFS):
         os.makedirs(d, exist_ok=True)
     with tempfile.TemporaryDirectory() as tmp:
         pictures(tmp)

@@ -231,31 +231,10 @@ TEST_F(Clipboard, PlainTextGoesOutAsOtherProgramsReadIt)
 // The style of every style code in a frame's text: its font's name, its size and text colour.
 std::vector<std::string> styles(int32_t f)
 {
-    const program::FrameText t = program::frame_text(f);
-    std::vector<uint8_t> all(t.off + t.size);
-    EXPECT_EQ(emm_get(t.text, 0, uint32_t(all.size()), all.data()), 0);
-    const int32_t hdoc = pgm_gchdoc();
     std::vector<std::string> v;
-    for (uint32_t at = t.off; at < all.size();) {
-        const uint8_t c = all[at];
-        if (c == CC_STYLE && at + 6 <= all.size()) {
-            const uint32_t idx = uint32_t(all[at + 2]) << 24 | uint32_t(all[at + 3]) << 16 | uint32_t(all[at + 4]) << 8 | all[at + 5];
-            int32_t hsty = 0;
-            // The link table: the handles, then their use counts.
-            EXPECT_LT(28 + 8 * idx, t.off);
-            std::memcpy(&hsty, all.data() + 28 + 4 * idx, 4);
-            STY s{};
-            EXPECT_EQ(emm_get(hsty, 0, sizeof s, &s), 0);
-            char name[300] = "", file[300] = "";
-            dom_fntname(hdoc, s.sd.fntnum, name, file);
-            RDEF col = s.sd.trdef;
-            uint8_t cb[4];
-            std::memcpy(cb, &col, 4);
-            v.push_back(std::string(name) + "/" + std::to_string(s.sd.fheight) + "/" + std::to_string(cb[1]) + "," +
-                        std::to_string(cb[2]) + "," + std::to_string(cb[3]));
-        }
-        at += c < 32 ? uint32_t(std::max(1, txt_cfskip(all.data() + at))) : 1;
-    }
+    for (const program::StyleRun& r : program::style_runs(f))
+        v.push_back(r.font + "/" + std::to_string(r.height) + "/" + std::to_string(r.colour[0]) + "," +
+                    std::to_string(r.colour[1]) + "," + std::to_string(r.colour[2]));
     return v;
 }
 

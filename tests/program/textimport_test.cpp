@@ -1,13 +1,17 @@
 // Text coming in as a user brings it: File > Import on a selected text frame, the plain-text
 // driver and then the RTF driver chosen in the kernel's list, a file chosen and the settings
-// confirmed; the two frames as the document window shows them.
+// confirmed; the two frames as the document window shows them. Files of other programs on the
+// program as a user starts it: old Macintosh text and the headings of a word processor's RTF.
 
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "importuser.h"
 #include "interact/tests/appwin.h"
+#include "textuser.h"
 
 namespace {
 
@@ -54,6 +58,70 @@ TEST_F(TextImport, PlainTextAndRtfArriveInTheirFrames)
         if (const char* shots = std::getenv("VX_SHOTS"))
             vxwin_screenshot(nullptr, (std::string(shots) + "/text-import.png").c_str());
         kwin::expect_picture(wh, "text_import", {});
+    });
+}
+
+// "Choose Font" answered with the document's face of the same weight as the one missing: a bold
+// face for a name ending in " Bold", else the first that is not bold.
+void same_weight(HWND d)
+{
+    auto bold = [](const std::string& n) { return n.size() > 5 && n.compare(n.size() - 5, 5, " Bold") == 0; };
+    char missing[100] = "";
+    GetDlgItemTextA(d, 102, missing, sizeof missing);
+    for (LRESULT i = 0, n = SendDlgItemMessageA(d, 100, LB_GETCOUNT, 0, 0); i < n; ++i) {
+        char name[100] = "";
+        if (SendDlgItemMessageA(d, 100, LB_GETTEXTLEN, WPARAM(i), 0) < LRESULT(sizeof name))
+            SendDlgItemMessageA(d, 100, LB_GETTEXT, WPARAM(i), reinterpret_cast<LPARAM>(name));
+        if (bold(name) == bold(missing)) {
+            SendDlgItemMessageA(d, 100, LB_SETCURSEL, WPARAM(i), 0);
+            break;
+        }
+    }
+    vxwin_dialog_press(d, IDOK);
+}
+
+// The program as a user starts it (its staged folder and setup, fresh settings, a new document):
+// a text printf wrote with lines ended by CR alone, as old Macintosh text is, comes in line by
+// line; the headings of an RTF file LibreOffice wrote, their runs in groups of their own, keep
+// their size, font and bold face.
+class StagedTextImport : public program::UserTest {};
+
+TEST_F(StagedTextImport, OldMacintoshTextAndWordProcessorHeadingsComeInAsWritten)
+{
+    const std::string printf_cmd = "printf 'Autumn fair\\r\\rThe fair opens on Saturday.\\rPrices:\\tAdults\\t5\\r' > '" +
+                                   (dir / "MAC.TXT").string() + "'";
+    ASSERT_EQ(std::system(printf_cmd.c_str()), 0);
+    std::filesystem::copy_file(std::string(VX_TEST_DATA_DIR) + "/../../../import/text/rtf/tests/data/fair_libreoffice.rtf",
+                               dir / "FAIR.RTF");
+    vxtest::in_own_process([&] {
+        Program p;
+        ASSERT_EQ(p.open(""), 0);
+        program::new_document(p);
+
+        const int32_t plain = program::selected_text_frame(20, 20);
+        EXPECT_EQ(program::import_file(p, "ASCII", (dir / "MAC.TXT").string(), {program::press(IDOK), program::press(IDOK)}),
+                  (std::vector<std::string>{"Import Text", "Import ASCII File", "ASCII Import Settings", "Choose Font"}));
+        // The default settings: a line end is a blank, an empty line ends a paragraph.
+        EXPECT_EQ(program::words(program::frame_stream(plain)), "Autumn fair The fair opens on Saturday. Prices: Adults 5 ");
+        EXPECT_NE(program::frame_stream(plain).find("Autumn fair " + std::string(1, char(CC_PARA)) + "The fair"),
+                  std::string::npos);
+
+        const int32_t rich = program::selected_text_frame(20, 70);
+        EXPECT_EQ(program::import_file(p, "RTF (Rich Text Format)", (dir / "FAIR.RTF").string(),
+                                       {program::press(IDOK), same_weight, same_weight}),
+                  (std::vector<std::string>{"Import Text", "Import RTF File", "Rich Text Format Settings", "Choose Font",
+                                            "Choose Font"}));
+        // Each run's face and size in points.
+        std::vector<std::string> runs;
+        for (const program::StyleRun& r : program::style_runs(rich))
+            if (!r.text.empty())
+                runs.push_back(r.font + " " + std::to_string(std::lround(r.height / 3760.0)) + ": " + r.text);
+        EXPECT_EQ(runs, (std::vector<std::string>{"Liberation Sans Bold 24: Autumn fair",
+                                                  "Liberation Sans 12: The fair opens on ",
+                                                  "Liberation Sans Bold 12: Saturday",
+                                                  "Liberation Sans 12:  in the caf\xE9.",
+                                                  "Liberation Sans Bold 18: Prices",
+                                                  "Liberation Sans 12: Adults pay five euros."}));
     });
 }
 

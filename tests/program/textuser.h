@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -156,6 +157,48 @@ inline FrameText frame_text(int32_t hfrh)
     t.text = x.text;
     EXPECT_EQ(txt_info(x.text, &t.size, &t.off), 0);
     return t;
+}
+
+// The style codes of a frame's text in order: each style's font name, size (base units) and text
+// colour's three components, and the characters behind it up to the next style code.
+struct StyleRun {
+    std::string font;
+    int32_t height = 0;
+    uint8_t colour[3] = {};
+    std::string text;
+};
+inline std::vector<StyleRun> style_runs(int32_t hfrh)
+{
+    const FrameText t = frame_text(hfrh);
+    std::vector<uint8_t> all(t.off + t.size);
+    EXPECT_EQ(emm_get(t.text, 0, uint32_t(all.size()), all.data()), 0);
+    const int32_t hdoc = pgm_gchdoc();
+    std::vector<StyleRun> v;
+    for (uint32_t at = t.off; at < all.size();) {
+        const uint8_t c = all[at];
+        if (c >= 32 && !v.empty())
+            v.back().text += char(c);
+        if (c == CC_STYLE && at + 6 <= all.size()) {
+            const uint32_t idx = uint32_t(all[at + 2]) << 24 | uint32_t(all[at + 3]) << 16 | uint32_t(all[at + 4]) << 8 | all[at + 5];
+            int32_t hsty = 0;
+            // The link table: the handles, then their use counts.
+            EXPECT_LT(28 + 8 * idx, t.off);
+            std::memcpy(&hsty, all.data() + 28 + 4 * idx, 4);
+            STY s{};
+            EXPECT_EQ(emm_get(hsty, 0, sizeof s, &s), 0);
+            char name[300] = "", file[300] = "";
+            dom_fntname(hdoc, s.sd.fntnum, name, file);
+            StyleRun r;
+            r.font = name;
+            r.height = s.sd.fheight;
+            uint8_t cb[4];
+            std::memcpy(cb, &s.sd.trdef, 4);
+            std::copy(cb + 1, cb + 4, r.colour);
+            v.push_back(r);
+        }
+        at += c < 32 ? uint32_t(std::max(1, txt_cfskip(all.data() + at))) : 1;
+    }
+    return v;
 }
 
 inline void show_chain(Program& p, HWND wh)
