@@ -613,6 +613,9 @@ void LineSetter::cut_before(uint32_t c)
     }
     el_.resize(c);
     after_.resize(c);
+    // What was decided for the bytes from here on is decided again when they are read again: a
+    // line-end hyphen or soft line end passed over inside the too-long line may now end it.
+    std::erase_if(crl_, [&](const CRL& k) { return k.toffset >= cur_.toffset; });
     if (tab_.active && tab_.tab_pos >= c)
         tab_.active = 0;
     if (ffp_.revdir && ffp_.newdiridx >= c)

@@ -540,3 +540,40 @@ TEST_F(LineSetter, TheHyphenAtALinesEndStandsInsideTheLine)
     }
     EXPECT_GT(hyphenated, 0);
 }
+
+// Setting a text again at the width it was set at changes none of its bytes: a line that breaks
+// where it broke before keeps its line-end hyphen (4) or soft line end (13), though the setting
+// passed over that code once before it went back to break there. A line that breaks elsewhere
+// turns the old break back into a point or a space.
+TEST_F(LineSetter, SettingAgainKeepsTheBreaksThatStay)
+{
+    RulerSpec ru;
+    ru.hpb = true;
+    const int32_t zuck = -left('Z') + adv('Z') + adv('u') + adv('c') + adv('k');
+    const uint32_t at_hyphen = uint32_t(zuck + right('e') - 1);
+    const int32_t ab_m = adv('A') + adv('B') + adv(' ');
+    const uint32_t at_space = uint32_t(ab_m + right('M') - 1);
+    const struct {
+        const char* what;
+        string body;
+        uint32_t width;
+        string after;  // the stream's end afterwards
+    } cases[] = {
+        {"a point becomes the hyphen at the line's end", "Zuc" + code(CC_HYPH) + "ker", at_hyphen,
+         "Zuc" + code(CC_HYPHEOL) + "ker"},
+        {"a hyphen at the line's end stays", "Zuc" + code(CC_HYPHEOL) + "ker", at_hyphen,
+         "Zuc" + code(CC_HYPHEOL) + "ker"},
+        {"a hyphen inside a line becomes a point", "Zuc" + code(CC_HYPHEOL) + "ker", kWide,
+         "Zuc" + code(CC_HYPH) + "ker"},
+        {"a soft line end at the line's end stays", "AB" + code(CC_SEOL) + "MT", at_space,
+         "AB" + code(CC_SEOL) + "MT"},
+        {"a soft line end inside a line becomes a space", "AB" + code(CC_SEOL) + "MT", kWide, "AB MT"},
+        {"a space at the line's end becomes a soft line end", "AB MT", at_space, "AB" + code(CC_SEOL) + "MT"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Outcome o = set(ru, c.body, c.width);
+        ASSERT_GE(o.stream.size(), c.after.size());
+        EXPECT_EQ(o.stream.substr(o.stream.size() - c.after.size()), c.after);
+    }
+}
