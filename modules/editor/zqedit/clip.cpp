@@ -49,7 +49,41 @@ HGLOBAL global_copy(const void* data, size_t size)
     return h;
 }
 
-bool line_end(uint16_t u) { return u == 10 || u == 13 || u == 23 || u == 29; }
+// The text of a block as it leaves the editor for other programs (the clipboard's plain text, a
+// saved file): its characters and tabs, every paragraph and hard line end as CR LF, the other codes
+// left out. A soft line end is the blank that wrapping turned into one, so it goes as that blank:
+// what the lines were wrapped at is no line of the text. *plain: whether the block holds nothing
+// but characters, tabs and soft line ends. False when the block cannot be read.
+bool readable_text(_VtxBlock* block, std::string* out, bool* plain = nullptr)
+{
+    std::string& s = *out;
+    bool only_text = true;
+    if (plain)
+        *plain = true;
+    if (block->VtxSize <= 0)
+        return true;
+    const auto* p = static_cast<const uint16_t*>(BlockLock(block));
+    if (!p)
+        return false;
+    for (int32_t pos = 0; pos < block->VtxSize;) {
+        const uint16_t u = p[pos / 2];
+        const int32_t n = u >= 32 ? 2 : GetCodeSize(p + pos / 2, 0, block->VtxSize - pos);
+        if (n <= 0)
+            break;
+        if (u >= 32 || u == 9)
+            s.push_back(char(td_out_char(uint8_t(u))));
+        else if (u == 13)
+            s.push_back(' ');
+        else if (u == 10 || u == 23 || u == 29)
+            s += "\r\n";
+        only_text = only_text && (u >= 32 || u == 9 || u == 13);
+        pos += n;
+    }
+    BlockUnlock(block);
+    if (plain)
+        *plain = only_text;
+    return true;
+}
 
 // What a file's character c keeps of it: tabs, line feeds and characters; a CR alone (old
 // Macintosh text) ends a line as a line feed does, one before a line feed goes with the other
@@ -134,43 +168,20 @@ int ClipExit()
 int VtxToAnsi(_VtxBlock* block, HGLOBAL* out)
 {
     *out = nullptr;
-    const auto* p = static_cast<const uint16_t*>(BlockLock(block));
-    if (!p)
-        return 0;
     std::string s;
-    bool plain = true;
-    for (int32_t pos = 0; plain && pos < block->VtxSize; pos += GetCodeSize(p + pos / 2, 0, block->VtxSize - pos)) {
-        const uint16_t u = p[pos / 2];
-        plain = u >= 32 || u == 9 || u == 13;
-        s.push_back(char(td_out_char(uint8_t(u))));
-    }
-    BlockUnlock(block);
-    if (!plain)
+    bool plain = false;
+    if (!readable_text(block, &s, &plain) || !plain)
         return 0;
     *out = global_copy(s.c_str(), s.size() + 1);
     return *out != nullptr;
 }
 
-// The readable text of a block that holds control codes, for programs that know no codes: its
-// characters and tabs, every line end as CR LF, the codes left out.
+// The readable text of a block that holds control codes, for programs that know no codes.
 HGLOBAL plain_text(_VtxBlock* block)
 {
-    const auto* p = static_cast<const uint16_t*>(BlockLock(block));
-    if (!p)
-        return nullptr;
     std::string s;
-    for (int32_t pos = 0; pos < block->VtxSize;) {
-        const uint16_t u = p[pos / 2];
-        const int32_t n = u >= 32 ? 2 : GetCodeSize(p + pos / 2, 0, block->VtxSize - pos);
-        if (n <= 0)
-            break;
-        if (u >= 32 || u == 9)
-            s.push_back(char(td_out_char(uint8_t(u))));
-        else if (line_end(u))
-            s += "\r\n";
-        pos += n;
-    }
-    BlockUnlock(block);
+    if (!readable_text(block, &s))
+        return nullptr;
     return global_copy(s.c_str(), s.size() + 1);
 }
 
@@ -395,20 +406,9 @@ int ExportAscii(_VtxBlock* block, const char* name)
 {
     Busy busy;
     std::string bytes;
-    if (block->VtxSize > 0) {
-        const auto* p = static_cast<const uint16_t*>(BlockLock(block));
-        if (!p) {
-            ShowMessage(hDialogParent, IDM_SAVEERROR);
-            return 0;
-        }
-        for (int32_t pos = 0; pos < block->VtxSize; pos += GetCodeSize(p + pos / 2, 0, block->VtxSize - pos)) {
-            const uint16_t u = p[pos / 2];
-            if (line_end(u))
-                bytes += "\r\n";
-            else if (u >= 32 || u == 9)
-                bytes.push_back(char(td_out_char(uint8_t(u))));
-        }
-        BlockUnlock(block);
+    if (!readable_text(block, &bytes)) {
+        ShowMessage(hDialogParent, IDM_SAVEERROR);
+        return 0;
     }
     // A text that begins as a byte-order mark would goes as UTF-8 behind the UTF-8 mark, so that it
     // loads again as it stands.

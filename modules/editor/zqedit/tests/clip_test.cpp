@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <functional>
 
 #include "viewfix.h"
 #include "vxtest/support.h"
@@ -92,7 +93,7 @@ TEST_F(Clip, PlainTextOrTheOwnFormat)
     set_text(cat({chars("abc\td"), {13}, chars("e")}));
     select(0, 6);
     EXPECT_EQ(SendMessageA(view(), VWM_COPYBLOCK, 0, 0), 1);
-    EXPECT_EQ(clip_bytes(CF_TEXT), std::string("abc\td\re\0", 8));
+    EXPECT_EQ(clip_bytes(CF_TEXT), std::string("abc\td e\0", 8)) << "the soft line end as its blank";
     EXPECT_FALSE(IsClipboardFormatAvailable(wVtxTextFormat));
     // The hyphen key's character reaches other programs as the hyphen it shows.
     set_text(chars("e\xADmail"));
@@ -106,6 +107,51 @@ TEST_F(Clip, PlainTextOrTheOwnFormat)
     EXPECT_EQ(SendMessageA(view(), VWM_COPYBLOCK, 0, 0), 1);
     EXPECT_TRUE(IsClipboardFormatAvailable(wVtxTextFormat));
     EXPECT_EQ(clip_bytes(CF_TEXT), std::string("xy\0", 3)) << "codes go in the own format, its plain text beside";
+}
+
+// Every road on which a text leaves the editor for other programs (Copy Block as plain text, the
+// plain text beside the own format, Save Text and Save Block into a file) writes a soft line end
+// as the blank that wrapping turned into it, and only the paragraph and hard line ends as CR LF:
+// a paragraph is one line of the file, however the window wrapped it.
+TEST_F(Clip, EveryRoadOutWritesASoftLineEndAsItsBlank)
+{
+    open();
+    const std::string file = (dir.path() / "roads.txt").string();
+    const struct {
+        const char* what;
+        std::function<std::string(const Units&)> out;
+    } roads[] = {
+        {"Copy Block",
+         [&](const Units& u) {
+             set_text(u);
+             select(0, int32_t(u.size()) - 1);
+             EXPECT_EQ(SendMessageA(view(), VWM_COPYBLOCK, 0, 0), 1);
+             const std::string c = clip_bytes(CF_TEXT);
+             return c.substr(0, c.find('\0'));
+         }},
+        {"Save Text", [&](const Units& u) {
+             Block b(u);
+             EXPECT_EQ(ExportAscii(&b.b, file.c_str()), 1);
+             return file_bytes(file);
+         }},
+    };
+    const struct {
+        const char* what;
+        Units text;
+        std::string out;
+    } texts[] = {
+        {"a wrapped paragraph", cat({chars("A paragraph"), {13}, chars("the window"), {13}, chars("wrapped\tonce")}),
+         "A paragraph the window wrapped\tonce"},
+        {"paragraphs, hard line ends and codes",
+         cat({chars("One"), {13}, chars("wrapped"), {10}, style_code(0x10002), chars("Two"), {23}, chars("lines"), {29},
+              chars("x"), {3}, chars("y")}),
+         "One wrapped\r\nTwo\r\nlines\r\nxy"},
+    };
+    for (const auto& road : roads)
+        for (const auto& t : texts) {
+            SCOPED_TRACE(std::string(road.what) + ", " + t.what);
+            EXPECT_EQ(road.out(t.text), t.out);
+        }
 }
 
 TEST_F(Clip, PastedPlainText)
@@ -308,7 +354,7 @@ TEST_F(Clip, SavedTextKeepsTabsHyphensAndATextLikeAMark)
 TEST_F(Clip, SavedFilesAreLinesEndingInCrLfAndCanBeSavedAgain)
 {
     const std::string file = (dir.path() / "out.txt").string();
-    Block b(cat({chars("one"), {13}, chars("two \xE9"), {10}, style_code(0), chars("three"), {10}}));
+    Block b(cat({chars("one"), {10}, chars("two \xE9"), {10}, style_code(0), chars("three"), {10}}));
     ASSERT_EQ(ExportAscii(&b.b, file.c_str()), 1);
     EXPECT_EQ(file_bytes(file), "one\r\ntwo \xE9\r\nthree\r\n");
     ASSERT_EQ(ExportAscii(&b.b, file.c_str()), 1) << "a second save to the same name";
