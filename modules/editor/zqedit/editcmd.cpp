@@ -16,6 +16,10 @@ void show_string(HWND window, int field, UINT id)
     SetDlgItemTextA(window, field, text);
 }
 
+// The string of a control's or command's help line: its id, but for Abort, whose id names the
+// module's help file.
+UINT help_line(UINT id) { return id == IDS_HELPFILE ? IDS_ABORTHELP : id; }
+
 void reformat_on_change(HWND container)
 {
     if (ZqOptions.eoWrapView)
@@ -125,10 +129,10 @@ int EditorCommand(HWND window, HWND container, int id, int code, LPARAM lp)
         if (code == VN_INSERT || code == VN_OVERWRITE) {
             show_string(window, 331, code == VN_INSERT ? 7003 : 7004);
         } else if (code == VN_CURSOR && lp) {
-            uint16_t info[4] = {};
+            int32_t info[4] = {};
             SendMessageA(reinterpret_cast<HWND>(lp), VWM_GETCURSORINFO, 0, reinterpret_cast<LPARAM>(info));
             char s[40];
-            std::snprintf(s, sizeof s, "X:%d Y:%d", info[0], info[1]);
+            std::snprintf(s, sizeof s, "X:%d Y:%d", int(info[0]), int(info[1]));
             SetDlgItemTextA(window, 330, s);
         }
         return 1;
@@ -161,14 +165,14 @@ void EditorHelpCursor(HWND window, HWND over, HWND* last)
     if (over == window || over == *last)
         return;
     *last = over;
-    show_string(window, 333, UINT(GetDlgCtrlID(over)));
+    show_string(window, 333, help_line(UINT(GetDlgCtrlID(over))));
 }
 
 void EditorMenuSelect(HWND window, WPARAM wp)
 {
     const UINT flags = HIWORD(wp);
     const bool off = flags == 0xFFFF || (flags & (MF_GRAYED | MF_DISABLED | MF_POPUP));
-    show_string(window, 333, off ? 0 : LOWORD(wp));
+    show_string(window, 333, off ? 0 : help_line(LOWORD(wp)));
 }
 
 void EditorInitMenu(HWND container, HMENU menu)

@@ -362,6 +362,10 @@ BOOL ExecuteHelp(HWND hwnd, UINT command)
     std::string path = set_spb()->paths[20];
     if (!path.empty() && path.back() != '\\' && path.back() != '/')
         path += '\\';
-    path += "ZQE.HLP";
+    // The name the program's Help > Module Help opens too.
+    char name[64] = "";
+    if (LoadStringA(ZqInstance, IDS_HELPFILE, name, sizeof name) <= 0)
+        return FALSE;
+    path += name;
     return WinHelpA(hwnd, path.c_str(), command, 0);
 }

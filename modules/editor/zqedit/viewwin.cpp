@@ -677,13 +677,14 @@ LRESULT view_message(_EditTextClass* v, HWND hwnd, UINT msg, WPARAM wp, LPARAM l
     }
     case VWM_PROTECTBLOCK: return 0;
     case VWM_GETCURSORINFO: {
-        auto* w = reinterpret_cast<uint16_t*>(lp);
+        // Whole numbers: a text may run past line 65,535.
+        auto* w = reinterpret_cast<int32_t*>(lp);
         int lo = 0, hi = 0;
         GetScrollRange(hwnd, SB_VERT, &lo, &hi);
-        w[0] = uint16_t(v->ebCursor.ebCX + 1);
-        w[1] = uint16_t(v->ebCursor.ebLY + 1);
-        w[2] = uint16_t(hi);
-        w[3] = uint16_t(v->ebLine + 1);
+        w[0] = v->ebCursor.ebCX + 1;
+        w[1] = v->ebCursor.ebLY + 1;
+        w[2] = hi;
+        w[3] = v->ebLine + 1;
         return 0;
     }
     case VWM_GOTOLINE: {

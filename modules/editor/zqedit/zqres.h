@@ -1,6 +1,11 @@
 #pragma once
 // Resource numbers of the editor.
 
+// The module's help file, where the program's Help > Module Help looks for it; the help line of
+// Abort (control and command 2) stands elsewhere therefore.
+#define IDS_HELPFILE 2
+#define IDS_ABORTHELP 7002
+
 // Code names, short and long labels: base + code number.
 #define IDS_CODENAME 15000
 #define IDS_CODESHORT 16000

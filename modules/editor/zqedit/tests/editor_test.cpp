@@ -174,6 +174,74 @@ TEST_F(EditorWindow, LayoutStatusAndHelpLine)
     EXPECT_EQ(item_text(333), "");
 }
 
+// The status line counts lines and columns as whole numbers: a text of 70,000 lines shows the
+// caret on its last line as 70000, and a column past 65,535 as it is.
+TEST_F(EditorWindow, TheStatusLineCountsPastTheSixteenBitRange)
+{
+    open_editor();
+    constexpr int kLines = 70000;
+    Units t;
+    for (int i = 0; i < kLines; ++i)
+        t.insert(t.end(), {'x', 10});
+    t.insert(t.end(), 70000, 'y');
+    set_text(t);
+    const struct {
+        const char* what;
+        int line;      // 1-based
+        bool end;  // then Ctrl+End
+        std::string shown;
+    } cases[] = {
+        {"line 65,535", 65535, false, "X:1 Y:65535"},
+        {"line 65,537", 65537, false, "X:1 Y:65537"},
+        {"the last line", kLines + 1, false, "X:1 Y:70001"},
+        {"its end, column 70,001", kLines + 1, true, "X:70001 Y:70001"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SendMessageA(box, VWM_GOTOLINE, WPARAM(c.line), 0);
+        if (c.end)
+            key(VK_END, {VK_CONTROL});
+        vxwin_run_until_idle();
+        int32_t info[4] = {};
+        SendMessageA(box, VWM_GETCURSORINFO, 0, reinterpret_cast<LPARAM>(info));
+        EXPECT_EQ(info[1], c.line);
+        EXPECT_EQ(item_text(330), c.shown);
+    }
+}
+
+// String 2 is the module's help file, which Help > Module Help opens and the editor's own Help
+// command too; the Abort command (2) keeps its help line.
+TEST_F(EditorWindow, TheModuleHelpFileAndAbortsHelpLine)
+{
+    char file[64] = "";
+    ASSERT_GT(LoadStringA(ZqInstance, 2, file, sizeof file), 0);
+    EXPECT_STREQ(file, "ZQE.HLP");
+
+    open_editor();
+    std::snprintf(set_spb()->paths[20], sizeof set_spb()->paths[20], "%s", "/no/such/folder");
+    steps.messages.clear();
+    steps.steps.push_back([](HWND d) { vxwin_dialog_press(d, IDOK); });
+    command(360);
+    ASSERT_EQ(steps.messages.size(), 1u);
+    EXPECT_EQ(steps.messages[0], "Cannot find the help file /no/such/folder\\ZQE.HLP.");
+
+    const struct {
+        UINT id;
+        const char* line;
+    } lines[] = {
+        {IDOK, "Write the text back and close the editor"},
+        {IDCANCEL, "Close the editor without writing the text back"},
+        {300, "Write the text back into the text frame"},
+    };
+    for (const auto& l : lines) {
+        SCOPED_TRACE(l.id);
+        SendMessageA(frame, WM_MENUSELECT, MAKEWPARAM(l.id, MF_STRING), 0);
+        EXPECT_EQ(item_text(333), l.line);
+    }
+    SendMessageA(frame, WM_SETCURSOR, reinterpret_cast<WPARAM>(GetDlgItem(frame, 300)), HTCLIENT);
+    EXPECT_EQ(item_text(333), "Write the text back into the text frame") << "over its button";
+}
+
 TEST_F(EditorWindow, TheMenuOffersWhatTheViewHas)
 {
     open_editor();

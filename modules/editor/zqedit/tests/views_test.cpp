@@ -366,7 +366,7 @@ TEST_F(Views, CaretMoves)
     EXPECT_EQ(caret(), 0);
     SendMessageA(view(), VWM_GOTOLINE, 2, 0);
     EXPECT_EQ(caret(), 2 * 11);
-    uint16_t info[4] = {};
+    int32_t info[4] = {};
     SendMessageA(view(), VWM_GETCURSORINFO, 0, reinterpret_cast<LPARAM>(info));
     EXPECT_EQ(info[0], 1);
     EXPECT_EQ(info[1], 2);
