@@ -615,14 +615,19 @@ int BlockExport(_VtxBlock* b, HWND hText, int32_t* hTxt)
     }
     _VtxBlock tmp{};
     int ok = b->VtxSize > 0 ? Vtx20To11Convert(*hTxt, &tmp, b, hText) : 1;
-    uint32_t size = 0, off = 0;
+    // The new stream goes in behind the one the text held, which then leaves through the kernel:
+    // its links are released, and the entries only it used leave the table with the codes behind
+    // them renumbered. Written over in place, the old codes' links would stay counted.
+    uint32_t old = 0, off = 0;
     void* p = nullptr;
-    if (ok && txt_info(*hTxt, &size, &off) >= 0 && emm_resz(*hTxt, off + uint32_t(tmp.VtxSize), &p) >= 0) {
+    if (ok && txt_info(*hTxt, &old, &off) >= 0 && emm_resz(*hTxt, off + old + uint32_t(tmp.VtxSize), &p) >= 0) {
         if (tmp.VtxSize > 0) {
-            std::memcpy(static_cast<uint8_t*>(p) + off, BlockLock(&tmp), size_t(tmp.VtxSize));
+            std::memcpy(static_cast<uint8_t*>(p) + off + old, BlockLock(&tmp), size_t(tmp.VtxSize));
             BlockUnlock(&tmp);
         }
         emm_ewrite(*hTxt);
+        if (old > 0 && txt_del(*hTxt, 0, int32_t(old), 0) < 0)
+            ok = 0;
     } else {
         ok = 0;
     }

@@ -104,6 +104,17 @@ TEST_F(Convert, HyphenationCodesGoOnlyWhenAsked)
     ZqOptions.eoDelHyph = 0;
     EXPECT_EQ(to_editor(s), (Units{'a', 'b', 3, 'c', 4, 'd', 27, 'e'}));
     EXPECT_EQ(to_stream(to_editor(s)), s);
+
+    // A hyphenated text as the formatter leaves it (points inside words, hyphens where lines end,
+    // invisible points behind dashes, soft line ends) goes through the editor and back unchanged.
+    const int32_t body = add_style("Body", 12 * 3760);
+    const std::string text = tx::ruler() + tx::style(0) + "Hy\x03phen\x04" "ation, e-\x1B" "mail\x0D" "Pub\x03li\x04" "ca\x03tion";
+    const int32_t htxt = tx::make_text(text, {body});
+    Block e;
+    ASSERT_EQ(BlockImport(&e.b, box.hwnd, htxt, nullptr), 1);
+    int32_t out = 0;
+    ASSERT_EQ(BlockExport(&e.b, box.hwnd, &out), 1);
+    EXPECT_EQ(tx::stream_of(out), text);
 }
 
 TEST_F(Convert, OffsetsFollowTheText)
@@ -147,6 +158,42 @@ TEST_F(Convert, StyleAndFrameReferencesGoThroughTheContainer)
     int32_t out2 = 0;
     ASSERT_EQ(BlockExport(&lost.b, box.hwnd, &out2), 1);
     EXPECT_EQ(tx::stream_of(out2), "pq");
+}
+
+// The editor's text written into a text object that holds a stream already: the new stream goes
+// in, the old one's links are released, entries only it used leave the table and the codes
+// behind them are renumbered; byte for byte, every count matching its codes.
+TEST_F(Convert, WrittenOverAnOldStreamTheTableAddsAndDropsEntries)
+{
+    const int32_t a = add_style("Body", 12 * 3760), b = add_style("Head", 18 * 3760), c = add_style("Note", 9 * 3760);
+    box.refs = {a, b, c};
+    auto ref = [](uint32_t r) { return cat({{8}, L(int32_t(r)), {8}}); };
+    const struct {
+        const char* what;
+        std::string old;
+        std::vector<int32_t> old_links;
+        Units editor;
+        std::string want;
+        std::vector<int32_t> links;
+    } cases[] = {
+        {"the old text's only entry leaves, the new one takes its place", tx::style(0) + "old", {a},
+         cat({ref(1), chars("new")}), tx::style(0) + "new", {b}},
+        {"an entry in front leaves: the new codes are renumbered", tx::style(0) + "x" + tx::style(1) + "y", {a, b},
+         cat({ref(1), chars("new"), ref(1), chars("!")}), tx::style(0) + "new" + tx::style(0) + "!", {b}},
+        {"a kept entry stays, a new one is added", tx::style(0) + "x", {a},
+         cat({ref(0), chars("a"), ref(2), chars("c")}), tx::style(0) + "a" + tx::style(1) + "c", {a, c}},
+        {"an empty text drops them all", tx::style(0) + "x" + tx::style(1), {c, a}, {}, "", {}},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        int32_t htxt = tx::make_text(k.old, k.old_links);
+        Block e(k.editor);
+        ASSERT_EQ(BlockExport(&e.b, box.hwnd, &htxt), 1);
+        EXPECT_EQ(tx::stream_of(htxt), k.want);
+        EXPECT_EQ(tx::links_of(htxt).h, k.links);
+        tx::expect_balanced(htxt);
+        EXPECT_GE(txt_tcheck(htxt), 0);
+    }
 }
 
 TEST_F(Convert, DamagedTextsLoadNothing)
