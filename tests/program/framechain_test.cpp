@@ -148,15 +148,9 @@ int dark_pixels(Program& p, RECT r)
 // counter-clockwise on the page; points within 0.3 mm of its edge count as clear.
 int lines_over_area(int32_t text, int32_t area)
 {
-    int32_t hftx = 0;
-    EXPECT_EQ(dom_frdata(text, &hftx), 0);
-    FTX x{};
     FRH t{}, a{};
-    EXPECT_EQ(emm_get(hftx, 0, sizeof x, &x), 0);
     EXPECT_EQ(emm_get(text, 0, sizeof t, &t), 0);
     EXPECT_EQ(emm_get(area, 0, sizeof a, &a), 0);
-    uint32_t size = 0;
-    EXPECT_EQ(emm_size(x.lds, &size), 0);
     const double cx = a.xpos + a.width / 2.0 - t.xpos, cy = a.ypos + a.height / 2.0 - t.ypos;
     const double th = a.angle / 100.0 * 3.14159265 / 180, c = std::cos(th), s = std::sin(th);
     auto inside = [&](double px, double py) {
@@ -165,12 +159,7 @@ int lines_over_area(int32_t text, int32_t area)
         return std::abs(u) < a.width / 2.0 - 3000 && std::abs(v) < a.height / 2.0 - 3000;
     };
     int over = 0;
-    for (uint32_t off = sizeof(LDS); off + sizeof(LDSD) <= size;) {
-        LDSD d{};
-        EXPECT_EQ(emm_get(x.lds, off, sizeof d, &d), 0);
-        if (d.offset < sizeof d)
-            break;
-        off += d.offset;
+    for (const LDSD& d : program::line_records(text)) {
         bool hit = false;
         for (double px = d.lsize.x; d.nchars && px <= d.lsize.x + double(d.lsize.w); px += 2000)
             for (double py = d.lsize.y; py <= d.lsize.y + double(d.baseline); py += 2000)

@@ -46,8 +46,8 @@ inline bool import_folder(const std::filesystem::path& dir, const std::vector<st
     return true;
 }
 
-// A new text frame of 80 x 40 mm at x, y (mm) on the current page, the only one selected.
-inline int32_t selected_text_frame(int32_t x, int32_t y)
+// A new text frame of width x height mm at x, y (mm) on the current page, the only one selected.
+inline int32_t selected_text_frame(int32_t x, int32_t y, int32_t width = 80, int32_t height = 40)
 {
     constexpr int32_t kMm = 10000;
     int32_t sub = 0;
@@ -66,7 +66,7 @@ inline int32_t selected_text_frame(int32_t x, int32_t y)
     const int16_t ftype = m->ftype;
     m->ftype = 0;
     int32_t f = 0;
-    EXPECT_EQ(dom_crframe(&f, x * kMm, y * kMm, 80 * kMm, 40 * kMm, m), 0);
+    EXPECT_EQ(dom_crframe(&f, x * kMm, y * kMm, width * kMm, height * kMm, m), 0);
     m->ftype = ftype;
     EXPECT_GE(dsm_link(f, sub), 0);
     FRH h{};

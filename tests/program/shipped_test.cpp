@@ -183,17 +183,11 @@ TEST_F(ShippedKeys, ModuleHelpHasAnItemForEveryModuleWithAHelpFile)
         std::snprintf(set_spb()->paths[20], sizeof set_spb()->paths[20], "%s",
                       vxwin::path_from_native(dir.path().string()).c_str());
         const UINT page = named["Page"];
-        static std::vector<std::string> said;
-        vxwin_set_dialog_hook(
-            [](void*, const VxDialogInfo* info) {
-                said.push_back(std::string(info->caption ? info->caption : "") + ": " + (info->text ? info->text : ""));
-                vxwin_dialog_press(info->hwnd, IDOK);
-            },
-            nullptr);
-        program::command(p, int(page));
-        vxtest::write_file(dir.path() / "PGE.HLP", "help");
-        program::command(p, int(page));
-        vxwin_set_dialog_hook(nullptr, nullptr);
+        const std::vector<std::string> said = program::messages_while([&] {
+            program::command(p, int(page));
+            vxtest::write_file(dir.path() / "PGE.HLP", "help");
+            program::command(p, int(page));
+        });
         ASSERT_EQ(said.size(), 2u);
         EXPECT_EQ(said[0].find("Help: Cannot find the help file"), 0u) << said[0];
         EXPECT_NE(said[0].find("PGE.HLP"), std::string::npos) << said[0];

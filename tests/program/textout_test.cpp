@@ -97,17 +97,9 @@ int32_t typing_frame(Program& p, int32_t w, int32_t h)
 {
     EXPECT_EQ(p.open(""), 0) << "the staged program and setup";
     program::new_document(p);
-    const int32_t f = program::selected_text_frame(20, 20);
-    FRH fh{};
-    EXPECT_EQ(emm_get(f, 0, sizeof fh, &fh), 0);
-    fh.width = w * 10000;
-    fh.height = h * 10000;
-    EXPECT_EQ(emm_put(f, 0, sizeof fh, &fh), 0);
+    const int32_t f = program::selected_text_frame(20, 20, w, h);
     program::show_page(p);
-    program::click_slot(p, program::kTextModule);
-    const RECT b = program::box(f);
-    vxwin_input_click(vxwin_client_point(program::doc_window(), b.left + 4, b.top + 6), VK_LBUTTON);
-    settle(p);
+    program::cursor_into(p, f);
     return ::testing::Test::HasFailure() ? 0 : f;
 }
 

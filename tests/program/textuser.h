@@ -246,6 +246,40 @@ inline int32_t text_module_on_sample(Program& p, const std::string& cmdline = "s
     return ::testing::Test::HasFailure() ? 0 : first;
 }
 
+// The text module chosen and its cursor put into text frame f, as a click near the frame's top
+// left corner puts it.
+inline void cursor_into(Program& p, int32_t f)
+{
+    click_slot(p, kTextModule);
+    const RECT b = box(f);
+    vxwin_input_click(vxwin_client_point(doc_window(), b.left + 4, b.top + 6), VK_LBUTTON);
+    settle(p);
+}
+
+// The line records of text frame f, in order, and its line header in *head.
+inline std::vector<LDSD> line_records(int32_t f, LDS* head = nullptr)
+{
+    int32_t hftx = 0;
+    FTX x{};
+    uint32_t size = 0;
+    EXPECT_EQ(dom_frdata(f, &hftx), 0);
+    EXPECT_EQ(emm_get(hftx, 0, sizeof x, &x), 0);
+    EXPECT_EQ(emm_size(x.lds, &size), 0);
+    if (head) {
+        EXPECT_EQ(emm_get(x.lds, 0, sizeof *head, head), 0);
+    }
+    std::vector<LDSD> v;
+    for (uint32_t off = sizeof(LDS); off + sizeof(LDSD) <= size;) {
+        LDSD d{};
+        EXPECT_EQ(emm_get(x.lds, off, sizeof d, &d), 0);
+        if (d.offset < sizeof d)
+            break;
+        off += d.offset;
+        v.push_back(d);
+    }
+    return v;
+}
+
 // Only the readable characters of a stream: the formatter's line ends as spaces, other codes left
 // out.
 inline std::string words(const std::string& s)

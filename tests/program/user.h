@@ -224,6 +224,22 @@ inline void change_title(Program& p, Answers& answers, const char* title)
     EXPECT_EQ(answers.seen(), std::vector<std::string>{"Document Information"});
 }
 
+// What the message boxes that fn brings up say, "caption: text" each, every one answered with OK.
+inline std::vector<std::string> messages_while(const std::function<void()>& fn)
+{
+    static std::vector<std::string> said;
+    said.clear();
+    vxwin_set_dialog_hook(
+        [](void*, const VxDialogInfo* info) {
+            said.push_back(std::string(info->caption ? info->caption : "") + ": " + (info->text ? info->text : ""));
+            vxwin_dialog_press(info->hwnd, IDOK);
+        },
+        nullptr);
+    fn();
+    vxwin_set_dialog_hook(nullptr, nullptr);
+    return said;
+}
+
 // Should an answer fail to end its dialog, the dialog would wait for ever: a second later this
 // presses button id in its place and counts the miss.
 inline int& fallbacks()
