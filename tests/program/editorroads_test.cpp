@@ -93,13 +93,18 @@ void in_editor(Program& p, const std::function<void(HWND, Steps&)>& inside)
     program::close_leftovers(program::editors);
 }
 
+// The size of a stream's element at `at`.
+size_t element(const std::string& s, size_t at)
+{
+    return size_t(std::max(txt_fskip(reinterpret_cast<const uint8_t*>(s.data()) + at), 1));
+}
+
 // A stream behind its leading style and ruler codes.
 std::string body(const std::string& s)
 {
-    const auto* t = reinterpret_cast<const uint8_t*>(s.data());
     size_t at = 0;
-    while (at < s.size() && (t[at] == CC_STYLE || t[at] == CC_RULER))
-        at += size_t(std::max(txt_fskip(t + at), 1));
+    while (at < s.size() && (uint8_t(s[at]) == CC_STYLE || uint8_t(s[at]) == CC_RULER))
+        at += element(s, at);
     return s.substr(at);
 }
 
@@ -108,15 +113,13 @@ std::string body(const std::string& s)
 std::string points(const std::string& s)
 {
     std::string w;
-    const auto* p = reinterpret_cast<const uint8_t*>(s.data());
-    for (size_t at = 0; at < s.size();) {
-        const uint8_t c = p[at];
+    for (size_t at = 0; at < s.size(); at += element(s, at)) {
+        const uint8_t c = uint8_t(s[at]);
         w += c >= 32 ? std::string(1, char(c))
              : c == CC_HYPH || c == CC_HYPHEOL ? "|"
              : c == CC_IHYPH                   ? "~"
              : c == CC_SEOL                    ? " "
                                                : "";
-        at += size_t(std::max(txt_fskip(p + at), 1));
     }
     return w;
 }
@@ -144,7 +147,7 @@ HyphenLines hyphen_lines(int32_t f)
             h.wrong.push_back("line ending at " + std::to_string(end) + " has no hyphen: " +
                               points(s.substr(end > 12 ? end - 12 : 0, 24)));
     }
-    for (size_t at = 0; at < s.size(); at += size_t(std::max(txt_fskip(reinterpret_cast<const uint8_t*>(s.data()) + at), 1)))
+    for (size_t at = 0; at < s.size(); at += element(s, at))
         if (uint8_t(s[at]) == CC_HYPHEOL && std::find(ends.begin(), ends.end(), at) == ends.end())
             h.wrong.push_back("a hyphen inside a line at " + std::to_string(at));
     return h;
@@ -250,7 +253,7 @@ TEST_F(EditorRoads, HyphenationPointsSurviveTheWriteBack)
 // A stream's style codes renumbered from one link table to another, each naming the same style.
 std::string renumbered(std::string s, const std::vector<int32_t>& from, const std::vector<int32_t>& to)
 {
-    for (size_t at = 0; at < s.size(); at += size_t(std::max(txt_fskip(reinterpret_cast<const uint8_t*>(s.data()) + at), 1))) {
+    for (size_t at = 0; at < s.size(); at += element(s, at)) {
         if (uint8_t(s[at]) != CC_STYLE)
             continue;
         const uint32_t old = uint32_t(uint8_t(s[at + 2])) << 24 | uint32_t(uint8_t(s[at + 3])) << 16 |
@@ -326,7 +329,8 @@ TEST_F(EditorRoads, StylesJoinAndLeaveTheTextsTableOnTheWriteBack)
 // line ends as the blanks they were; Load Text reads the file back as those paragraphs.
 TEST_F(EditorRoads, SaveTextKeepsParagraphsWhoseLinesAreWrapped)
 {
-    vxtest::write_file(dir / "TWO.TXT", std::string(kArticle) + "\r\n\r\nA second paragraph of the article follows here.\r\n");
+    vxtest::write_file(dir / "TWO.TXT",
+                       std::string(kArticle) + "\r\n\r\nA second paragraph of the article follows here.\r\n");
     const std::string file = (dir / "SAVED.TXT").string();
     vxtest::in_own_process([&] {
         Program p;

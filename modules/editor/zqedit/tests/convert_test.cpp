@@ -108,7 +108,8 @@ TEST_F(Convert, HyphenationCodesGoOnlyWhenAsked)
     // A hyphenated text as the formatter leaves it (points inside words, hyphens where lines end,
     // invisible points behind dashes, soft line ends) goes through the editor and back unchanged.
     const int32_t body = add_style("Body", 12 * 3760);
-    const std::string text = tx::ruler() + tx::style(0) + "Hy\x03phen\x04" "ation, e-\x1B" "mail\x0D" "Pub\x03li\x04" "ca\x03tion";
+    const std::string text =
+        tx::ruler() + tx::style(0) + "Hy\x03phen\x04" "ation, e-\x1B" "mail\x0D" "Pub\x03li\x04" "ca\x03tion";
     const int32_t htxt = tx::make_text(text, {body});
     Block e;
     ASSERT_EQ(BlockImport(&e.b, box.hwnd, htxt, nullptr), 1);

@@ -174,8 +174,8 @@ TEST_F(EditorWindow, LayoutStatusAndHelpLine)
     EXPECT_EQ(item_text(333), "");
 }
 
-// The status line counts lines and columns as whole numbers: a text of 70,000 lines shows the
-// caret on its last line as 70000, and a column past 65,535 as it is.
+// The status line counts lines and columns as whole numbers: past line 65,535 of a text of 70,001
+// lines, and at column 70,001 of its last line, the caret's place shows as it is.
 TEST_F(EditorWindow, TheStatusLineCountsPastTheSixteenBitRange)
 {
     open_editor();
@@ -187,7 +187,7 @@ TEST_F(EditorWindow, TheStatusLineCountsPastTheSixteenBitRange)
     set_text(t);
     const struct {
         const char* what;
-        int line;      // 1-based
+        int line;  // 1-based
         bool end;  // then Ctrl+End
         std::string shown;
     } cases[] = {
