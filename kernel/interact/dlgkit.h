@@ -71,4 +71,32 @@ inline bool dismissed(UINT msg, WPARAM wp)
     return msg == WM_CLOSE || (msg == WM_COMMAND && LOWORD(wp) == IDCANCEL && (GetKeyState(VK_ESCAPE) & 0x8000));
 }
 
+// Gives a dialog's control the focus as the dialog manager moves it, so that a push button given
+// it is framed as the default: the button Enter presses.
+inline void give_focus(HWND dlg, HWND c)
+{
+    SendMessageA(dlg, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(c), TRUE);
+}
+
+// Where the system would give the focus to a push button other than the dialog's default one (a
+// default chosen as it opens, or a template's safe answer behind the first button), the default
+// button takes it: Enter presses the focused button, so the first one would answer while the
+// default was framed. Called at WM_INITDIALOG; true when it gave the focus.
+inline bool focus_default(HWND dlg)
+{
+    const auto push = [](HWND c) {
+        return (SendMessageA(c, WM_GETDLGCODE, 0, 0) & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) != 0;
+    };
+    const HWND first = GetNextDlgTabItem(dlg, nullptr, FALSE);
+    const LRESULT def = SendMessageA(dlg, DM_GETDEFID, 0, 0);
+    if (!first || HIWORD(def) != DC_HASDEFID || !push(first))
+        return false;
+    // The dialog is not shown yet: the button's own visibility counts.
+    const HWND b = GetDlgItem(dlg, LOWORD(def));
+    if (!b || b == first || !(GetWindowLongA(b, GWL_STYLE) & WS_VISIBLE) || !IsWindowEnabled(b) || !push(b))
+        return false;
+    give_focus(dlg, b);
+    return true;
+}
+
 }  // namespace vxk_dlgkit

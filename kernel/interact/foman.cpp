@@ -380,13 +380,13 @@ INT_PTR CALLBACK form_proc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp)
         init_dialog(dlg, pp);
         if (pp->defedobj >= 1) {
             if (HWND f = GetDlgItem(dlg, pp->defedobj)) {
-                SetFocus(f);
+                vxk_dlgkit::give_focus(dlg, f);
                 if (class_of(f) == CLS_EDIT)
                     SendMessageA(f, EM_SETSEL, 0, -1);
                 return FALSE;  // the focus is set
             }
         }
-        return TRUE;
+        return vxk_dlgkit::focus_default(dlg) ? FALSE : TRUE;
     }
     // Only the innermost form's dialog works on the current block; an outer one waits.
     if (!pp || dlg != st.dlg)

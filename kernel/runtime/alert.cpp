@@ -240,7 +240,8 @@ INT_PTR CALLBACK alert_proc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp)
             if (!message.empty())
                 SetWindowTextA(text, message.c_str());
         }
-        return TRUE;
+        // "Overwrite" or "Yes" may come first while Cancel or No is the default.
+        return vxk_dlgkit::focus_default(dlg) ? FALSE : TRUE;
     case WM_CLOSE:
     case WM_COMMAND: {
         int id = LOWORD(wp);

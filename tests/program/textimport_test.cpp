@@ -1,7 +1,8 @@
 // Text coming in as a user brings it: File > Import on a selected text frame, the plain-text
 // driver and then the RTF driver chosen in the kernel's list, a file chosen and the settings
 // confirmed; the two frames as the document window shows them. Files of other programs on the
-// program as a user starts it: old Macintosh text and the headings of a word processor's RTF.
+// program as a user starts it: old Macintosh text and the headings of a word processor's RTF; and
+// Enter on the kernel's question after a Replace, which replaces again.
 
 #include <cmath>
 #include <cstdlib>
@@ -9,9 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "../../kernel/resource.h"
 #include "importuser.h"
 #include "interact/tests/appwin.h"
 #include "textuser.h"
+#include "vxk/docfile.h"
+#include "vxwin/path.h"
 
 namespace {
 
@@ -122,6 +126,68 @@ TEST_F(StagedTextImport, OldMacintoshTextAndWordProcessorHeadingsComeInAsWritten
                                                   "Liberation Sans 12:  in the caf\xE9.",
                                                   "Liberation Sans Bold 18: Prices",
                                                   "Liberation Sans 12: Adults pay five euros."}));
+    });
+}
+
+// A frame's text replaced by an import, then a second import answered with Enter: the question
+// offers Replace as its default and gives it the focus, so the frame holds the last text once
+// rather than the text before it followed by the new one (there is no undo of text in frames).
+// The saved document, opened by the program started again, holds it so.
+TEST_F(StagedTextImport, EnterAfterReplaceReplacesAgain)
+{
+    vxtest::write_file(dir / "FIRST.TXT", "First text\r\n");
+    vxtest::write_file(dir / "SECOND.TXT", "Second text\r\n");
+    vxtest::write_file(dir / "THIRD.TXT", "Third text\r\n");
+    const vxtest::SharedDir kept(dir);
+    const std::string saved = vxwin::path_from_native((kept / "replaced.vdk").string());
+    // The kernel's question answered by `how`, every other dialog of the driver with OK.
+    const auto asked = [](program::Answers::Answer how) -> program::Answers::Answer {
+        return [how](HWND dlg) {
+            char c[128] = "";
+            GetWindowTextA(dlg, c, sizeof c);
+            if (std::string(c) == "Send Editor Text into Text Frame")
+                how(dlg);
+            else
+                vxwin_dialog_press(dlg, IDOK);
+        };
+    };
+    int focused = 0;
+    const program::Answers::Answer enter = [&](HWND) {
+        focused = GetDlgCtrlID(GetFocus());
+        program::tap(VK_RETURN);
+    };
+    vxtest::in_own_process([&] {
+        Program p;
+        ASSERT_EQ(p.open(""), 0);
+        program::new_document(p);
+        const int32_t f = program::selected_text_frame(20, 20);
+        // Without a question into the empty frame; then the driver's settings, the question and
+        // "Choose Font" (the file's font for the document's).
+        const auto replace = asked(program::press(IDC_TIMPORT_REPLACE));
+        EXPECT_EQ(program::import_file(p, "ASCII", (dir / "FIRST.TXT").string(), {replace, replace}),
+                  (std::vector<std::string>{"Import Text", "Import ASCII File", "ASCII Import Settings", "Choose Font"}));
+        EXPECT_EQ(program::words(program::frame_stream(f)), "First text ");
+        EXPECT_EQ(program::import_file(p, "ASCII", (dir / "SECOND.TXT").string(), {replace, replace, replace}),
+                  (std::vector<std::string>{"Import Text", "Import ASCII File", "ASCII Import Settings",
+                                            "Send Editor Text into Text Frame", "Choose Font"}));
+        EXPECT_EQ(program::words(program::frame_stream(f)), "Second text ");
+        program::import_file(p, "ASCII", (dir / "THIRD.TXT").string(), {asked(enter), asked(enter), asked(enter)});
+        EXPECT_EQ(focused, IDC_TIMPORT_REPLACE);
+        EXPECT_EQ(program::words(program::frame_stream(f)), "Third text ") << "not added to the text before";
+        std::string path = saved;
+        ASSERT_EQ(dem_save(path.data(), FT_DOCUMENT, pgm_gchdoc(), nullptr), 0);
+    });
+    vxtest::in_own_process([&] {
+        Program p;
+        ASSERT_EQ(p.open(saved), 0);
+        std::vector<std::string> texts;
+        for (int32_t f : program::page_frames()) {
+            uint8_t type = 0;
+            ASSERT_EQ(dom_frtype(f, &type, nullptr, nullptr), 0);
+            if (type == RK_FTX)
+                texts.push_back(program::words(program::frame_stream(f)));
+        }
+        EXPECT_EQ(texts, std::vector<std::string>{"Third text "});
     });
 }
 

@@ -1,6 +1,7 @@
 // The kernel's dialogs: the bookkeeping of the "Modules" dialog, the dialog itself over copies of
 // the test module (load, delete, delete all, execute), "Set Copy Options", "Font Loading Error",
-// "Drag & Drop Settings", the string ring of WIN32_getrsc and VelCheckRadioButton.
+// "Drag & Drop Settings", the string ring of WIN32_getrsc and VelCheckRadioButton; Enter on the
+// questions and alerts whose default button is not their first.
 
 #include "formkit.h"
 
@@ -16,6 +17,7 @@
 #include "../../runtime/seam.h"
 #include "../../runtime/tests/testmod.h"
 #include "../modlist.h"
+#include "vxk/alert.h"
 #include "vxk/dialogs.h"
 #include "vxk/events.h"
 #include "vxk/fsel.h"
@@ -303,24 +305,111 @@ TEST_F(KernelDialogs, CopyOptionsCancelledChangeNothing)
     }
 }
 
-TEST_F(KernelDialogs, FontLoadingError)
+// "Font Loading Error" for the font SERIF.VFN, its default button defok, as the document loader
+// runs it.
+INT_PTR font_error(int16_t defok)
 {
     char font[256] = "SERIF.VFN";
     OVR_TEXT name{OVT_TEXT, 0, font};
     void* overlays[] = {&name, nullptr};
     FHPB pb{};
-    pb.defok = IDC_FNTERR_RETRY;
+    pb.defok = defok;
     pb.ovrlst = overlays;
+    return DialogBoxParamA(GetModuleHandleA("VXKERNEL.DLL"), MAKEINTRESOURCEA(IDD_FNTERR), nullptr, dlg_fnterr,
+                           reinterpret_cast<LPARAM>(&pb));
+}
+
+TEST_F(KernelDialogs, FontLoadingError)
+{
     steps.push_back([&](HWND d) {
         EXPECT_EQ(text_of(d, IDC_FNTERR_NAME), "SERIF.VFN");
         EXPECT_EQ(default_id(d), IDC_FNTERR_RETRY);
         EXPECT_EQ(GetFocus(), GetDlgItem(d, IDC_FNTERR_RETRY));
         vxwin_dialog_press(d, IDC_FNTERR_ALTERNATE);
     });
-    EXPECT_EQ(DialogBoxParamA(GetModuleHandleA("VXKERNEL.DLL"), MAKEINTRESOURCEA(IDD_FNTERR), nullptr, dlg_fnterr,
-                              reinterpret_cast<LPARAM>(&pb)),
-              IDC_FNTERR_ALTERNATE);
+    EXPECT_EQ(font_error(IDC_FNTERR_RETRY), IDC_FNTERR_ALTERNATE);
     EXPECT_EQ(usi_gthwnd(), nullptr);
+}
+
+// The questions whose default button is chosen as they open (a remembered answer, an opening
+// rule), and the alerts whose default stands behind another button, give the default the focus,
+// framed alone: Enter takes it, never the first button.
+TEST_F(KernelDialogs, EnterTakesTheDefaultChosenAtOpening)
+{
+    auto form = [](int16_t tridx, int16_t defok, int16_t cancel, std::vector<int16_t> exits, FHOMR* opening) {
+        return [=]() mutable {
+            exits.push_back(-1);
+            FHPB pb{};
+            pb.mode = FHM_RUN;
+            pb.tridx = tridx;
+            pb.defok = defok;
+            pb.defcancel = cancel;
+            pb.exlst = exits.data();
+            pb.omropen = opening;
+            return INT_PTR(fom_fhand(&pb));
+        };
+    };
+    // An alert shown as a user meets it, not answered by the test's seam.
+    const auto alert = [](int16_t n) {
+        return [n] {
+            vxk_seam::set_alert_hook(nullptr);
+            const int16_t r = fom_alert(n, "REPORT.VDK");
+            vxk_seam::set_alert_hook(record_alert);
+            return INT_PTR(r);
+        };
+    };
+    // Without a cursor, block or ruler the import question hides those three with their texts.
+    FHOMR no_cursor[] = {{FHC_SETFLAG, IDC_TIMPORT_MERGE, FHF_HIDDEN, 0, 0, 0},
+                         {FHC_SETFLAG, IDC_TIMPORT_MERGE + 1, FHF_HIDDEN, 0, 0, 0},
+                         {FHC_SETFLAG, IDC_TIMPORT_BLOCK, FHF_HIDDEN, 0, 0, 0},
+                         {FHC_SETFLAG, IDC_TIMPORT_BLOCK + 1, FHF_HIDDEN, 0, 0, 0},
+                         {FHC_SETFLAG, IDC_TIMPORT_RULER, FHF_HIDDEN, 0, 0, 0},
+                         {FHC_SETFLAG, IDC_TIMPORT_RULER + 1, FHF_HIDDEN, 0, 0, 0},
+                         {FHOMR_END, 0, 0, 0, 0, 0}};
+    FHOMR merge_by_rule[] = {{FHC_SETFLAG, IDC_TIMPORT_MERGE, FHF_DEFAULT, 0, 0, 0}, {FHOMR_END, 0, 0, 0, 0, 0}};
+    const std::vector<int16_t> imports = {IDC_TIMPORT_ADD, IDC_TIMPORT_REPLACE, IDC_TIMPORT_MERGE, IDC_TIMPORT_BLOCK,
+                                          IDC_TIMPORT_RULER};
+    const std::vector<int16_t> exports = {IDC_TEXPORT_ENTIRE, IDC_TEXPORT_BLOCK, IDC_TEXPORT_RULER};
+    const struct {
+        const char* what;
+        std::function<INT_PTR()> run;
+        int def;
+    } cases[] = {
+        {"import, the first time", form(IDD_TIMPORT, IDC_TIMPORT_ADD, IDC_TIMPORT_CANCEL, imports, no_cursor),
+         IDC_TIMPORT_ADD},
+        {"import after Replace", form(IDD_TIMPORT, IDC_TIMPORT_REPLACE, IDC_TIMPORT_CANCEL, imports, no_cursor),
+         IDC_TIMPORT_REPLACE},
+        {"import after Merge", form(IDD_TIMPORT, IDC_TIMPORT_MERGE, IDC_TIMPORT_CANCEL, imports, nullptr),
+         IDC_TIMPORT_MERGE},
+        {"import after Ruler", form(IDD_TIMPORT, IDC_TIMPORT_RULER, IDC_TIMPORT_CANCEL, imports, nullptr),
+         IDC_TIMPORT_RULER},
+        {"export after Block", form(IDD_TEXPORT, IDC_TEXPORT_BLOCK, IDC_TEXPORT_CANCEL, exports, nullptr),
+         IDC_TEXPORT_BLOCK},
+        {"key binding after Replace", form(IDD_KEYUSED, 8, 9, {7, 8}, nullptr), 8},
+        {"a default set by an opening rule", form(IDD_TIMPORT, -1, IDC_TIMPORT_CANCEL, imports, merge_by_rule),
+         IDC_TIMPORT_MERGE},
+        {"font error after Alternate Font", [] { return font_error(IDC_FNTERR_ALTERNATE); }, IDC_FNTERR_ALTERNATE},
+        {"\"File Already Exists\": Cancel behind Overwrite", alert(32), IDCANCEL},
+        {"\"Confirm File Delete\": No behind Yes", alert(220), 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        steps.push_back([&](HWND d) {
+            EXPECT_EQ(default_id(d), c.def);
+            EXPECT_EQ(GetFocus(), GetDlgItem(d, c.def));
+            for (HWND b = GetWindow(d, GW_CHILD); b; b = GetWindow(b, GW_HWNDNEXT)) {
+                if (SendMessageA(b, WM_GETDLGCODE, 0, 0) & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) {
+                    EXPECT_EQ((GetWindowLongA(b, GWL_STYLE) & 0xF) == BS_DEFPUSHBUTTON, b == GetDlgItem(d, c.def))
+                        << "framed: " << GetDlgCtrlID(b);
+                }
+            }
+            vxwin_input_key(VK_RETURN, TRUE);
+            vxwin_input_key(VK_RETURN, FALSE);
+        });
+        EXPECT_EQ(c.run(), c.def);
+        vxwin_run_until_idle();  // the key going up
+        EXPECT_TRUE(steps.empty());
+    }
 }
 
 TEST_F(KernelDialogs, DragAndDrop)

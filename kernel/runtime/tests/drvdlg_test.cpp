@@ -62,14 +62,19 @@ protected:
         editing.ruler = at(roff);
     }
 
-    // Answers the kernel's question with button, noting which choices it showed and its default.
+    // Answers the kernel's question with button, noting which choices it showed, its default and
+    // the button with the focus (the one Enter presses).
     void answer_with(int button, std::vector<int> ids)
     {
         on_dialog = [this, button, ids](HWND dlg) {
             string seen;
             for (int id : ids)
                 seen += shown(dlg, id) && shown(dlg, id + 1) ? 'S' : '-';
-            dialogs.push_back(seen + " default " + std::to_string(LOWORD(SendMessageA(dlg, DM_GETDEFID, 0, 0))));
+            const int def = LOWORD(SendMessageA(dlg, DM_GETDEFID, 0, 0));
+            seen += " default " + std::to_string(def);
+            if (GetFocus() != GetDlgItem(dlg, def))
+                seen += " focus " + std::to_string(GetDlgCtrlID(GetFocus()));
+            dialogs.push_back(seen);
             vxwin_dialog_press(dlg, button);
         };
     }
