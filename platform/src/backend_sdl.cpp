@@ -218,26 +218,35 @@ public:
     void warp_pointer(int x, int y) override { SDL_WarpMouseInWindow(win_, x, y); }
 
     DesktopText get_clipboard_text(std::string& utf8) override {
-        // SDL's own X clipboard takes no incremental transfer (a large text reads as none) and
-        // cannot tell an owner that left from one that offers nothing: on X we read it ourselves.
-        if (!selection_tried_) {
-            selection_tried_ = true;
-            selection_ = X11Selection::open(win_);
-        }
-        if (selection_) return selection_->read(utf8);
+        if (X11Selection* s = selection()) return s->read(utf8);
         if (!SDL_HasClipboardText()) return DesktopText::Unchanged;
         char* t = SDL_GetClipboardText();
         if (!t) return DesktopText::Unchanged;
         utf8 = t;
         SDL_free(t);
-        return DesktopText::Text;
+        return DesktopText::Polled;
     }
 
-    void set_clipboard_text(const std::string& utf8) override { SDL_SetClipboardText(utf8.c_str()); }
+    void set_clipboard_text(const std::string& utf8) override {
+        X11Selection* s = selection();
+        SDL_SetClipboardText(utf8.c_str());
+        if (s) s->gave();
+    }
 
 private:
     static constexpr int kMinWidth = 320, kMinHeight = 240;
     static constexpr DWORD kFrameMs = 16;
+
+    // SDL's own X clipboard takes no incremental transfer (a large text reads as none) and cannot
+    // tell an owner that left from one that offers nothing, nor a text copied again from one left
+    // as it was: on X we read it ourselves.
+    X11Selection* selection() {
+        if (!selection_tried_) {
+            selection_tried_ = true;
+            selection_ = X11Selection::open(win_);
+        }
+        return selection_.get();
+    }
 
     void handle(const SDL_Event& e) {
         switch (e.type) {

@@ -20,6 +20,8 @@ struct Clipboard {
     std::vector<std::pair<UINT, HANDLE>> data;  // in the order set
     bool text_set = false;       // CF_TEXT set while open: the desktop hears of it at closing
     std::string desktop_text;    // what the desktop clipboard held when we last looked or wrote
+    std::string given_text;      // the text we gave the desktop, while the data set with it stands
+    bool given = false;
     bool from_desktop = false;   // the data is what another program put on the desktop's clipboard
 };
 
@@ -85,7 +87,10 @@ std::string global_string(HANDLE h) {
 // What another program did to the desktop's clipboard since we last looked replaces ours: its
 // text; nothing once it emptied the clipboard or its owner left (of what came from the desktop);
 // and a text that could not be read leaves CF_TEXT offered without data, so that a paste fails
-// and says so rather than pasting what was there before.
+// and says so rather than pasting what was there before. A text offered anew is taken whatever it
+// equals (copied again after we put something else here) unless it is ours coming back; a backend
+// that cannot tell owners apart gives a text that may be the one of the last look, taken only when
+// it differs.
 void take_desktop_text() {
     if (!desktop_exists()) return;
     Clipboard& c = clip();
@@ -105,10 +110,15 @@ void take_desktop_text() {
             c.desktop_text.clear();
             c.data.emplace_back(CF_TEXT, nullptr);
             return;
-        case DesktopText::Text: break;
+        case DesktopText::Text:
+            if (c.given && utf8 == c.given_text) return;
+            break;
+        case DesktopText::Polled:
+            if (utf8 == c.desktop_text) return;
+            break;
     }
-    if (utf8 == c.desktop_text) return;
     c.desktop_text = utf8;
+    c.given = false;
     std::string text;
     for (char ch : utf8_to_cp1252(utf8)) {
         if (ch == '\n' && (text.empty() || text.back() != '\r')) text += '\r';
@@ -131,7 +141,8 @@ void give_desktop_text() {
         else if (i + 1 >= s.size() || s[i + 1] != '\n') lf += '\n';
     }
     const std::string utf8 = cp1252_to_utf8(lf);
-    clip().desktop_text = utf8;
+    clip().desktop_text = clip().given_text = utf8;
+    clip().given = true;
     desktop().backend->set_clipboard_text(utf8);
 }
 
@@ -208,6 +219,7 @@ void clipboard_reset() {
     c.opener = c.owner = nullptr;
     c.text_set = false;
     c.from_desktop = false;
+    c.given = false;
 }
 
 HDROP make_drop(const std::vector<std::string>& files, POINT pt, bool nc) {
@@ -263,6 +275,7 @@ BOOL EmptyClipboard() {
     free_all();
     c.owner = c.opener;
     c.from_desktop = false;
+    c.given = false;  // the desktop's next owner wins over what is set now, whatever its text
     return TRUE;
 }
 

@@ -25,7 +25,7 @@ constexpr size_t kMaxText = size_t(256) << 20;     // more is refused as unreada
 
 class Reader final : public X11Selection {
 public:
-    Reader(Display* d, Window own) : dpy_(d), own_(own) {
+    Reader(Display* d, Display* sdl, Window own) : dpy_(d), sdl_(sdl), own_(own) {
         const Window root = DefaultRootWindow(dpy_);
         win_ = XCreateSimpleWindow(dpy_, root, -10, -10, 1, 1, 0, 0, 0);
         XSelectInput(dpy_, win_, PropertyChangeMask);
@@ -61,8 +61,12 @@ public:
         if (owner == own_) return DesktopText::Unchanged;
         DesktopText r = fetch(utf8_, utf8);
         if (r == DesktopText::Empty && (r = fetch(XA_STRING, utf8)) == DesktopText::Text) utf8 = latin1_to_utf8(utf8);
+        // Without XFixes no owner change is seen: the text may be the one of the last look.
+        if (r == DesktopText::Text && fixes_base_ < 0) r = DesktopText::Polled;
         return r;
     }
+
+    void gave() override { XSync(sdl_, False); }
 
 private:
     void note(const XEvent& e) {
@@ -157,6 +161,7 @@ private:
     }
 
     Display* dpy_;
+    Display* sdl_;  // SDL's own connection, which offers our text
     Window own_;
     Window win_ = None;
     Atom clipboard_ = None, utf8_ = None, incr_ = None, prop_ = None;
@@ -173,7 +178,7 @@ std::unique_ptr<X11Selection> X11Selection::open(void* sdl_window) {
         return nullptr;
     Display* d = XOpenDisplay(DisplayString(info.info.x11.display));
     if (!d) return nullptr;
-    return std::make_unique<Reader>(d, info.info.x11.window);
+    return std::make_unique<Reader>(d, info.info.x11.display, info.info.x11.window);
 }
 
 }  // namespace vxwin::win

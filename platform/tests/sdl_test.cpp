@@ -3,6 +3,7 @@
 #include "win_fixture.h"
 
 #include "vxtest/support.h"
+#include "vxtest/xclip.h"
 #include "vxtest/xvfb.h"
 
 #include <SDL.h>
@@ -232,6 +233,56 @@ TEST_F(SdlDisplay, DrawingIsShownWhenDoneAndOnlyWhereItChanged) {
     EXPECT_EQ(vxwin_presentations(), before_idle + 1) << "by that one presentation";
     EXPECT_LE(vxwin_presented_pixels() - pixels, uint64_t(2 * 200 * 100)) << "about the 200 x 100 pixels drawn";
     XCloseDisplay(d);
+}
+
+// The clipboard as another client of the server changes it: its text offered anew wins over what
+// the program put on the clipboard since, though it equals the text taken before; the program's
+// own text, coming back from the desktop, leaves the format set beside it.
+TEST_F(SdlDisplay, TheDesktopsTextWinsWheneverItsOwnerChanges) {
+    if (vxtest::find_program("xclip").empty()) GTEST_SKIP() << "xclip is not installed";
+    const HWND w = frame(40, 40, 200, 120);
+    vxtest::TempDir dir;
+    vxtest::write_file(dir / "word.txt", "Harvest");
+    const UINT picture = RegisterClipboardFormatA("Test Picture");
+    const auto text = [&] {
+        std::string t;
+        EXPECT_TRUE(OpenClipboard(w));
+        if (const HANDLE h = GetClipboardData(CF_TEXT)) {
+            t = static_cast<const char*>(GlobalLock(h));
+            GlobalUnlock(h);
+        }
+        CloseClipboard();
+        return t;
+    };
+    const auto offered = [&](UINT format) { return IsClipboardFormatAvailable(format) != FALSE; };
+    const auto put = [&](std::vector<std::pair<UINT, std::string>> blocks) {
+        ASSERT_TRUE(OpenClipboard(w));
+        EmptyClipboard();
+        for (const auto& [format, bytes] : blocks) {
+            const HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, bytes.size() + 1);
+            std::memcpy(GlobalLock(h), bytes.c_str(), bytes.size() + 1);
+            GlobalUnlock(h);
+            SetClipboardData(format, h);
+        }
+        CloseClipboard();
+    };
+
+    vxtest::Xclip first(dir / "word.txt");
+    ASSERT_TRUE(vxtest::wait_until(true, vxtest::desktop_offers_text));
+    EXPECT_EQ(text(), "Harvest");
+    put({{picture, "pixels"}});
+    EXPECT_TRUE(offered(picture));
+    EXPECT_FALSE(offered(CF_TEXT));
+
+    vxtest::Xclip again(dir / "word.txt");
+    ASSERT_TRUE(first.gone_within(5000)) << "the second copy took the clipboard";
+    EXPECT_EQ(text(), "Harvest");
+    EXPECT_FALSE(offered(picture));
+
+    put({{CF_TEXT, "ours"}, {picture, "pixels"}});
+    ASSERT_TRUE(again.gone_within(5000)) << "our text took the clipboard";
+    EXPECT_EQ(text(), "ours");
+    EXPECT_TRUE(offered(picture));
 }
 
 // A desktop asked larger than the screen (a laptop's, say) starts within the screen's usable area,

@@ -1,7 +1,8 @@
 // Edit > Cut, Copy and Paste through the system clipboard as a user meets them, the program started
 // with its staged setup: text as plain text and in the private format that keeps its styles,
 // pictures as DIBs and in the CYMK format, drawings as enhanced metafiles and in the private vector
-// format; the Edit menu's states; a busy clipboard; blocks of other programs that lie.
+// format; the Edit menu's states; a busy clipboard; blocks of other programs that lie; the
+// desktop's clipboard under the SDL display, its text copied again winning over ours.
 
 #include <cstring>
 #include <filesystem>
@@ -24,16 +25,10 @@
 #include "vxwin/memory.h"
 #include "vxwin/metafile.h"
 #include "vxwin/path.h"
+#include "vxtest/xclip.h"
 #include "vxtest/xvfb.h"
 
 #include <SDL2/SDL.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <functional>
 
 namespace {
 
@@ -795,11 +790,8 @@ TEST_F(Clipboard, TextMeetsTheDesktopsClipboard)
 {
     if (vxtest::find_program("Xvfb").empty())
         GTEST_SKIP() << "Xvfb is not installed";
-    vxtest::Xvfb server("1024x768x24");
+    vxtest::SdlOnXvfb server;
     ASSERT_FALSE(server.display().empty());
-    vxtest::ScopedEnv display("DISPLAY", server.display());
-    vxtest::ScopedEnv sdl("VELMORA_DISPLAY", "sdl");
-    vxtest::ScopedEnv screen("VELMORA_SCREEN", "640x480");
     vxtest::in_own_process([&] {
         Program p;
         open(p);
@@ -816,67 +808,6 @@ TEST_F(Clipboard, TextMeetsTheDesktopsClipboard)
     });
 }
 
-// xclip, a client of the desktop, offering a file's text on its clipboard until it is ended or
-// another client takes the clipboard.
-class Xclip {
-public:
-    explicit Xclip(const std::filesystem::path& file)
-    {
-        const std::string program = vxtest::find_program("xclip"), name = file.string();
-        const char* argv[] = {program.c_str(), "-quiet", "-selection", "clipboard", "-i", name.c_str(), nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, const_cast<char**>(argv), environ) != 0)
-            pid_ = 0;
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    ~Xclip() { end(); }
-    // Stops it where it stands: it owns the clipboard and answers nobody.
-    void stop()
-    {
-        if (pid_ > 0)
-            kill(pid_, SIGSTOP);
-    }
-    void end()
-    {
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-        pid_ = 0;
-    }
-
-private:
-    pid_t pid_ = 0;
-};
-
-// Whether the desktop's clipboard offers text, as another client finds it.
-bool desktop_offers_text()
-{
-    const std::string cmd = vxtest::find_program("xclip") + " -selection clipboard -o -t TARGETS 2>/dev/null";
-    FILE* f = popen(cmd.c_str(), "r");
-    if (!f)
-        return false;
-    std::string out;
-    char buf[256];
-    while (size_t n = fread(buf, 1, sizeof buf, f))
-        out.append(buf, n);
-    pclose(f);
-    return out.find("UTF8_STRING") != std::string::npos;
-}
-
-bool wait_until(bool want, const std::function<bool()>& f)
-{
-    for (int i = 0; i < 100; ++i) {
-        if (f() == want)
-            return true;
-        usleep(50000);
-    }
-    return false;
-}
-
 // Under the SDL display on an X server of its own: 5 MB of text that xclip offers (so large that it
 // comes in the incremental transfer) is what Paste puts into a frame; once xclip has ended, the
 // clipboard holds nothing and Paste adds nothing; an owner that stopped answering makes Paste say
@@ -885,11 +816,8 @@ TEST_F(Clipboard, TheDesktopsLargeTextAndItsOwnersComingAndGoing)
 {
     if (vxtest::find_program("Xvfb").empty() || vxtest::find_program("xclip").empty())
         GTEST_SKIP() << "Xvfb or xclip is not installed";
-    vxtest::Xvfb server("1024x768x24");
+    vxtest::SdlOnXvfb server;
     ASSERT_FALSE(server.display().empty());
-    vxtest::ScopedEnv display("DISPLAY", server.display());
-    vxtest::ScopedEnv sdl("VELMORA_DISPLAY", "sdl");
-    vxtest::ScopedEnv screen("VELMORA_SCREEN", "640x480");
     std::string utf8, want;
     for (int i = 0; utf8.size() < 5u << 20; ++i) {
         const std::string line = "Line " + std::to_string(i) + " of a large text, caf\xC3\xA9 au lait";
@@ -900,8 +828,8 @@ TEST_F(Clipboard, TheDesktopsLargeTextAndItsOwnersComingAndGoing)
     vxtest::in_own_process([&] {
         Program p;
         open(p);
-        Xclip xclip(dir / "large.txt");
-        ASSERT_TRUE(wait_until(true, desktop_offers_text)) << "xclip offers the text";
+        vxtest::Xclip xclip(dir / "large.txt");
+        ASSERT_TRUE(vxtest::wait_until(true, vxtest::desktop_offers_text)) << "xclip offers the text";
         EXPECT_EQ(clip_text(), want);
         const int32_t f = selected_frame(0, 20, 20);
         program::command(p, CM_PASTE);
@@ -914,7 +842,7 @@ TEST_F(Clipboard, TheDesktopsLargeTextAndItsOwnersComingAndGoing)
         EXPECT_TRUE(pasted == lines) << pasted.substr(0, 200);
 
         xclip.end();
-        ASSERT_TRUE(wait_until(false, desktop_offers_text)) << "xclip has left";
+        ASSERT_TRUE(vxtest::wait_until(false, vxtest::desktop_offers_text)) << "xclip has left";
         EXPECT_FALSE(offered(CF_TEXT)) << "its text left with it";
         const int32_t g = selected_frame(0, 20, 80);
         const std::string before = characters(g);
@@ -922,8 +850,8 @@ TEST_F(Clipboard, TheDesktopsLargeTextAndItsOwnersComingAndGoing)
         EXPECT_EQ(characters(g), before);
 
         // An owner that has stopped answering.
-        Xclip stalled(dir / "large.txt");
-        ASSERT_TRUE(wait_until(true, desktop_offers_text));
+        vxtest::Xclip stalled(dir / "large.txt");
+        ASSERT_TRUE(vxtest::wait_until(true, vxtest::desktop_offers_text));
         stalled.stop();
         Answers answers;
         answers.then(program::press(IDOK));
@@ -931,6 +859,58 @@ TEST_F(Clipboard, TheDesktopsLargeTextAndItsOwnersComingAndGoing)
         program::command(p, CM_PASTE);
         EXPECT_EQ(answers.seen(), std::vector<std::string>{"Error Retrieving Clipboard Data"});
         EXPECT_EQ(characters(g), before) << "nothing pasted";
+    });
+}
+
+// Under the SDL display on an X server of its own, as a user goes: a word copied in another
+// program is pasted into a frame; a picture frame copied in the program takes the clipboard; the
+// same word copied again in the other program wins over the picture, and Paste puts it into a
+// second frame, which the saved document keeps when the program opens it again.
+TEST_F(Clipboard, AWordCopiedAgainElsewhereWinsOverAPictureCopiedHere)
+{
+    if (vxtest::find_program("Xvfb").empty() || vxtest::find_program("xclip").empty())
+        GTEST_SKIP() << "Xvfb or xclip is not installed";
+    vxtest::write_file(dir / "word.txt", "Harvest");
+    const vxtest::SharedDir kept(dir);
+    const std::string saved = vxwin::path_from_native((kept / "harvest.vdk").string());
+    {
+        vxtest::SdlOnXvfb server;
+        ASSERT_FALSE(server.display().empty());
+        vxtest::in_own_process([&] {
+            Program p;
+            open(p);
+            vxtest::Xclip first(dir / "word.txt");
+            ASSERT_TRUE(vxtest::wait_until(true, vxtest::desktop_offers_text)) << "xclip offers the word";
+            const int32_t f = selected_frame(0, 20, 20);
+            program::command(p, CM_PASTE);
+            EXPECT_EQ(characters(f), "Harvest");
+
+            set_picture(selected_frame(1, 20, 70), 1, 3, 2, {1, 2, 3, 0, 4, 5, 6, 0});
+            program::command(p, CM_COPY);
+            EXPECT_TRUE(offered(CF_DIB));
+            EXPECT_FALSE(offered(CF_TEXT));
+
+            vxtest::Xclip again(dir / "word.txt");
+            ASSERT_TRUE(first.gone_within(5000)) << "the second copy took the clipboard";
+            const int32_t g = selected_frame(0, 20, 120);
+            program::command(p, CM_PASTE);
+            EXPECT_EQ(characters(g), "Harvest");
+            EXPECT_EQ(clip_text(), "Harvest");
+            EXPECT_FALSE(offered(CF_DIB)) << "the picture gave way to the word";
+            std::string path = saved;
+            ASSERT_EQ(dem_save(path.data(), FT_DOCUMENT, pgm_gchdoc(), nullptr), 0);
+        });
+    }
+    vxtest::in_own_process([&] {
+        Program p;
+        ASSERT_EQ(p.open(saved), 0);
+        int pasted = 0;
+        for (int32_t f : program::page_frames()) {
+            uint8_t type = 0;
+            ASSERT_EQ(dom_frtype(f, &type, nullptr, nullptr), 0);
+            pasted += type == RK_FTX && characters(f) == "Harvest";
+        }
+        EXPECT_EQ(pasted, 2);
     });
 }
 

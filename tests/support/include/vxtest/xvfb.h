@@ -15,6 +15,8 @@
 #include <filesystem>
 #include <string>
 
+#include "vxtest/support.h"
+
 extern char** environ;
 
 namespace vxtest {
@@ -96,6 +98,19 @@ private:
     static constexpr const char* kStarted = "VX_TEST_XVFB_DISPLAY";
     pid_t pid_ = 0;
     std::string display_;
+};
+
+// The SDL display on an X server of the test's own, for the program started while it stands;
+// display() is empty when the server did not start.
+class SdlOnXvfb {
+public:
+    const std::string& display() const { return server_.display(); }
+
+private:
+    Xvfb server_{"1024x768x24"};
+    ScopedEnv display_{"DISPLAY", server_.display()};
+    ScopedEnv sdl_{"VELMORA_DISPLAY", "sdl"};
+    ScopedEnv screen_{"VELMORA_SCREEN", "640x480"};
 };
 
 }  // namespace vxtest
