@@ -871,7 +871,7 @@ TEST_F(Clipboard, AWordCopiedAgainElsewhereWinsOverAPictureCopiedHere)
     if (vxtest::find_program("Xvfb").empty() || vxtest::find_program("xclip").empty())
         GTEST_SKIP() << "Xvfb or xclip is not installed";
     vxtest::write_file(dir / "word.txt", "Harvest");
-    const vxtest::SharedDir kept(dir);
+    const std::filesystem::path kept = vxtest::shared_dir();
     const std::string saved = vxwin::path_from_native((kept / "harvest.vdk").string());
     {
         vxtest::SdlOnXvfb server;

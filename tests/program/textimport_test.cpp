@@ -138,7 +138,7 @@ TEST_F(StagedTextImport, EnterAfterReplaceReplacesAgain)
     vxtest::write_file(dir / "FIRST.TXT", "First text\r\n");
     vxtest::write_file(dir / "SECOND.TXT", "Second text\r\n");
     vxtest::write_file(dir / "THIRD.TXT", "Third text\r\n");
-    const vxtest::SharedDir kept(dir);
+    const std::filesystem::path kept = vxtest::shared_dir();
     const std::string saved = vxwin::path_from_native((kept / "replaced.vdk").string());
     // The kernel's question answered by `how`, every other dialog of the driver with OK.
     const auto asked = [](program::Answers::Answer how) -> program::Answers::Answer {

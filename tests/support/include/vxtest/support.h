@@ -39,22 +39,6 @@ private:
     std::optional<std::string> old_;
 };
 
-// A folder the processes of one test share: the test's own folder in the process that runs the
-// test, and that same folder in each process in_own_process starts for it (whose own is new).
-class SharedDir {
-public:
-    explicit SharedDir(const TempDir& own)
-        : env_(kName, std::getenv(kName) ? std::string(std::getenv(kName)) : own.str()), path_(std::getenv(kName))
-    {
-    }
-    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-
-private:
-    static constexpr const char* kName = "VX_TEST_SHARED_DIR";
-    ScopedEnv env_;
-    std::filesystem::path path_;
-};
-
 // Whole file as bytes; empty on failure.
 std::string read_file(const std::filesystem::path& p);
 // Writes bytes, creating parent folders.
