@@ -232,7 +232,7 @@ TEST_F(StyleWithText, ChosenOnASelectedTextFrameItWakesTheTextModule)
 // opens again in a second start of the program with the same story.
 class StagedStyle : public program::UserTest {
 protected:
-    static constexpr int kSaveAs = 25;
+    static constexpr int kSaveAs = 25, kClose = 22, kAbandon = 2;
     static void change_text_style(Program& p) { program::click_box(p, 18, 263); }
     static void attributes_tab(Program& p) { program::click_box(p, 48, 12); }
     // A row of the text attributes' colour list: the list's colours begin in its third row.
@@ -308,6 +308,20 @@ TEST_F(StagedStyle, TwoColourChangesOfAHeadingKeepTheStoryAndItsFile)
         program::command(p, kSaveAs);
         EXPECT_TRUE(answers.all_used());
         EXPECT_TRUE(std::filesystem::exists(saved));
+
+        // A further change of the saved document's style (saving ended the block: the whole text
+        // this time) makes Close Document ask.
+        pick_colour(p, 5);  // Red
+        answers.then(program::press(1));  // "No Text Block Marked": Yes
+        change_text_style(p);
+        p.run_for(200);
+        EXPECT_EQ(story(info.htxt), want);
+        EXPECT_EQ(txt_tcheck(info.htxt), 0);
+        answers.then(program::press(kAbandon));
+        program::command(p, kClose);
+        EXPECT_EQ(answers.seen(),
+                  (std::vector<std::string>{"Save Document As...", "No Text Block Marked", "Close Document"}));
+        EXPECT_EQ(pgm_gchdoc(), 0);
     });
     vxtest::in_own_process([&] {
         Program p;
