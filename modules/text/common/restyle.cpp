@@ -178,6 +178,9 @@ int32_t restyle(int32_t htxt, int32_t start, int32_t end, int32_t soff, int32_t 
         int32_t h;
     };
     std::vector<Removed> removed;
+    // Styles whose last owner was this text: deleted once the change stands, as the kernel's own
+    // edits do, since a failure further on links them again.
+    std::vector<int32_t> orphans;
     for (int32_t at = start; at < end && r >= 0;) {
         if (s.p()[at] != CC_STYLE) {
             int32_t k = txt_fskip(s.p() + at);
@@ -196,13 +199,19 @@ int32_t restyle(int32_t htxt, int32_t start, int32_t end, int32_t soff, int32_t 
             break;
         }
         removed.push_back({at, hk});
+        if (r == DSM_NOOWNER || r == DSM_NOLIVE)
+            orphans.push_back(hk);
         end -= CODE;
         if (closed >= 0)
             closed -= CODE;
         pchg->nsize -= CODE;
     }
-    if (r >= 0)
+    if (r >= 0) {
+        // The text is restyled whatever becomes of them.
+        for (const int32_t h : orphans)
+            dsm_odelete(h);
         return 0;
+    }
 
     // Back to the text as it came: the closing code, the codes taken out, the opening code.
     if (closed >= 0 && s.remove_code(closed) >= 0)

@@ -32,6 +32,12 @@ protected:
     void SetUp() override
     {
         vxt::StoreTest::SetUp();
+        fresh_styles();
+    }
+    // Styles of no list: a restyle that takes out a style's last use deletes it, so each case
+    // starts with its own.
+    void fresh_styles()
+    {
         for (int32_t& h : sty)
             h = vxt::make(RK_STY);
     }
@@ -70,6 +76,7 @@ TEST_F(Restyle, CodesOfTheRange)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        fresh_styles();
         const int32_t t = make_text(c.before, handles(c.links));
         MXFP_LE_CHANGE chg{};
         ASSERT_EQ(restyle(t, c.start, c.end, -1, h_of(c.apply), &chg), 0);
@@ -118,6 +125,7 @@ TEST_F(Restyle, StylesLeavingTheTableOnTheWay)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        fresh_styles();
         const int32_t t = make_text(c.before, handles(c.links));
         for (const Step& st : c.steps) {
             const string was = stream_of(t);
@@ -132,8 +140,53 @@ TEST_F(Restyle, StylesLeavingTheTableOnTheWay)
     }
 }
 
+// A style whose last use the restyle took out, and that nothing else owns, is deleted, as the
+// kernel's own edits delete it; styles of the document's list, or still used in the text, stay.
+TEST_F(Restyle, AStyleLeftWithNoOwnerIsDeleted)
+{
+    const string para = code(CC_PARA);
+    const struct {
+        const char* name;
+        string before;
+        std::vector<char> links;
+        string listed;  // the styles the document's list owns too
+        int32_t start, end;
+        char apply;
+        string gone;
+    } cases[] = {
+        {"both old styles used nowhere else", R + style(0) + "ab" + style(1) + "cd", {'A', 'B'}, "C", P, P + 16, 'C',
+         "AB"},
+        {"the same styles in the document's list", R + style(0) + "ab" + style(1) + "cd", {'A', 'B'}, "ABC", P, P + 16,
+         'C', ""},
+        {"a bold word restyled with its paragraph",
+         R + style(0) + "a " + style(1) + "bold" + style(0) + " word" + para + "next", {'A', 'B'}, "", P + 6, P + 29, 'C',
+         "B"},
+        {"the old style still used behind the range", R + style(0) + "abcdef", {'A'}, "", P + 8, P + 10, 'B', ""},
+        {"the code in force replaced", R + style(0) + "abcdef", {'A'}, "", P + 6, P + 12, 'B', "A"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int32_t h[3];
+        for (int32_t& x : h)
+            x = vxt::make(RK_STY);
+        const int32_t list = vxt::make(RK_GSL);
+        for (char l : c.listed)
+            ASSERT_GE(dsm_link(h[l - 'A'], list), 0);
+        std::vector<int32_t> links;
+        for (char l : c.links)
+            links.push_back(h[l - 'A']);
+        const int32_t t = make_text(c.before, links);
+        MXFP_LE_CHANGE chg{};
+        ASSERT_EQ(restyle(t, c.start, c.end, -1, h[c.apply - 'A'], &chg), 0);
+        expect_balanced(t);
+        for (char l : {'A', 'B', 'C'})
+            EXPECT_EQ(vxt::alive(h[l - 'A']), c.gone.find(l) == string::npos) << l;
+    }
+}
+
 // A refused allocation anywhere in a restyle that drops entries on its way leaves the text byte
-// for byte as it came; once allowed, the same call gives the restyled text.
+// for byte as it came, its styles alive; once allowed, the same call gives the restyled text, and
+// the style it used last is gone.
 TEST_F(Restyle, EveryFailureGivesTheTextBack)
 {
     const int32_t list = vxt::make(RK_GSL);
@@ -142,19 +195,24 @@ TEST_F(Restyle, EveryFailureGivesTheTextBack)
     const string after = R + style(1) + "a bold word" + style(0) + code(CC_PARA) + "next";
     int failed = 0;
     for (int n = 1; n < 40; ++n) {
-        const int32_t t = make_text(before, {sty[0], sty[1]});
+        // Styles of this text alone, new each time: a restyle that stands deletes the bold one.
+        const int32_t a = vxt::make(RK_STY), b = vxt::make(RK_STY);
+        const int32_t t = make_text(before, {a, b});
         vxt::fail_allocation(n);
         MXFP_LE_CHANGE chg{};
         const int32_t r = restyle(t, P + 6, P + 29, -1, sty[2], &chg);
         vxt::fail_allocation(0);
         SCOPED_TRACE(n);
+        EXPECT_TRUE(vxt::alive(a));
         if (r < 0) {
             ++failed;
             EXPECT_EQ(stream_of(t), before);
-            EXPECT_EQ(links_of(t).h, (std::vector<int32_t>{sty[0], sty[1]}));
+            EXPECT_EQ(links_of(t).h, (std::vector<int32_t>{a, b}));
+            EXPECT_TRUE(vxt::alive(b));
         } else {
             EXPECT_EQ(stream_of(t), after);
-            EXPECT_EQ(links_of(t).h, (std::vector<int32_t>{sty[0], sty[2]}));
+            EXPECT_EQ(links_of(t).h, (std::vector<int32_t>{a, sty[2]}));
+            EXPECT_FALSE(vxt::alive(b));
         }
         EXPECT_EQ(txt_tcheck(t), 0);
         expect_balanced(t);
