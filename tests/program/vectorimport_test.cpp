@@ -4,6 +4,7 @@
 // picture. Then File > Export through VVG and the file imported into a second vector frame, which
 // gets the same drawing.
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -83,6 +84,45 @@ std::string objects_of(int32_t f)
 
 class VectorImport : public program::UserTest {};
 
+// The program started on the staged setup with a new document, a vector frame drawn and the
+// drawing `bytes` written to `file` imported into it: the frame (0 when none came).
+int32_t imported_drawing(Program& p, const std::filesystem::path& file, const std::vector<uint8_t>& bytes)
+{
+    vxtest::write_file(file, std::string(bytes.begin(), bytes.end()));
+    EXPECT_EQ(p.open(""), 0);
+    program::command(p, program::kNewCommand);
+    draw_vector_frame(p, 300, 80);
+    through_vvg(p, program::kImportCommand, file);
+    const std::vector<int32_t> frames = program::page_frames();
+    return frames.empty() ? 0 : frames.back();
+}
+
+// The vector editor opened from its module box on the selected frame.
+HWND open_vector_editor(Program& p)
+{
+    program::click_slot(p, vectoruser::kVector);
+    program::click_box(p, 16, 23 + 16);  // Open Vector Editor
+    p.run_for(300);
+    return FindWindowA("Vector", nullptr);
+}
+
+// The pixels of a that b lacks within one pixel of where they stand (b the same size).
+int pixels_away(const kwin::Pixels& a, const kwin::Pixels& b)
+{
+    EXPECT_EQ(std::make_pair(a.w, a.h), std::make_pair(b.w, b.h));
+    int away = 0;
+    for (int y = 0; y < std::min(a.h, b.h); ++y)
+        for (int x = 0; x < std::min(a.w, b.w); ++x) {
+            bool near = false;
+            for (int dy = -1; dy <= 1 && !near; ++dy)
+                for (int dx = -1; dx <= 1 && !near; ++dx)
+                    near = x + dx >= 0 && y + dy >= 0 && x + dx < b.w && y + dy < b.h && b.at(x + dx, y + dy) == a.at(x, y);
+            if (!near && away++ < 5)
+                ADD_FAILURE() << "pixel " << x << ", " << y << " of " << std::hex << a.at(x, y) << " not near";
+        }
+    return away;
+}
+
 TEST_F(VectorImport, APlotImportedAndCarriedThroughVvg)
 {
     vxtest::in_own_process([&] {
@@ -129,26 +169,16 @@ TEST_F(VectorImport, APlotImportedAndCarriedThroughVvg)
 TEST_F(VectorImport, AnImportedDrawingWithoutEndWordsOpensInTheVectorEditor)
 {
     vxtest::in_own_process([&] {
-        const std::vector<uint8_t> file = vvgfix::open_paths();
-        vxtest::write_file(dir / "open.vvg", std::string(file.begin(), file.end()));
         Program p;
-        ASSERT_EQ(p.open(""), 0);
-        program::command(p, program::kNewCommand);
-        draw_vector_frame(p, 300, 80);
-        through_vvg(p, program::kImportCommand, dir / "open.vvg");
-        const std::vector<int32_t> frames = program::page_frames();
-        ASSERT_FALSE(frames.empty());
-        const int32_t f = frames.back();
+        const int32_t f = imported_drawing(p, dir / "open.vvg", vvgfix::open_paths());
+        ASSERT_NE(f, 0);
         const std::string imported = objects_of(f);
         ASSERT_GT(imported.size(), sizeof(OGR) + 4 * sizeof(VOH)) << "the drawing's objects";
         program::shot("vector-import-open-paths");
         kwin::expect_picture(program::doc_window(), "vector_import_open_paths", {RECT{20, 3, 300, 20}});
 
         program::Answers answers;
-        program::click_slot(p, vectoruser::kVector);
-        program::click_box(p, 16, 23 + 16);  // Open Vector Editor
-        p.run_for(300);
-        HWND editor = FindWindowA("Vector", nullptr);
+        HWND editor = open_vector_editor(p);
         ASSERT_NE(editor, nullptr) << "the editor opened";
         EXPECT_TRUE(answers.seen().empty()) << "nothing said";
         program::shot("vector-editor-open-paths");
@@ -178,6 +208,60 @@ TEST_F(VectorImport, AnImportedDrawingWithoutEndWordsOpensInTheVectorEditor)
         };
         walk(walk, sizeof(OGR), now.size());
         EXPECT_EQ(ends, (std::vector<int16_t>{14, 14, 22, 22})) << "the lines and curves with their end words";
+    });
+}
+
+// A drawing written by another program whose path runs a line and then holds an arc that starts
+// elsewhere: the page draws a line from the line's end to the arc's first point. Opened in the
+// vector editor, the editor shows that shape (not a curve bulging from the line's end), and
+// its close box answered Yes, which writes the drawing back without an edit, leaves the page as
+// it was.
+TEST_F(VectorImport, AnArcStartingAwayFromItsPathKeepsItsShapeThroughTheEditor)
+{
+    vxtest::in_own_process([&] {
+        constexpr uint32_t kNone = 0x20000000, kBlack = 0, kLine = 2u << 23 | 200;
+        const vvgfix::Words words{0, 1000, 14000, 1, 6000, 14000, 3, 11000, 8192, 4000, 6000, 90, 270, 15};
+        Program p;
+        const int32_t f = imported_drawing(
+            p, dir / "arc.vvg",
+            vvgfix::file(1100, vvgfix::Be().raw(vvgfix::path(4, words, kNone, kBlack, kLine)).w(48).b, {}, 7200, 7200));
+        ASSERT_NE(f, 0);
+        HWND doc = program::doc_window();
+        p.run_for(300);
+        program::shot("vector-arc-page-before");
+        kwin::expect_picture(doc, "vector_arc_page", {RECT{20, 3, 300, 20}});
+        const kwin::Pixels before = kwin::client_pixels(doc);
+
+        program::Answers answers;
+        HWND editor = open_vector_editor(p);
+        ASSERT_NE(editor, nullptr) << "the editor opened";
+        program::shot("vector-arc-editor");
+        kwin::expect_picture(editor, "vector_arc_editor", {});
+
+        // The close box asks even without an edit; Yes writes the drawing back.
+        answers.then(program::press(1));
+        vxwin_input_click(program::close_box(editor), VK_LBUTTON);
+        p.pump();
+        p.run_for(300);
+        EXPECT_FALSE(IsWindow(editor));
+        EXPECT_EQ(answers.seen(), std::vector<std::string>{"Close Vector Editor"});
+        program::shot("vector-arc-page-after");
+        // The arc came back as the editor's curves, which the page draws within a pixel of the
+        // arc; the shape is the one drawn before, pixel for pixel but for that.
+        const kwin::Pixels after = kwin::client_pixels(doc);
+        EXPECT_EQ(pixels_away(before, after), 0) << "the page as before the editor";
+        EXPECT_EQ(pixels_away(after, before), 0) << "the page as before the editor";
+        kwin::expect_picture(doc, "vector_arc_page_written", {RECT{20, 3, 300, 20}});
+
+        // The frame's path: the line, a line to the arc's first point, then the arc's curves.
+        const std::string now = objects_of(f);
+        OGR g{};
+        std::memcpy(&g, now.data(), sizeof g);
+        const size_t at = sizeof g + 8 * size_t(g.nsub) + sizeof(VOH);
+        ASSERT_GE(now.size(), at + 2 * 10);
+        int16_t w[10];
+        std::memcpy(w, now.data() + at, sizeof w);
+        EXPECT_EQ(std::vector<int16_t>(w, w + 10), (std::vector<int16_t>{0, 1000, 14000, 1, 6000, 14000, 1, 11000, 2192, 2}));
     });
 }
 

@@ -114,6 +114,14 @@ void whole_piece(double x, double y, double rx, double ry, int32_t a1, int32_t a
     piece_from(x, y, rx, ry, t, pdst);
 }
 
+// The first point of an arc element, rounded as the pieces' points are.
+void arc_start(const int16_t* psrc, int16_t* pt)
+{
+    const AngleTrig& t = angle_trig(psrc[5]);
+    pt[0] = round16(double(psrc[1]) + double(psrc[3]) * t.c);
+    pt[1] = round16(double(psrc[2]) - double(psrc[4]) * t.s);
+}
+
 int16_t make_pieces(int16_t* pdst, const int16_t* psrc, bool rising)
 {
     const int32_t cx = psrc[1], cy = psrc[2], rx = psrc[3], ry = psrc[4], a1 = psrc[5];
@@ -141,6 +149,7 @@ public:
     struct Entry {
         bool valid = false, rising = false;
         int16_t el[6] = {}, n = 0;
+        int16_t start[2] = {};  // the arc's first point, where the first piece starts
         int16_t pieces[kElement / 2 * kMaxArcPieces] = {};
     };
     // The entry of element psrc (its code and six words), made when it is not kept.
@@ -157,6 +166,7 @@ public:
             e.rising = rising;
             std::memcpy(e.el, psrc + 1, sizeof e.el);
             e.n = make_pieces(e.pieces, psrc, rising);
+            arc_start(psrc, e.start);
         }
         return e;
     }
@@ -165,10 +175,36 @@ private:
     Entry kept_[32];
 };
 
-int16_t arc_pieces(int16_t* pdst, const int16_t* psrc, bool rising)
+// The arcs of the thread's walks and editor calls.
+KeptArcs& kept_arcs()
 {
     static thread_local KeptArcs kept;
-    const KeptArcs::Entry& e = kept.get(psrc, rising);
+    return kept;
+}
+
+// The pieces of entry e behind a path standing at `at` (arc_elements).
+int elements_of(const KeptArcs::Entry& e, PathPoint& at, int16_t* pdst)
+{
+    if (e.n == 0)
+        return 0;
+    int k = 0;
+    // The page draws a line from where the path stands to the arc's first point; the pieces start
+    // where the path stands, so that line comes first.
+    if (at.set && (at.x != e.start[0] || at.y != e.start[1])) {
+        pdst[0] = 1;
+        pdst[1] = e.start[0];
+        pdst[2] = e.start[1];
+        k = 3;
+    }
+    std::memcpy(pdst + k, e.pieces, size_t(e.n) * kElement);
+    const int16_t* last = e.pieces + kElement / 2 * (e.n - 1);
+    at = PathPoint{true, last[5], last[6]};
+    return k + int(kElement / 2) * e.n;
+}
+
+int16_t arc_pieces(int16_t* pdst, const int16_t* psrc, bool rising)
+{
+    const KeptArcs::Entry& e = kept_arcs().get(psrc, rising);
     // All the room is copied, a fixed size the compiler moves in a few stores.
     std::memcpy(pdst, e.pieces, sizeof e.pieces);
     return e.n;
@@ -189,6 +225,11 @@ void MakeArcN(double x, double y, double rx, double ry, double Ang1, double Ang2
 int16_t arc_countclock(int16_t* pdst, const int16_t* psrc) { return arc_pieces(pdst, psrc, true); }
 
 int16_t arc_clock(int16_t* pdst, const int16_t* psrc) { return arc_pieces(pdst, psrc, false); }
+
+int arc_elements(int16_t* pdst, const int16_t* psrc, PathPoint& at)
+{
+    return elements_of(kept_arcs().get(psrc, psrc[0] == 3), at, pdst);
+}
 
 namespace vecobj {
 
@@ -434,6 +475,7 @@ struct ArcCopy {
         bool ended = false;
         const uint32_t stop = at + uint32_t(sizeof(VOH)) + path_len(src, at, o.size, &ended);
         uint32_t run = at;  // the start of the bytes not yet copied
+        PathPoint cur;
         for (uint32_t p = at + sizeof(VOH);;) {
             if (p == stop && !ended) {
                 copy(run, p - run);
@@ -447,7 +489,13 @@ struct ArcCopy {
                 return close(from);
             }
             if (code < 3 || !how.arcs) {
-                p += code < 2 ? 6 : kElement;
+                const uint32_t n = code < 2 ? 6 : kElement;
+                if (code < 3) {
+                    int16_t el[7];
+                    std::memcpy(el, src.data() + p, n);
+                    cur.pass(el);
+                }
+                p += n;
                 continue;
             }
             copy(run, p - run);
@@ -458,7 +506,9 @@ struct ArcCopy {
             const KeptArcs::Entry& e = arcs.get(el, code == 3);
             if (e.n == 0 && how.none == NoPiece::refuse)
                 return -1;
-            out.put(reinterpret_cast<const uint8_t*>(e.pieces), size_t(e.n) * kElement);
+            int16_t words[kMaxArcWords];
+            const int n = elements_of(e, cur, words);
+            out.put(reinterpret_cast<const uint8_t*>(words), 2 * size_t(n));
             p += kElement;
             run = p;
         }

@@ -28,6 +28,27 @@ int16_t arc_countclock(int16_t* pdst, const int16_t* psrc);
 int16_t arc_clock(int16_t* pdst, const int16_t* psrc);
 inline int16_t ConvertArcClock(int16_t* pdst, const int16_t* psrc) { return arc_clock(pdst, psrc); }
 
+// Where a path stands after its elements so far; nowhere before its first.
+struct PathPoint {
+    bool set = false;
+    int16_t x = 0, y = 0;
+    // Past the move, line (3 words) or Bezier element (7 words) at el.
+    void pass(const int16_t* el)
+    {
+        const int16_t* to = el + (el[0] == 2 ? 5 : 1);
+        *this = PathPoint{true, to[0], to[1]};
+    }
+};
+
+// Most words arc_elements writes: a line element and the pieces.
+constexpr int kMaxArcWords = 3 + 7 * kMaxArcPieces;
+
+// The elements an arc element (psrc at its code 3 or 4) becomes in a path standing at `at`: where
+// that is not the arc's first point (rounded as its pieces are), a line to it, which page output
+// draws there, then the Bezier pieces; `at` follows. Their words at pdst (room for kMaxArcWords),
+// their number; 0 for an arc of no piece, which leaves `at` alone.
+int arc_elements(int16_t* pdst, const int16_t* psrc, PathPoint& at);
+
 namespace vecobj {
 
 using Bytes = std::vector<uint8_t>;

@@ -23,18 +23,21 @@ constexpr uint32_t kHead = sizeof(VOH);
 std::vector<int16_t> outline_words(const int16_t* p)
 {
     std::vector<int16_t> w;
+    PathPoint at;
     for (;;) {
         const int16_t code = p[0];
         if (code == 0 || code == 1) {
             w.insert(w.end(), p, p + 3);
+            at.pass(p);
             p += 3;
         } else if (code == 2) {
             w.insert(w.end(), p, p + 7);
+            at.pass(p);
             p += 7;
         } else if (code == 3 || code == 4) {
-            int16_t pieces[7 * kMaxArcPieces];
-            const int16_t n = code == 3 ? arc_countclock(pieces, p) : ConvertArcClock(pieces, p);
-            w.insert(w.end(), pieces, pieces + 7 * n);
+            int16_t words[kMaxArcWords];
+            const int n = arc_elements(words, p, at);
+            w.insert(w.end(), words, words + n);
             p += 7;
         } else {
             break;

@@ -235,6 +235,102 @@ TEST(ArcWalk, APathRunningToItsRecordsEndGetsItsEndWord)
     }
 }
 
+// An arc that does not start where its path stands: the page draws a line from there to the arc's
+// first point, so the arc's pieces come behind a line element to that point (rounded as the
+// pieces' points are), on every road that turns arcs into pieces (the editor's copy of a frame,
+// paste, the text-flow outline, the predefined shapes); an arc starting where its path stands is
+// converted as it always was.
+TEST(ArcWalk, AnArcStartingElsewhereGetsALineToItsFirstPoint)
+{
+    const Words ccw{3, 10000, 10000, 3000, 3000, 90, 270};   // starts at (10000, 7000)
+    const Words cw{4, 10000, 10000, 3000, 3000, 270, 90};    // starts at (10000, 13000)
+    const Words at45{3, 10000, 10000, 3000, 3000, 45, 135};  // starts at (12121.3, 7878.7)
+    const Words none{3, 10000, 10000, 0, 3000, 90, 270};
+    auto cat = [](std::initializer_list<Words> parts) {
+        Words w;
+        for (const Words& p : parts)
+            w.insert(w.end(), p.begin(), p.end());
+        return w;
+    };
+    const Words line{0, 1000, 12000, 1, 6000, 12000};
+    const Words curve{0, 1000, 12000, 2, 2000, 9000, 4000, 9000, 6000, 12000};
+    const struct {
+        const char* what;
+        Words path, want;
+    } cases[] = {
+        {"a line, then an arc starting elsewhere", cat({line, ccw, {15}}),
+         cat({line, {1, 10000, 7000}, pieces(ccw), {15}})},
+        {"a clockwise arc starting elsewhere", cat({line, cw, {15}}), cat({line, {1, 10000, 13000}, pieces(cw), {15}})},
+        {"a move, then an arc starting elsewhere", cat({{0, 1000, 12000}, ccw, {15}}),
+         cat({{0, 1000, 12000}, {1, 10000, 7000}, pieces(ccw), {15}})},
+        {"a curve, then an arc starting elsewhere", cat({curve, ccw, {15}}),
+         cat({curve, {1, 10000, 7000}, pieces(ccw), {15}})},
+        {"an arc starting where the line ends", cat({{0, 1000, 7000, 1, 10000, 7000}, ccw, {15}}),
+         cat({{0, 1000, 7000, 1, 10000, 7000}, pieces(ccw), {15}})},
+        {"a second arc starting where the first ends", cat({{0, 10000, 7000}, ccw, {3, 10000, 10000, 3000, 3000, 270, 450}, {15}}),
+         cat({{0, 10000, 7000}, pieces(ccw), pieces({3, 10000, 10000, 3000, 3000, 270, 450}), {15}})},
+        {"a second arc starting elsewhere", cat({{0, 10000, 7000}, ccw, ccw, {15}}),
+         cat({{0, 10000, 7000}, pieces(ccw), {1, 10000, 7000}, pieces(ccw), {15}})},
+        {"a start rounded as the pieces' points", cat({{0, 12121, 7879}, at45, {15}}),
+         cat({{0, 12121, 7879}, pieces(at45), {15}})},
+        {"a start one unit off", cat({{0, 12121, 7878}, at45, {15}}),
+         cat({{0, 12121, 7878}, {1, 12121, 7879}, pieces(at45), {15}})},
+        {"an arc of no piece leaves the path where it stands", cat({line, none, {1, 3000, 3000}, {15}}),
+         cat({line, {1, 3000, 3000}, {15}})},
+    };
+    const struct {
+        const char* what;
+        int32_t (*run)(Bytes&, uint32_t&);
+    } roads[] = {
+        {"the editor's copy",
+         [](Bytes& b, uint32_t& end) {
+             end += 2;  // its block ends with the end mark, and end comes back naming it
+             return vecobj::convert_list(b, 0, end, vecobj::kAnySub,
+                                         vecobj::Conversion{true, true, vecobj::NoPiece::drop, true});
+         }},
+        {"paste", [](Bytes& b, uint32_t& end) { return vecobj::arcs_list(b, 0, end, vecobj::kAnySub, vecobj::NoPiece::drop); }},
+        {"the text-flow outline",
+         [](Bytes& b, uint32_t& end) { return vecobj::arcs_list(b, 0, end, vecobj::kAnySub, vecobj::NoPiece::refuse); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& road : roads) {
+            const bool refused = road.run == roads[2].run && c.path == cat({line, none, {1, 3000, 3000}, {15}});
+            for (const bool grouped : {false, true}) {
+                const std::string all = (grouped ? group("", object(c.path)) : object(c.path)) + kEnd;
+                Bytes b(all.begin(), all.end());
+                uint32_t end = uint32_t(all.size() - 2);
+                const int32_t r = road.run(b, end);
+                if (refused) {
+                    EXPECT_EQ(r, -1) << road.what;
+                    continue;
+                }
+                ASSERT_EQ(r, 0) << road.what;
+                const std::string want = (grouped ? group("", object(c.want)) : object(c.want)) + kEnd;
+                EXPECT_EQ(std::string(b.begin(), b.end()), want) << road.what << (grouped ? ", in a group" : "");
+                EXPECT_EQ(end, want.size() - 2) << road.what;
+            }
+        }
+        // The predefined shapes take their arcs one by one, standing where the elements before
+        // left them.
+        Words got;
+        PathPoint at;
+        for (size_t k = 0; k < c.path.size() && c.path[k] >= 0 && c.path[k] <= 4;) {
+            const int16_t* el = c.path.data() + k;
+            if (el[0] >= 3) {
+                int16_t w[kMaxArcWords];
+                got.insert(got.end(), w, w + arc_elements(w, el, at));
+            } else {
+                got.insert(got.end(), el, el + (el[0] == 2 ? 7 : 3));
+                at.pass(el);
+            }
+            k += el[0] >= 2 ? 7 : 3;
+        }
+        got.push_back(15);
+        EXPECT_EQ(got, c.want) << "arc_elements";
+    }
+}
+
 TEST(ArcWalk, DamageRefused)
 {
     const std::string arc = object({0, 0, 0, 3, 100, 100, 100, 100, 0, 90, 15});
@@ -263,8 +359,11 @@ TEST(ArcWalk, DamageRefused)
 TEST(ArcWalk, NestedGroupsAndTheBytesAroundTheList)
 {
     const Words arc_a{3, 8192, 8192, 8192, 8192, 0, 360}, arc_b{4, 1000, 1000, 900, 500, 200, 45};
-    auto path = [](const Words& arc, bool converted) {
+    auto path = [&](const Words& arc, bool converted) {
         Words p{0, 16384, 8192};
+        // arc_b starts away from the move: the page draws a line to its first point.
+        if (converted && arc == arc_b)
+            p.insert(p.end(), {1, 154, 1171});
         const Words body = converted ? pieces(arc) : arc;
         p.insert(p.end(), body.begin(), body.end());
         p.push_back(15);
