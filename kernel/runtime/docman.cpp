@@ -1248,6 +1248,21 @@ int32_t dem_loaddoc(const char* pfspec)
     return r < 0 ? r : 0;
 }
 
+namespace {
+
+// A name given on the command line: one that does not start from a root is looked up in the
+// folder the program was started in; where that holds no such file, it is taken from the current
+// folder, the setup's (so the program's own sample opens by its bare name from anywhere).
+std::string command_line_file(const std::string& arg)
+{
+    if (vxwin::path_is_absolute(arg) || !*startup_folder())
+        return arg;
+    const std::string there = vxwin::path_join(startup_folder(), arg);
+    return GetFileAttributesA(there.c_str()) != INVALID_FILE_ATTRIBUTES ? there : arg;
+}
+
+}  // namespace
+
 int32_t dem_autodoc()
 {
     int32_t hcmd = 0;
@@ -1274,10 +1289,11 @@ int32_t dem_autodoc()
         bool opened = false;
         if (i > 0 && !arg.empty()) {
             char path[FSEL_PATHLEN];
-            if (arg.size() >= sizeof path) {
+            const std::string file = command_line_file(arg);
+            if (file.size() >= sizeof path) {
                 last = -73;
             } else {
-                std::memcpy(path, arg.c_str(), arg.size() + 1);
+                std::memcpy(path, file.c_str(), file.size() + 1);
                 FIFPB fi{path, nullptr};
                 last = load_func(&fi);
                 opened = last >= 0;

@@ -25,3 +25,7 @@ struct GFEPB;
 // rubber band is being drawn.
 int32_t fre_edit(EVD* evd, GFEPB* pb);
 int16_t fre_stat();
+
+// The folder that was current when the kernel started, before the setup's folder became current
+// (program form): names given on the command line are relative to it.
+const char* startup_folder();

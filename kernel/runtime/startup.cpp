@@ -42,6 +42,7 @@
 #include "vxk/undo.h"
 #include "vxk/window.h"
 #include "vxwin/files.h"
+#include "vxwin/path.h"
 #include "vxwin/strings.h"
 #include "vxwin/window.h"
 
@@ -62,6 +63,7 @@ int16_t g_argc = 0;
 char** g_argv = nullptr;
 int g_setidx = -1;
 int32_t g_hcmd = 0;
+char g_startdir[FIM_PATHLEN] = "";  // current when the kernel started, before the setup's folder
 int g_level = 0;
 VEL_DATE g_sdate{};
 VEL_TIME g_stime{};
@@ -349,9 +351,13 @@ void choose_setup()
             break;
     }
     if (g_setidx >= 0) {
-        // A name without a folder is in the current one.
-        if (!dir[0])
-            GetCurrentDirectoryA(sizeof dir, dir);
+        // No folder, or one that does not start from a root, is taken from the folder the program
+        // was started in, and kept whole: the setup's folder becomes current next.
+        if (!vxwin::path_is_absolute(dir)) {
+            const std::string full = dir[0] ? vxwin::path_join(g_startdir, dir) : std::string(g_startdir);
+            if (full.size() < sizeof dir)
+                std::memcpy(dir, full.c_str(), full.size() + 1);
+        }
     } else {
         std::strcpy(name, "VELMORA.VSF");
         fim_velpath(dir, sizeof dir);
@@ -425,6 +431,8 @@ int16_t x_init_vel(int16_t mode, int16_t argc, char** argv)
     g_argc = argv ? argc : 0;
     g_argv = argv;
     g_setidx = -1;
+    if (!GetCurrentDirectoryA(sizeof g_startdir, g_startdir))
+        g_startdir[0] = '\0';
     choose_setup();
     SetCurrentDirectoryA(set_spb()->paths[0]);
     ttf_init(set_spb()->paths[0]);
@@ -453,3 +461,5 @@ int32_t x_cmdline(int32_t* phandle)
 }
 
 VEL_TIME* dat_start() { return &g_stime; }
+
+const char* startup_folder() { return g_startdir; }

@@ -1,6 +1,7 @@
 // Document windows as a user meets them, the program started as scripts/run starts it: a window
 // opened over the whole desk and a maximised one keep fitting it as the program's window shrinks,
 // four tiled windows each show their page, and the mouse wheel scrolls the page under the pointer.
+// Documents named on the command line open from the folder the program was started in.
 
 #include <filesystem>
 #include <string>
@@ -11,12 +12,16 @@
 #include "modbar.h"
 #include "textuser.h"
 #include "user.h"
+#include "vxk/docinfo.h"
+#include "vxk/files.h"
 #include "vxk/pages.h"
+#include "vxk/params.h"
 #include "vxk/window.h"
 #include "vxwin/path.h"
 
 namespace {
 
+using program::Answers;
 using program::Program;
 using program::shot;
 
@@ -204,6 +209,56 @@ TEST_F(Windows, TheWheelScrollsTheWindowUnderThePointer)
         p.run_for(100);
         EXPECT_EQ(page_top(wh), top);
     });
+}
+
+// A name or path on the command line that does not start from a root is the file in the folder
+// the program was started in; where that folder holds none, the program folder's, as scripts/run
+// opens the sample from the repository. A setup file named so is read from there too.
+TEST_F(Windows, DocumentsNamedOnTheCommandLineOpenFromTheFolderStartedIn)
+{
+    const std::filesystem::path stage = VX_STAGE_DIR;
+    std::filesystem::create_directories(dir / "docs");
+    std::filesystem::copy_file(stage / "SAMPLE.VDK", dir / "docs" / "flyer.vdk");
+    // A setup below the folder, with the program's folders beside it, that loads the text module
+    // alone: the built-in list would load the page module too.
+    std::filesystem::create_directories(dir / "conf");
+    for (const char* d : {"MODULES", "FONTS", "DICTS"})
+        std::filesystem::create_directory_symlink(stage / d, dir / "conf" / d);
+    program::write_setup(dir / "conf" / "own.vsf", {"TEXT.VXM"});
+    const struct {
+        const char* what;
+        const char* from;  // below the test's folder
+        const char* cmdline;
+        std::filesystem::path opens;
+        bool own_setup;
+    } cases[] = {
+        {"a name in the folder", "docs", "flyer.vdk", dir / "docs" / "flyer.vdk", false},
+        {"a path from the folder, in another case", "", "docs\\FLYER.VDK", dir / "docs" / "flyer.vdk", false},
+        {"the program's sample, which the folder lacks", "docs", "SAMPLE.VDK", stage / "SAMPLE.VDK", false},
+        {"a name both folders hold", "", "SAMPLE.VDK", dir / "SAMPLE.VDK", false},
+        {"after a setup file in a folder below", "", "conf/own.vsf docs/flyer.vdk", dir / "docs" / "flyer.vdk", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        vxtest::in_own_process([&] {
+            std::filesystem::current_path(dir / c.from);
+            Answers answers;
+            Program p;
+            ASSERT_EQ(p.open(c.cmdline), 0);
+            EXPECT_TRUE(answers.seen().empty()) << "nothing to say";
+            uint32_t n = 0;
+            ASSERT_EQ(pgm_ndoc(&n), 0);
+            ASSERT_EQ(n, 1u);
+            char name[FIM_PATHLEN] = "";
+            ASSERT_EQ(dom_docname(pgm_gchdoc(), name), 0);
+            EXPECT_TRUE(vxwin::same_file(name, c.opens.string())) << name;
+            if (c.own_setup) {
+                EXPECT_TRUE(vxwin::same_file(set_spb()->paths[0], (dir / "conf").string())) << set_spb()->paths[0];
+                EXPECT_GE(program::modnum(program::kTextModule), 0);
+                EXPECT_EQ(program::modnum(vx_fourcc("LAYO")), -1) << "the setup's list, not the built-in one";
+            }
+        });
+    }
 }
 
 }  // namespace

@@ -141,6 +141,7 @@ struct SetupCase {
     std::vector<std::string> args;  // in the temporary folder unless "-" leads
     std::string setup;              // the file chosen; empty: the default beside the kernel
     std::vector<std::string> block; // the command line without the setup file, argument 0 first
+    std::string sub = "";           // the setup's folder below the temporary one, which is current
 };
 
 TEST_F(Startup, ChoosesTheSetupFileFromTheCommandLine)
@@ -152,12 +153,16 @@ TEST_F(Startup, ChoosesTheSetupFileFromTheCommandLine)
          {"velmora", d + "doc.vdk", d + "my.set"}},
         {"text after the first dot", {d + "a.b.vsf", d + "x.SET"}, "x.SET", {"velmora", d + "a.b.vsf"}},
         {"any case", {d + "setup.vSf"}, "setup.vSf", {"velmora"}},
+        {"a name alone", {"here.vsf", "doc.vdk"}, "here.vsf", {"velmora", "doc.vdk"}},
+        {"a folder from the current one", {"conf/own.vsf"}, "own.vsf", {"velmora"}, "/conf"},
     };
+    std::filesystem::create_directory(dir / "conf");
     for (const SetupCase& c : cases) {
         SCOPED_TRACE(c.name);
         vxtest::in_own_process([&] {
+            std::filesystem::current_path(dir.path());
             ASSERT_EQ(start(c.args), 1);
-            const std::string folder = c.setup.empty() ? kernel_folder() : dir.str();
+            const std::string folder = c.setup.empty() ? kernel_folder() : dir.str() + c.sub;
             EXPECT_EQ(set_mmpb()->set_fname, c.setup.empty() ? std::string("VELMORA.VSF") : c.setup);
             EXPECT_EQ(vxwin::path_to_native(set_spb()->paths[0]), folder);
             EXPECT_TRUE(std::filesystem::equivalent(std::filesystem::current_path(), folder));
