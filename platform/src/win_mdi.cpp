@@ -43,7 +43,9 @@ std::shared_ptr<Client> client_ref(HWND h) {
 
 Client* client_of(HWND h) { return client_ref(h).get(); }
 
-bool listed(HWND h) { return IsWindow(h) && IsWindowVisible(h); }
+// A child counts as shown by its own visibility: while the frame is still hidden (documents
+// opened as the program starts) its children are shown already.
+bool shown(HWND h) { return IsWindow(h) && (GetWindowLongA(h, GWL_STYLE) & WS_VISIBLE); }
 
 std::string title_of(HWND h) {
     const Window* w = window_from_handle(h);
@@ -70,26 +72,26 @@ void remove_list(Client& c) {
 void refresh_list(Client& c) {
     remove_list(c);
     if (!IsMenu(c.window_menu)) return;
-    std::vector<size_t> shown;
+    std::vector<size_t> listed;
     for (size_t i = 0; i < c.children.size(); ++i)
-        if (listed(c.children[i])) shown.push_back(i);
-    if (shown.empty()) return;
+        if (shown(c.children[i])) listed.push_back(i);
+    if (listed.empty()) return;
     if (GetMenuItemCount(c.window_menu) > 0) {
         AppendMenuA(c.window_menu, MF_SEPARATOR, 0, nullptr);
         c.added_separator = true;
     }
-    for (size_t k = 0; k < shown.size() && k < kListed; ++k) {
-        const HWND h = c.children[shown[k]];
+    for (size_t k = 0; k < listed.size() && k < kListed; ++k) {
+        const HWND h = c.children[listed[k]];
         const std::string text = "&" + std::to_string(k + 1) + " " + title_of(h);
-        AppendMenuA(c.window_menu, MF_STRING | (h == c.active ? MF_CHECKED : 0), c.first_id + shown[k], text.c_str());
+        AppendMenuA(c.window_menu, MF_STRING | (h == c.active ? MF_CHECKED : 0), c.first_id + listed[k], text.c_str());
     }
-    if (shown.size() > kListed) AppendMenuA(c.window_menu, MF_STRING, c.first_id + kListed, "&More Windows...");
+    if (listed.size() > kListed) AppendMenuA(c.window_menu, MF_STRING, c.first_id + kListed, "&More Windows...");
 }
 
 // ---- the maximised child in the frame's caption and bar
 
 void update_maximized(Client& c) {
-    const HWND now = c.active && IsZoomed(c.active) && IsWindowVisible(c.active) ? c.active : nullptr;
+    const HWND now = c.active && IsZoomed(c.active) && shown(c.active) ? c.active : nullptr;
     if (!c.maximized && now) c.frame_title = title_of(c.frame);
     const bool changed = now != c.maximized;
     c.maximized = now;
@@ -138,7 +140,7 @@ void activate_child(Client& c, HWND child) {
 std::vector<HWND> candidates(Client& c, HWND except, bool skip_minimized) {
     std::vector<HWND> out;
     for (HWND h = GetWindow(c.self, GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT))
-        if (h != except && std::find(c.children.begin(), c.children.end(), h) != c.children.end() && listed(h) &&
+        if (h != except && std::find(c.children.begin(), c.children.end(), h) != c.children.end() && shown(h) &&
             IsWindowEnabled(h) && !(skip_minimized && IsIconic(h)))
             out.push_back(h);
     return out;
@@ -172,7 +174,7 @@ RECT arrange_area(HWND client) {
     RECT r;
     GetClientRect(client, &r);
     for (HWND h = GetWindow(client, GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT))
-        if (IsWindowVisible(h) && IsIconic(h)) {
+        if (shown(h) && IsIconic(h)) {
             r.bottom -= GetSystemMetrics(SM_CYMINIMIZED);  // the icons keep their row
             break;
         }
@@ -254,7 +256,7 @@ void next_child(Client& c, HWND from, bool previous) {
 void more_windows(HWND client, Client& c) {
     const HMENU pick = CreatePopupMenu();
     for (size_t i = 0; i < c.children.size(); ++i)
-        if (listed(c.children[i]))
+        if (shown(c.children[i]))
             AppendMenuA(pick, MF_STRING | (c.children[i] == c.active ? MF_CHECKED : 0), i + 1, title_of(c.children[i]).c_str());
     RECT r;
     GetWindowRect(client, &r);
@@ -491,8 +493,8 @@ LRESULT DefFrameProcA(HWND hWnd, HWND hWndMDIClient, UINT uMsg, WPARAM wParam, L
             const UINT id = LOWORD(wParam);
             if (HIWORD(wParam) > 1) break;
             if (id >= c->first_id && id < c->first_id + c->children.size()) {
-                const size_t shown = std::count_if(c->children.begin(), c->children.end(), listed);
-                if (id == c->first_id + kListed && shown > kListed) {
+                const size_t listed = std::count_if(c->children.begin(), c->children.end(), shown);
+                if (id == c->first_id + kListed && listed > kListed) {
                     more_windows(hWndMDIClient, *c);
                 } else {
                     const HWND child = c->children[id - c->first_id];

@@ -127,8 +127,8 @@ protected:
         UnregisterClassA("MdiDoc", nullptr);
     }
 
-    HWND make_frame() {
-        frame_ = CreateWindowExA(0, "MdiFrame", "Frame", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_VISIBLE, 10, 10,
+    HWND make_frame(DWORD shown = WS_VISIBLE) {
+        frame_ = CreateWindowExA(0, "MdiFrame", "Frame", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | shown, 10, 10,
                                  440, 300, nullptr, nullptr, nullptr, nullptr);
         vxwin_run_until_idle();
         return frame_;
@@ -224,6 +224,25 @@ TEST_F(Mdi, ChildrenAreNumberedListedAndActivated) {
     EXPECT_EQ(GetMenuItemCount(window), 5);
     EXPECT_EQ(GetMenuItemID(window, 4), 202u);
     DestroyMenu(old_bar);
+}
+
+// A program opens documents before it shows its frame: children shown then are listed, taken in
+// turn and maximised into the caption as they are once the frame shows.
+TEST_F(Mdi, ChildrenShownWhileTheFrameIsHiddenCountAsShown) {
+    make_frame(0);
+    one_ = make_child("One");
+    two_ = make_child("Two");
+    ASSERT_FALSE(IsWindowVisible(frame_));
+    EXPECT_EQ(window_list(frame_), (std::vector<std::string>{"&1 One", "&2 Two *"}));
+    SendMessageA(g_client, WM_MDINEXT, 0, 0);
+    EXPECT_EQ(active(), one_) << "the next child takes over";
+    EXPECT_EQ(window_list(frame_), (std::vector<std::string>{"&1 One *", "&2 Two"}));
+    SendMessageA(g_client, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(two_), 0);
+    EXPECT_EQ(text_of(frame_), "Frame - [Two]");
+    ShowWindow(frame_, SW_SHOW);
+    vxwin_run_until_idle();
+    EXPECT_EQ(window_list(frame_), (std::vector<std::string>{"&1 One", "&2 Two *"}));
+    EXPECT_EQ(text_of(frame_), "Frame - [Two]");
 }
 
 TEST_F(Mdi, TileAndCascadeArrangeTheChildren) {

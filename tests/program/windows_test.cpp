@@ -1,7 +1,8 @@
 // Document windows as a user meets them, the program started as scripts/run starts it: a window
 // opened over the whole desk and a maximised one keep fitting it as the program's window shrinks,
 // four tiled windows each show their page, and the mouse wheel scrolls the page under the pointer.
-// Documents named on the command line open from the folder the program was started in.
+// Documents named on the command line open from the folder the program was started in, and the
+// Window menu lists them from the start.
 
 #include <filesystem>
 #include <string>
@@ -259,6 +260,45 @@ TEST_F(Windows, DocumentsNamedOnTheCommandLineOpenFromTheFolderStartedIn)
             }
         });
     }
+}
+
+// The documents' entries of the Window menu without their folders, " *" after the checked one.
+std::vector<std::string> window_entries(Program& p)
+{
+    const HMENU bar = GetMenu(p.frame());
+    HMENU windows = nullptr;
+    for (int i = 0; i < GetMenuItemCount(bar); ++i) {
+        char text[32] = "";
+        GetMenuStringA(bar, UINT(i), text, sizeof text, MF_BYPOSITION);
+        if (std::string(text) == "&Window")
+            windows = GetSubMenu(bar, i);
+    }
+    std::vector<std::string> v;
+    for (int i = 0; windows && i < GetMenuItemCount(windows); ++i) {
+        if (GetMenuItemID(windows, i) < CM_WINDOWS || GetMenuItemID(windows, i) == UINT(-1))
+            continue;
+        char text[MAX_PATH] = "";
+        GetMenuStringA(windows, UINT(i), text, sizeof text, MF_BYPOSITION);
+        std::string t = text;
+        const bool checked = GetMenuState(windows, UINT(i), MF_BYPOSITION) & MF_CHECKED;
+        v.push_back(t.substr(0, t.find(' ')) + " " + t.substr(t.find_last_of("\\/") + 1) + (checked ? " *" : ""));
+    }
+    return v;
+}
+
+// The documents opened as the program starts are in the Window menu before any other is made,
+// the last one opened checked as the window in front.
+TEST_F(Windows, TheWindowMenuListsTheDocumentsOpenedAtStart)
+{
+    vxtest::in_own_process([&] {
+        Program p;
+        ASSERT_EQ(p.open(vxwin::path_from_native((dir / "B.VDK").string()) + " " +
+                         vxwin::path_from_native((dir / "C.VDK").string())),
+                  0);
+        EXPECT_EQ(window_entries(p), (std::vector<std::string>{"&1 B.VDK, Page 1", "&2 C.VDK, Page 1 *"}));
+        program::command(p, CM_NEW);
+        EXPECT_EQ(window_entries(p).size(), 3u);
+    });
 }
 
 }  // namespace
