@@ -440,6 +440,8 @@ bool on_mouse(UINT msg, POINT pt) {
     if (!l.popup) {  // the bar
         if (down && l.sel == h.index && g.levels.size() > 1) {
             finish(false);  // a click on the open item closes it
+        } else if (down && l.sel == h.index) {
+            open_selected(0);  // selected with nothing open (after Escape, F10 or Alt): it opens
         } else if (up && l.sel == h.index && g.levels.size() == 1 && h.index >= 0) {
             choose(l, h.index);  // a command right in the bar
         } else if ((down || msg == WM_MOUSEMOVE) && l.sel != h.index && (down || g.levels.size() > 1)) {

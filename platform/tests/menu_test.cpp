@@ -411,6 +411,51 @@ TEST_F(Menus, TheMouseOpensAndChooses) {
     EXPECT_EQ(count(h, WM_LBUTTONDOWN), 0) << "the click that closes the menu is its own";
 }
 
+// A title selected with nothing open under it (its pop-up closed by Escape, or the bar called by
+// the keyboard) opens when it is clicked, and the pop-up's item is chosen by the next click;
+// neither click reaches the window.
+TEST_F(Menus, ASelectedTitleClickedOpensItsPopup) {
+    constexpr UINT kClickEdit = 0x20000;  // in the sequence: a click on the Edit title
+    struct Case {
+        const char* what;
+        std::vector<UINT> before;
+        UINT title;  // the bar item clicked then
+        UINT item;   // the pop-up's item clicked next
+        UINT command;
+    };
+    const Case cases[] = {
+        {"its pop-up closed by Escape", {kClickEdit, VK_ESCAPE}, 1, 2, 203},
+        {"Alt+E, then Escape", {kAlt | 'E', VK_ESCAPE}, 1, 0, 201},
+        {"F10, then Right", {VK_F10, VK_RIGHT}, 1, 2, 203},
+        {"Alt alone", {VK_MENU}, 0, 1, 102},
+        {"a command in the bar itself", {VK_F10, VK_RIGHT, VK_RIGHT}, 2, 0, 300},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const HWND h = make_frame();
+        const HMENU bar = GetMenu(h);
+        for (UINT k : c.before) {
+            if (k == kClickEdit) vxwin_input_click(centre(item_rect(h, bar, 1)), VK_LBUTTON);
+            else keys({k});
+        }
+        vxwin_run_until_idle();
+        ASSERT_EQ(open_popups(), 0);
+        ASSERT_TRUE(GetMenuState(bar, c.title, MF_BYPOSITION) & MF_HILITE) << "the title is selected";
+        vxwin_input_click(centre(item_rect(h, bar, c.title)), VK_LBUTTON);
+        vxwin_run_until_idle();
+        if (const HMENU popup = GetSubMenu(bar, int(c.title))) {
+            EXPECT_EQ(open_popups(), 1);
+            vxwin_input_click(centre(item_rect(h, popup, c.item)), VK_LBUTTON);
+            vxwin_run_until_idle();
+        }
+        EXPECT_EQ(commands(), std::vector<UINT>{c.command});
+        EXPECT_EQ(open_popups(), 0);
+        EXPECT_EQ(count(h, WM_LBUTTONDOWN), 0) << "the clicks are the menu's";
+        keys({VK_ESCAPE});
+        DestroyWindow(h);
+    }
+}
+
 TEST_F(Menus, SystemMenuFollowsTheWindowsState) {
     const HWND h = make_frame();
     const HMENU sys = GetSystemMenu(h, FALSE);
