@@ -106,6 +106,9 @@ void delete_frames()
         r = fre_func(0, FFC_OWNAREA, 0xFF7F, FRS_SELECTED, wh, fre_delframe, &hpgh, &area);
         dem_redraw(wh, &area);
         pgo_rdmark(wh);
+        // Close and Exit ask only about changed documents.
+        if (r >= 0)
+            dem_markchanged(0, true);
     }
     if (r != FRE_NOFRAME)
         fom_stat(r);

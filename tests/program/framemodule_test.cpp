@@ -34,17 +34,7 @@ std::string caption(HWND h)
     return s;
 }
 
-// The frames of the current page, bottom first, with the kind of their data.
-std::vector<uint8_t> page_kinds()
-{
-    std::vector<uint8_t> kinds;
-    for (int32_t f : program::page_frames()) {
-        uint8_t type = 0;
-        dom_frtype(f, &type, nullptr, nullptr);
-        kinds.push_back(type);
-    }
-    return kinds;
-}
+using program::page_kinds;
 
 class FrameModule : public program::UserTest {};
 

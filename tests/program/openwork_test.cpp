@@ -123,13 +123,7 @@ TEST_F(OpenWork, ExitAndCloseDocumentEndTheWorkFirst)
              const POINT a = vxwin_client_point(doc, r.right / 3, r.bottom / 3);
              vxwin_input_click(POINT{a.x + 60, a.y + 40}, VK_LBUTTON);  // painting mode
              p.run_for(300);
-             // One dab, pressed and let go in the painting loop's polling.
-             std::vector<VxPolledInput> script(50, VxPolledInput{a.x + 30, a.y + 30, 0, FALSE});
-             script.push_back({0, 0, VK_LBUTTON, FALSE});
-             vxwin_input_mouse_move(a.x + 30, a.y + 30);
-             vxwin_script_polled_input(script.data(), int(script.size()));
-             vxwin_input_mouse_button(VK_LBUTTON, TRUE);
-             p.run_for(300);
+             rasterui::dab(p, POINT{a.x + 30, a.y + 30});
          },
          "", nullptr, [&] { return picture_pixels() != before; }},
         {"curve editor",

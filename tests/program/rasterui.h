@@ -119,6 +119,18 @@ inline Imported import_file(program::Program& p, const std::string& driver, cons
     return out;
 }
 
+// With the Brush box's painting mode on: one dab at `at` (screen), pressed and let go in the
+// painting loop's polling.
+inline void dab(program::Program& p, POINT at)
+{
+    std::vector<VxPolledInput> script(50, VxPolledInput{at.x, at.y, 0, FALSE});
+    script.push_back({0, 0, VK_LBUTTON, FALSE});
+    vxwin_input_mouse_move(at.x, at.y);
+    vxwin_script_polled_input(script.data(), int(script.size()));
+    vxwin_input_mouse_button(VK_LBUTTON, TRUE);
+    p.run_for(300);
+}
+
 // The quarters TIFF (made by ImageMagick) imported into a new picture frame of a new document;
 // the document's window.
 inline HWND quarters_picture(program::Program& p, const std::filesystem::path& dir)

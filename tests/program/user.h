@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "program.h"
+#include "vxk/document.h"
 #include "vxk/pages.h"
 #include "vxk/store.h"
 #include "vxwin.h"
@@ -45,6 +46,18 @@ inline std::vector<int32_t> page_frames()
         v.push_back(f);
     }
     return v;
+}
+
+// The kinds of data of the frames of the current page, bottom first.
+inline std::vector<uint8_t> page_kinds()
+{
+    std::vector<uint8_t> kinds;
+    for (int32_t f : page_frames()) {
+        uint8_t type = 0;
+        dom_frtype(f, &type, nullptr, nullptr);
+        kinds.push_back(type);
+    }
+    return kinds;
 }
 
 // A command of the frame window's menu.

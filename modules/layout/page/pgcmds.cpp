@@ -320,6 +320,8 @@ int32_t insert_pages(const Doc& doc, Insert& s)
     const bool bracket = copy_layout || (cut && (c == i - 1 || c == i)) || (repair == kModify && c >= i) ||
                          c == i - 1 || c == i;
     usi_mset(kBusy);
+    // The bracket concerns the page shown; the document changes wherever the pages go.
+    dem_markchanged(0, true);
     if (bracket)
         dem_chgdoc(0);
     if (cut)
@@ -763,6 +765,7 @@ int32_t delete_pages(const Doc& doc, int32_t from, int32_t to)
     if ((r = layout_pages(doc, &pages)) < 0)
         return r;
     usi_mset(kBusy);
+    dem_markchanged(0, true);  // as for an insert away from the page shown
     if (bracket)
         dem_chgdoc(0);
     // The pages beside the range lose their partners.
