@@ -80,10 +80,18 @@ uint32_t round_up(uint32_t v, uint32_t mod) { return mod ? (v + mod - 1) / mod *
 bool raster_kind(const CTRL& ct) { return ct.kind == PRT_RASTER || ct.kind == PRT_MODULE; }
 bool is_postscript(const CTRL& ct) { return ct.kind == PRT_POSTSCRIPT || ct.kind == PRT_GENERIC; }
 
-// A Windows printing call failed: the user hears it once, as the printer's halt.
+// A Windows printing call failed: the user hears why (a folder that refuses writing, a full
+// disk) when the system says, then that the job has been halted.
+void job_failed(int32_t drvid)
+{
+    fom_stat(fim_status(-1));
+    prn_error(drvid, -311, 0);
+}
+
+// The same for a call of the page loops, which then stop with it.
 int32_t windows_failed(const CTRL& ct)
 {
-    prn_error(ct.drvid, -311, 0);
+    job_failed(ct.drvid);
     return kReported;
 }
 
@@ -1207,14 +1215,6 @@ void clock_text(char* out, size_t size, uint32_t ticks)
 {
     const uint32_t hund = (ticks % 200) / 2, secs = ticks / 200;
     std::snprintf(out, size, "%d:%02d:%02d.%02d", int(secs / 3600), int(secs / 60 % 60), int(secs % 60), int(hund));
-}
-
-// A document call on the printer failed: the user hears why (a folder that refuses writing, a
-// full disk) when the system says, then that the job has been halted.
-void job_failed(int32_t drvid)
-{
-    fom_stat(fim_status(-1));
-    prn_error(drvid, -311, 0);
 }
 
 void show_info()

@@ -192,23 +192,23 @@ int create_beside(const std::string& target, std::string& made) {
         char suffix[16];
         std::snprintf(suffix, sizeof suffix, "%08x", n);
         made = (dir == "/" ? "" : dir) + "/." + base + "." + suffix + ".part";
-        const int fd = ::open(made.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int fd = create_fault() ? (errno = create_fault(), -1)
+                                      : ::open(made.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) return fd;
         if (errno != EEXIST) break;
     }
     made.clear();
-    SetLastError(errno == ENOENT || errno == ENOTDIR ? ERROR_PATH_NOT_FOUND
-                 : errno == ENOSPC                   ? ERROR_DISK_FULL
-                                                     : ERROR_ACCESS_DENIED);
+    // A folder that cannot take the file is the path's fault, whatever the system calls it.
+    SetLastError(errno == ENOENT || errno == ENOTDIR ? ERROR_PATH_NOT_FOUND : error_from_errno(errno));
     return -1;
 }
 
 int create_spool(std::string& made) {
     const char* tmp = std::getenv("TMPDIR");
     std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/velmora-job-XXXXXX";
-    const int fd = ::mkostemp(templ.data(), O_CLOEXEC);
+    const int fd = create_fault() ? (errno = create_fault(), -1) : ::mkostemp(templ.data(), O_CLOEXEC);
     if (fd < 0) {
-        SetLastError(ERROR_ACCESS_DENIED);
+        set_error_from_errno(errno);
         return -1;
     }
     made = templ;
@@ -279,8 +279,10 @@ bool take_rows(Dc& d, const gdi::PrinterRows& rows, const RECT& to) {
     return true;
 }
 
+// The job's file could not be written: the job fails, saying why.
 int fail(Job& job) {
     job.failed = true;
+    SetLastError(write_error(job.sink->write_errno()));
     return SP_ERROR;
 }
 
@@ -292,6 +294,20 @@ bool end_page(PrinterDc& dc, Job& job) {
 }
 
 }  // namespace
+
+int write_all(int fd, const char* data, size_t size) {
+    while (size > 0) {
+        if (const int err = write_fault()) return err;
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return n < 0 ? errno : ENOSPC;  // no progress: the medium is full
+        data += n;
+        size -= size_t(n);
+    }
+    return 0;
+}
+
+DWORD write_error(int err) { return err == 0 || err == EIO ? ERROR_WRITE_FAULT : error_from_errno(err); }
 
 }  // namespace vxwin::print
 
@@ -372,10 +388,11 @@ int StartPage(HDC hdc) {
     auto dc = printer_dc(hdc);
     if (!dc) return SP_ERROR;
     Job* job = dc->job.get();
-    if (!job || job->in_page || job->failed) {
+    if (!job || job->in_page) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return SP_ERROR;
     }
+    if (job->failed) return fail(*job);
     return guarded(SP_ERROR, [&]() -> int {
         const PageSetup& s = dc->setup;
         // The page is kept from page to page: a fresh one costs more than the drawing on it. What
@@ -422,14 +439,11 @@ int EndDoc(HDC hdc) {
     }
     // The job is finished without the drawing lock: sending it may take a while.
     return guarded(SP_ERROR, [&]() -> int {
-        if (!ok || job->failed || !job->sink->finish()) {
-            SetLastError(ERROR_WRITE_FAULT);
-            return SP_ERROR;
-        }
+        if (!ok || job->failed || !job->sink->finish()) return fail(*job);
         job->sink.reset();
         if (!job->target.empty()) {
             if (::rename(job->spool.c_str(), job->target.c_str()) != 0) {
-                SetLastError(ERROR_ACCESS_DENIED);
+                set_error_from_errno(errno);
                 return SP_ERROR;
             }
             job->spool.clear();

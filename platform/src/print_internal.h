@@ -159,7 +159,18 @@ public:
     virtual bool end_page() = 0;
     // The document is complete; false when it could not be written.
     virtual bool finish() = 0;
+    // The errno of the first write to the job's file that failed (ENOSPC: the medium is full), 0
+    // while none has.
+    virtual int write_errno() const { return 0; }
 };
+
+// Writes all of data to fd, again after signals and short writes: 0, or the errno of the write
+// that failed (ENOSPC where the medium took nothing more). Writes fail as the test seam of the
+// file functions (vxwin_set_file_faults) says, as every file write of the layer does.
+int write_all(int fd, const char* data, size_t size);
+// The Windows code of a job's file that could not be written, from its errno as the file
+// functions report theirs (EIO, or no errno known: a write fault).
+DWORD write_error(int err);
 
 // Writes to an open file descriptor (taken over, closed by finish or the destructor).
 std::unique_ptr<PageSink> make_pdf_sink(int fd, const std::string& title);

@@ -132,11 +132,12 @@ public:
         put(x + "trailer\n<< /Size " + std::to_string(offsets_.size()) + " /Root 1 0 R /Info 3 0 R >>\nstartxref\n" +
             std::to_string(xref) + "\n%%EOF\n");
         flush();
-        bool ok = good();
-        if (::close(fd_) != 0) ok = false;
+        if (::close(fd_) != 0 && !err_) err_ = errno;
         fd_ = -1;
-        return ok;
+        return !err_;
     }
+
+    int write_errno() const override { return err_; }
 
 private:
     static constexpr size_t kFlushAt = 1 << 20;
@@ -176,22 +177,11 @@ private:
         if (buf_.size() >= kFlushAt) flush();
     }
     void flush() {
-        const char* p = buf_.data();
-        size_t left = buf_.size();
-        while (left > 0 && !io_error_) {
-            const ssize_t n = ::write(fd_, p, left);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                io_error_ = true;
-                break;
-            }
-            p += n;
-            left -= size_t(n);
-        }
+        if (!err_) err_ = write_all(fd_, buf_.data(), buf_.size());
         written_ += buf_.size();
         buf_.clear();
     }
-    bool good() const { return fd_ >= 0 && !io_error_; }
+    bool good() const { return fd_ >= 0 && !err_; }
 
     int fd_;
     std::string title_;
@@ -201,7 +191,7 @@ private:
     size_t written_ = 0;
     std::vector<size_t> offsets_;  // by object number; 0 unused
     std::vector<int> pages_, images_;
-    bool io_error_ = false;
+    int err_ = 0;  // the errno of the write that failed
 };
 
 }  // namespace

@@ -5,6 +5,7 @@
 // goes in as it is, and EPS files are placed with their bounding box mapped onto the corners given.
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -45,9 +46,29 @@ std::string dsc_text(std::string s) {
     return s.empty() ? "Untitled" : s;
 }
 
+// The job's file behind the writer's stream: each write goes out whole or fails keeping its errno,
+// which the stream's error flag alone would not tell.
+struct JobFile {
+    int fd = -1;
+    int err = 0;
+
+    static ssize_t write(void* self, const char* data, size_t size) {
+        auto* f = static_cast<JobFile*>(self);
+        if (!f->err) f->err = write_all(f->fd, data, size);
+        return f->err ? 0 : ssize_t(size);
+    }
+    static int close(void* self) {
+        auto* f = static_cast<JobFile*>(self);
+        const int r = ::close(f->fd);
+        if (r != 0 && !f->err) f->err = errno;
+        return r;
+    }
+};
+
 class PsSink : public PageSink {
 public:
-    PsSink(int fd, std::string title) : f_(::fdopen(fd, "wb")), title_(std::move(title)) {
+    PsSink(int fd, std::string title) : file_{fd, 0}, title_(std::move(title)) {
+        f_ = ::fopencookie(&file_, "w", cookie_io_functions_t{nullptr, JobFile::write, nullptr, JobFile::close});
         if (!f_) {
             ::close(fd);
             return;
@@ -151,8 +172,10 @@ public:
         bool good = ok();
         if (std::fclose(f_) != 0) good = false;
         f_ = nullptr;
-        return good;
+        return good && !file_.err;
     }
+
+    int write_errno() const override { return file_.err; }
 
 private:
     // ASCII85 in lines of at most 76 characters; a line never starts with '%', so that the data
@@ -206,7 +229,8 @@ private:
 
     bool ok() const { return f_ && !std::ferror(f_); }
 
-    FILE* f_;
+    JobFile file_;
+    FILE* f_ = nullptr;
     std::string title_;
     PageGeometry g_;
     int pages_ = 0;

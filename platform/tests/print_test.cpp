@@ -1,6 +1,7 @@
 // Printers and printing: the spooler's lists and device modes, the properties dialog, printer DCs
 // and their capabilities, pages kept by fake printers, and the files "Print to PDF" and "Print to
 // PostScript" write, rendered back with pdftoppm and Ghostscript at the device resolution.
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +12,10 @@
 #include <sstream>
 #include <thread>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "../src/print_internal.h"
 #include "picture.h"
 #include "vxtest/support.h"
 #include "vxwin/path.h"
@@ -1150,6 +1155,85 @@ TEST_F(PrintFiles, EveryFilePrinterLeavesNothingBesideAJobThatStops) {
             EXPECT_EQ(vxtest::read_file(file), "the old file");
             EXPECT_EQ(files_in(t.path()), std::vector<std::string>{pr.file}) << "nothing beside it";
         }
+}
+
+// A page of noise, which no compression makes small: the job writes its file while the page is
+// drawn, not only at its end.
+void draw_noise(HDC dc, int w, int h) {
+    BITMAPINFO bmi{};
+    bmi.bmiHeader.biSize = sizeof bmi.bmiHeader;
+    bmi.bmiHeader.biWidth = w;
+    bmi.bmiHeader.biHeight = -h;
+    bmi.bmiHeader.biPlanes = 1;
+    bmi.bmiHeader.biBitCount = 32;
+    std::vector<uint32_t> bits(size_t(w) * size_t(h));
+    uint32_t v = 12345;
+    for (uint32_t& b : bits) b = (v = v * 1103515245u + 12345u) >> 8;
+    EXPECT_EQ(StretchDIBits(dc, 0, 0, w, h, 0, 0, w, h, bits.data(), &bmi, DIB_RGB_COLORS, SRCCOPY), h);
+}
+
+// A job whose file cannot be written says why as the file functions say it (a full medium is
+// "disk full", not a write fault), on the call where the write failed and at EndDoc, whether that
+// happens while a page is drawn or only as the file is finished, and leaves no file.
+TEST_F(PrintFiles, AJobThatCannotWriteItsFileSaysWhy) {
+    const struct {
+        const char* what;
+        int err;
+        DWORD said;
+    } faults[] = {
+        {"full", ENOSPC, ERROR_DISK_FULL},
+        {"over its quota", EDQUOT, ERROR_DISK_FULL},
+        {"defective", EIO, ERROR_WRITE_FAULT},
+    };
+    struct Faults {
+        ~Faults() { vxwin_set_file_faults(0, 0); }
+    } reset;
+    for (const char* printer : {"Print to PDF", "Print to PostScript"})
+        for (const auto& f : faults)
+            for (const bool noise : {false, true}) {
+                SCOPED_TRACE(std::string(printer) + ", " + f.what + (noise ? ", a page of noise" : ", a plain page"));
+                vxtest::TempDir t;
+                const std::string name = vxwin::path_from_native((t / "job.out").string());
+                const HDC dc = file_dc(printer, 150);
+                const DOCINFOA d = doc("Job", name.c_str());
+                ASSERT_GT(StartDocA(dc, &d), 0);
+                vxwin_set_file_faults(0, f.err);
+                std::vector<DWORD> said;
+                auto call = [&](int r) {
+                    if (r <= 0) said.push_back(GetLastError());
+                };
+                call(StartPage(dc));
+                if (noise) draw_noise(dc, GetDeviceCaps(dc, HORZRES), GetDeviceCaps(dc, VERTRES));
+                else fill(dc, 10, 10, 60, 60, RGB(200, 0, 0));
+                call(EndPage(dc));
+                const size_t before_end = said.size();
+                call(EndDoc(dc));
+                vxwin_set_file_faults(0, 0);
+                DeleteDC(dc);
+                ASSERT_EQ(said.size(), before_end + 1) << "EndDoc fails";
+                if (noise) {
+                    EXPECT_EQ(before_end, 1u) << "EndPage fails";
+                }
+                for (DWORD e : said) EXPECT_EQ(e, f.said);
+                EXPECT_TRUE(files_in(t.path()).empty());
+            }
+}
+
+// The writers keep the error of a write the device refuses.
+TEST(PrintWriters, AFullDeviceIsFull) {
+    vxwin::print::PageGeometry g;
+    g.paper_w = 100, g.paper_h = 100, g.res = {72, 72};
+    for (const bool pdf : {true, false}) {
+        SCOPED_TRACE(pdf ? "PDF" : "PostScript");
+        const int fd = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        auto sink = pdf ? vxwin::print::make_pdf_sink(fd, "Full") : vxwin::print::make_ps_sink(fd, "Full");
+        EXPECT_EQ(sink->write_errno(), 0);
+        sink->begin_page(g);
+        sink->end_page();
+        EXPECT_FALSE(sink->finish());
+        EXPECT_EQ(sink->write_errno(), ENOSPC);
+    }
 }
 
 TEST_F(PrintFiles, StartDocAsksForTheFile) {

@@ -870,4 +870,42 @@ TEST_F(Documents, APrintThatCannotWriteItsFileSaysSoAndLeavesNothing)
     });
 }
 
+// A print to a medium that takes no more says so as saving does, "Disk Full" (a defective one
+// "Drive Write Error"), then that the job stopped, and leaves nothing beside the document.
+TEST_F(Documents, APrintToAFullMediumSaysDiskFull)
+{
+    const std::filesystem::path docs = dir / "docs";
+    std::filesystem::create_directories(docs);
+    std::filesystem::copy_file(kept_sample() / "SAMPLE.VDK", docs / "SAMPLE.VDK");
+    const struct {
+        const char* printer;
+        int err;
+        const char* said;
+    } cases[] = {
+        {"Print to PDF", ENOSPC, "Disk Full"},
+        {"Print to PostScript", ENOSPC, "Disk Full"},
+        {"Print to PDF", EIO, "Drive Write Error"},
+        {"Print to PostScript", EIO, "Drive Write Error"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.printer) + ", " + c.said);
+        vxtest::in_own_process([&] {
+            vxwin_set_printers(nullptr, 0, TRUE);
+            Program p;
+            ASSERT_EQ(p.open(vxwin::path_from_native((docs / "SAMPLE.VDK").string())), 0);
+            Answers answers;
+            answers.then(program::key(VK_RETURN)).then(program::press(1)).then(program::press(1));
+            vxwin_set_file_faults(0, c.err);
+            print_to(p, c.printer);
+            vxwin_set_file_faults(0, 0);
+            EXPECT_EQ(answers.seen(), (std::vector<std::string>{c.printer, c.said, "Printing Halted"}));
+            EXPECT_TRUE(answers.all_used());
+            std::vector<std::string> left;
+            for (const auto& e : std::filesystem::directory_iterator(docs))
+                left.push_back(e.path().filename().string());
+            EXPECT_EQ(left, std::vector<std::string>{"SAMPLE.VDK"});
+        });
+    }
+}
+
 }  // namespace
