@@ -230,8 +230,12 @@ int16_t draw_clip(MB_DRAWREC* p)
     if (!r)
         return 1;
     draw_bar(p->hdc, &r->sld, list_bar(d));
-    if (r->sel != -1)
-        outline(p->hdc, rect(17, d->y + 36 * r->sel, 92, 36));
+    if (r->sel != -1) {
+        // Two pixels wide: a single line runs along the list's own border and marks nothing.
+        const RECT row = rect(17, d->y + 36 * r->sel, 92, 36);
+        outline(p->hdc, row);
+        outline(p->hdc, RECT{row.left + 1, row.top + 1, row.right - 1, row.bottom - 1});
+    }
     return 1;
 }
 

@@ -606,8 +606,12 @@ int32_t to_clipboard(uint8_t cmd)
     }
     ORD ord{};
     pmo_climg(&ord);
+    // The module draws into the thumbnail as into any raster: its buffer handle, which holds the
+    // memory DC's own bitmap, is no pixel block for the raster output to lock.
+    ORD drawn = ord;
+    drawn.bufh = 0;
     CLIPOBJ rec{};
-    EVD ev = clip_event(cmd, &ord, &rec);
+    EVD ev = clip_event(cmd, &drawn, &rec);
     r = call_top_window(&ev);
     HBITMAP bm = take_thumbnail(ord);
     if (r == 0 && store_object(rec.hobj)) {
