@@ -63,11 +63,16 @@ int32_t blend_button(uint8_t code)
         r = fre_change(&frd);
     if (r == FRE_CANCEL)
         return 0;
-    // The button shows pressed while its dialog runs.
+    if (r < 0) {
+        fom_stat(r);
+        return 0;
+    }
+    // The button shows pressed while its dialog runs. Whatever the dialog answers, the handler
+    // answers 0: the dispatcher reads 1 as "end the program".
     pmo_sel(&box, code, 1);
-    const int32_t result = r >= 0 ? blend_dialog(circular) : 1;
+    blend_dialog(circular);
     pmo_desel(&box, code, 1);
-    return result;
+    return 0;
 }
 
 int32_t ev_modchg(EVD* evd)

@@ -598,18 +598,18 @@ int32_t ev_mbox_main(EVD* evd)
         return 0;
     const uint8_t item = uint8_t(evd->t.spec2);
     pmo_sel(&mbox_main.hd, item, 1);
-    int32_t r = 0;
     switch (item) {
-    case kAdd: r = get_filter(); break;
-    case kRemove: r = delete_filter(); break;
-    case kApply: r = execute_filter(); break;
-    case kLoadSave: r = save_filter(); break;
-    case kInfo: r = info_vrgframe(); break;
-    case kAbout: r = info_filter(); break;
+    case kAdd: get_filter(); break;
+    case kRemove: delete_filter(); break;
+    case kApply: execute_filter(); break;
+    case kLoadSave: save_filter(); break;
+    case kInfo: info_vrgframe(); break;
+    case kAbout: info_filter(); break;
     default: break;
     }
     pmo_desel(&mbox_main.hd, item, 1);
-    return r;
+    // Not the command's result: the dispatcher reads an answer of 1 as "end the program".
+    return 0;
 }
 
 int32_t ev_intern(EVD* evd)
