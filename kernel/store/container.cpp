@@ -886,6 +886,9 @@ int32_t replace_file(const std::string& tmp, const char* pfspec, bool backup)
 
 int32_t save_beside(const char* pfspec, bool backup, const std::function<int32_t(int fh)>& write)
 {
+    // A folder of that name would become the backup, or be written over, with all it holds.
+    if (const DWORD a = GetFileAttributesA(pfspec); a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY))
+        return FIM_EACCESS;
     const std::string dir(vxwin::path_dirname(pfspec));
     char tmp[FIM_PATHLEN * 2];
     // A folder without write permission or a name too long is reported as what it is.

@@ -255,6 +255,24 @@ TEST_F(ContainerTest, AFailedSaveKeepsThePreviousFile)
     }
 }
 
+// A name that is a folder (the file selector's folder taken as the file, the folder's name typed)
+// is refused as access denied: the folder, with what it holds, never becomes the backup nor is
+// written over, with or without a backup, by its own name or a trailing separator.
+TEST_F(ContainerTest, AFolderIsNeverSavedOver)
+{
+    const int32_t tree = make(RK_RID);
+    fs::create_directories(at("DICTS"));
+    vxtest::write_file(at("DICTS/words.vwb"), "words");
+    for (const std::string name : {"DICTS", "DICTS/"})
+        for (int16_t backup : {0, 1}) {
+            SCOPED_TRACE(name + (backup ? ", with a backup" : ""));
+            EXPECT_EQ(dsm_save(tree, kLut, at(name).c_str(), nullptr, nullptr, backup), FIM_EACCESS);
+            EXPECT_TRUE(fs::is_directory(at("DICTS")));
+            EXPECT_EQ(file_bytes(at("DICTS/words.vwb")), "words");
+            EXPECT_EQ(files(), std::vector<std::string>{"DICTS"});
+        }
+}
+
 // A tree holding a text that loading would refuse is not written at all, wherever the text is and
 // however it is damaged: the old file stays byte for byte, with no backup made and nothing beside
 // it. With the text sound again the tree saves and loads back whole.
