@@ -133,22 +133,64 @@ constexpr int32_t kServiceMissing = -112;
 
 int32_t service(int32_t r) { return r == kServiceMissing ? TFM_ENOSERVICE : r; }
 
+// The end of the codes in front of a text's first character: codes that take no place on a line
+// and end none.
+uint32_t leading_end(Stream s)
+{
+    uint32_t at = 0;
+    while (at < s.n && s.p[at] < 32) {
+        switch (s.p[at]) {
+        case CC_PARA:
+        case CC_PIPE:
+        case CC_SEOL:
+        case CC_HEOL:
+        case CC_VPARA: return at;
+        default: break;
+        }
+        const uint32_t e = elem_at(s, at);
+        if (e == 0 || txt_ctasc(s.p + at) != 0)
+            return at;
+        at += e;
+    }
+    return at;
+}
+
+int64_t first_code(Stream s, uint8_t code, uint32_t from, uint32_t to)
+{
+    for (uint32_t at = from; at < to && at < s.n;) {
+        if (s.p[at] == code)
+            return at;
+        const uint32_t e = elem_at(s, at);
+        if (e == 0)
+            break;
+        at += e;
+    }
+    return -1;
+}
+
 // The code of kind `code` in force at toffset: the one at toffset, else the last one in the
-// frame's text before it, else the last one before it from the text's start. A style code may also
-// follow the ruler at the very start.
+// frame's text before it, else the last one before it from the text's start. In front of the first
+// character the codes standing there decide, in whatever order roads put them: their first style
+// and their last ruler, as the first character's line is set with.
 int64_t code_in_force(Stream s, uint8_t code, int32_t foffset, int32_t toffset)
 {
-    if (toffset >= 0 && static_cast<uint32_t>(toffset) < s.n && s.p[toffset] == code)
+    const uint32_t at = static_cast<uint32_t>(std::max(toffset, 0));
+    // Only a code can stand in front of the first character.
+    const uint32_t lead = at < s.n && s.p[at] < 32 ? leading_end(s) : 0;
+    if (at < lead) {
+        const int64_t k = code == CC_RULER ? last_code(s, code, 0, lead) : last_code(s, code, 0, at + 1);
+        if (k >= 0)
+            return k;
+        if (code == CC_STYLE)
+            return first_code(s, code, at, lead);
+    }
+    if (toffset >= 0 && at < s.n && s.p[at] == code)
         return toffset;
     int64_t off = -1;
     if (toffset > 0) {
-        off = last_code(s, code, static_cast<uint32_t>(std::max(foffset, 0)), static_cast<uint32_t>(toffset));
+        off = last_code(s, code, static_cast<uint32_t>(std::max(foffset, 0)), at);
         if (off < 0 && foffset != 0)
-            off = last_code(s, code, 0, static_cast<uint32_t>(toffset));
-    } else if (code == CC_STYLE) {
-        const uint32_t e = elem_at(s, 0);
-        if (e && e < s.n && s.p[e] == CC_STYLE)
-            off = e;
+            off = last_code(s, code, 0, at);
     }
     return off;
 }

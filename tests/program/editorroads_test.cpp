@@ -29,6 +29,8 @@ namespace {
 
 using program::Answers;
 using program::Program;
+using program::chord;
+using program::in_editor;
 using Steps = program::EditorSteps;
 
 constexpr int kReplace = 6;          // "Replace" of the kernel's question where the editor's text goes
@@ -41,13 +43,6 @@ constexpr int kStyleList = 2104;     // the editor's style list
 const char* const kArticle =
     "Hyphenation of Publication: the international organisation publishes extraordinary documentation about "
     "hyphenation, responsibilities and communication between representatives of independent publications.";
-
-void chord(UINT mod, UINT vk)
-{
-    vxwin_input_key(mod, TRUE);
-    program::tap(vk);
-    vxwin_input_key(mod, FALSE);
-}
 
 // A new document holding a text frame of w x h mm with the file imported through File > Import by
 // the driver, its dialogs answered with OK, the text module editing it (its cursor in the frame):
@@ -73,24 +68,6 @@ void hyphenate_all(Program& p)
     e.t = EVT{EV_MBOX, 2, uint8_t(program::modnum(program::kTextModule)), uint8_t(MIT_ICON), 15};
     evm_dispatch(-1, &e);
     program::settle(p);
-}
-
-// The text module's Text Editor command, then `inside` run in the editor's loop, given the editor
-// and the steps, which queue what must come after the input it gives.
-void in_editor(Program& p, const std::function<void(HWND, Steps&)>& inside)
-{
-    Steps steps;
-    program::click_box(p, 21, 12);  // the Tools tab
-    program::queue_editor_command();
-    steps.then([&] {
-        const auto e = program::editors();
-        ASSERT_EQ(e.size(), 1u);
-        inside(e[0], steps);
-    });
-    p.pump();
-    program::settle(p);
-    EXPECT_TRUE(Steps::all_run());
-    program::close_leftovers(program::editors);
 }
 
 // The size of a stream's element at `at`.
@@ -229,13 +206,7 @@ TEST_F(EditorRoads, HyphenationPointsSurviveTheWriteBack)
         ASSERT_EQ(p.open(doc.string()), 0);
         ShowWindow(program::doc_window(), SW_MAXIMIZE);
         program::show_page(p);
-        std::vector<int32_t> texts;
-        for (int32_t f : program::page_frames()) {
-            uint8_t type = 0;
-            dom_frtype(f, &type, nullptr, nullptr);
-            if (type == RK_FTX)
-                texts.push_back(f);
-        }
+        const std::vector<int32_t> texts = program::text_frames();
         ASSERT_EQ(texts.size(), 1u);
         const int32_t f = texts[0];
         EXPECT_EQ(program::frame_stream(f), was);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -99,6 +100,33 @@ inline Answers::Answer choose_file(std::string name)
         SetWindowTextA(child_of_class(dlg, "EDIT"), name.c_str());
         vxwin_dialog_press(dlg, IDOK);
     };
+}
+
+// A key pressed `times` with a modifier held.
+inline void chord(UINT mod, UINT vk, int times = 1)
+{
+    vxwin_input_key(mod, TRUE);
+    for (int i = 0; i < times; ++i)
+        tap(vk);
+    vxwin_input_key(mod, FALSE);
+}
+
+// The text module's Text Editor command, then `inside` run in the editor's loop, given the editor
+// and the steps, which queue what must come after the input it gives.
+inline void in_editor(Program& p, const std::function<void(HWND, EditorSteps&)>& inside)
+{
+    EditorSteps steps;
+    click_box(p, 21, 12);  // the Tools tab
+    queue_editor_command();
+    steps.then([&] {
+        const auto e = editors();
+        ASSERT_EQ(e.size(), 1u);
+        inside(e[0], steps);
+    });
+    p.pump();
+    settle(p);
+    EXPECT_TRUE(EditorSteps::all_run());
+    close_leftovers(editors);
 }
 
 // Each test on the sample document with its text, in the program's own font.

@@ -29,6 +29,7 @@ namespace {
 using program::Program;
 using Steps = program::EditorSteps;
 using program::choose_file;
+using program::chord;
 using program::close_leftovers;
 using program::editor_text;
 using program::editors;
@@ -374,14 +375,6 @@ private:
     }
     static inline HHOOK hook_ = nullptr;
 };
-
-void chord(UINT mod, UINT vk, int times = 1)
-{
-    vxwin_input_key(mod, TRUE);
-    for (int i = 0; i < times; ++i)
-        program::tap(vk);
-    vxwin_input_key(mod, FALSE);
-}
 
 // The block keys and the block pop-up, pressed in the editor on the sample's first word: Ctrl+Insert
 // copies it onto the clipboard, Shift+Delete cuts it, Shift+Insert puts it back; the pop-up that a

@@ -246,6 +246,19 @@ inline int32_t text_module_on_sample(Program& p, const std::string& cmdline = "s
     return ::testing::Test::HasFailure() ? 0 : first;
 }
 
+// The text frames of the current page, bottom first.
+inline std::vector<int32_t> text_frames()
+{
+    std::vector<int32_t> texts;
+    for (int32_t f : page_frames()) {
+        uint8_t type = 0;
+        dom_frtype(f, &type, nullptr, nullptr);
+        if (type == RK_FTX)
+            texts.push_back(f);
+    }
+    return texts;
+}
+
 // The text module chosen and its cursor put into text frame f, as a click near the frame's top
 // left corner puts it.
 inline void cursor_into(Program& p, int32_t f)

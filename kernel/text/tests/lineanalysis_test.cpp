@@ -109,6 +109,60 @@ TEST_F(Formatter, MissingOrWrongCodes)
     }
 }
 
+// Codes that roads put in front of a text's leading ruler and style: at the start the first style
+// and the last ruler standing in front of the first character are in force, and the text is set
+// with them; a text whose first character has no style in front of it stays refused.
+TEST_F(Formatter, TheCodesInFrontOfTheFirstCharacterGiveItsStyleAndRuler)
+{
+    RulerSpec plain_ru, indented;
+    indented.lmg = indented.limg = 5 * kMM;
+    const string r0 = plain_ru.bytes(), r1 = indented.bytes(), s = style(0);
+    const string cap = dropcap(1, 0) + "P";
+    const string body = "AB" + code(CC_PARA) + "CD";
+    const auto n = [](const string& a) { return int32_t(a.size()); };
+    struct Case {
+        const char* what;
+        string stream;
+        int32_t style, ruler;  // offsets in force at 0, or the codes refused
+        int32_t margin;
+    };
+    const Case cases[] = {
+        {"the ruler and the style", r0 + s + body, n(r0), 0, 0},
+        {"a second ruler behind the first", r0 + r1 + s + body, n(r0 + r1), n(r0), 5 * kMM},
+        {"a second ruler in front of the first", r1 + r0 + s + body, n(r1 + r0), n(r1), 0},
+        {"the style in front of the ruler", s + r1 + body, 0, n(s), 5 * kMM},
+        {"a style, the ruler and another style", s + r1 + style(0) + body, 0, n(s), 5 * kMM},
+        {"a drop capital in front of the ruler", cap + r1 + s + body, n(cap + r1), n(cap), 5 * kMM},
+        {"a drop capital behind the ruler and the style", r1 + s + s + cap + s + body, n(r1), 0, 5 * kMM},
+        {"no style in front of the first character", r0 + "A" + s + body, TFM_ENOCODE, 0, 0},
+        {"no ruler at all", s + body, 0, TFM_ENOCODE, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int32_t t = tx::make_text(c.stream, {s0});
+        const int32_t hlds = lines();
+        LFPB p = block(t, hlds, kWide);
+        p.toffset = 0;
+        const int32_t rs = tfm_style(&p);
+        EXPECT_EQ(rs < 0 ? rs : p.soffset, c.style);
+        if (rs < 0)
+            continue;
+        const int32_t rr = tfm_ruler(&p);
+        EXPECT_EQ(rr < 0 ? rr : p.roffset, c.ruler);
+        if (rr < 0)
+            continue;
+        // The whole text set from its start.
+        LFPB q = block(t, hlds, kWide);
+        q.toffset = 0;
+        EXPECT_EQ(set_all(q).back(), TFM_TEXTEND);
+        const std::vector<Shown> got = shown(t, hlds);
+        ASSERT_EQ(got.size(), 2u);
+        EXPECT_NE(got[0].text.find("AB"), string::npos) << got[0].text;
+        EXPECT_EQ(got[1].text, "CD");
+        EXPECT_EQ(got[1].x[0], c.margin - left('C'));
+    }
+}
+
 // ---- line records ----
 
 class Records : public Formatter {

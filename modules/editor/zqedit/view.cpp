@@ -1210,6 +1210,19 @@ int xConvertBlockToUpper(_EditTextClass* v) { return convert_case(v, nkc_toupper
 
 int xConvertBlockToLower(_EditTextClass* v) { return convert_case(v, nkc_tolower); }
 
+int32_t xBehindLeadingCodes(_EditTextClass* v, int32_t offset)
+{
+    // The text's leading style and ruler codes stay its first elements, whatever goes in among them.
+    // They stand in its first line: a buffer loaded from a later line holds none of them.
+    if (has_buffer(v) && v->ebOffset > 0 && offset >= v->ebOffset)
+        return offset;
+    Reader r(v);
+    int32_t pos = 0, k = 0;
+    for (int32_t c = r.at(0, &k); (c == 8 || c == 12) && k > 0; c = r.at(pos, &k))
+        pos += k;
+    return offset < pos ? pos : offset;
+}
+
 _VtxBlock* xFindPrevCodeInstance(_EditTextClass* v, uint16_t code, int32_t offset)
 {
     switch (code) {

@@ -72,12 +72,25 @@ int delete_block(_EditTextClass* v, uint16_t flags)
     return 1;
 }
 
+// An insertion in front of the text's leading style and ruler codes goes in behind them: the text
+// keeps beginning with the ruler and style it is set with.
+void behind_leading_codes(_EditTextClass* v)
+{
+    const int32_t at = xBehindLeadingCodes(v, caret(v));
+    if (at != caret(v)) {
+        xSetPos(v, at, 0);
+        after_move(v);
+    }
+}
+
 int insert_event(_EditTextClass* v, _VtxBlock* block, int advance)
 {
     if (!block || block->VtxSize <= 0)
         return 0;
     if (marked(v))
         delete_block(v, UNDO_GROUP);
+    else
+        behind_leading_codes(v);
     const int r = xInsertMem(v, block, advance, 0);
     xPaintLine(v, caret_row(v));
     xParentPosNotify(v);
@@ -142,6 +155,9 @@ int MoveBlockEvent(_EditTextClass* v, bool copy)
 
 void insert_code(_EditTextClass* v, int code)
 {
+    // Where the code goes decides which code it starts from.
+    if (!marked(v))
+        behind_leading_codes(v);
     int32_t style = -1;
     xFindPrevStyleInstance(v, caret(v), &style);
     _VtxBlock* earlier = xFindPrevCodeInstance(v, uint16_t(code), caret(v));

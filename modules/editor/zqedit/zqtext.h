@@ -265,6 +265,9 @@ int xConvertBlockToUpper(_EditTextClass* v);
 int xConvertBlockToLower(_EditTextClass* v);
 _VtxBlock* xSetCodeToBlock(_EditTextClass* v, _VtxBlock* code);
 _VtxBlock* xFindPrevCodeInstance(_EditTextClass* v, uint16_t code, int32_t offset);
+// Offset where an insertion at offset goes: behind the text's leading style and ruler codes when
+// it lies in front of or among them.
+int32_t xBehindLeadingCodes(_EditTextClass* v, int32_t offset);
 int xFindPrevStyleInstance(_EditTextClass* v, int32_t offset, int32_t* index);
 int xScrollUp(_EditTextClass* v);
 int xScrollDown(_EditTextClass* v);

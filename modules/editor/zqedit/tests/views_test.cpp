@@ -1,6 +1,9 @@
 // The edit views driven headless by messages, keys and the mouse: typing through the buffer,
 // deleting, overwriting, the block, the key table, dragging, word wrap and caret moves.
+#include <functional>
+
 #include "viewfix.h"
+#include "zqeditor.h"
 
 namespace {
 
@@ -399,6 +402,96 @@ TEST_F(Views, CaseConversionOfTheBlock)
     SendMessageA(view(), VWM_LOWERCASE, 0, 0);
     EXPECT_EQ(text(), cat({chars("one "), {9}, chars("two")}));
     check_lines();
+}
+
+// Codes, pasted text and line ends put in at the very start of a text, or between its leading
+// ruler and style, stand behind the two: the text keeps beginning with the ruler and style it is
+// set with, and a new ruler starts as a copy of the text's own. Behind them nothing moves.
+class StartOfText : public ViewTest, protected DialogSteps {
+protected:
+    void SetUp() override
+    {
+        ViewTest::SetUp();
+        ASSERT_TRUE(ClipInit());
+        answer_dialogs();
+        hDialogParent = nullptr;
+    }
+    void TearDown() override
+    {
+        ClipExit();
+        ViewTest::TearDown();
+    }
+    void put_text_on_clipboard(const std::string& s)
+    {
+        ASSERT_TRUE(OpenClipboard(frame));
+        EmptyClipboard();
+        HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, s.size() + 1);
+        std::memcpy(GlobalLock(h), s.c_str(), s.size() + 1);
+        GlobalUnlock(h);
+        SetClipboardData(CF_TEXT, h);
+        CloseClipboard();
+    }
+};
+
+TEST_F(StartOfText, WhatGoesInFrontOfTheLeadingCodesStandsBehindThem)
+{
+    const int32_t body_style = add_style("Body", 10 * 3760);
+    mm()->fkey[19] = int16_t(0x800D);  // Return: a paragraph end
+    open();
+    ASSERT_EQ(SendMessageA(box, TWM_ADDSTYLEREF, 0, body_style), 0);
+    Made rm(CreateRuler(0, 0, 0, 50000, 0, 50000, 0, 0, 0, 0, nullptr, nullptr, 0, 0, nullptr));
+    Made pm(CreatePgnum(0));
+    const Units ruler = rm.units(), style = {8, 0, 0, 8}, body = chars("Price"), page = pm.units();
+    const auto ok = [](HWND d) { vxwin_dialog_press(d, IDOK); };
+    struct Road {
+        const char* what;
+        std::function<void()> go;
+        Units added;
+    };
+    const Road roads[] = {
+        {"Insert Text Ruler, OK",
+         [&] {
+             steps.push_back(ok);
+             SendMessageA(view(), VWM_INSERTRULER, 0, 0);
+         },
+         ruler},
+        {"Insert Text Style, OK",
+         [&] {
+             steps.push_back(ok);
+             SendMessageA(view(), VWM_INSERTSTYLE, 0, 0);
+         },
+         style},
+        {"Insert Code, page number",
+         [&] {
+             steps.push_back([](HWND d) { vxwin_dialog_press(d, 500); });
+             SendMessageA(view(), VWM_INSERTCODE, 0, 0);
+         },
+         page},
+        {"Paste",
+         [&] {
+             put_text_on_clipboard("ab");
+             SendMessageA(view(), VWM_PASTE, 0, 0);
+         },
+         chars("ab")},
+        {"Return", [&] { key(VK_RETURN); }, Units{10}},
+    };
+    const int32_t behind = int32_t(2 * (ruler.size() + style.size()));
+    for (const Road& road : roads)
+        for (const int32_t at : {0, int32_t(2 * ruler.size()), behind}) {
+            SCOPED_TRACE(std::string(road.what) + " at " + std::to_string(at));
+            set_text(cat({ruler, style, body}));
+            SendMessageA(view(), VWM_SETCURSOR, 0, at);
+            road.go();
+            const Units got = text(), lead = cat({ruler, style});
+            ASSERT_GE(got.size(), lead.size() + body.size());
+            EXPECT_EQ(Units(got.begin(), got.begin() + std::ptrdiff_t(lead.size())), lead);
+            EXPECT_EQ(Units(got.begin() + std::ptrdiff_t(lead.size()), got.end() - std::ptrdiff_t(body.size())),
+                      road.added);
+            EXPECT_EQ(Units(got.end() - std::ptrdiff_t(body.size()), got.end()), body);
+            EXPECT_EQ(caret(), behind + int32_t(2 * road.added.size()));
+            EXPECT_TRUE(steps.empty());
+            steps.clear();
+        }
 }
 
 }  // namespace
