@@ -1,13 +1,16 @@
 // A drop capital as a user makes it on the sample document, the program started with its staged
 // setup: the text module chosen on the first frame, the first two characters of its first paragraph
 // marked with Shift and the cursor keys, "Drop Cap Settings" in the Tools box answered with a
-// capital spanning three lines. The frame is compared with a checked-in picture.
+// capital spanning three lines; and in the chain's second frame, a paragraph's first character
+// marked there. The frames are compared with checked-in pictures.
 
 #include <string>
 #include <vector>
 
 #include "../../modules/text/tests/picture.h"
 #include "textuser.h"
+#include "vxk/chain.h"
+#include "vxk/format.h"
 #include "vxk/mbox.h"
 #include "vxk/text.h"
 
@@ -70,6 +73,75 @@ TEST_F(DropCap, TheFirstParagraphOfTheSampleGetsADropCapital)
         program::shot("text_dropcap");
         const RECT b = program::box(first);
         vxpic::expect_png(std::string(VX_TEST_DATA_DIR) + "/text_dropcap.png", int(b.right - b.left),
+                          int(b.bottom - b.top), program::picture(wh, b));
+    });
+}
+
+// The second frame of the staged sample's chain: two clicks into a paragraph's first line (the
+// first only enters the frame), Home, Shift+Right, Drop Cap Settings with its defaults: the style
+// in force there stands before the frame's start, and the drop capital is made and drawn.
+TEST_F(DropCap, AParagraphInTheChainsSecondFrameGetsADropCapital)
+{
+    vxtest::in_own_process([&] {
+        Program p;
+        const int32_t first = program::text_module_on_sample(p, "SAMPLE.VDK");
+        ASSERT_NE(first, 0);
+        int32_t second = 0;
+        ASSERT_EQ(pip_next(first, &second, nullptr), 0);
+        ASSERT_NE(second, 0);
+        HWND wh = program::doc_window();
+
+        // A line of the second frame that begins a paragraph, below the frame's first line.
+        LDS head{};
+        const std::vector<LDSD> lines = program::line_records(second, &head);
+        const LDSD* para = nullptr;
+        for (size_t i = 1; i < lines.size() && !para; ++i)
+            if (lines[i].flags & LF_PARASTART)
+                para = &lines[i];
+        ASSERT_NE(para, nullptr);
+        const int32_t at = head.txtstart + para->tindex;
+        const std::string before = program::frame_stream(second);
+        FRH fr{};
+        ASSERT_EQ(emm_get(second, 0, sizeof fr, &fr), 0);
+        const RECT b = program::box(second);
+        const int y = b.top + int((int64_t(para->lsize.y) + para->lsize.h / 2) * (b.bottom - b.top) / fr.height);
+        for (int click = 0; click < 2; ++click) {
+            vxwin_input_click(vxwin_client_point(wh, b.left + 30, y), VK_LBUTTON);
+            program::settle(p);
+        }
+        MXFP_LE_INFO info{};
+        ASSERT_EQ(txt_einfo(&info), 0);
+        ASSERT_EQ(info.cursor.hfrh, second) << "the cursor in the second frame";
+        p.press(VK_HOME);
+        p.key(VK_LSHIFT, true);
+        p.press(VK_RIGHT);
+        p.key(VK_LSHIFT, false);
+        program::settle(p);
+        ASSERT_EQ(txt_einfo(&info), 0);
+        ASSERT_EQ(info.blstart.hfrh, second);
+        ASSERT_EQ(info.blstart.toff, at) << "the paragraph's first character marked";
+        ASSERT_LT(info.blstart.soff, head.txtstart) << "its style stands before the frame";
+
+        program::Answers answers;
+        program::click_box(p, 21, 12);
+        answers.then(program::press(IDOK));
+        program::click_box(p, 2 + 2 * 37 + 16, 25 + 3 * 37 + 16);
+        program::settle(p);
+        EXPECT_EQ(answers.seen(), std::vector<std::string>{"Drop Cap Parameters"});
+
+        // The capital's style, the drop-cap code holding the character, the paragraph's style again.
+        const std::string after = program::frame_stream(second);
+        ASSERT_EQ(after.size(), before.size() + 26);
+        EXPECT_EQ(uint8_t(after[size_t(at)]), CC_STYLE);
+        EXPECT_EQ(uint8_t(after[size_t(at) + 6]), CC_RESVD1) << "the drop-cap code";
+        EXPECT_EQ(after[size_t(at) + 20], before[size_t(at)]);
+        EXPECT_EQ(uint8_t(after[size_t(at) + 21]), CC_STYLE);
+        EXPECT_GE(txt_tcheck(info.htxt), 0);
+
+        InvalidateRect(wh, nullptr, TRUE);
+        p.pump();
+        program::shot("text_dropcap_second");
+        vxpic::expect_png(std::string(VX_TEST_DATA_DIR) + "/text_dropcap_second.png", int(b.right - b.left),
                           int(b.bottom - b.top), program::picture(wh, b));
     });
 }

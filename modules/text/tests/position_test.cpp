@@ -260,4 +260,57 @@ TEST_F(Positions, DamagedPlacementStreamsAreRefusedNeverReadPast)
     EXPECT_GT(built, 0);
 }
 
+// Every cell of every frame of the chain names the style code in force at its element, and every
+// ruler band the one at its first line: in the frames after the first that code stands before the
+// frame's start (the line records name it by a negative distance).
+TEST_F(Positions, CellsAndRulersNameTheStyleInForceInEveryFrameOfTheChain)
+{
+    const auto* t = tx::u8(text);
+    const auto in_force = [&](int32_t toff) {
+        return txt_ctprev(t, std::min<int32_t>(toff + 1, int32_t(text.size())), 0, int8_t(CC_STYLE));
+    };
+    for (size_t i = 0; i < f.size(); ++i) {
+        SCOPED_TRACE("frame " + std::to_string(i));
+        D_FRAME fr{};
+        fr.hfrh = f[i];
+        fr.hlds = vxt::read_rec<FTX>(vxt::data_of(f[i])).lds;
+        fr.htxt = htxt;
+        fr.hfntlst = fonts;
+        ASSERT_EQ(llp_creline(fr.hlds, &fr.hloff), 0);
+        const int32_t start = range(i).first;
+        int cells_checked = 0, styled_before = 0;
+        for (const E_LINE& l : lines(fr.hloff)) {
+            int32_t hc = 0;
+            ASSERT_EQ(llp_crecell(&fr, l.off, &hc), 0);
+            std::vector<E_CELL> cs;
+            ASSERT_EQ(ltx::all(hc, &cs), 0);
+            for (const E_CELL& c : cs) {
+                EXPECT_EQ(c.soff, in_force(c.toff)) << "cell at " << c.toff;
+                ++cells_checked;
+                styled_before += c.soff >= 0 && c.soff < start;
+            }
+            llg_access(hc, -1);
+        }
+        EXPECT_GT(cells_checked, 100);
+        if (i > 0) {
+            EXPECT_GT(styled_before, 0) << "cells styled from before the frame";
+        }
+        int32_t hr = 0;
+        ASSERT_EQ(llr_rullst(&fr, &hr), 0);
+        std::vector<E_RULER> rs;
+        ASSERT_EQ(ltx::all(hr, &rs), 0);
+        ASSERT_FALSE(rs.empty());
+        for (const E_RULER& r : rs) {
+            // The line's style is the one in force behind the ruler and style codes it starts with.
+            int32_t at = r.toff;
+            while (at < int32_t(text.size()) && (t[at] == CC_RULER || t[at] == CC_STYLE))
+                at += txt_fskip(t + at);
+            EXPECT_EQ(r.soff, in_force(at)) << "ruler band at " << r.toff;
+            EXPECT_GT(r.fsize, 0);
+        }
+        llg_access(hr, -1);
+        llg_access(fr.hloff, -1);
+    }
+}
+
 }  // namespace

@@ -212,6 +212,14 @@ int32_t llp_creline(int32_t hlds, int32_t* phtab)
     return make_table(tab.data(), uint32_t(n), sizeof(E_LINE), phtab);
 }
 
+int32_t line_style_offset(const LDS& lds, const LDSD& d)
+{
+    // In a later frame of the chain the style in force stands before the frame's start: the line
+    // names it by a negative distance.
+    const int64_t soff = int64_t(lds.txtstart) + d.sindex;
+    return soff < 0 || soff > INT32_MAX ? -1 : int32_t(soff);
+}
+
 int32_t llp_crecell(const D_FRAME* pf, uint32_t loff, int32_t* phtab)
 {
     *phtab = 0;
@@ -262,7 +270,7 @@ int32_t llp_crecell(const D_FRAME* pf, uint32_t loff, int32_t* phtab)
         uint32_t run_left = 0, group_m = 0, ins_left = 0;
         bool group = false, cap_pending = false;
         int32_t x = 0, y = 0;
-        int64_t soff = d.sindex >= 0 ? base + d.sindex : -1;
+        int64_t soff = line_style_offset(lds, d);
         uint32_t pos = uint32_t(tstart);
         const auto bad = [] { return TFM_EBADLINE; };
         // The next advance, with the commands in front of it.

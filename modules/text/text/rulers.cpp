@@ -107,8 +107,7 @@ int32_t llr_rullst(const D_FRAME* pf, int32_t* phrlst)
         const int32_t roff = d.rindex + lds.txtstart;
         if (!list.empty() && list.back().roff == roff)
             continue;
-        E_RULER er{CLR{0, e.size.y, f.width, e.size.h}, roff, d.tindex + lds.txtstart,
-                   d.sindex < 0 ? -1 : d.sindex + lds.txtstart, 0};
+        E_RULER er{CLR{0, e.size.y, f.width, e.size.h}, roff, d.tindex + lds.txtstart, line_style_offset(lds, d), 0};
         if ((r = llp_fsize(pf, er.soff, &er.fsize)) < 0)
             break;
         if (list.size() == list.capacity())

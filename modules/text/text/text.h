@@ -222,6 +222,8 @@ int32_t lb_getmark(int32_t* phtxt, int32_t* pstart, int32_t* pend);
 
 int32_t llp_creline(int32_t hlds, int32_t* phtab);
 int32_t llp_crecell(const D_FRAME* pf, uint32_t loff, int32_t* phtab);
+// The offset of the style code in force at the start of line d of a frame's lines, -1 for none.
+int32_t line_style_offset(const LDS& lds, const LDSD& d);
 int32_t llp_crdframe(int32_t hmpgh, int32_t hfrh, D_FRAME* pf, D_TED* pdt, int16_t oflag);
 int32_t llp_crpos(int32_t hfrh, int32_t* ptoff, D_TED* pdt, D_POS* pos, int16_t blf);
 void llp_initpos(D_POS* pos, const D_FRAME* pf);
