@@ -178,6 +178,9 @@ TEST_F(Cursor, BlinksEveryHundredTicksAndShowsAtOnceAfterAMove)
     ASSERT_EQ(enter(0), 0);
     ASSERT_EQ(llc_move(pdt, first_char + 3), 0);
     EXPECT_TRUE(drawn());
+    // The clock stands still from here: a real tick passing before the timer starts would shift
+    // every blink by one.
+    vxwin_clock_set_manual(true);
     llc_blink(&pdt->c, 0);  // starts the timer
     EXPECT_EQ(pdt->c.blink, 1);
     std::vector<int> seen;
