@@ -91,6 +91,7 @@ private:
     int32_t line_full(uint32_t fi);
     int32_t hyphen_full(uint32_t fi);
     int32_t find_hyph(uint32_t ws, uint32_t fi) const;
+    uint32_t behind_dropcap() const;
     void cut_before(uint32_t c);
     void accept(const FSD& e, bool kernable);
     int32_t end_dropcap();
@@ -548,7 +549,9 @@ int32_t LineSetter::place(uint8_t code, uint8_t shown, const Kind& k)
     e.xpos = x;
     e.prvkern = cur_.prvkern;
     e.prvchr = cur_.prvchr;
-    bool ok = k.tab || fits(e);
+    // A drop capital is set whole, even past the margin: a break inside it would turn its space into
+    // a line end among the characters its code counts.
+    bool ok = k.tab || (e.flags & FSD_DROPCAP) || fits(e);
     if (ok && k.frame && fr_w == 0) {
         // A frame of no width takes the rest of the line and ends it.
         e.flags |= FSD_FILL;
@@ -629,7 +632,8 @@ int32_t LineSetter::line_full(uint32_t fi)
     // The last space at or before the failing element, and whether both directions occur on the way.
     int64_t sp = -1;
     bool ltr = false, rtl = false;
-    for (int64_t i = fi; i >= 0; --i) {
+    const uint32_t first = behind_dropcap();
+    for (int64_t i = fi; i >= int64_t{first}; --i) {
         (rtl_of(el_[size_t(i)]) ? rtl : ltr) = true;
         if (is_space(el_[size_t(i)])) {
             sp = i;
@@ -637,7 +641,7 @@ int32_t LineSetter::line_full(uint32_t fi)
         }
     }
     if (!(ltr && rtl) && !ffp_.revdir && sp != int64_t{fi}) {
-        const int32_t h = find_hyph(static_cast<uint32_t>(sp + 1), fi);
+        const int32_t h = find_hyph(std::max(static_cast<uint32_t>(sp + 1), first), fi);
         if (h > sp) {
             uint32_t cut = static_cast<uint32_t>(h);
             const FSD& k = el_[cut];
@@ -684,13 +688,23 @@ int32_t LineSetter::line_full(uint32_t fi)
 int32_t LineSetter::hyphen_full(uint32_t fi)
 {
     int64_t sp = -1;
-    for (int64_t i = fi; i >= 0 && sp < 0; --i)
+    const uint32_t first = behind_dropcap();
+    for (int64_t i = fi; i >= int64_t{first} && sp < 0; --i)
         if (is_space(el_[size_t(i)]))
             sp = i;
-    if (sp >= 0 || find_hyph(static_cast<uint32_t>(sp + 1), fi) > sp)
+    if (sp >= 0 || find_hyph(std::max(static_cast<uint32_t>(sp + 1), first), fi) > sp)
         return line_full(fi);
     accept(el_[fi], true);
     return 0;
+}
+
+// The first element of the line behind its drop capital: no break falls inside the capital.
+uint32_t LineSetter::behind_dropcap() const
+{
+    uint32_t i = 0;
+    while (i < el_.size() && (el_[i].flags & FSD_DROPCAP))
+        ++i;
+    return i;
 }
 
 int32_t LineSetter::find_hyph(uint32_t ws, uint32_t fi) const

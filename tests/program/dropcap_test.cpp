@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "../../modules/text/tests/picture.h"
+#include "importuser.h"
+#include "modbar.h"
 #include "textuser.h"
 #include "vxk/chain.h"
 #include "vxk/format.h"
@@ -143,6 +145,58 @@ TEST_F(DropCap, AParagraphInTheChainsSecondFrameGetsADropCapital)
         program::shot("text_dropcap_second");
         vxpic::expect_png(std::string(VX_TEST_DATA_DIR) + "/text_dropcap_second.png", int(b.right - b.left),
                           int(b.bottom - b.top), program::picture(wh, b));
+    });
+}
+
+// Two words typed into a new frame, marked back with Shift+Home and made a drop capital with the
+// dialog's defaults: the capital is wider than the frame, and it is set whole, past the frame's
+// edge, its blank kept (broken there, the blank became a line end among the characters the code
+// counts, and the document could no longer be saved).
+TEST_F(DropCap, ADropCapitalWiderThanItsFrameKeepsItsTextSound)
+{
+    const std::string saved = (vxtest::shared_dir() / "fair.vdk").string();
+    vxtest::in_own_process([&] {
+        Program p;
+        ASSERT_EQ(p.open(""), 0);
+        program::new_document(p);
+        program::show_page(p);
+        ASSERT_NE(program::selected_text_frame(20, 20, 60, 40), 0);
+        program::click_slot(p, program::kTextModule);
+        program::settle(p);
+        vxwin_input_text("Spring fair");
+        program::settle(p);
+        MXFP_LE_INFO info{};
+        ASSERT_EQ(txt_einfo(&info), 0);
+        const std::string before = program::text_stream(info.htxt);
+        const size_t at = before.find("Spring fair");
+        ASSERT_NE(at, std::string::npos);
+        p.key(VK_LSHIFT, true);
+        p.press(VK_HOME);
+        p.key(VK_LSHIFT, false);
+        program::settle(p);
+        ASSERT_EQ(txt_einfo(&info), 0);
+        ASSERT_EQ(info.blstart.toff, int32_t(at));
+        ASSERT_EQ(info.blend.toff, int32_t(at + 11));
+
+        program::Answers answers;
+        program::click_box(p, 21, 12);
+        answers.then(program::press(IDOK));
+        program::click_box(p, 2 + 2 * 37 + 16, 25 + 3 * 37 + 16);
+        program::settle(p);
+        EXPECT_EQ(answers.seen(), std::vector<std::string>{"Drop Cap Parameters"});
+        const std::string after = program::text_stream(info.htxt);
+        ASSERT_EQ(after.size(), before.size() + 26);
+        EXPECT_EQ(uint8_t(after[at + 6]), CC_RESVD1) << "the drop-cap code";
+        EXPECT_EQ(after.substr(at + 20, 11), "Spring fair");
+        EXPECT_EQ(txt_tcheck(info.htxt), 0);
+        InvalidateRect(program::doc_window(), nullptr, TRUE);
+        p.pump();
+        program::shot("text_dropcap_wide");
+
+        answers.then(program::type_name(saved));
+        program::command(p, 25);  // Save Document As
+        EXPECT_EQ(answers.seen(), std::vector<std::string>{"Save Document As..."});
+        EXPECT_TRUE(std::filesystem::exists(saved));
     });
 }
 

@@ -205,6 +205,15 @@ TEST_F(LineSetter, Lines)
              EXPECT_EQ(l.y[2], cell);
              EXPECT_EQ(int32_t(l.hd.lsize.h), 3 * rec('A').h);
          }},
+        {"a drop capital wider than the line is set whole: its space stays a space", flush,
+         style(1) + dropcap(3, 5000) + "A B" + style(0) + "MT", uint32_t(3 * (a + sp) + 1), {big},
+         {0}, {0, 0, 32}, {"A B", "MT"},
+         [&](const Outcome& o) {
+             EXPECT_EQ(o.asked.conds, (std::vector<int16_t>{TFM_ENOROOM})) << "nothing fits beside it";
+             EXPECT_EQ(o.stream.find(code(CC_SEOL)), string::npos);
+             EXPECT_EQ(txt_tcheck(htxt), 0);
+             EXPECT_EQ(o.lines[0].x[2], 3 * (a + sp));
+         }},
         {"lock codes set and clear line flag 0x40000", flush,
          code(CC_LOCK) + '\0' + "AB" + code(CC_PARA) + "M" + code(CC_LOCK) + '\0' + "T" + code(CC_LOCK) + '\1',
          kWide, {}, {}, {0, 0, 32}, {"AB", "MT"},
