@@ -22,6 +22,17 @@ using program::Program;
 
 class DropCap : public program::UserTest {};
 
+// The Tools tab, then "Drop Cap Settings", its dialog given the answer: the captions seen.
+std::vector<std::string> drop_cap_settings(Program& p, program::Answers::Answer answer)
+{
+    program::Answers answers;
+    program::click_box(p, 21, 12);
+    answers.then(std::move(answer));
+    program::click_box(p, 2 + 2 * 37 + 16, 25 + 3 * 37 + 16);
+    program::settle(p);
+    return answers.seen();
+}
+
 TEST_F(DropCap, TheFirstParagraphOfTheSampleGetsADropCapital)
 {
     if (!program::sample_with_text(dir.path()))
@@ -31,7 +42,6 @@ TEST_F(DropCap, TheFirstParagraphOfTheSampleGetsADropCapital)
         const int32_t first = program::text_module_on_sample(p, "SAMPLE.VDK");
         ASSERT_NE(first, 0);
         HWND wh = program::doc_window();
-        program::Answers answers;
 
         // The cursor stands at the first character: Shift and Right twice mark two.
         MXFP_LE_INFO info{};
@@ -50,17 +60,14 @@ TEST_F(DropCap, TheFirstParagraphOfTheSampleGetsADropCapital)
         ASSERT_EQ(info.blstart.toff, at);
         ASSERT_EQ(info.blend.toff, at + 2);
 
-        // The Tools tab, then "Drop Cap Settings": relative size, three lines.
-        program::click_box(p, 21, 12);
-        answers.then([](HWND d) {
-            SendMessageA(GetDlgItem(d, 4), BM_CLICK, 0, 0);
-            SetDlgItemTextA(d, 6, "3");
-            vxwin_dialog_press(d, IDOK);
-        });
-        program::click_box(p, 2 + 2 * 37 + 16, 25 + 3 * 37 + 16);
-        program::settle(p);
-        EXPECT_EQ(answers.seen(), std::vector<std::string>{"Drop Cap Parameters"});
-        EXPECT_TRUE(answers.all_used());
+        // Relative size, three lines.
+        EXPECT_EQ(drop_cap_settings(p,
+                                    [](HWND d) {
+                                        SendMessageA(GetDlgItem(d, 4), BM_CLICK, 0, 0);
+                                        SetDlgItemTextA(d, 6, "3");
+                                        vxwin_dialog_press(d, IDOK);
+                                    }),
+                  std::vector<std::string>{"Drop Cap Parameters"});
 
         const std::string after = program::text_stream(info.htxt);
         ASSERT_EQ(after.size(), before.size() + 26);
@@ -124,12 +131,7 @@ TEST_F(DropCap, AParagraphInTheChainsSecondFrameGetsADropCapital)
         ASSERT_EQ(info.blstart.toff, at) << "the paragraph's first character marked";
         ASSERT_LT(info.blstart.soff, head.txtstart) << "its style stands before the frame";
 
-        program::Answers answers;
-        program::click_box(p, 21, 12);
-        answers.then(program::press(IDOK));
-        program::click_box(p, 2 + 2 * 37 + 16, 25 + 3 * 37 + 16);
-        program::settle(p);
-        EXPECT_EQ(answers.seen(), std::vector<std::string>{"Drop Cap Parameters"});
+        EXPECT_EQ(drop_cap_settings(p, program::press(IDOK)), std::vector<std::string>{"Drop Cap Parameters"});
 
         // The capital's style, the drop-cap code holding the character, the paragraph's style again.
         const std::string after = program::frame_stream(second);
@@ -178,12 +180,7 @@ TEST_F(DropCap, ADropCapitalWiderThanItsFrameKeepsItsTextSound)
         ASSERT_EQ(info.blstart.toff, int32_t(at));
         ASSERT_EQ(info.blend.toff, int32_t(at + 11));
 
-        program::Answers answers;
-        program::click_box(p, 21, 12);
-        answers.then(program::press(IDOK));
-        program::click_box(p, 2 + 2 * 37 + 16, 25 + 3 * 37 + 16);
-        program::settle(p);
-        EXPECT_EQ(answers.seen(), std::vector<std::string>{"Drop Cap Parameters"});
+        EXPECT_EQ(drop_cap_settings(p, program::press(IDOK)), std::vector<std::string>{"Drop Cap Parameters"});
         const std::string after = program::text_stream(info.htxt);
         ASSERT_EQ(after.size(), before.size() + 26);
         EXPECT_EQ(uint8_t(after[at + 6]), CC_RESVD1) << "the drop-cap code";
@@ -193,6 +190,7 @@ TEST_F(DropCap, ADropCapitalWiderThanItsFrameKeepsItsTextSound)
         p.pump();
         program::shot("text_dropcap_wide");
 
+        program::Answers answers;
         answers.then(program::type_name(saved));
         program::command(p, 25);  // Save Document As
         EXPECT_EQ(answers.seen(), std::vector<std::string>{"Save Document As..."});
