@@ -8,8 +8,6 @@
 #include <vector>
 
 #include "../../modules/text/tests/picture.h"
-#include "importuser.h"
-#include "modbar.h"
 #include "textuser.h"
 #include "vxk/chain.h"
 #include "vxk/format.h"
@@ -160,11 +158,7 @@ TEST_F(DropCap, ADropCapitalWiderThanItsFrameKeepsItsTextSound)
     vxtest::in_own_process([&] {
         Program p;
         ASSERT_EQ(p.open(""), 0);
-        program::new_document(p);
-        program::show_page(p);
-        ASSERT_NE(program::selected_text_frame(20, 20, 60, 40), 0);
-        program::click_slot(p, program::kTextModule);
-        program::settle(p);
+        ASSERT_NE(program::typing_frame(p, 60, 40), 0);
         vxwin_input_text("Spring fair");
         program::settle(p);
         MXFP_LE_INFO info{};

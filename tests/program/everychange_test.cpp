@@ -352,11 +352,7 @@ TEST_F(EveryChange, CloseDocumentAsksAfterEachCommandThatChangedTheDocument)
         // A new document, whose colour list is the program's.
         {"the Text Style box's Change text style",
          [&](Program& p) {
-             program::new_document(p);
-             program::show_page(p);
-             frame = program::selected_text_frame(20, 20);
-             click_slot(p, program::kTextModule);
-             program::settle(p);
+             frame = program::typing_frame(p);
              vxwin_input_text("Club News");
              program::settle(p);
              bytes = colours(frame);

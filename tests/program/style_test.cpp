@@ -243,8 +243,9 @@ protected:
         uint32_t size = 0, off = 0;
         EXPECT_EQ(txt_info(htxt, &size, &off), 0);
         std::string s(size, '\0');
-        if (size)
+        if (size) {
             EXPECT_EQ(emm_get(htxt, off, size, s.data()), 0);
+        }
         std::string w;
         for (size_t at = 0; at < s.size();) {
             const auto* q = reinterpret_cast<const uint8_t*>(s.data()) + at;
@@ -265,12 +266,7 @@ TEST_F(StagedStyle, TwoColourChangesOfAHeadingKeepTheStoryAndItsFile)
     vxtest::in_own_process([&] {
         Program p;
         ASSERT_EQ(p.open(""), 0);  // the staged setup, as a fresh installation starts
-        program::new_document(p);
-        program::show_page(p);
-        const int32_t f = program::selected_text_frame(20, 20);
-        ASSERT_NE(f, 0);
-        program::click_slot(p, program::kTextModule);
-        program::settle(p);
+        ASSERT_NE(program::typing_frame(p), 0);
         vxwin_input_text("Club News");
         program::tap(VK_RETURN);
         vxwin_input_text("The autumn fair opens on Saturday at ten.");

@@ -91,18 +91,6 @@ std::string write_text(Program& p, const std::filesystem::path& f)
     return run(p, "iconv -f CP1252 -t UTF-8 " + quoted(text));
 }
 
-// The staged program and setup started, a new document with an empty text frame of w by h mm,
-// the text module's cursor in it: the frame, 0 (reported) when the program did not come so far.
-int32_t typing_frame(Program& p, int32_t w, int32_t h)
-{
-    EXPECT_EQ(p.open(""), 0) << "the staged program and setup";
-    program::new_document(p);
-    const int32_t f = program::selected_text_frame(20, 20, w, h);
-    program::show_page(p);
-    program::cursor_into(p, f);
-    return ::testing::Test::HasFailure() ? 0 : f;
-}
-
 class TextOut : public program::UserTest {};
 
 TEST_F(TextOut, TypedTextLeavesByEveryRoadAsTheUserTypedIt)
@@ -118,7 +106,8 @@ TEST_F(TextOut, TypedTextLeavesByEveryRoadAsTheUserTypedIt)
     const std::filesystem::path folder = dir.path();
     vxtest::in_own_process([&] {
         Program p;
-        const int32_t f = typing_frame(p, 170, 40);  // the line on one line
+        ASSERT_EQ(p.open(""), 0) << "the staged program and setup";
+        const int32_t f = program::typing_frame(p, 170, 40);  // the line on one line
         ASSERT_NE(f, 0);
         type_line(p);
         EXPECT_EQ(program::words(program::frame_stream(f)),
@@ -220,7 +209,8 @@ TEST_F(TextOut, HyphenatedWordsNeverBreakBeforeASingleLetter)
     const std::filesystem::path folder = dir.path();
     vxtest::in_own_process([&] {
         Program p;
-        const int32_t f = typing_frame(p, 32, 120);  // a narrow column
+        ASSERT_EQ(p.open(""), 0) << "the staged program and setup";
+        const int32_t f = program::typing_frame(p, 32, 120);  // a narrow column
         ASSERT_NE(f, 0);
         type(p, kParagraph);
         settle(p);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app.h"
+#include "importuser.h"
 #include "modbar.h"
 #include "user.h"
 #include "vxk/chain.h"
@@ -267,6 +268,17 @@ inline void cursor_into(Program& p, int32_t f)
     const RECT b = box(f);
     vxwin_input_click(vxwin_client_point(doc_window(), b.left + 4, b.top + 6), VK_LBUTTON);
     settle(p);
+}
+
+// A new document shown at its actual size with a new text frame of width x height mm at 20, 20 mm,
+// the text module's cursor put into it: the frame, 0 (reported) when it did not come so far.
+inline int32_t typing_frame(Program& p, int32_t width = 80, int32_t height = 40)
+{
+    new_document(p);
+    const int32_t f = selected_text_frame(20, 20, width, height);
+    show_page(p);
+    cursor_into(p, f);
+    return ::testing::Test::HasFailure() ? 0 : f;
 }
 
 // The line records of text frame f, in order, and its line header in *head.
