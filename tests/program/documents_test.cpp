@@ -865,8 +865,9 @@ TEST_F(Documents, APrintThatCannotWriteItsFileSaysSoAndLeavesNothing)
         EXPECT_EQ(answers.seen(), (std::vector<std::string>{"Print to PDF", "File Access Denied", "Printing Halted"}));
         EXPECT_TRUE(answers.all_used());
         // The child's own folder: it ran the test again up to here and made one of its own.
-        if (geteuid() != 0)
+        if (geteuid() != 0) {
             EXPECT_TRUE(std::filesystem::is_empty(refused)) << "no file, finished or not";
+        }
     });
 }
 

@@ -449,8 +449,9 @@ TEST_F(Drawing, TheFirstRowsLettersStandClearOfTheListsTop)
                     letters_below += at(x, y) == letter;
             }
             EXPECT_GT(letters_below, 10) << c.list << " sel " << sel;
-            if (sel == 0)
+            if (sel == 0) {
                 EXPECT_EQ(at(c.row.left + 1, c.row.top), RGB(0, 0, 0)) << c.list;
+            }
         }
     }
 }

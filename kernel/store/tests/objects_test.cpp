@@ -212,8 +212,9 @@ TEST_F(Objects, AConvertedTreeKeepsOnlyTheOwnersItHolds)
         const int32_t sub = make(RK_PGH, 2), f1 = make(RK_FRH), f2 = make(RK_FRH), out = make(RK_FRH),
                       pic = make(RK_BMH);
         ASSERT_EQ(dsm_link(f1, sub), 0);
-        if (row.second_in_tree)
+        if (row.second_in_tree) {
             ASSERT_EQ(dsm_link(f2, sub), 0);
+        }
         ASSERT_EQ(dsm_link(pic, f1), 0);
         ASSERT_EQ(dsm_link(pic, row.listed ? f2 : out), 0);
         ASSERT_EQ(dsm_link(pic, row.listed ? out : f2), 0);

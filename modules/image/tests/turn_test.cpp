@@ -251,10 +251,11 @@ TEST_F(Turn, TurnedPixelsAreTheNearestSourcePixelOrTheFill)
                 inside += in;
                 // Columns outside the row extents are never visited; within them, every source
                 // position inside the picture is copied.
-                if (!in)
+                if (!in) {
                     ASSERT_EQ(r.at(j, i), fill) << j << "," << i;
-                else if (r.at(j, i) != pattern(uint32_t(x), uint32_t(y), c.esize))
+                } else if (r.at(j, i) != pattern(uint32_t(x), uint32_t(y), c.esize)) {
                     ASSERT_EQ(r.at(j, i), fill) << j << "," << i << " is an edge pixel left out";
+                }
             }
         EXPECT_GT(inside, W * H * 9 / 10);
         sheet.push_back(r);
